@@ -2,6 +2,20 @@
 
 #include "platform/SysUtils.h"
 
+void TPersistent::Assign(const TPersistent* source) {
+    if (source)
+        source->AssignTo(this);
+    else
+        AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* dest) const { dest->AssignError(this); }
+
+void TPersistent::AssignError(const TPersistent* source) const {
+    throw EConvertError(Format("Impossible d'affecter %s à %s", source ? source->ClassName() : "nil",
+                               ClassName()));
+}
+
 const std::string& TStringList::operator[](int index) const {
     checkIndex(index, Count());
     return items_[static_cast<size_t>(index)];

@@ -15,6 +15,19 @@ public:
     virtual const char* ClassName() const { return "TObject"; }
 };
 
+// An object that can copy its state from another of a compatible class.
+// Assign asks the source to AssignTo this object; when neither side knows the
+// other, EConvertError "Impossible d'affecter <source> à <destination>".
+class TPersistent : public TObject {
+public:
+    const char* ClassName() const override { return "TPersistent"; }
+    virtual void Assign(const TPersistent* source);
+
+protected:
+    virtual void AssignTo(TPersistent* dest) const;
+    [[noreturn]] void AssignError(const TPersistent* source) const;
+};
+
 // An ordered list of UTF-8 strings. Text joins the lines, each followed by
 // CR LF; assigning Text splits at CR LF, CR or LF.
 class TStringList : public TObject {

@@ -91,3 +91,14 @@ TEST(StringList, TextJoinsWithCrLfAndSplitsAnyBreak) {
         EXPECT_EQ(e.Message, "Index de liste hors limites (-1)");
     }
 }
+
+TEST(Persistent, AssignBetweenUnrelatedClassesRaisesTheFrenchError) {
+    TPersistent a, b;
+    try {
+        a.Assign(&b);
+        FAIL() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message, "Impossible d'affecter TPersistent à TPersistent");
+    }
+    EXPECT_THROW(a.Assign(nullptr), EConvertError);
+}
