@@ -74,18 +74,21 @@ void TAdvGlowButton::paintEvent(QPaintEvent*) {
     p.drawPath(outline);
 
     // The picture keeps its proportions and shrinks, never grows, to the
-    // height the button leaves it.
+    // height the button leaves it; it stays centred in a slot of its own
+    // width so that captions of buttons with alike pictures line up.
     QRect inner = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
     int textLeft = inner.left();
     if (!picture_.isNull()) {
+        const int slot = std::min(picture_.width(), inner.width());
         QSize size = picture_.size();
-        if (size.height() > inner.height() || size.width() > inner.width())
-            size = size.scaled(inner.size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint(inner.left(), inner.top() + (inner.height() - size.height()) / 2),
+        if (size.height() > inner.height() || size.width() > slot)
+            size = size.scaled(QSize(slot, inner.height()), Qt::KeepAspectRatio);
+        const QRect target(QPoint(inner.left() + (slot - size.width()) / 2,
+                                  inner.top() + (inner.height() - size.height()) / 2),
                            size);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, picture_);
-        textLeft = target.right() + 1 + 2 * kMargin;
+        textLeft = inner.left() + slot + 2 * kMargin;
     }
     const QRect textRect(QPoint(textLeft, inner.top()), inner.bottomRight());
     p.setPen(isEnabled() ? palette().color(QPalette::ButtonText)

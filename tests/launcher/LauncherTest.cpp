@@ -2,12 +2,15 @@
 #include "launcher/fMain.h"
 #include "platform/widgets/AdvGlowButton.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +68,10 @@ struct StartCase {
     const char* notStarted;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << "button " << c.button;
+}
+
 class LauncherStarts : public LauncherFolderTest,
                        public ::testing::WithParamInterface<StartCase> {};
 
@@ -100,6 +107,10 @@ struct FailureCase {
     Absence absence;
     const char* why; // a word the message gives for the reason
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << "button " << c.button;
+}
 
 std::string failureName(const ::testing::TestParamInfo<FailureCase>& info) {
     static const char* const absences[] = {"Missing", "NotExecutable", "Folder", "OnlyOnPath"};
@@ -164,6 +175,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{2, "Pagefolio", Absence::Folder, "n'est pas un programme"},
                       FailureCase{1, "GrimaskaPhoto", Absence::OnlyOnPath, "introuvable"}),
     failureName);
+
+TEST_F(LauncherFolderTest, FailedStartShowsAnErrorBoxTitledGrimaska) {
+    TForm1 form(programs.path());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // The box is modal: read it and close it from the event loop it runs.
+    QTimer::singleShot(100, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        box->accept();
+    });
+    form.AdvGlowButton2Click();
+    EXPECT_EQ(title, QStringLiteral("Grimaska"));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_TRUE(text.contains(QStringLiteral("Pagefolio"))) << text.toStdString();
+    EXPECT_TRUE(form.isVisible());
+}
 
 TEST_F(LauncherFolderTest, ClosingWithoutAChoiceStartsNothing) {
     writeStubs();

@@ -92,11 +92,12 @@ TEST(GlowButton, TallPictureShrinksToTheButtonKeepingItsProportions) {
     picture.fill(Qt::red);
     button.setPicture(picture);
     const QImage shot = button.grab().toImage();
-    // 40 x 100 becomes 20 x 50 at the left margin, centred vertically.
-    EXPECT_TRUE(near(shot.pixel(18, 33), qRgb(255, 0, 0)));
-    EXPECT_TRUE(near(shot.pixel(10, 9), qRgb(255, 0, 0)));
-    EXPECT_TRUE(near(shot.pixel(30, 33), qRgb(255, 255, 255)));
-    EXPECT_TRUE(near(shot.pixel(18, 62), qRgb(255, 255, 255)));
+    // 40 x 100 becomes 20 x 50, centred in its 40 pixel slot at the left
+    // margin and centred vertically.
+    for (QPoint red : {QPoint(28, 33), QPoint(19, 9), QPoint(36, 56)})
+        EXPECT_TRUE(near(shot.pixel(red), qRgb(255, 0, 0))) << red.x() << ',' << red.y();
+    for (QPoint white : {QPoint(12, 33), QPoint(42, 33), QPoint(28, 62), QPoint(28, 4)})
+        EXPECT_TRUE(near(shot.pixel(white), qRgb(255, 255, 255))) << white.x() << ',' << white.y();
 }
 
 TEST(GlowButton, MouseAndSpaceEachClickOnce) {
