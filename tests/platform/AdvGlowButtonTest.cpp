@@ -100,7 +100,7 @@ TEST(GlowButton, TallPictureShrinksToTheButtonKeepingItsProportions) {
         EXPECT_TRUE(near(shot.pixel(white), qRgb(255, 255, 255))) << white.x() << ',' << white.y();
 }
 
-TEST(GlowButton, MouseAndSpaceEachClickOnce) {
+TEST(GlowButton, MouseSpaceAndEnterEachClickOnce) {
     TAdvGlowButton button;
     button.resize(100, 40);
     button.show();
@@ -108,7 +108,13 @@ TEST(GlowButton, MouseAndSpaceEachClickOnce) {
     QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
     QTest::mouseClick(&button, Qt::LeftButton);
     QTest::keyClick(&button, Qt::Key_Space);
-    EXPECT_EQ(clicks, 2);
+    QTest::keyClick(&button, Qt::Key_Return);
+    QTest::qWait(200); // a key click shows the button pressed for a moment
+    EXPECT_EQ(clicks, 3);
+    button.setEnabled(false);
+    QTest::keyClick(&button, Qt::Key_Enter);
+    QTest::qWait(200);
+    EXPECT_EQ(clicks, 3);
 }
 
 } // namespace
