@@ -104,8 +104,7 @@ void TAdvGlowButton::paintEvent(QPaintEvent*) {
     }
 }
 
-// Like a push button on the desktop the suite comes from, a focused button
-// answers Enter as well as Space.
+// A focused button answers Enter as well as Space, as desktop push buttons do.
 void TAdvGlowButton::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled() &&
         !event->isAutoRepeat()) {
