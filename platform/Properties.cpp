@@ -467,7 +467,7 @@ void AssignProperties(TPersistent& dest, const TPersistent& source) {
     const TPropInfo* name = TComponent::StaticClass().FindProperty("Name");
     auto& src = const_cast<TPersistent&>(source); // nested getters are not const
     for (const TPropInfo* p : dest.ClassType()->Properties()) {
-        if (p == name)
+        if (p == name || p->Transient)
             continue;
         switch (p->Kind) {
         case TPropKind::Integer:

@@ -75,6 +75,8 @@ struct TPropInfo {
     int64_t DefaultValue = 0;
     // Written only when this holds; always when empty.
     std::function<bool(const TPersistent&)> StoredRule;
+    // Never stored: another view of state that other properties carry.
+    bool Transient = false;
 
     std::function<int64_t(const TPersistent&)> GetOrd;
     std::function<void(TPersistent&, int64_t)> SetOrd;
@@ -99,6 +101,7 @@ struct TPropInfo {
     }
     TPropInfo& Stored(bool stored) {
         StoredRule = [stored](const TPersistent&) { return stored; };
+        Transient = !stored;
         return *this;
     }
 };
@@ -357,7 +360,9 @@ inline bool ShouldWriteProp(const TPersistent& o, const TPropInfo& p) {
 
 // Copies every published property of source into dest, which must be of the
 // same class (else the assignment error): values are set through the
-// setters, nested objects and collections by their own Assign.
+// setters, nested objects and collections by their own Assign. Properties
+// that are never stored are views of others and are left alone, as is a
+// component's name.
 void AssignProperties(TPersistent& dest, const TPersistent& source);
 
 // --- Classes by name -------------------------------------------------------

@@ -261,7 +261,7 @@ TEST(PropertyRegistry, ReferencesAreWrittenAndResolvedByName) {
     EXPECT_EQ(diagram->Anchor(), block);
 }
 
-TEST(PropertyRegistry, AssignCopiesPublishedStateButNotTheName) {
+TEST(PropertyRegistry, AssignCopiesStoredStateButNotTheNameNorViews) {
     TSampleControl target, a;
     a.SetName("Source");
     a.SetLeft(5);
@@ -287,7 +287,7 @@ TEST(PropertyRegistry, AssignCopiesPublishedStateButNotTheName) {
     EXPECT_EQ(b.Shape(), shNone);
     EXPECT_EQ(b.Options(), TSampleOptions{soSize});
     EXPECT_EQ(b.Caption(), "cap");
-    EXPECT_EQ(b.Hidden(), "h");
+    EXPECT_EQ(b.Hidden(), ""); // never stored: a view of other state
     EXPECT_EQ(b.Data(), TBytes{9});
     EXPECT_EQ(b.Anchor(), &target);
     EXPECT_EQ(b.Frame()->Width(), 3);
