@@ -10,16 +10,16 @@ const TEnumInfo& PenStyleInfo() {
 
 const TEnumInfo& PenModeInfo() {
     static const TEnumInfo info(
-        "TPenMode", {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy",
-                     "pmMergePenNot", "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge",
-                     "pmNotMerge", "pmMask", "pmNotMask", "pmXor", "pmNotXor"});
+        "TPenMode", {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot",
+                     "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge",
+                     "pmMask", "pmNotMask", "pmXor", "pmNotXor"});
     return info;
 }
 
 const TEnumInfo& BrushStyleInfo() {
-    static const TEnumInfo info("TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal",
-                                                "bsVertical", "bsFDiagonal", "bsBDiagonal",
-                                                "bsCross", "bsDiagCross"});
+    static const TEnumInfo info("TBrushStyle",
+                                {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
+                                 "bsBDiagonal", "bsCross", "bsDiagCross"});
     return info;
 }
 
@@ -76,6 +76,7 @@ const TClass& TFont::StaticClass() {
 }
 
 const TClass& TBitmap::StaticClass() {
-    static const TClass c = DescribeClass<TBitmap>("TBitmap", &TPersistent::StaticClass(), [](auto&) {});
+    static const TClass c =
+        DescribeClass<TBitmap>("TBitmap", &TPersistent::StaticClass(), [](auto&) {});
     return c;
 }

@@ -9,8 +9,7 @@ namespace {
 std::vector<std::string> written(TPersistent& o) {
     std::vector<std::string> out;
     for (const TPropInfo* p : o.ClassType()->Properties()) {
-        if (!ShouldWriteProp(o, *p))
-            continue;
+        if (!ShouldWriteProp(o, *p)) continue;
         std::string v = p->Kind == TPropKind::String ? "'" + GetStrProp(o, *p) + "'"
                                                      : OrdToText(*p, GetOrdProp(o, *p));
         out.push_back(p->Name + " = " + v);
