@@ -103,7 +103,10 @@ void TBitmap32::ResizeStorage(int32_t width, int32_t height) {
     clipRect_ = {};
     size_t count = size_t(width) * size_t(height);
     if (count > 0) {
-        bits_.reset(new (std::nothrow) TColor32[count]);
+        try {
+            bits_.reset(new TColor32[count]);
+        } catch (const std::bad_alloc&) {
+        }
         if (!bits_)
             throw Exception(Format("Mémoire insuffisante pour une image de %d × %d pixels.", width,
                                    height));

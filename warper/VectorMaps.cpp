@@ -40,6 +40,16 @@ void putInt32(uint8_t* p, int32_t v) {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
+// Null when the storage cannot be obtained (including counts no allocation
+// can hold).
+std::unique_ptr<TFixedPoint[]> allocateVectors(size_t count) {
+    try {
+        return std::unique_ptr<TFixedPoint[]>(new TFixedPoint[count]);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 [[noreturn]] void truncated(const std::string& fileName) {
     throw EInOutError(Format("Le fichier de maillage \"%s\" est tronqué.", fileName.c_str()));
 }
@@ -121,7 +131,7 @@ void TVectorMap::ResizeStorage(int32_t width, int32_t height) {
     width_ = height_ = 0;
     if (width > 0 && height > 0) {
         size_t count = size_t(width) * size_t(height);
-        vectors_.reset(new (std::nothrow) TFixedPoint[count]);
+        vectors_ = allocateVectors(count);
         if (!vectors_)
             throw Exception(kNoMemory);
         std::memset(vectors_.get(), 0, count * sizeof(TFixedPoint));
@@ -180,7 +190,7 @@ void TVectorMap::load(uint64_t totalSize, ReadFn&& read, const std::string& file
         truncated(fileName);
     std::unique_ptr<TFixedPoint[]> fresh;
     if (cells > 0) {
-        fresh.reset(new (std::nothrow) TFixedPoint[cells]);
+        fresh = allocateVectors(size_t(cells));
         if (!fresh)
             throw Exception(kNoMemory);
         read(fresh.get(), cells * 8);
