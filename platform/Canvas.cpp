@@ -109,59 +109,113 @@ DashPattern patternOf(TPenStyle style) {
     }
 }
 
-// Walks a dash pattern pixel by pixel; a solid pen is always on.
-class Dasher {
+// Which pixels of a cosmetic pen's path are drawn, by their index along the
+// path; a solid pen draws them all.
+class PatternMask {
 public:
-    explicit Dasher(DashPattern p) : p_(p), left_(p.count ? p.runs[0] : 0) {}
-    bool next() {
-        if (!p_.count) return true;
-        const bool on = (run_ % 2) == 0;
-        if (--left_ == 0) {
-            run_ = (run_ + 1) % p_.count;
-            left_ = p_.runs[run_];
-        }
-        return on;
+    explicit PatternMask(DashPattern p) {
+        for (int r = 0; r < p.count; ++r)
+            for (int k = 0; k < p.runs[r]; ++k)
+                on_.push_back(r % 2 == 0);
     }
+    bool on(int64_t index) const { return on_.empty() || on_[size_t(index % int64_t(on_.size()))]; }
 
 private:
-    DashPattern p_;
-    int run_ = 0;
-    int left_;
+    std::vector<bool> on_;
 };
 
-// The pixels of a line from a to b in drawing order, b itself left out.
-void appendLine(std::vector<QPoint>& out, TPoint a, TPoint b) {
+// Where pixels may land: the device, so that far-off coordinates cost
+// nothing (the painter applies the finer clip region).
+struct PixelBounds {
+    int left, top, right, bottom; // right and bottom excluded
+    bool contains(int64_t x, int64_t y) const {
+        return x >= left && x < right && y >= top && y < bottom;
+    }
+};
+
+// Smallest i in [lo, hi] with f(i) >= v (hi + 1 when none), f non-decreasing.
+template <typename F> int64_t firstAtLeast(int64_t lo, int64_t hi, __int128 v, F f) {
+    int64_t a = lo, b = hi + 1;
+    while (a < b) {
+        const int64_t m = a + (b - a) / 2;
+        if (f(m) >= v)
+            b = m;
+        else
+            a = m + 1;
+    }
+    return a;
+}
+
+// The pixels of a line from a to b with b itself left out, the i-th of
+// them drawn when mask.on(base + i); only those inside bounds are kept.
+// Returns the number of pixels of the whole line, for the next segment's
+// base.
+int64_t appendLine(std::vector<QPoint>& out, TPoint a, TPoint b, const PixelBounds& bounds,
+                   const PatternMask& mask, int64_t base) {
     const int64_t dx = int64_t(b.X) - a.X, dy = int64_t(b.Y) - a.Y;
     const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     const int64_t n = std::max(adx, ady);
-    const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    for (int64_t i = 0; i < n; ++i) {
-        // Minor axis: nearest pixel to the exact line, halves toward b.
-        if (adx >= ady) {
-            const int64_t minor = (2 * i * ady + adx) / (2 * adx);
-            out.emplace_back(int(a.X + sx * i), int(a.Y + sy * minor));
-        } else {
-            const int64_t minor = (2 * i * adx + ady) / (2 * ady);
-            out.emplace_back(int(a.X + sx * minor), int(a.Y + sy * i));
+    if (n == 0) return 0;
+    const bool xMajor = adx >= ady;
+    const int64_t major0 = xMajor ? a.X : a.Y, minor0 = xMajor ? a.Y : a.X;
+    const int64_t sMajor = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const int64_t sMinor = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    const int64_t dMinor = xMajor ? ady : adx;
+    // Minor offset of pixel i: nearest to the exact line, halves toward b.
+    auto minorOf = [&](int64_t i) -> __int128 {
+        return (__int128(2) * i * dMinor + n) / (__int128(2) * n);
+    };
+    const int64_t majLo = xMajor ? bounds.left : bounds.top;
+    const int64_t majHi = (xMajor ? bounds.right : bounds.bottom) - 1;
+    const int64_t minLo = xMajor ? bounds.top : bounds.left;
+    const int64_t minHi = (xMajor ? bounds.bottom : bounds.right) - 1;
+    // Steps whose major coordinate lies inside.
+    int64_t i0 = sMajor > 0 ? majLo - major0 : major0 - majHi;
+    int64_t i1 = sMajor > 0 ? majHi - major0 : major0 - majLo;
+    i0 = std::max<int64_t>(i0, 0);
+    i1 = std::min<int64_t>(i1, n - 1);
+    if (i0 > i1) return n;
+    // Then those whose minor coordinate does; the offset only grows with i.
+    const __int128 offLo = sMinor > 0 ? minLo - minor0 : minor0 - minHi;
+    const __int128 offHi = sMinor > 0 ? minHi - minor0 : minor0 - minLo;
+    const int64_t j0 = firstAtLeast(i0, i1, offLo, minorOf);
+    const int64_t j1 = firstAtLeast(i0, i1, offHi + 1, minorOf) - 1;
+    for (int64_t i = j0; i <= j1; ++i)
+        if (mask.on(base + i)) {
+            const int64_t major = major0 + sMajor * i;
+            const int64_t minor = minor0 + sMinor * int64_t(minorOf(i));
+            out.emplace_back(int(xMajor ? major : minor), int(xMajor ? minor : major));
         }
-    }
+    return n;
 }
 
-// Border pixels of [l, r) x [t, b) clockwise from the top-left corner, each
-// once, so that inverting pens toggle every border pixel exactly once.
-std::vector<QPoint> borderPixels(int l, int t, int r, int b) {
+// Border pixels of [l, r) x [t, b), each once, counted clockwise from the
+// top-left corner for the pen pattern, so that an inverting pen toggles
+// every border pixel exactly once.
+std::vector<QPoint> borderPixels(int64_t l, int64_t t, int64_t r, int64_t b,
+                                 const PixelBounds& bounds, const PatternMask& mask) {
     std::vector<QPoint> out;
     if (r <= l || b <= t) return out;
-    for (int x = l; x < r; ++x)
-        out.emplace_back(x, t);
-    for (int y = t + 1; y < b; ++y)
-        out.emplace_back(r - 1, y);
-    if (b - 1 > t)
-        for (int x = r - 2; x >= l; --x)
-            out.emplace_back(x, b - 1);
-    if (r - 1 > l)
-        for (int y = b - 2; y > t; --y)
-            out.emplace_back(l, y);
+    auto put = [&](int64_t x, int64_t y, int64_t index) {
+        if (bounds.contains(x, y) && mask.on(index)) out.emplace_back(int(x), int(y));
+    };
+    const int64_t bl = std::max<int64_t>(l, bounds.left), br = std::min<int64_t>(r, bounds.right);
+    const int64_t bt = std::max<int64_t>(t, bounds.top), bb = std::min<int64_t>(b, bounds.bottom);
+    const int64_t w = r - l, h = b - t;
+    // Top row, left to right.
+    for (int64_t x = bl; x < br; ++x)
+        put(x, t, x - l);
+    // Right column, downwards.
+    for (int64_t y = std::max(bt, t + 1); y < bb; ++y)
+        put(r - 1, y, w + (y - t - 1));
+    // Bottom row, right to left.
+    if (h > 1)
+        for (int64_t x = std::min(br, r - 1) - 1; x >= bl; --x)
+            put(x, b - 1, w + h - 1 + (r - 2 - x));
+    // Left column, upwards.
+    if (w > 1)
+        for (int64_t y = std::min(bb, b - 1) - 1; y > t && y >= bt; --y)
+            put(l, y, 2 * w + h - 2 + (b - 2 - y));
     return out;
 }
 
@@ -310,20 +364,22 @@ public:
         p_->setBrush(Qt::NoBrush);
         p_->drawPoints(pixels.data(), int(pixels.size()));
     }
-    // Pixels of a cosmetic pen along the given ordered pixel path.
-    void plotDashed(const std::vector<QPoint>& path) const {
-        const DashPattern pat = pattern();
-        if (!pat.count) {
-            plot(path);
-            return;
-        }
-        Dasher dasher(pat);
-        std::vector<QPoint> on;
-        on.reserve(path.size());
-        for (const QPoint& q : path)
-            if (dasher.next()) on.push_back(q);
-        plot(on);
+    PatternMask mask() const { return PatternMask(pattern()); }
+    // Fills [l, r) x [t, b), cut to the device first so that far-off
+    // coordinates neither overflow nor cost.
+    void fill(int64_t l, int64_t t, int64_t r, int64_t b, const QBrush& brush) const {
+        const PixelBounds d = bounds();
+        l = std::max<int64_t>(l, d.left);
+        t = std::max<int64_t>(t, d.top);
+        r = std::min<int64_t>(r, d.right);
+        b = std::min<int64_t>(b, d.bottom);
+        if (r > l && b > t) p_->fillRect(QRect(int(l), int(t), int(r - l), int(b - t)), brush);
     }
+    PixelBounds bounds() const {
+        const TSize size = canvas_.DeviceSize();
+        return {0, 0, size.cx, size.cy};
+    }
+
     // A wide or shape pen for Qt's stroker, through pixel centres.
     QPen strokePen() const {
         QPen pen(penColor(), penWidth());
@@ -372,11 +428,17 @@ void TCanvas::MoveTo(int x, int y) {
 }
 
 namespace {
-std::vector<QPoint> polylinePixels(std::span<const TPoint> points, bool closed) {
+// The pen pattern runs on from one segment to the next.
+std::vector<QPoint> polylinePixels(const PaintScope& p, std::span<const TPoint> points,
+                                   bool closed) {
     std::vector<QPoint> path;
+    const PixelBounds bounds = p.bounds();
+    const PatternMask mask = p.mask();
+    int64_t base = 0;
     for (size_t i = 0; i + 1 < points.size(); ++i)
-        appendLine(path, points[i], points[i + 1]);
-    if (closed && points.size() > 1) appendLine(path, points.back(), points.front());
+        base += appendLine(path, points[i], points[i + 1], bounds, mask, base);
+    if (closed && points.size() > 1)
+        appendLine(path, points.back(), points.front(), bounds, mask, base);
     return path;
 }
 
@@ -397,7 +459,7 @@ void TCanvas::LineTo(int x, int y) {
     PaintScope p(*this, device_->begin());
     if (!p || !p.penVisible() || !applyMode(p.painter(), pen_->Mode())) return;
     if (p.cosmetic()) {
-        p.plotDashed(polylinePixels(pts, false));
+        p.plot(polylinePixels(p, pts, false));
     } else {
         p->setPen(p.strokePen());
         p->drawPolyline(centres(pts, false));
@@ -408,7 +470,7 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
     PaintScope p(*this, device_->begin());
     if (!p || points.size() < 2 || !p.penVisible() || !applyMode(p.painter(), pen_->Mode())) return;
     if (p.cosmetic()) {
-        p.plotDashed(polylinePixels(points, false));
+        p.plot(polylinePixels(p, points, false));
     } else {
         p->setPen(p.strokePen());
         p->drawPolyline(centres(points, false));
@@ -429,7 +491,7 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
     }
     if (!p.penVisible()) return;
     if (p.cosmetic()) {
-        p.plotDashed(polylinePixels(points, true));
+        p.plot(polylinePixels(p, points, true));
     } else {
         p->setPen(p.strokePen());
         p->drawPolyline(centres(points, true));
@@ -449,13 +511,12 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (!p || x2 <= x1 || y2 <= y1 || !applyMode(p.painter(), pen_->Mode())) return;
     const bool pen = p.penVisible();
     if (p.hasBrush()) {
-        const QRect inner =
-            pen ? QRect(x1 + 1, y1 + 1, x2 - x1 - 2, y2 - y1 - 2) : QRect(x1, y1, x2 - x1, y2 - y1);
-        if (inner.width() > 0 && inner.height() > 0) p->fillRect(inner, p.brush());
+        const int64_t in = pen ? 1 : 0;
+        p.fill(int64_t(x1) + in, int64_t(y1) + in, int64_t(x2) - in, int64_t(y2) - in, p.brush());
     }
     if (!pen) return;
     if (p.cosmetic()) {
-        p.plotDashed(borderPixels(x1, y1, x2, y2));
+        p.plot(borderPixels(x1, y1, x2, y2, p.bounds(), p.mask()));
         return;
     }
     // Centred on the border pixels, or kept inside them for psInsideFrame.
@@ -463,8 +524,8 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     QPen sp = p.strokePen();
     sp.setJoinStyle(Qt::MiterJoin);
     p->setPen(sp);
-    p->drawRect(QRectF(x1 + 0.5 + inset, y1 + 0.5 + inset, x2 - x1 - 1 - 2 * inset,
-                       y2 - y1 - 1 - 2 * inset));
+    p->drawRect(QRectF(x1 + 0.5 + inset, y1 + 0.5 + inset, double(x2) - x1 - 1 - 2 * inset,
+                       double(y2) - y1 - 1 - 2 * inset));
 }
 
 namespace {
@@ -502,9 +563,10 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     order(y1, y2);
     PaintScope p(*this, device_->begin());
     if (!p || x2 <= x1 || y2 <= y1 || !applyMode(p.painter(), pen_->Mode())) return;
+    const double w = double(x2) - x1, h = double(y2) - y1;
     QPainterPath border, whole;
-    border.addEllipse(QRectF(x1 + 0.5, y1 + 0.5, x2 - x1 - 1, y2 - y1 - 1));
-    whole.addEllipse(QRectF(x1, y1, x2 - x1, y2 - y1));
+    border.addEllipse(QRectF(x1 + 0.5, y1 + 0.5, w - 1, h - 1));
+    whole.addEllipse(QRectF(x1, y1, w, h));
     drawShape(p, border, whole, pen_->Style() == psInsideFrame);
 }
 
@@ -513,31 +575,32 @@ void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
     order(y1, y2);
     PaintScope p(*this, device_->begin());
     if (!p || x2 <= x1 || y2 <= y1 || !applyMode(p.painter(), pen_->Mode())) return;
+    const double w = double(x2) - x1, h = double(y2) - y1;
     // The corner ellipse cannot be larger than the rectangle.
-    const double rx = std::min(std::abs(x3), x2 - x1) / 2.0;
-    const double ry = std::min(std::abs(y3), y2 - y1) / 2.0;
+    const double rx = std::min(std::abs(double(x3)), w) / 2.0;
+    const double ry = std::min(std::abs(double(y3)), h) / 2.0;
     QPainterPath border, whole;
-    border.addRoundedRect(QRectF(x1 + 0.5, y1 + 0.5, x2 - x1 - 1, y2 - y1 - 1), rx, ry);
-    whole.addRoundedRect(QRectF(x1, y1, x2 - x1, y2 - y1), rx, ry);
+    border.addRoundedRect(QRectF(x1 + 0.5, y1 + 0.5, w - 1, h - 1), rx, ry, Qt::AbsoluteSize);
+    whole.addRoundedRect(QRectF(x1, y1, w, h), rx, ry, Qt::AbsoluteSize);
     drawShape(p, border, whole, pen_->Style() == psInsideFrame);
 }
 
 void TCanvas::FillRect(const TRect& r) {
     PaintScope p(*this, device_->begin());
     if (!p || IsRectEmpty(r) || !p.hasBrush()) return;
-    p->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), p.brush());
+    p.fill(r.Left, r.Top, r.Right, r.Bottom, p.brush());
 }
 
 void TCanvas::FrameRect(const TRect& r) {
     PaintScope p(*this, device_->begin());
     if (!p || IsRectEmpty(r) || !p.hasBrush()) return;
     const QBrush b = p.brush();
-    const int w = r.Width(), h = r.Height();
-    p->fillRect(QRect(r.Left, r.Top, w, 1), b);
-    if (h > 1) p->fillRect(QRect(r.Left, r.Bottom - 1, w, 1), b);
-    if (h > 2) {
-        p->fillRect(QRect(r.Left, r.Top + 1, 1, h - 2), b);
-        if (w > 1) p->fillRect(QRect(r.Right - 1, r.Top + 1, 1, h - 2), b);
+    const int64_t l = r.Left, t = r.Top, rt = r.Right, bt = r.Bottom;
+    p.fill(l, t, rt, t + 1, b);
+    if (bt - t > 1) p.fill(l, bt - 1, rt, bt, b);
+    if (bt - t > 2) {
+        p.fill(l, t + 1, l + 1, bt - 1, b);
+        if (rt - l > 1) p.fill(rt - 1, t + 1, rt, bt - 1, b);
     }
 }
 

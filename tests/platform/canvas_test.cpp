@@ -617,3 +617,77 @@ TEST(Canvas, SharesItsPainterWithoutLeakingState) {
     EXPECT_TRUE(p->testRenderHint(QPainter::Antialiasing));
     EXPECT_EQ(TCanvasAccess::Painter(c), p) << "one painter per device";
 }
+
+// Lines and outlines that reach far outside the device are cut to it: the
+// visible pixels (and the dots of a styled pen) are those of the whole line.
+TEST(Canvas, LinesLeavingTheDeviceKeepTheirPixels) {
+    struct Case {
+        TPoint a, b;
+        TPenStyle style;
+    };
+    const Case cases[] = {
+        {{-20, 3}, {30, 17}, psSolid},    {{-20, 3}, {30, 17}, psDot},
+        {{15, -40}, {2, 25}, psDashDot},  {{40, 40}, {-7, -1}, psDash},
+        {{-3, 5}, {12, 5}, psDashDotDot},
+    };
+    const int off = 50;
+    for (const Case& k : cases) {
+        TBitmap small(10, 10), big(110, 110);
+        for (auto [bmp, d] : {std::pair{&small, 0}, std::pair{&big, off}}) {
+            TCanvas& c = *bmp->Canvas();
+            c.Pen()->SetStyle(k.style);
+            const TPoint pts[] = {{k.a.X + d, k.a.Y + d}, {k.b.X + d, k.b.Y + d}, {d + 5, d + 9}};
+            c.Polyline(pts);
+        }
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(pixelAt(small, x, y), pixelAt(big, x + off, y + off))
+                    << k.a.X << "," << k.a.Y << " at " << x << "," << y;
+        // And the outline of a rectangle larger than the device.
+        TBitmap rs(10, 10), rb(110, 110);
+        for (auto [bmp, d] : {std::pair{&rs, 0}, std::pair{&rb, off}}) {
+            TCanvas& c = *bmp->Canvas();
+            c.Pen()->SetStyle(k.style);
+            c.Brush()->SetStyle(bsClear);
+            c.Rectangle(k.a.X + d, k.a.Y + d, 8 + d, 7 + d);
+        }
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(pixelAt(rs, x, y), pixelAt(rb, x + off, y + off)) << x << "," << y;
+    }
+}
+
+TEST(Canvas, ExtremeCoordinatesDrawWithoutWalkingThem) {
+    const int M = INT32_MAX, m = INT32_MIN;
+    TBitmap bmp(16, 16);
+    TCanvas& c = *bmp.Canvas();
+    c.Pen()->SetStyle(psDot);
+    c.Pen()->SetMode(pmNot);
+    c.Brush()->SetStyle(bsClear);
+    fillNoise(bmp);
+    const QImage before = TCanvasAccess::Image(bmp).copy();
+    for (int pass = 0; pass < 2; ++pass) {
+        c.MoveTo(m, m);
+        c.LineTo(M, M);
+        c.MoveTo(m, 8);
+        c.LineTo(M, 8);
+        c.Rectangle(m, m, M, M);
+        c.Rectangle(-100000, 3, 100000, 12);
+        const TPoint pts[] = {{m, 0}, {M, 15}, {0, M}, {5, m}};
+        c.Polygon(pts);
+    }
+    EXPECT_TRUE(sameBytes(before, TCanvasAccess::Image(bmp)));
+    c.Pen()->SetMode(pmCopy);
+    c.Pen()->SetStyle(psSolid);
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(clRed);
+    c.FillRect(Rect(m, m, M, M));
+    EXPECT_EQ(countPixels(bmp, clRed), 256);
+    c.Ellipse(m, m, M, M);
+    c.RoundRect(m, m, M, M, M, m);
+    c.FrameRect(Rect(m, m, M, M));
+    c.Pen()->SetWidth(5);
+    c.Rectangle(m, m, M, M);
+    c.MoveTo(m, m);
+    c.LineTo(M, M);
+}
