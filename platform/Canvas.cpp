@@ -15,9 +15,27 @@
 // ---------------------------------------------------------------------------
 // Device: the image a canvas draws on and the one painter open on it.
 
+// Text is measured many times per paint (word wrap); the Qt font and its
+// metrics are kept until the canvas font changes.
+struct FontCache {
+    TFont key;
+    QFont font;
+    std::optional<QFontMetrics> metrics;
+
+    const QFontMetrics& get(const TFont& f) {
+        if (!metrics || !(key == f)) {
+            key.Assign(&f);
+            font = ToQFont(f);
+            metrics.emplace(font);
+        }
+        return *metrics;
+    }
+};
+
 struct TCanvas::Device {
     QImage* image = nullptr;
     std::unique_ptr<QPainter> painter;
+    FontCache fonts;
 
     bool usable() const { return image && !image->isNull(); }
     QPainter* begin() {
@@ -619,42 +637,55 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
     p->fillRect(QRect(x, y, 1, 1), ToQColor(color));
 }
 
+namespace {
+// Faces the original platform had only as bitmap fonts: they report no
+// outline and are never drawn turned, whatever face stands in for them.
+bool isBitmapFace(const std::string& name) {
+    static const char* const faces[] = {"MS Sans Serif", "MS Serif",    "System",  "Fixedsys",
+                                        "Terminal",      "Small Fonts", "Courier", "Modern"};
+    for (const char* f : faces)
+        if (SameText(name, f)) return true;
+    return false;
+}
+} // namespace
+
 void TCanvas::TextOut(int x, int y, const std::string& text) {
+    const QFontMetrics& fm = device_->fonts.get(*font_);
+    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    // The pen ends after the text, ready for the next piece on the line.
+    penPos_ = {int(int64_t(x) + fm.horizontalAdvance(s)), y};
     PaintScope p(*this, device_->begin());
     if (!p || text.empty()) return;
-    const QFont f = ToQFont(*font_);
-    const QFontMetrics fm(f);
-    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     p->translate(x, y);
-    if (font_->Orientation() != 0) p->rotate(-font_->Orientation() / 10.0);
+    if (font_->Orientation() != 0 && !isBitmapFace(font_->Name()))
+        p->rotate(-font_->Orientation() / 10.0);
     const QRect cell(0, 0, fm.horizontalAdvance(s), fm.height());
     if (brush_->Style() == bsSolid)
         p->fillRect(cell, ToQColor(brush_->Color()));
     else if (brush_->Style() != bsClear && bkMode_ == bkOpaque)
         p->fillRect(cell, ToQColor(bkColor_));
-    p->setFont(f);
+    p->setFont(device_->fonts.font);
     p->setPen(ToQColor(font_->Color()));
     p->drawText(QPoint(0, fm.ascent()), s);
 }
 
 TSize TCanvas::TextExtent(const std::string& text) const {
-    const QFontMetrics fm(ToQFont(*font_));
+    const QFontMetrics& fm = device_->fonts.get(*font_);
     const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     return {fm.horizontalAdvance(s), fm.height()};
 }
 
 TTextMetric TCanvas::TextMetrics() const {
-    const QFont f = ToQFont(*font_);
-    const QFontMetrics fm(f);
+    const QFontMetrics& fm = device_->fonts.get(*font_);
     TTextMetric m;
     m.tmHeight = fm.height();
     m.tmAscent = fm.ascent();
     m.tmDescent = fm.descent();
-    m.tmInternalLeading = std::max(0, fm.height() - f.pixelSize());
+    m.tmInternalLeading = std::max(0, fm.height() - device_->fonts.font.pixelSize());
     m.tmExternalLeading = std::max(0, fm.leading());
     m.tmAveCharWidth = fm.averageCharWidth();
     m.tmMaxCharWidth = fm.maxWidth();
-    m.tmPitchAndFamily = TMPF_TRUETYPE;
+    m.tmPitchAndFamily = isBitmapFace(font_->Name()) ? 0 : TMPF_TRUETYPE;
     return m;
 }
 
@@ -669,9 +700,9 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
 void TCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
     PaintScope p(*this, device_->begin());
     const QImage& src = TCanvasAccess::Image(bitmap);
-    if (!p || src.isNull() || r.Width() == 0 || r.Height() == 0) return;
-    p->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()),
-                 &src == device_->image ? src.copy() : src);
+    const double w = double(r.Right) - r.Left, h = double(r.Bottom) - r.Top;
+    if (!p || src.isNull() || w == 0 || h == 0) return;
+    p->drawImage(QRectF(r.Left, r.Top, w, h), &src == device_->image ? src.copy() : src);
 }
 
 void TCanvas::SetBkMode(TBkMode mode) {

@@ -514,7 +514,7 @@ TEST(Canvas, TextIsMeasuredAndDrawn) {
     EXPECT_GE(ink.Top, 5);
     EXPECT_LE(ink.Right, 10 + ext.cx + 1);
     EXPECT_LE(ink.Bottom, 5 + ext.cy);
-    EXPECT_EQ(c.PenPos(), Point(0, 0));
+    EXPECT_EQ(c.PenPos(), Point(10 + ext.cx, 5));
 
     // A solid brush fills the whole cell with its colour.
     TBitmap opaque(200, 60);
@@ -540,6 +540,19 @@ TEST(Canvas, TurnedTextRunsUpwards) {
     EXPECT_LE(ink.Bottom, 151);
     EXPECT_LT(ink.Top, 150 - 40) << "the text runs up from its origin";
     EXPECT_GE(ink.Left, 10 - 1);
+}
+
+TEST(Canvas, BitmapFacesAreNeverTurned) {
+    TBitmap bmp(200, 200);
+    TCanvas& c = *bmp.Canvas();
+    c.Font()->SetName("MS Sans Serif");
+    c.Font()->SetOrientation(900);
+    c.Brush()->SetStyle(bsClear);
+    EXPECT_FALSE(c.TextMetrics().tmPitchAndFamily & TMPF_TRUETYPE);
+    c.TextOut(10, 150, "Graduation");
+    const TRect ink = inkBounds(bmp);
+    EXPECT_GE(ink.Top, 150) << "drawn upright from its origin";
+    EXPECT_GT(ink.Right, 10 + 40);
 }
 
 TEST(Canvas, ClipConfinesDrawingAndSaveDcRestoresIt) {

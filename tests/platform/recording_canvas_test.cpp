@@ -33,7 +33,8 @@ TEST(RecordingCanvas, RecordsCallsWithArgumentsAndState) {
     EXPECT_EQ(calls[2].Op, "LineTo");
     EXPECT_EQ(calls[2].PenPos, Point(5, 6)) << "position before the call";
     EXPECT_EQ(calls[2].PenMode, pmCopy);
-    EXPECT_EQ(c.PenPos(), Point(7, 8));
+    EXPECT_EQ(calls[3].PenPos, Point(7, 8));
+    EXPECT_EQ(c.PenPos(), Point(3 + c.TextWidth("Bulle"), 4)) << "text moves the pen";
     EXPECT_EQ(calls[3].Points.size(), 3u);
     EXPECT_EQ(calls[4].Text, "Bulle");
     EXPECT_EQ(calls[4].FontName, "Liberation Sans");
