@@ -547,20 +547,108 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 }
 
 namespace {
-// Draws a closed shape given as a path through pixel centres of its border:
-// inside with the brush, border with the pen.
-void drawShape(PaintScope& p, const QPainterPath& border, const QPainterPath& fillWithoutPen,
-               bool insideFrame) {
-    const bool pen = p.penVisible();
-    if (p.hasBrush()) {
-        p->setPen(Qt::NoPen);
-        p->setBrush(p.brush());
-        p->drawPath(pen ? border : fillWithoutPen);
-        p->setBrush(Qt::NoBrush);
+// A convex shape given row by row as the pixel span [L, R] it covers, empty
+// when R < L. Ellipses and rounded rectangles are drawn this way so that
+// they come out symmetric, with a one-pixel outline each pixel of which is
+// drawn exactly once (inverting pens erase them by drawing them again).
+struct Span {
+    int64_t L, R;
+};
+
+// The ellipse inscribed in [x1, x2) x [y1, y2): a pixel belongs when its
+// centre lies in the ellipse that touches the box's outer edges.
+Span ellipseSpan(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t y) {
+    if (y < y1 || y >= y2) return {0, -1};
+    const long double cx = (x1 + x2 - 1) / 2.0L, cy = (y1 + y2 - 1) / 2.0L;
+    const long double rx = (x2 - x1) / 2.0L, ry = (y2 - y1) / 2.0L;
+    // The middle row (or two) reaches both sides of the box.
+    if (std::fabs(y - cy) <= 0.5L) return {x1, x2 - 1};
+    const long double t = (y - cy) / ry;
+    const long double q = std::max<long double>(0, 1 - t * t);
+    const long double w = rx * std::sqrt(q);
+    // Pixels x with |x - cx| <= w; cx is whole or half. Every row of the box
+    // keeps at least its middle pixel (or two), so thin shapes do not break.
+    int64_t L = int64_t(std::ceil(cx - w - 1e-9L)), R = int64_t(std::floor(cx + w + 1e-9L));
+    if (R < L) {
+        L = int64_t(std::floor(cx));
+        R = int64_t(std::ceil(cx));
     }
-    if (!pen) return;
+    return {std::max(L, x1), std::min(R, x2 - 1)};
+}
+
+Span roundRectSpan(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t ew, int64_t eh,
+                   int64_t y) {
+    if (y < y1 || y >= y2) return {0, -1};
+    if (ew < 2 || eh < 2) return {x1, x2 - 1};
+    int64_t inset = 0;
+    if (2 * (y - y1) < eh - 1) // upper half of the top corners
+        inset = ellipseSpan(x1, y1, x1 + ew, y1 + eh, y).L - x1;
+    else if (2 * (y2 - 1 - y) < eh - 1) // lower half of the bottom corners
+        inset = ellipseSpan(x1, y2 - eh, x1 + ew, y2, y).L - x1;
+    return {x1 + inset, x2 - 1 - inset};
+}
+
+template <typename SpanOf>
+void drawSpanShape(PaintScope& p, int64_t x1, int64_t y1, int64_t x2, int64_t y2, SpanOf spanOf) {
+    const PixelBounds d = p.bounds();
+    const int64_t top = std::max<int64_t>(y1, d.top), bottom = std::min<int64_t>(y2, d.bottom);
+    if (top >= bottom) return;
+    const bool pen = p.penVisible();
+    const bool cosmeticPen = pen && p.cosmetic();
+    const QBrush brush = p.hasBrush() ? p.brush() : QBrush();
+    struct Pixel {
+        int x, y;
+        long double angle;
+    };
+    std::vector<Pixel> outline;
+    const long double cx = (x1 + x2 - 1) / 2.0L, cy = (y1 + y2 - 1) / 2.0L;
+    const long double sx = std::max<long double>(1, x2 - x1),
+                      sy = std::max<long double>(1, y2 - y1);
+    auto addOutline = [&](int64_t from, int64_t to, int64_t y) {
+        from = std::max<int64_t>(from, d.left);
+        to = std::min<int64_t>(to, d.right - 1);
+        for (int64_t x = from; x <= to; ++x)
+            outline.push_back({int(x), int(y), std::atan2((y - cy) / sy, (x - cx) / sx)});
+    };
+    for (int64_t y = top; y < bottom; ++y) {
+        const Span s = spanOf(y);
+        if (s.R < s.L) continue;
+        // Inside: every 4-neighbour is in the shape too.
+        const Span up = spanOf(y - 1), down = spanOf(y + 1);
+        const int64_t il = std::max({s.L + 1, up.L, down.L});
+        const int64_t ir = std::min({s.R - 1, up.R, down.R});
+        const bool hasInside = up.R >= up.L && down.R >= down.L && il <= ir;
+        if (p.hasBrush()) {
+            if (!pen)
+                p.fill(s.L, y, s.R + 1, y + 1, brush);
+            else if (hasInside)
+                p.fill(il, y, ir + 1, y + 1, brush);
+        }
+        if (!cosmeticPen) continue;
+        if (hasInside) {
+            addOutline(s.L, il - 1, y);
+            addOutline(ir + 1, s.R, y);
+        } else {
+            addOutline(s.L, s.R, y);
+        }
+    }
+    if (!cosmeticPen) return;
+    // The pen pattern runs clockwise on screen.
+    std::sort(outline.begin(), outline.end(),
+              [](const Pixel& a, const Pixel& b) { return a.angle < b.angle; });
+    const PatternMask mask = p.mask();
+    std::vector<QPoint> pixels;
+    pixels.reserve(outline.size());
+    for (size_t i = 0; i < outline.size(); ++i)
+        if (mask.on(int64_t(i))) pixels.emplace_back(outline[i].x, outline[i].y);
+    p.plot(pixels);
+}
+
+// A wide pen's outline of a shape through its border pixel centres.
+void strokeWide(PaintScope& p, QPainterPath border, bool insideFrame) {
     p->setPen(p.strokePen());
-    if (insideFrame && !p.cosmetic()) {
+    p->setBrush(Qt::NoBrush);
+    if (insideFrame) {
         const double inset = (p.penWidth() - 1) / 2.0;
         const QRectF b = border.boundingRect();
         const double sx = b.width() > 0 ? std::max(0.0, b.width() - 2 * inset) / b.width() : 1;
@@ -569,10 +657,9 @@ void drawShape(PaintScope& p, const QPainterPath& border, const QPainterPath& fi
         t.translate(b.center().x(), b.center().y());
         t.scale(sx, sy);
         t.translate(-b.center().x(), -b.center().y());
-        p->drawPath(t.map(border));
-    } else {
-        p->drawPath(border);
+        border = t.map(border);
     }
+    p->drawPath(border);
 }
 } // namespace
 
@@ -581,11 +668,12 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     order(y1, y2);
     PaintScope p(*this, device_->begin());
     if (!p || x2 <= x1 || y2 <= y1 || !applyMode(p.painter(), pen_->Mode())) return;
-    const double w = double(x2) - x1, h = double(y2) - y1;
-    QPainterPath border, whole;
-    border.addEllipse(QRectF(x1 + 0.5, y1 + 0.5, w - 1, h - 1));
-    whole.addEllipse(QRectF(x1, y1, w, h));
-    drawShape(p, border, whole, pen_->Style() == psInsideFrame);
+    drawSpanShape(p, x1, y1, x2, y2, [&](int64_t y) { return ellipseSpan(x1, y1, x2, y2, y); });
+    if (p.penVisible() && !p.cosmetic()) {
+        QPainterPath border;
+        border.addEllipse(QRectF(x1 + 0.5, y1 + 0.5, double(x2) - x1 - 1, double(y2) - y1 - 1));
+        strokeWide(p, border, pen_->Style() == psInsideFrame);
+    }
 }
 
 void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
@@ -593,14 +681,18 @@ void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
     order(y1, y2);
     PaintScope p(*this, device_->begin());
     if (!p || x2 <= x1 || y2 <= y1 || !applyMode(p.painter(), pen_->Mode())) return;
-    const double w = double(x2) - x1, h = double(y2) - y1;
     // The corner ellipse cannot be larger than the rectangle.
-    const double rx = std::min(std::abs(double(x3)), w) / 2.0;
-    const double ry = std::min(std::abs(double(y3)), h) / 2.0;
-    QPainterPath border, whole;
-    border.addRoundedRect(QRectF(x1 + 0.5, y1 + 0.5, w - 1, h - 1), rx, ry, Qt::AbsoluteSize);
-    whole.addRoundedRect(QRectF(x1, y1, w, h), rx, ry, Qt::AbsoluteSize);
-    drawShape(p, border, whole, pen_->Style() == psInsideFrame);
+    const int64_t w = int64_t(x2) - x1, h = int64_t(y2) - y1;
+    const int64_t ew = std::min<int64_t>(std::abs(int64_t(x3)), w);
+    const int64_t eh = std::min<int64_t>(std::abs(int64_t(y3)), h);
+    drawSpanShape(p, x1, y1, x2, y2,
+                  [&](int64_t y) { return roundRectSpan(x1, y1, x2, y2, ew, eh, y); });
+    if (p.penVisible() && !p.cosmetic()) {
+        QPainterPath border;
+        border.addRoundedRect(QRectF(x1 + 0.5, y1 + 0.5, double(w) - 1, double(h) - 1), ew / 2.0,
+                              eh / 2.0, Qt::AbsoluteSize);
+        strokeWide(p, border, pen_->Style() == psInsideFrame);
+    }
 }
 
 void TCanvas::FillRect(const TRect& r) {

@@ -435,6 +435,81 @@ TEST(Canvas, InvertingDottedRectangleTwiceRestoresTheImage) {
     }
 }
 
+// Drag outlines of every shape erase themselves the same way.
+TEST(Canvas, InvertingOutlinesOfEveryShapeEraseThemselves) {
+    struct Case {
+        const char* name;
+        void (*draw)(TCanvas&);
+    };
+    static const TPoint star[] = {{25, 2}, {39, 33}, {3, 13}, {46, 13}, {10, 33}};
+    const Case cases[] = {
+        {"Ellipse", [](TCanvas& c) { c.Ellipse(4, 3, 41, 30); }},
+        {"small Ellipse", [](TCanvas& c) { c.Ellipse(10, 10, 15, 15); }},
+        {"RoundRect", [](TCanvas& c) { c.RoundRect(2, 2, 44, 33, 12, 9); }},
+        {"Polygon", [](TCanvas& c) { c.Polygon(star); }},
+        {"Polyline", [](TCanvas& c) { c.Polyline(star); }},
+        {"LineTo",
+         [](TCanvas& c) {
+             c.MoveTo(40, 1);
+             c.LineTo(3, 30);
+         }},
+    };
+    for (const Case& k : cases)
+        for (TPenStyle style : {psSolid, psDot}) {
+            TBitmap bmp(48, 36);
+            fillNoise(bmp);
+            const QImage before = TCanvasAccess::Image(bmp).copy();
+            TCanvas& c = *bmp.Canvas();
+            c.Brush()->SetStyle(bsClear);
+            c.Pen()->SetMode(pmNot);
+            c.Pen()->SetStyle(style);
+            k.draw(c);
+            EXPECT_FALSE(sameBytes(before, TCanvasAccess::Image(bmp))) << k.name;
+            k.draw(c);
+            EXPECT_TRUE(sameBytes(before, TCanvasAccess::Image(bmp))) << k.name;
+        }
+}
+
+TEST(Canvas, EllipsesAreRoundAndSymmetric) {
+    TBitmap bmp(5, 5);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->Ellipse(0, 0, 5, 5);
+    std::string picture;
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const TColor c = pixelAt(bmp, x, y);
+            picture += c == clBlack ? '#' : c == clRed ? 'o' : '.';
+        }
+        picture += '\n';
+    }
+    EXPECT_EQ(picture, ".###.\n"
+                       "#ooo#\n"
+                       "#ooo#\n"
+                       "#ooo#\n"
+                       ".###.\n");
+
+    const TRect boxes[] = {Rect(0, 0, 10, 8), Rect(0, 0, 31, 17), Rect(0, 0, 2, 9),
+                           Rect(0, 0, 40, 40)};
+    for (const TRect& r : boxes)
+        for (bool round : {false, true}) {
+            TBitmap b(r.Right, r.Bottom);
+            TCanvas& c = *b.Canvas();
+            c.Brush()->SetColor(clRed);
+            if (round)
+                c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 7, 5);
+            else
+                c.Ellipse(r);
+            EXPECT_EQ(inkBounds(b), r);
+            for (int y = 0; y < r.Bottom; ++y)
+                for (int x = 0; x < r.Right; ++x) {
+                    ASSERT_EQ(pixelAt(b, x, y), pixelAt(b, r.Right - 1 - x, y))
+                        << r.Right << "x" << r.Bottom << " at " << x << "," << y;
+                    ASSERT_EQ(pixelAt(b, x, y), pixelAt(b, x, r.Bottom - 1 - y))
+                        << r.Right << "x" << r.Bottom << " at " << x << "," << y;
+                }
+        }
+}
+
 TEST(Canvas, InvertingPenTogglesEachBorderPixelOnce) {
     TBitmap bmp(12, 12);
     TCanvas& c = *bmp.Canvas();
