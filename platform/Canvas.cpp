@@ -6,6 +6,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/Bitmap.h"
@@ -56,6 +57,9 @@ struct TCanvas::Device {
 };
 
 void TCanvasAccess::Bind(TCanvas& canvas, QImage* image) {
+    // The inverting pen modes need opaque 32-bit pixels to keep their data.
+    if (image && !image->isNull() && image->format() != QImage::Format_RGB32)
+        throw std::invalid_argument("canvas device must be a Format_RGB32 image");
     canvas.device_->end();
     canvas.device_->image = image;
 }
@@ -809,7 +813,7 @@ TRect TCanvas::ClipRect() const {
     const TRect device(0, 0, size.cx, size.cy);
     if (!clip_) return device;
     TRect r = clip_->Bounds();
-    if (HasDevice() && !IntersectRect(r, r, device)) return {};
+    if ((size.cx > 0 || size.cy > 0) && !IntersectRect(r, r, device)) return {};
     return r;
 }
 

@@ -123,7 +123,7 @@ public:
 
     bool HasDevice() const;
     // Pixel size of the device; zero without one.
-    TSize DeviceSize() const;
+    virtual TSize DeviceSize() const;
 
 private:
     friend struct TCanvasAccess;

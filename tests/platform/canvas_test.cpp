@@ -179,6 +179,34 @@ TEST(Bitmap, WhiteOnCreationAndResize) {
     EXPECT_EQ(copy.Canvas()->Pixels(0, 0), clRed) << "copies do not share pixels";
 }
 
+// Decoders and windowed controls hand pictures over through the bridge.
+TEST(Bitmap, TakesPicturesThroughTheBridge) {
+    TBitmap bmp(2, 2);
+    bmp.Canvas()->Rectangle(0, 0, 2, 2); // the painter is now open
+    QImage argb(3, 1, QImage::Format_ARGB32);
+    argb.fill(QColor(0, 0, 255));
+    int changes = 0;
+    bmp.OnChange = [&](TObject*) { ++changes; };
+    TCanvasAccess::SetImage(bmp, argb);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(bmp.Width(), 3);
+    EXPECT_EQ(TCanvasAccess::Image(bmp).format(), QImage::Format_RGB32);
+    EXPECT_EQ(bmp.Canvas()->Pixels(2, 0), clBlue);
+    bmp.Canvas()->SetPixel(2, 0, clRed);
+    EXPECT_EQ(bmp.Canvas()->Pixels(2, 0), clRed);
+    EXPECT_EQ(argb.pixelColor(2, 0), QColor(0, 0, 255)) << "the source stays untouched";
+
+    TCanvas loose;
+    QImage wrong(4, 4, QImage::Format_ARGB32);
+    EXPECT_THROW(TCanvasAccess::Bind(loose, &wrong), std::invalid_argument);
+    QImage right(4, 4, QImage::Format_RGB32);
+    right.fill(Qt::white);
+    TCanvasAccess::Bind(loose, &right);
+    loose.Rectangle(0, 0, 4, 4);
+    TCanvasAccess::Bind(loose, nullptr);
+    EXPECT_EQ(right.pixelColor(0, 0), QColor(0, 0, 0));
+}
+
 TEST(Canvas, PixelsOutsideTheDeviceAreInvalid) {
     TBitmap bmp(3, 3);
     TCanvas* c = bmp.Canvas();

@@ -53,6 +53,16 @@ TEST(RecordingCanvas, RecordsCallsWithArgumentsAndState) {
     EXPECT_TRUE(c.Calls().empty());
 }
 
+TEST(RecordingCanvas, ReportsItsNominalAreaAsClip) {
+    TRecordingCanvas c(640, 480);
+    EXPECT_EQ(c.ClipRect(), Rect(0, 0, 640, 480));
+    c.IntersectClipRect(Rect(600, -10, 700, 20));
+    EXPECT_EQ(c.ClipRect(), Rect(600, 0, 640, 20));
+    c.SelectClipRegion(nullptr);
+    EXPECT_EQ(c.ClipRect(), Rect(0, 0, 640, 480));
+    EXPECT_EQ(c.Pixels(1, 1), CLR_INVALID);
+}
+
 // Code written against TCanvas reaches the recorder through the virtual calls.
 TEST(RecordingCanvas, ReceivesCallsMadeThroughTheBaseClass) {
     TRecordingCanvas rec;
