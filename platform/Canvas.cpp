@@ -16,6 +16,7 @@
 // ---------------------------------------------------------------------------
 // Device: the image a canvas draws on and the one painter open on it.
 
+namespace {
 // Text is measured many times per paint (word wrap); the Qt font and its
 // metrics are kept until the canvas font changes.
 struct FontCache {
@@ -32,6 +33,7 @@ struct FontCache {
         return *metrics;
     }
 };
+} // namespace
 
 struct TCanvas::Device {
     QImage* image = nullptr;
@@ -85,18 +87,21 @@ QFont ToQFont(const TFont& font) {
     f.setItalic(font.Style().Contains(fsItalic));
     f.setUnderline(font.Style().Contains(fsUnderline));
     f.setStrikeOut(font.Style().Contains(fsStrikeOut));
-    int height = font.Height();
+    // Sizes beyond any screen or page are cut, so a wild document value
+    // cannot ask the font engine for gigantic glyphs.
+    constexpr int64_t largest = 16384;
+    int64_t height = font.Height();
     if (height == 0) height = -MulDiv(8, TFont::PixelsPerInch, 72);
     if (height < 0) {
         // Negative: the em height, which is what Qt calls the pixel size.
-        f.setPixelSize(-height);
+        f.setPixelSize(int(std::min(-height, largest)));
     } else {
         // Positive: the whole cell (ascent + descent); scale from a probe.
         const int probe = 100;
         f.setPixelSize(probe);
-        const int cell = QFontMetrics(f).height();
-        f.setPixelSize(
-            std::max(1, int(Round(static_cast<long double>(height) * probe / std::max(1, cell)))));
+        const int cell = std::max(1, QFontMetrics(f).height());
+        const int64_t size = Round(static_cast<long double>(height) * probe / cell);
+        f.setPixelSize(int(std::clamp<int64_t>(size, 1, largest)));
     }
     return f;
 }
@@ -244,57 +249,26 @@ std::vector<QPoint> borderPixels(int64_t l, int64_t t, int64_t r, int64_t b,
 // Composition for a pen mode; false for pmNop (nothing to draw).
 bool applyMode(QPainter* p, TPenMode mode) {
     using CM = QPainter::CompositionMode;
-    CM cm = CM::CompositionMode_SourceOver;
-    switch (mode) {
-    case pmBlack:
-        cm = CM::RasterOp_ClearDestination;
-        break;
-    case pmWhite:
-        cm = CM::RasterOp_SetDestination;
-        break;
-    case pmNop:
-        return false;
-    case pmNot:
-        cm = CM::RasterOp_NotDestination;
-        break;
-    case pmCopy:
-        cm = CM::CompositionMode_SourceOver;
-        break;
-    case pmNotCopy:
-        cm = CM::RasterOp_NotSource;
-        break;
-    case pmMergePenNot:
-        cm = CM::RasterOp_SourceOrNotDestination;
-        break;
-    case pmMaskPenNot:
-        cm = CM::RasterOp_SourceAndNotDestination;
-        break;
-    case pmMergeNotPen:
-        cm = CM::RasterOp_NotSourceOrDestination;
-        break;
-    case pmMaskNotPen:
-        cm = CM::RasterOp_NotSourceAndDestination;
-        break;
-    case pmMerge:
-        cm = CM::RasterOp_SourceOrDestination;
-        break;
-    case pmNotMerge:
-        cm = CM::RasterOp_NotSourceAndNotDestination;
-        break;
-    case pmMask:
-        cm = CM::RasterOp_SourceAndDestination;
-        break;
-    case pmNotMask:
-        cm = CM::RasterOp_NotSourceOrNotDestination;
-        break;
-    case pmXor:
-        cm = CM::RasterOp_SourceXorDestination;
-        break;
-    case pmNotXor:
-        cm = CM::RasterOp_NotSourceXorDestination;
-        break;
-    }
-    p->setCompositionMode(cm);
+    static const CM modes[] = {
+        CM::RasterOp_ClearDestination,           // pmBlack
+        CM::RasterOp_SetDestination,             // pmWhite
+        CM::CompositionMode_Destination,         // pmNop, never drawn
+        CM::RasterOp_NotDestination,             // pmNot
+        CM::CompositionMode_SourceOver,          // pmCopy (keeps hatch gaps see-through)
+        CM::RasterOp_NotSource,                  // pmNotCopy
+        CM::RasterOp_SourceOrNotDestination,     // pmMergePenNot
+        CM::RasterOp_SourceAndNotDestination,    // pmMaskPenNot
+        CM::RasterOp_NotSourceOrDestination,     // pmMergeNotPen
+        CM::RasterOp_NotSourceAndDestination,    // pmMaskNotPen
+        CM::RasterOp_SourceOrDestination,        // pmMerge
+        CM::RasterOp_NotSourceAndNotDestination, // pmNotMerge
+        CM::RasterOp_SourceAndDestination,       // pmMask
+        CM::RasterOp_NotSourceOrNotDestination,  // pmNotMask
+        CM::RasterOp_SourceXorDestination,       // pmXor
+        CM::RasterOp_NotSourceXorDestination,    // pmNotXor
+    };
+    if (mode == pmNop || mode > pmNotXor) return false;
+    p->setCompositionMode(modes[mode]);
     return true;
 }
 
@@ -321,6 +295,7 @@ bool hatchBit(TBrushStyle style, int x, int y) {
 
 } // namespace
 
+namespace {
 // Everything a drawing call needs: the painter in the canvas's own state for
 // the call, put back as it was afterwards.
 class PaintScope {
@@ -402,19 +377,10 @@ public:
         return {0, 0, size.cx, size.cy};
     }
 
-    // A wide or shape pen for Qt's stroker, through pixel centres.
+    // A wide pen for Qt's stroker, drawn through pixel centres: solid with
+    // round ends and joins, as GDI's wide pens.
     QPen strokePen() const {
         QPen pen(penColor(), penWidth());
-        if (cosmetic()) {
-            pen.setCosmetic(true);
-            const DashPattern pat = pattern();
-            if (pat.count) {
-                QList<qreal> dashes;
-                for (int i = 0; i < pat.count; ++i)
-                    dashes.append(pat.runs[i]);
-                pen.setDashPattern(dashes);
-            }
-        }
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         return pen;
@@ -424,6 +390,7 @@ private:
     TCanvas& canvas_;
     QPainter* p_;
 };
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TCanvas

@@ -799,7 +799,14 @@ TEST(Canvas, ExtremeCoordinatesDrawWithoutWalkingThem) {
     c.Brush()->SetColor(clRed);
     c.FillRect(Rect(m, m, M, M));
     EXPECT_EQ(countPixels(bmp, clRed), 256);
+    TBitmap tri(16, 16);
+    tri.Canvas()->Brush()->SetColor(clRed);
+    const TPoint huge[] = {{-1000000000, -1000000000}, {1000000000, -1000000000}, {0, M}};
+    tri.Canvas()->Polygon(huge);
+    EXPECT_EQ(countPixels(tri, clRed), 256);
+    c.Brush()->SetColor(clBlue);
     c.Ellipse(m, m, M, M);
+    EXPECT_EQ(c.Pixels(8, 8), clBlue);
     c.RoundRect(m, m, M, M, M, m);
     c.FrameRect(Rect(m, m, M, M));
     c.Pen()->SetWidth(5);
