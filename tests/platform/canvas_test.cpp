@@ -97,6 +97,7 @@ TEST(GdiObjects, SettersNotifyOnlyOnChange) {
     pen.SetColor(clRed);
     pen.SetWidth(1);
     pen.SetWidth(3);
+    pen.SetWidth(-2); // refused
     pen.SetStyle(psDot);
     pen.SetMode(pmNot);
     brush.SetStyle(bsSolid);
@@ -111,6 +112,7 @@ TEST(GdiObjects, SettersNotifyOnlyOnChange) {
     font.SetCharset(ANSI_CHARSET);
     font.SetColor(clRed);
     EXPECT_EQ(changes, 12);
+    EXPECT_EQ(pen.Width(), 3);
 }
 
 TEST(GdiObjects, AssignCopiesSameClassAndRefusesOthers) {
