@@ -60,7 +60,8 @@ void rowScalar(const Frame& f, const RowJob& job, int32_t from) {
 }
 
 #ifdef GRIMASKA_REMAP_AVX2
-// Low 32 bits of (a * b) >> 16 per lane, from the signed 64-bit products.
+// Low 32 bits of (a * b) >> 16 per lane, from the signed 64-bit products;
+// b holds one value in every lane.
 __attribute__((target("avx2"))) inline __m256i fixedMul(__m256i a, __m256i b) {
     __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 16);
     __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), b), 16);

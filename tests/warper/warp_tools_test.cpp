@@ -116,34 +116,53 @@ TEST(WarpTools, MoveStrokeComposesIntoTheWarpMap) {
 }
 
 TEST(WarpTools, CompositionReadsTheMapAsItWasBeforeTheApplication) {
-    // d(X) + old(X + d(X)), every old read from before: compare with a copy.
+    // d(X) + old(X + d(X)), every old read from a copy taken before; random
+    // maps, small and huge vectors, squares inside and across the edges.
+    struct {
+        int32_t mapW, mapH, size, mapPixels, brushPixels;
+        TPoint p;
+        TFixedPoint f;
+    } cases[] = {
+        {30, 20, 9, 3, 1, {24, -3}, {-70000, 40000}},
+        {80, 60, 37, 2, 1, {10, 8}, {65536, 65536}},
+        {80, 60, 37, 30, 2, {-11, 30}, {65536, 65536}},
+        {64, 64, 40, 32767, 3, {5, 5}, {65536, 65536}}, // differences beyond 32 bits
+        {100, 70, 64, 5, 40, {20, 3}, {-300000, 123456}},
+        {50, 50, 33, 16000, 16000, {0, 0}, {65536, 65536}},
+    };
+    uint32_t seed = 40;
+    for (const auto& c : cases) {
+        TVectorMap map, brush, scratch, before;
+        map.SetSize(c.mapW, c.mapH);
+        before.SetSize(c.mapW, c.mapH);
+        FillRandom(map, seed, c.mapPixels);
+        FillRandom(before, seed, c.mapPixels);
+        brush.SetSize(c.size, c.size);
+        FillRandom(brush, seed + 1, c.brushPixels);
+        scratch.SetSize(c.size, c.size);
+        ASSERT_TRUE(ComposeBrush(map, brush, scratch, c.p, c.f));
+        for (int32_t y = 0; y < c.mapH; ++y)
+            for (int32_t x = 0; x < c.mapW; ++x) {
+                int32_t i = x - c.p.X, j = y - c.p.Y;
+                TFixedPoint expected = before.VectorAt(x, y);
+                if (i >= 0 && i < c.size && j >= 0 && j < c.size) {
+                    TFixedPoint m = brush.VectorAt(i, j);
+                    TFixedPoint d{FixedMultiply(c.f.X, m.X), FixedMultiply(c.f.Y, m.Y)};
+                    TFixedPoint old = before.SafeInterpolatedVectorAt(FixedAdd(x * 65536, d.X),
+                                                                      FixedAdd(y * 65536, d.Y));
+                    expected = {FixedAdd(old.X, d.X), FixedAdd(old.Y, d.Y)};
+                }
+                ASSERT_EQ(map.VectorAt(x, y), expected) << "seed " << seed << " at " << x << "," << y;
+            }
+        ++seed;
+    }
     TVectorMap map, brush, scratch;
     map.SetSize(30, 20);
-    FillRandom(map, 4, 3);
     brush.SetSize(9, 9);
-    FillRandom(brush, 5, 1);
     scratch.SetSize(9, 9);
-    TVectorMap before;
-    before.SetSize(30, 20);
-    std::copy_n(map.Vectors(), 600, before.Vectors());
-    const TFixedPoint f{-70000, 40000};
-    const TPoint p{24, -3};
-    ASSERT_TRUE(ComposeBrush(map, brush, scratch, p, f));
-    for (int32_t y = 0; y < 20; ++y)
-        for (int32_t x = 0; x < 30; ++x) {
-            int32_t i = x - p.X, j = y - p.Y;
-            TFixedPoint expected = before.VectorAt(x, y);
-            if (i >= 0 && i < 9 && j >= 0 && j < 9) {
-                TFixedPoint m = brush.VectorAt(i, j);
-                TFixedPoint d{FixedMultiply(f.X, m.X), FixedMultiply(f.Y, m.Y)};
-                TFixedPoint old = before.SafeInterpolatedVectorAt(FixedAdd(x * 65536, d.X),
-                                                                  FixedAdd(y * 65536, d.Y));
-                expected = {FixedAdd(old.X, d.X), FixedAdd(old.Y, d.Y)};
-            }
-            ASSERT_EQ(map.VectorAt(x, y), expected) << x << "," << y;
-        }
-    EXPECT_FALSE(ComposeBrush(map, brush, scratch, {30, 0}, f)) << "a square beside the map";
-    EXPECT_FALSE(ComposeBrush(map, brush, scratch, {-9, -9}, f));
+    EXPECT_FALSE(ComposeBrush(map, brush, scratch, {30, 0}, {1, 1})) << "a square beside the map";
+    EXPECT_FALSE(ComposeBrush(map, brush, scratch, {-9, -9}, {1, 1}));
+    std::printf("brush composition vectorised: %s\n", ComposeBrushVectorised() ? "yes" : "no");
 }
 
 TEST(WarpTools, SquareOverTheCornerUsesOnlyTheCellsOnTheMap) {
