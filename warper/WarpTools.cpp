@@ -141,11 +141,28 @@ __attribute__((target("avx2"))) inline __m256i combine8(__m256i a, __m256i b, __
     return _mm256_add_epi32(a, fixedMul8(diff, w));
 }
 
-__attribute__((target("avx2"))) inline void gatherPairs(const long long* base, __m256i index,
-                                                        __m256i& x, __m256i& y) {
-    __m256i lo = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(index), 8);
-    __m256i hi = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(index, 1), 8);
-    split8(lo, hi, x, y);
+// The four neighbours of eight cells: per lane, cells (ix, iy) and (ix + 1, iy)
+// as one 16-byte load, the row below as another, then transposed to one
+// register per neighbour and component. (Plain loads beat the processor's
+// gather instructions here.)
+__attribute__((target("avx2"))) inline void loadNeighbours(const TFixedPoint* base, int32_t width,
+                                                           const int32_t* index, __m256i v[8]) {
+    for (int row = 0; row < 2; ++row) {
+        const TFixedPoint* b = base + (row ? width : 0);
+        __m256i r[4];
+        for (int k = 0; k < 4; ++k)
+            r[k] = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + index[k]))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + index[k + 4])), 1);
+        __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpacklo_epi32(r[2], r[3]);
+        __m256i t2 = _mm256_unpackhi_epi32(r[0], r[1]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+        // x and y of the left cell, then of the right cell.
+        v[row * 4 + 0] = _mm256_unpacklo_epi64(t0, t1);
+        v[row * 4 + 1] = _mm256_unpackhi_epi64(t0, t1);
+        v[row * 4 + 2] = _mm256_unpacklo_epi64(t2, t3);
+        v[row * 4 + 3] = _mm256_unpackhi_epi64(t2, t3);
+    }
 }
 
 // Groups of eight cells whose four neighbours all lie on the map; any other
@@ -153,7 +170,7 @@ __attribute__((target("avx2"))) inline void gatherPairs(const long long* base, _
 __attribute__((target("avx2"))) void composeAVX2(const ComposeRow& row, int32_t from, int32_t to) {
     const TVectorMap& map = row.map;
     const int32_t w = map.Width(), h = map.Height();
-    const long long* base = reinterpret_cast<const long long*>(map.Vectors());
+    const TFixedPoint* base = map.Vectors();
     const __m256i fx = _mm256_set1_epi32(row.f.X), fy = _mm256_set1_epi32(row.f.Y);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i yv = _mm256_set1_epi32(row.y);
@@ -161,7 +178,6 @@ __attribute__((target("avx2"))) void composeAVX2(const ComposeRow& row, int32_t 
     const __m256i minusOne = _mm256_set1_epi32(-1);
     const __m256i lastX = _mm256_set1_epi32(w - 1), lastY = _mm256_set1_epi32(h - 1);
     const __m256i width = _mm256_set1_epi32(w);
-    const __m256i one = _mm256_set1_epi32(1);
     int32_t i = from;
     for (; i + 8 <= to; i += 8) {
         __m256i mx, my;
@@ -181,11 +197,12 @@ __attribute__((target("avx2"))) void composeAVX2(const ComposeRow& row, int32_t 
         }
         __m256i wx = _mm256_and_si256(x, lowMask), wy = _mm256_and_si256(y, lowMask);
         __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
-        __m256i x00, y00, x10, y10, x01, y01, x11, y11;
-        gatherPairs(base, index, x00, y00);
-        gatherPairs(base, _mm256_add_epi32(index, one), x10, y10);
-        gatherPairs(base, _mm256_add_epi32(index, width), x01, y01);
-        gatherPairs(base, _mm256_add_epi32(_mm256_add_epi32(index, width), one), x11, y11);
+        alignas(32) int32_t cells[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cells), index);
+        __m256i v[8];
+        loadNeighbours(base, w, cells, v);
+        const __m256i &x00 = v[0], &y00 = v[1], &x10 = v[2], &y10 = v[3];
+        const __m256i &x01 = v[4], &y01 = v[5], &x11 = v[6], &y11 = v[7];
         __m256i overflow = _mm256_setzero_si256();
         __m256i sx = combine8(combine8(x00, x10, wx, overflow), combine8(x01, x11, wx, overflow),
                               wy, overflow);
