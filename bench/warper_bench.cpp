@@ -123,10 +123,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.aggregate_name.empty())
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, std::pair<double, double>> times; // real, CPU
 };
 
 } // namespace
@@ -139,7 +139,9 @@ int main(int argc, char** argv) {
         auto ours = reporter.times.find(std::string("BM_TransformBitmap/") + size);
         auto theirs = reporter.times.find(std::string("BM_OpenCVRemap/") + size);
         if (ours != reporter.times.end() && theirs != reporter.times.end())
-            std::printf("full remap %s: ours / OpenCV = %.3f\n", size, ours->second / theirs->second);
+            std::printf("full remap %s: ours / OpenCV = %.3f (real time), %.3f (CPU time)\n", size,
+                        ours->second.first / theirs->second.first,
+                        ours->second.second / theirs->second.second);
     }
     benchmark::Shutdown();
     return 0;
