@@ -7,13 +7,12 @@
 #include "platform/Classes.h"
 
 class TBitmap : public TPersistent {
-public:
+    PLATFORM_CLASS(TBitmap)
     TBitmap();
     TBitmap(int width, int height);
     ~TBitmap() override;
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
-    const char* ClassName() const override { return "TBitmap"; }
     // Copies the pixels of another bitmap; the canvas keeps its own state.
     void Assign(const TPersistent* source) override;
 
