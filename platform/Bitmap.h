@@ -25,6 +25,7 @@ class TBitmap : public TPersistent {
     bool Empty() const { return Width() == 0 || Height() == 0; }
 
     TCanvas* Canvas() { return canvas_.get(); }
+    const TCanvas* Canvas() const { return canvas_.get(); }
 
     // Fires after the size or the whole picture changed.
     TNotifyEvent OnChange;
