@@ -1,0 +1,70 @@
+#include "platform/Bitmap.h"
+
+#include <algorithm>
+
+#include "platform/QtBridge.h"
+#include "platform/SysUtils.h"
+
+struct TBitmap::Data {
+    QImage image;
+};
+
+QImage& TCanvasAccess::Image(TBitmap& bitmap) {
+    return bitmap.d_->image;
+}
+const QImage& TCanvasAccess::Image(const TBitmap& bitmap) {
+    return bitmap.d_->image;
+}
+
+TBitmap::TBitmap() : d_(std::make_unique<Data>()), canvas_(std::make_unique<TCanvas>()) {
+    TCanvasAccess::Bind(*canvas_, &d_->image);
+}
+
+TBitmap::TBitmap(int width, int height) : TBitmap() {
+    SetSize(width, height);
+}
+
+TBitmap::~TBitmap() {
+    TCanvasAccess::Bind(*canvas_, nullptr);
+}
+
+int TBitmap::Width() const {
+    return d_->image.width();
+}
+int TBitmap::Height() const {
+    return d_->image.height();
+}
+
+void TBitmap::SetSize(int width, int height) {
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (width == Width() && height == Height()) return;
+    // The painter must not outlive the pixels it paints on.
+    TCanvasAccess::EndPainting(*canvas_);
+    if (width == 0 || height == 0) {
+        d_->image = QImage();
+    } else {
+        QImage image(width, height, QImage::Format_RGB32);
+        if (image.isNull()) throw Exception("Mémoire insuffisante pour l'image");
+        image.fill(Qt::white);
+        d_->image = std::move(image);
+    }
+    changed();
+}
+
+void TBitmap::Assign(const TPersistent* source) {
+    auto* bitmap = dynamic_cast<const TBitmap*>(source);
+    if (!bitmap) {
+        TPersistent::Assign(source);
+        return;
+    }
+    if (bitmap == this) return;
+    QImage copy = bitmap->d_->image.copy();
+    TCanvasAccess::EndPainting(*canvas_);
+    d_->image = std::move(copy);
+    changed();
+}
+
+void TBitmap::changed() {
+    if (OnChange) OnChange(this);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// INTERNAL to the platform layer. Include only from platform/*.cpp,
+// platform/widgets and tests; engine code (diagram/, warper/) never sees it.
+//
+// Gives Qt access to what the Qt-free headers hide, so that the GDI+-like
+// layer draws through the very painter of a canvas (one painter per device)
+// and windowed controls present their back-buffer bitmap.
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/Region.h"
+
+struct TRegion::Data {
+    QRegion region;
+};
+
+struct TCanvasAccess {
+    // The bitmap's image. The canvas painter may be active on it: take
+    // copy() to keep a snapshot, since a shallow copy would see later
+    // drawing.
+    static QImage& Image(TBitmap& bitmap);
+    static const QImage& Image(const TBitmap& bitmap);
+
+    // Binds a canvas to an image it does not own (nullptr unbinds, ending
+    // the painter). The image must be Format_RGB32 and outlive the binding.
+    static void Bind(TCanvas& canvas, QImage* image);
+    // The painter on the canvas's device, begun on first use. The canvas
+    // resets transform, clip, composition and hints before each of its own
+    // drawing calls and restores them afterwards, so other users keep
+    // their painter state. Null when the canvas has no device.
+    static QPainter* Painter(TCanvas& canvas);
+    // Ends the painter (it begins again on the next drawing call).
+    static void EndPainting(TCanvas& canvas);
+};
+
+// Conversions shared by the drawing layers.
+QColor ToQColor(TColor color);
+// The Qt font for a canvas font: pixel size from Height, no antialiasing
+// (GDI text is drawn aliased).
+QFont ToQFont(const TFont& font);

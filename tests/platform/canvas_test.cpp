@@ -1,0 +1,619 @@
+// The GDI-like canvas drawn on small bitmaps and checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "platform/Graphics.h"
+#include "platform/QtBridge.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+// Reads the device directly, so that clipping does not hide pixels.
+TColor pixelAt(TBitmap& bmp, int x, int y) {
+    const QRgb c = std::as_const(TCanvasAccess::Image(bmp)).pixel(x, y);
+    return RGB(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c)));
+}
+
+// The rectangle holding every pixel that differs from white; all zero when
+// none does.
+TRect inkBounds(TBitmap& bmp, TColor background = clWhite) {
+    TRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    bool any = false;
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x)
+            if (pixelAt(bmp, x, y) != background) {
+                any = true;
+                r.Left = std::min(r.Left, x);
+                r.Top = std::min(r.Top, y);
+                r.Right = std::max(r.Right, x + 1);
+                r.Bottom = std::max(r.Bottom, y + 1);
+            }
+    return any ? r : TRect{};
+}
+
+int countPixels(TBitmap& bmp, TColor c) {
+    int n = 0;
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x)
+            n += pixelAt(bmp, x, y) == c;
+    return n;
+}
+
+// A picture in which no two neighbouring pixels are alike.
+void fillNoise(TBitmap& bmp) {
+    QImage& img = TCanvasAccess::Image(bmp);
+    uint32_t s = 12345;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            s = s * 1103515245u + 12345u;
+            img.setPixel(x, y, 0xFF000000u | (s >> 8));
+        }
+}
+
+bool sameBytes(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.format() != b.format()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.bytesPerLine())) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(GdiObjects, DefaultsMatchTheClassLibrary) {
+    TPen pen;
+    EXPECT_EQ(pen.Color(), clBlack);
+    EXPECT_EQ(pen.Width(), 1);
+    EXPECT_EQ(pen.Style(), psSolid);
+    EXPECT_EQ(pen.Mode(), pmCopy);
+    TBrush brush;
+    EXPECT_EQ(brush.Color(), clWhite);
+    EXPECT_EQ(brush.Style(), bsSolid);
+    TFont font;
+    EXPECT_EQ(font.Size(), 8);
+    EXPECT_EQ(font.Height(), -11);
+    EXPECT_EQ(font.Color(), clWindowText);
+    EXPECT_EQ(font.Charset(), DEFAULT_CHARSET);
+    EXPECT_EQ(font.Name(), TFont::DefaultName);
+    EXPECT_TRUE(font.Style().Empty());
+    font.SetSize(12);
+    EXPECT_EQ(font.Height(), -16);
+    EXPECT_EQ(font.Size(), 12);
+}
+
+TEST(GdiObjects, SettersNotifyOnlyOnChange) {
+    TPen pen;
+    TBrush brush;
+    TFont font;
+    int changes = 0;
+    auto count = [&](TObject*) { ++changes; };
+    pen.OnChange = brush.OnChange = font.OnChange = count;
+
+    pen.SetColor(clBlack); // same value: silent
+    pen.SetColor(clRed);
+    pen.SetWidth(1);
+    pen.SetWidth(3);
+    pen.SetStyle(psDot);
+    pen.SetMode(pmNot);
+    brush.SetStyle(bsSolid);
+    brush.SetStyle(bsClear);
+    brush.SetColor(clBlue);
+    font.SetName(TFont::DefaultName);
+    font.SetName("Liberation Sans");
+    font.SetStyle({fsBold, fsItalic});
+    font.SetStyle({fsItalic, fsBold});
+    font.SetOrientation(900);
+    font.SetPitch(fpFixed);
+    font.SetCharset(ANSI_CHARSET);
+    font.SetColor(clRed);
+    EXPECT_EQ(changes, 12);
+}
+
+TEST(GdiObjects, AssignCopiesSameClassAndRefusesOthers) {
+    TPen a, b;
+    a.SetColor(clRed);
+    a.SetWidth(4);
+    a.SetStyle(psDash);
+    a.SetMode(pmXor);
+    int changes = 0;
+    b.OnChange = [&](TObject*) { ++changes; };
+    b.Assign(&a);
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(changes, 1);
+    b.Assign(&a);
+    EXPECT_EQ(changes, 1) << "nothing differs, nothing to report";
+
+    TFont f1, f2;
+    f1.SetName("Liberation Sans");
+    f1.SetHeight(-20);
+    f1.SetStyle({fsUnderline});
+    f2.Assign(&f1);
+    EXPECT_TRUE(f1 == f2);
+
+    TBrush brush;
+    EXPECT_THROW(brush.Assign(&a), EConvertError);
+    EXPECT_THROW(a.Assign(&f1), EConvertError);
+    try {
+        a.Assign(&brush);
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message, "Impossible d'affecter TBrush à TPen");
+    }
+}
+
+TEST(Bitmap, WhiteOnCreationAndResize) {
+    TBitmap bmp(4, 3);
+    EXPECT_EQ(bmp.Width(), 4);
+    EXPECT_EQ(bmp.Height(), 3);
+    EXPECT_EQ(TCanvasAccess::Image(bmp).format(), QImage::Format_RGB32);
+    EXPECT_EQ(countPixels(bmp, clWhite), 12);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->FillRect(Rect(0, 0, 4, 3));
+    EXPECT_EQ(countPixels(bmp, clRed), 12);
+
+    int changes = 0;
+    bmp.OnChange = [&](TObject*) { ++changes; };
+    bmp.SetSize(4, 3);
+    EXPECT_EQ(changes, 0);
+    bmp.SetSize(5, 6);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(countPixels(bmp, clWhite), 30);
+    // Drawing goes on after a resize, on the new pixels.
+    bmp.Canvas()->FillRect(Rect(0, 0, 1, 1));
+    EXPECT_EQ(bmp.Canvas()->Pixels(0, 0), clRed);
+
+    TBitmap empty;
+    EXPECT_TRUE(empty.Empty());
+    empty.Canvas()->Rectangle(0, 0, 5, 5); // no device: nothing happens
+    EXPECT_EQ(empty.Canvas()->Pixels(0, 0), CLR_INVALID);
+
+    TBitmap copy;
+    copy.Assign(&bmp);
+    EXPECT_EQ(copy.Width(), 5);
+    EXPECT_EQ(copy.Canvas()->Pixels(0, 0), clRed);
+    bmp.Canvas()->Brush()->SetColor(clBlue);
+    bmp.Canvas()->FillRect(Rect(0, 0, 1, 1));
+    EXPECT_EQ(copy.Canvas()->Pixels(0, 0), clRed) << "copies do not share pixels";
+}
+
+TEST(Canvas, PixelsOutsideTheDeviceAreInvalid) {
+    TBitmap bmp(3, 3);
+    TCanvas* c = bmp.Canvas();
+    c->SetPixel(1, 1, clGreen);
+    EXPECT_EQ(c->Pixels(1, 1), clGreen);
+    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {3, 0}, {0, 3}})
+        EXPECT_EQ(c->Pixels(x, y), CLR_INVALID) << x << "," << y;
+    c->SetPixel(7, 7, clGreen); // off the device: ignored
+    c->SetPixel(1, 2, clBtnFace);
+    EXPECT_EQ(c->Pixels(1, 2), ColorToRGB(clBtnFace)) << "system colours resolve";
+}
+
+// Rectangle, Ellipse and RoundRect cover x1..x2-1 and y1..y2-1, whatever the
+// order of the corners.
+TEST(Canvas, ShapesLeaveOutRightAndBottom) {
+    struct Case {
+        const char* name;
+        void (*draw)(TCanvas&, int, int, int, int);
+    };
+    const Case cases[] = {
+        {"Rectangle", [](TCanvas& c, int a, int b, int d, int e) { c.Rectangle(a, b, d, e); }},
+        {"Ellipse", [](TCanvas& c, int a, int b, int d, int e) { c.Ellipse(a, b, d, e); }},
+        {"RoundRect",
+         [](TCanvas& c, int a, int b, int d, int e) { c.RoundRect(a, b, d, e, 6, 6); }},
+    };
+    for (const Case& k : cases)
+        for (bool swapped : {false, true}) {
+            TBitmap bmp(30, 30);
+            TCanvas& c = *bmp.Canvas();
+            c.Brush()->SetColor(clYellow);
+            if (swapped)
+                k.draw(c, 22, 19, 3, 5);
+            else
+                k.draw(c, 3, 5, 22, 19);
+            EXPECT_EQ(inkBounds(bmp), Rect(3, 5, 22, 19)) << k.name << (swapped ? " swapped" : "");
+            EXPECT_EQ(c.Pixels(12, 12), clYellow) << k.name;
+        }
+}
+
+TEST(Canvas, RectangleOutlineAndFill) {
+    TBitmap bmp(10, 10);
+    TCanvas& c = *bmp.Canvas();
+    c.Brush()->SetColor(clRed);
+    c.Rectangle(2, 2, 7, 6);
+    // Outline ring, fill inside it.
+    for (int x = 2; x < 7; ++x) {
+        EXPECT_EQ(c.Pixels(x, 2), clBlack);
+        EXPECT_EQ(c.Pixels(x, 5), clBlack);
+    }
+    for (int y = 2; y < 6; ++y) {
+        EXPECT_EQ(c.Pixels(2, y), clBlack);
+        EXPECT_EQ(c.Pixels(6, y), clBlack);
+    }
+    EXPECT_EQ(countPixels(bmp, clRed), 3 * 2);
+
+    // Without a pen the brush covers the whole rectangle.
+    c.Pen()->SetStyle(psClear);
+    c.Brush()->SetColor(clBlue);
+    c.Rectangle(2, 2, 7, 6);
+    EXPECT_EQ(countPixels(bmp, clBlue), 5 * 4);
+    EXPECT_EQ(inkBounds(bmp), Rect(2, 2, 7, 6));
+
+    // Without a brush only the outline.
+    TBitmap b2(10, 10);
+    b2.Canvas()->Brush()->SetStyle(bsClear);
+    b2.Canvas()->Rectangle(1, 1, 9, 9);
+    EXPECT_EQ(countPixels(b2, clBlack), 8 * 4 - 4);
+    EXPECT_EQ(b2.Canvas()->Pixels(4, 4), clWhite);
+}
+
+TEST(Canvas, LineToLeavesOutTheEndPixel) {
+    struct Case {
+        TPoint from, to;
+    };
+    const Case cases[] = {
+        {{1, 5}, {9, 5}}, {{9, 5}, {1, 5}},  {{4, 1}, {4, 8}}, {{1, 1}, {8, 8}},
+        {{8, 2}, {1, 6}}, {{0, 0}, {11, 3}}, {{5, 5}, {5, 5}},
+    };
+    for (const Case& k : cases) {
+        TBitmap bmp(12, 12);
+        TCanvas& c = *bmp.Canvas();
+        c.MoveTo(k.from.X, k.from.Y);
+        c.LineTo(k.to.X, k.to.Y);
+        EXPECT_EQ(c.PenPos(), k.to);
+        const int n = std::max(std::abs(k.to.X - k.from.X), std::abs(k.to.Y - k.from.Y));
+        EXPECT_EQ(countPixels(bmp, clBlack), n) << k.from.X << "," << k.from.Y;
+        if (n > 0) {
+            EXPECT_EQ(c.Pixels(k.from.X, k.from.Y), clBlack);
+        }
+        EXPECT_EQ(c.Pixels(k.to.X, k.to.Y), clWhite);
+    }
+}
+
+TEST(Canvas, PenWidthZeroIsOnePixelAndWidePensAreThick) {
+    TBitmap bmp(20, 20);
+    TCanvas& c = *bmp.Canvas();
+    c.Pen()->SetWidth(0);
+    c.MoveTo(2, 3);
+    c.LineTo(12, 3);
+    EXPECT_EQ(countPixels(bmp, clBlack), 10);
+
+    TBitmap wide(20, 20);
+    TCanvas& w = *wide.Canvas();
+    w.Pen()->SetWidth(3);
+    w.MoveTo(5, 10);
+    w.LineTo(15, 10);
+    EXPECT_EQ(w.Pixels(10, 9), clBlack);
+    EXPECT_EQ(w.Pixels(10, 10), clBlack);
+    EXPECT_EQ(w.Pixels(10, 11), clBlack);
+    EXPECT_EQ(w.Pixels(10, 8), clWhite);
+    EXPECT_EQ(w.Pixels(10, 12), clWhite);
+}
+
+TEST(Canvas, DottedPenStylesLeaveGaps) {
+    for (TPenStyle s : {psDash, psDot, psDashDot, psDashDotDot}) {
+        TBitmap bmp(60, 3);
+        TCanvas& c = *bmp.Canvas();
+        c.Pen()->SetStyle(s);
+        c.MoveTo(0, 1);
+        c.LineTo(60, 1);
+        const int inked = countPixels(bmp, clBlack);
+        EXPECT_GT(inked, 10) << int(s);
+        EXPECT_LT(inked, 60) << int(s);
+        EXPECT_EQ(c.Pixels(0, 1), clBlack) << "patterns start drawn";
+    }
+    // Wide pens draw solid whatever their style.
+    TBitmap bmp(60, 5);
+    bmp.Canvas()->Pen()->SetStyle(psDot);
+    bmp.Canvas()->Pen()->SetWidth(2);
+    bmp.Canvas()->MoveTo(0, 2);
+    bmp.Canvas()->LineTo(60, 2);
+    for (int x = 2; x < 57; ++x)
+        EXPECT_EQ(bmp.Canvas()->Pixels(x, 2), clBlack) << x;
+}
+
+TEST(Canvas, PolylineLeavesOutOnlyTheLastPoint) {
+    TBitmap bmp(12, 12);
+    TCanvas& c = *bmp.Canvas();
+    c.MoveTo(7, 7);
+    const TPoint pts[] = {{1, 1}, {9, 1}, {9, 9}};
+    c.Polyline(pts);
+    EXPECT_EQ(countPixels(bmp, clBlack), 16);
+    EXPECT_EQ(c.Pixels(9, 1), clBlack);
+    EXPECT_EQ(c.Pixels(9, 9), clWhite);
+    EXPECT_EQ(c.PenPos(), Point(7, 7));
+}
+
+TEST(Canvas, PolygonFillsAlternately) {
+    // A five-pointed star drawn in one stroke: its inner pentagon is
+    // enclosed twice and stays empty.
+    TBitmap bmp(101, 101);
+    TCanvas& c = *bmp.Canvas();
+    c.Pen()->SetStyle(psClear);
+    c.Brush()->SetColor(clRed);
+    const TPoint star[] = {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
+    c.Polygon(star);
+    EXPECT_EQ(c.Pixels(50, 50), clWhite) << "centre enclosed twice";
+    EXPECT_EQ(c.Pixels(50, 15), clRed) << "top point";
+    EXPECT_EQ(c.Pixels(15, 37), clRed) << "left point";
+    EXPECT_EQ(c.Pixels(5, 80), clWhite) << "outside";
+
+    // A square polygon fills like a rectangle: right and bottom left out.
+    TBitmap sq(20, 20);
+    sq.Canvas()->Pen()->SetStyle(psClear);
+    sq.Canvas()->Brush()->SetColor(clRed);
+    const TPoint square[] = {{2, 3}, {12, 3}, {12, 13}, {2, 13}};
+    sq.Canvas()->Polygon(square);
+    EXPECT_EQ(inkBounds(sq), Rect(2, 3, 12, 13));
+
+    // With a pen the outline closes the shape, end points included.
+    TBitmap out(20, 20);
+    out.Canvas()->Brush()->SetStyle(bsClear);
+    out.Canvas()->Polygon(square);
+    EXPECT_EQ(inkBounds(out), Rect(2, 3, 13, 14));
+    EXPECT_EQ(countPixels(out, clBlack), 40);
+}
+
+// Every mix of pen P and destination D, channel by channel.
+TEST(Canvas, PenModesMixWithTheDestination) {
+    const uint32_t D = 0x00C3A55A, P = 0x00F00F3C, M = 0x00FFFFFF;
+    struct Case {
+        TPenMode mode;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {pmBlack, 0},
+        {pmWhite, M},
+        {pmNop, D},
+        {pmNot, ~D & M},
+        {pmCopy, P},
+        {pmNotCopy, ~P & M},
+        {pmMergePenNot, (P | ~D) & M},
+        {pmMaskPenNot, P & ~D & M},
+        {pmMergeNotPen, (~P | D) & M},
+        {pmMaskNotPen, ~P & D & M},
+        {pmMerge, P | D},
+        {pmNotMerge, ~(P | D) & M},
+        {pmMask, P & D},
+        {pmNotMask, ~(P & D) & M},
+        {pmXor, P ^ D},
+        {pmNotXor, ~(P ^ D) & M},
+    };
+    for (const Case& k : cases) {
+        TBitmap bmp(8, 3);
+        TCanvas& c = *bmp.Canvas();
+        c.Brush()->SetColor(TColor(D));
+        c.FillRect(Rect(0, 0, 8, 3));
+        c.Pen()->SetColor(TColor(P));
+        c.Pen()->SetMode(k.mode);
+        c.MoveTo(1, 1);
+        c.LineTo(7, 1);
+        EXPECT_EQ(uint32_t(c.Pixels(3, 1)), k.expected) << "mode " << int(k.mode);
+        EXPECT_EQ(uint32_t(c.Pixels(3, 0)), D) << "mode " << int(k.mode);
+        // The device stays opaque RGB whatever the mix did to the bits.
+        EXPECT_EQ(qAlpha(TCanvasAccess::Image(bmp).pixel(3, 1)), 255) << "mode " << int(k.mode);
+    }
+}
+
+TEST(Canvas, BrushFollowsThePenModeInShapes) {
+    TBitmap bmp(10, 10);
+    TCanvas& c = *bmp.Canvas();
+    c.Brush()->SetColor(clBlack);
+    c.FillRect(Rect(0, 0, 10, 10));
+    c.Pen()->SetStyle(psClear);
+    c.Pen()->SetMode(pmXor);
+    c.Brush()->SetColor(clRed);
+    c.Rectangle(0, 0, 10, 10);
+    EXPECT_EQ(c.Pixels(5, 5), clRed);
+    c.Rectangle(0, 0, 10, 10);
+    EXPECT_EQ(c.Pixels(5, 5), clBlack);
+    // FillRect ignores the pen mode.
+    c.FillRect(Rect(0, 0, 10, 10));
+    c.FillRect(Rect(0, 0, 10, 10));
+    EXPECT_EQ(c.Pixels(5, 5), clRed);
+}
+
+// Rubber bands and drag outlines are erased by drawing them a second time.
+TEST(Canvas, InvertingDottedRectangleTwiceRestoresTheImage) {
+    const TRect rects[] = {Rect(3, 4, 40, 30), Rect(10, 10, 11, 25), Rect(5, 5, 30, 6),
+                           Rect(20, 20, 2, 2), Rect(-5, -5, 60, 60)};
+    for (const TRect& r : rects) {
+        TBitmap bmp(48, 36);
+        fillNoise(bmp);
+        const QImage before = TCanvasAccess::Image(bmp).copy();
+        TCanvas& c = *bmp.Canvas();
+        c.Brush()->SetStyle(bsClear);
+        c.Pen()->SetMode(pmNot);
+        c.Pen()->SetStyle(psDot);
+        c.Rectangle(r);
+        EXPECT_FALSE(sameBytes(before, TCanvasAccess::Image(bmp)) && r.Left >= 0)
+            << "the first pass shows";
+        c.Rectangle(r);
+        EXPECT_TRUE(sameBytes(before, TCanvasAccess::Image(bmp))) << r.Left << "," << r.Top;
+    }
+}
+
+TEST(Canvas, InvertingPenTogglesEachBorderPixelOnce) {
+    TBitmap bmp(12, 12);
+    TCanvas& c = *bmp.Canvas();
+    c.Brush()->SetStyle(bsClear);
+    c.Pen()->SetMode(pmNot);
+    c.Rectangle(1, 1, 11, 11);
+    EXPECT_EQ(countPixels(bmp, clBlack), 36) << "corners inverted once, not twice";
+    TBitmap line(12, 3);
+    line.Canvas()->Pen()->SetMode(pmNot);
+    line.Canvas()->Pen()->SetStyle(psDot);
+    line.Canvas()->MoveTo(0, 1);
+    line.Canvas()->LineTo(12, 1);
+    // 3 on, 3 off.
+    for (int x = 0; x < 12; ++x)
+        EXPECT_EQ(line.Canvas()->Pixels(x, 1), (x % 6) < 3 ? clBlack : clWhite) << x;
+}
+
+TEST(Canvas, HatchedBrushes) {
+    struct Case {
+        TBrushStyle style;
+        TPoint on, off;
+    };
+    const Case cases[] = {
+        {bsHorizontal, {3, 8}, {3, 5}}, {bsVertical, {8, 3}, {5, 3}}, {bsFDiagonal, {3, 3}, {3, 4}},
+        {bsBDiagonal, {2, 5}, {2, 2}},  {bsCross, {5, 0}, {5, 5}},    {bsDiagCross, {6, 1}, {6, 5}},
+    };
+    for (const Case& k : cases)
+        for (TBkMode mode : {bkOpaque, bkTransparent}) {
+            TBitmap bmp(16, 16);
+            TCanvas& c = *bmp.Canvas();
+            c.Brush()->SetColor(clBlue);
+            c.FillRect(Rect(0, 0, 16, 16));
+            c.Brush()->SetColor(clRed);
+            c.Brush()->SetStyle(k.style);
+            c.SetBkMode(mode);
+            c.SetBkColor(clYellow);
+            c.FillRect(Rect(0, 0, 16, 16));
+            EXPECT_EQ(c.Pixels(k.on.X, k.on.Y), clRed) << int(k.style);
+            EXPECT_EQ(c.Pixels(k.off.X, k.off.Y), mode == bkOpaque ? clYellow : clBlue)
+                << int(k.style) << " mode " << int(mode);
+        }
+}
+
+TEST(Canvas, FrameRectDrawsABorderWithTheBrush) {
+    TBitmap bmp(10, 10);
+    TCanvas& c = *bmp.Canvas();
+    c.Brush()->SetColor(clGreen);
+    c.FrameRect(Rect(1, 2, 8, 9));
+    EXPECT_EQ(countPixels(bmp, clGreen), 7 * 2 + 5 * 2);
+    EXPECT_EQ(inkBounds(bmp), Rect(1, 2, 8, 9));
+    EXPECT_EQ(c.Pixels(4, 5), clWhite);
+}
+
+TEST(Canvas, TextIsMeasuredAndDrawn) {
+    TBitmap bmp(200, 60);
+    TCanvas& c = *bmp.Canvas();
+    c.Font()->SetColor(clBlack);
+    c.Font()->SetSize(12);
+    const TSize ext = c.TextExtent("Bonjour à tous");
+    EXPECT_GT(ext.cx, 40);
+    EXPECT_GT(ext.cy, 10);
+    EXPECT_EQ(c.TextWidth("Bonjour à tous"), ext.cx);
+    EXPECT_EQ(c.TextHeight("Bonjour à tous"), ext.cy);
+    EXPECT_GT(c.TextWidth("WWW"), c.TextWidth("W"));
+    EXPECT_EQ(c.TextWidth(""), 0);
+    const TTextMetric tm = c.TextMetrics();
+    EXPECT_EQ(tm.tmHeight, ext.cy);
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+    EXPECT_TRUE(tm.tmPitchAndFamily & TMPF_TRUETYPE);
+
+    // Transparent: only glyph pixels, all inside the text cell.
+    c.Brush()->SetStyle(bsClear);
+    c.TextOut(10, 5, "Bonjour à tous");
+    const TRect ink = inkBounds(bmp);
+    EXPECT_FALSE(IsRectEmpty(ink));
+    EXPECT_GE(ink.Left, 10);
+    EXPECT_GE(ink.Top, 5);
+    EXPECT_LE(ink.Right, 10 + ext.cx + 1);
+    EXPECT_LE(ink.Bottom, 5 + ext.cy);
+    EXPECT_EQ(c.PenPos(), Point(0, 0));
+
+    // A solid brush fills the whole cell with its colour.
+    TBitmap opaque(200, 60);
+    TCanvas& o = *opaque.Canvas();
+    o.Font()->SetSize(12);
+    o.Brush()->SetColor(clYellow);
+    o.TextOut(10, 5, "Bonjour à tous");
+    EXPECT_EQ(o.Pixels(10, 5), clYellow);
+    EXPECT_EQ(o.Pixels(10 + ext.cx - 1, 5 + ext.cy - 1), clYellow);
+    EXPECT_EQ(o.Pixels(10 + ext.cx, 5), clWhite);
+    EXPECT_GT(countPixels(opaque, clBlack), 20);
+}
+
+TEST(Canvas, TurnedTextRunsUpwards) {
+    TBitmap bmp(60, 200);
+    TCanvas& c = *bmp.Canvas();
+    c.Font()->SetColor(clBlack);
+    c.Font()->SetOrientation(900);
+    c.Brush()->SetStyle(bsClear);
+    c.TextOut(10, 150, "Graduation");
+    const TRect ink = inkBounds(bmp);
+    EXPECT_FALSE(IsRectEmpty(ink));
+    EXPECT_LE(ink.Bottom, 151);
+    EXPECT_LT(ink.Top, 150 - 40) << "the text runs up from its origin";
+    EXPECT_GE(ink.Left, 10 - 1);
+}
+
+TEST(Canvas, ClipConfinesDrawingAndSaveDcRestoresIt) {
+    TBitmap bmp(20, 20);
+    TCanvas& c = *bmp.Canvas();
+    EXPECT_EQ(c.ClipRect(), Rect(0, 0, 20, 20));
+    c.SetClipRect(Rect(2, 2, 15, 15));
+    const int first = c.SaveDC();
+    c.IntersectClipRect(Rect(5, 5, 30, 30));
+    EXPECT_EQ(c.ClipRect(), Rect(5, 5, 15, 15));
+    c.Brush()->SetColor(clRed);
+    c.FillRect(Rect(0, 0, 20, 20));
+    EXPECT_EQ(inkBounds(bmp), Rect(5, 5, 15, 15));
+
+    const int second = c.SaveDC();
+    EXPECT_EQ(second, first + 1);
+    c.SelectClipRegion(nullptr);
+    EXPECT_EQ(c.ClipRect(), Rect(0, 0, 20, 20));
+    EXPECT_TRUE(c.RestoreDC(-1));
+    EXPECT_EQ(c.ClipRect(), Rect(5, 5, 15, 15));
+    EXPECT_TRUE(c.RestoreDC(first));
+    EXPECT_EQ(c.ClipRect(), Rect(2, 2, 15, 15));
+    EXPECT_FALSE(c.RestoreDC(first)) << "already restored";
+    EXPECT_FALSE(c.RestoreDC(0));
+    EXPECT_FALSE(c.RestoreDC(-1));
+
+    // Pixels outside the clip read as invalid, as GDI answers them.
+    EXPECT_EQ(c.Pixels(1, 1), CLR_INVALID);
+    c.SelectClipRegion(nullptr);
+    EXPECT_EQ(c.Pixels(1, 1), clWhite);
+}
+
+TEST(Canvas, PolygonClipRegion) {
+    TBitmap bmp(40, 40);
+    TCanvas& c = *bmp.Canvas();
+    const TPoint tri[] = {{0, 0}, {40, 0}, {0, 40}};
+    const TRegion region(tri);
+    EXPECT_TRUE(region.Contains({5, 5}));
+    EXPECT_FALSE(region.Contains({35, 35}));
+    c.SelectClipRegion(&region);
+    c.Brush()->SetColor(clRed);
+    c.FillRect(Rect(0, 0, 40, 40));
+    EXPECT_EQ(c.Pixels(5, 5), clRed);
+    c.SelectClipRegion(nullptr);
+    EXPECT_EQ(c.Pixels(35, 35), clWhite);
+}
+
+TEST(Canvas, DrawCopiesAndStretchesBitmaps) {
+    TBitmap src(2, 2);
+    src.Canvas()->SetPixel(0, 0, clRed);
+    src.Canvas()->SetPixel(1, 1, clBlue);
+    TBitmap dst(10, 10);
+    dst.Canvas()->Draw(3, 4, src);
+    EXPECT_EQ(dst.Canvas()->Pixels(3, 4), clRed);
+    EXPECT_EQ(dst.Canvas()->Pixels(4, 5), clBlue);
+    EXPECT_EQ(dst.Canvas()->Pixels(4, 4), clWhite);
+    dst.Canvas()->StretchDraw(Rect(0, 0, 8, 8), src);
+    EXPECT_EQ(dst.Canvas()->Pixels(3, 3), clRed);
+    EXPECT_EQ(dst.Canvas()->Pixels(4, 4), clBlue);
+    EXPECT_EQ(dst.Canvas()->Pixels(7, 7), clBlue);
+}
+
+// Another painter user (the GDI+-like layer) shares the painter; the canvas
+// neither sees its transform nor leaves its own state behind.
+TEST(Canvas, SharesItsPainterWithoutLeakingState) {
+    TBitmap bmp(20, 20);
+    TCanvas& c = *bmp.Canvas();
+    QPainter* p = TCanvasAccess::Painter(c);
+    ASSERT_NE(p, nullptr);
+    p->translate(5, 5);
+    p->setRenderHint(QPainter::Antialiasing, true);
+    c.Rectangle(0, 0, 3, 3);
+    EXPECT_EQ(c.Pixels(0, 0), clBlack);
+    EXPECT_EQ(p->transform().dx(), 5);
+    EXPECT_TRUE(p->testRenderHint(QPainter::Antialiasing));
+    EXPECT_EQ(TCanvasAccess::Painter(c), p) << "one painter per device";
+}
