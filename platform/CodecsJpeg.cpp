@@ -234,7 +234,7 @@ bool jpegCompress(jpeg_compress_struct* cinfo, JpegErrorManager* err, const TRas
 
 } // namespace
 
-void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image) {
+void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
     if (size < 4 || SniffImageFormat(data, size) != TImageFormat::Jpeg)
         throw EInvalidGraphic("Fichier JPEG incorrect");
     jpeg_decompress_struct cinfo;
@@ -258,8 +258,8 @@ void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image) {
     CheckImageSize(cinfo.output_width, cinfo.output_height);
     if (!jpegBegin(&cinfo, &err)) raiseJpegError(err);
     if (err.endOfData && !progressionComplete(cinfo)) throw EInvalidGraphic("Image JPEG tronquée");
-    TRasterImage result(static_cast<int>(cinfo.output_width),
-                        static_cast<int>(cinfo.output_height));
+    TRasterImage& result = spare;
+    result.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
     auto* bits = reinterpret_cast<uint8_t*>(result.Bits());
     size_t stride = static_cast<size_t>(result.Width()) * 4;
     bool cmyk = cinfo.out_color_space == JCS_CMYK;

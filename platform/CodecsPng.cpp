@@ -127,7 +127,7 @@ bool pngCompress(png_structp png, png_infop info, const TRasterImage* image, png
 
 } // namespace
 
-void DecodePng(const uint8_t* data, size_t size, TRasterImage& image) {
+void DecodePng(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
     if (SniffImageFormat(data, size) != TImageFormat::Png)
         throw EInvalidGraphic("Fichier PNG incorrect");
     PngState st;
@@ -145,7 +145,8 @@ void DecodePng(const uint8_t* data, size_t size, TRasterImage& image) {
     CheckImageSize(width, height);
     bool hasAlpha = false;
     if (!pngSetup(guard.png, guard.info, &hasAlpha)) raisePngError(st);
-    TRasterImage result(static_cast<int>(width), static_cast<int>(height));
+    TRasterImage& result = spare;
+    result.SetSize(static_cast<int>(width), static_cast<int>(height));
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = reinterpret_cast<png_bytep>(result.Scanline(static_cast<int>(y)));
