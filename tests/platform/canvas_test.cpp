@@ -633,6 +633,27 @@ TEST(Canvas, TextIsMeasuredAndDrawn) {
     EXPECT_GT(countPixels(opaque, clBlack), 20);
 }
 
+// Negative heights ask for the character size, positive ones for the cell.
+TEST(Canvas, FontHeightsGiveTheirSizes) {
+    TCanvas c;
+    for (int h : {12, 20, 33, 60}) {
+        c.Font()->SetHeight(h);
+        EXPECT_NEAR(c.TextHeight("Hg"), h, 1) << h;
+        c.Font()->SetHeight(-h);
+        const TTextMetric tm = c.TextMetrics();
+        EXPECT_GT(tm.tmHeight, h) << "the cell adds the internal leading";
+        EXPECT_NEAR(tm.tmHeight - tm.tmInternalLeading, h, 1) << h;
+    }
+    c.Font()->SetSize(10);
+    const int w10 = c.TextWidth("Onomatopée");
+    c.Font()->SetSize(20); // glyph advances are whole pixels: about twice
+    const int w20 = c.TextWidth("Onomatopée");
+    EXPECT_GT(w20, 1.8 * w10);
+    EXPECT_LT(w20, 2.2 * w10);
+    c.Font()->SetStyle({fsBold});
+    EXPECT_GT(c.TextWidth("Onomatopée"), w20);
+}
+
 TEST(Canvas, TurnedTextRunsUpwards) {
     TBitmap bmp(60, 200);
     TCanvas& c = *bmp.Canvas();
