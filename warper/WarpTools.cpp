@@ -243,6 +243,7 @@ bool ComposeBrush(TVectorMap& warpMap, const TVectorMap& brushMesh, TVectorMap& 
     const int64_t j0 = std::max<int64_t>(0, -int64_t(p.Y));
     const int64_t j1 = std::min<int64_t>(p.Y + h - 1, warpMap.Height() - 1) - p.Y;
     if (i1 < i0 || j1 < j0) return false;
+    if (scratch.Width() < w || scratch.Height() < h) scratch.SetSizeFrom(brushMesh);
     // The vectorised form indexes cells with 32-bit lanes.
     const bool vectorised =
         kComposeAVX2 &&

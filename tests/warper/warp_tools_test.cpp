@@ -163,6 +163,9 @@ TEST(WarpTools, CompositionReadsTheMapAsItWasBeforeTheApplication) {
     scratch.SetSize(9, 9);
     EXPECT_FALSE(ComposeBrush(map, brush, scratch, {30, 0}, {1, 1})) << "a square beside the map";
     EXPECT_FALSE(ComposeBrush(map, brush, scratch, {-9, -9}, {1, 1}));
+    TVectorMap small;
+    EXPECT_TRUE(ComposeBrush(map, brush, small, {0, 0}, {1, 1}));
+    EXPECT_EQ(small.Width(), 9) << "a scratch mesh too small is sized like the brush";
     std::printf("brush composition vectorised: %s\n", ComposeBrushVectorised() ? "yes" : "no");
 }
 
