@@ -125,9 +125,10 @@ BENCHMARK(BM_MeshLoad)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // One time per benchmark: its run, or the median of its repetitions.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.aggregate_name.empty())
-                times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            if (run.aggregate_name.empty() || run.aggregate_name == "median")
+                times[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, std::pair<double, double>> times; // real, CPU
