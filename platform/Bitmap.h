@@ -7,13 +7,12 @@
 #include "platform/Classes.h"
 
 class TBitmap : public TPersistent {
-public:
+    PLATFORM_CLASS(TBitmap)
     TBitmap();
     TBitmap(int width, int height);
     ~TBitmap() override;
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
-    const char* ClassName() const override { return "TBitmap"; }
     // Copies the pixels of another bitmap; the canvas keeps its own state.
     void Assign(const TPersistent* source) override;
 
@@ -26,6 +25,7 @@ public:
     bool Empty() const { return Width() == 0 || Height() == 0; }
 
     TCanvas* Canvas() { return canvas_.get(); }
+    const TCanvas* Canvas() const { return canvas_.get(); }
 
     // Fires after the size or the whole picture changed.
     TNotifyEvent OnChange;

@@ -21,9 +21,15 @@ const std::string& TStringList::operator[](int index) const {
     return items_[static_cast<size_t>(index)];
 }
 
+void ListIndexError(int index) {
+    throw EListError(Format("Index de liste hors limites (%d)", index));
+}
+
+void AbstractError() { throw EAbstractError("Erreur abstraite"); }
+
 void TStringList::checkIndex(int index, int limit) const {
     if (index < 0 || index >= limit)
-        throw EListError(Format("Index de liste hors limites (%d)", index));
+        ListIndexError(index);
 }
 
 void TStringList::changed() {

@@ -32,6 +32,12 @@ public:
     using Exception::Exception;
 };
 
+// A file that could not be created, written or read.
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // printf-style formatting into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string IntToStr(int64_t v);

@@ -1,0 +1,138 @@
+#include "platform/Codecs.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+static_assert(std::endian::native == std::endian::little,
+              "pixels are handed to the codecs as B, G, R, A bytes");
+
+void CheckImageSize(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0)
+        throw EInvalidGraphic("Fichier image incorrect : dimensions nulles");
+    if (width > TRasterImage::MaxPixels || height > TRasterImage::MaxPixels ||
+        width * height > TRasterImage::MaxPixels)
+        throw EInvalidGraphic(Format("Image trop grande (%lld × %lld pixels)",
+                                     static_cast<long long>(width),
+                                     static_cast<long long>(height)));
+}
+
+TRasterImage::TRasterImage(int width, int height) {
+    CheckImageSize(width, height);
+    pixels_.reset(new uint32_t[static_cast<size_t>(width) * static_cast<size_t>(height)]);
+    width_ = width;
+    height_ = height;
+}
+
+TRasterImage::TRasterImage(const TRasterImage& other)
+    : width_(other.width_), height_(other.height_), hasAlpha_(other.hasAlpha_) {
+    if (other.pixels_) {
+        size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+        pixels_.reset(new uint32_t[n]);
+        std::memcpy(pixels_.get(), other.pixels_.get(), n * sizeof(uint32_t));
+    }
+}
+
+TRasterImage& TRasterImage::operator=(const TRasterImage& other) {
+    if (this != &other) {
+        TRasterImage copy(other);
+        swap(copy);
+    }
+    return *this;
+}
+
+TRasterImage::TRasterImage(TRasterImage&& other) noexcept {
+    swap(other);
+}
+
+TRasterImage& TRasterImage::operator=(TRasterImage&& other) noexcept {
+    TRasterImage moved(std::move(other));
+    swap(moved);
+    return *this;
+}
+
+void TRasterImage::swap(TRasterImage& other) noexcept {
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(hasAlpha_, other.hasAlpha_);
+    std::swap(pixels_, other.pixels_);
+}
+
+void TRasterImage::Fill(uint32_t argb) {
+    std::fill_n(pixels_.get(), static_cast<size_t>(width_) * static_cast<size_t>(height_), argb);
+}
+
+bool TRasterImage::operator==(const TRasterImage& other) const {
+    if (width_ != other.width_ || height_ != other.height_ || hasAlpha_ != other.hasAlpha_)
+        return false;
+    if (Empty()) return true;
+    return std::memcmp(pixels_.get(), other.pixels_.get(),
+                       static_cast<size_t>(width_) * static_cast<size_t>(height_) *
+                           sizeof(uint32_t)) == 0;
+}
+
+TImageFormat SniffImageFormat(const uint8_t* data, size_t size) {
+    auto starts = [&](const char* magic, size_t n, size_t at = 0) {
+        return size >= at + n && std::memcmp(data + at, magic, n) == 0;
+    };
+    if (starts("\xFF\xD8\xFF", 3)) return TImageFormat::Jpeg;
+    if (starts("\x89PNG\r\n\x1A\n", 8)) return TImageFormat::Png;
+    if (starts("BM", 2)) return TImageFormat::Bmp;
+    if (starts("GIF87a", 6) || starts("GIF89a", 6)) return TImageFormat::Gif;
+    // An enhanced metafile opens with its header record (type 1) and carries
+    // the " EMF" signature at byte 40.
+    if (starts("\x01\x00\x00\x00", 4) && starts(" EMF", 4, 40)) return TImageFormat::Emf;
+    if (starts("\xD7\xCD\xC6\x9A", 4)) return TImageFormat::Wmf;
+    return TImageFormat::Unknown;
+}
+
+void DecodeGif(const uint8_t* data, size_t size, TRasterImage& image) {
+    if (SniffImageFormat(data, size) != TImageFormat::Gif)
+        throw EInvalidGraphic("Fichier GIF incorrect");
+    if (size > static_cast<size_t>(std::numeric_limits<int>::max()))
+        throw EInvalidGraphic("Fichier GIF trop grand");
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "gif");
+    QSize sz = reader.size();
+    if (!sz.isValid()) throw EInvalidGraphic("Fichier GIF incorrect");
+    CheckImageSize(sz.width(), sz.height());
+    QImage q;
+    if (!reader.read(&q) || q.isNull())
+        throw EInvalidGraphic("Fichier GIF incorrect (" + reader.errorString().toStdString() + ")");
+    bool alpha = q.hasAlphaChannel();
+    q = q.convertToFormat(QImage::Format_ARGB32);
+    TRasterImage result(q.width(), q.height());
+    for (int y = 0; y < q.height(); ++y)
+        std::memcpy(result.Scanline(y), q.constScanLine(y),
+                    static_cast<size_t>(q.width()) * sizeof(uint32_t));
+    result.SetHasAlpha(alpha);
+    image.swap(result);
+}
+
+void DecodeImage(const uint8_t* data, size_t size, TRasterImage& image) {
+    switch (SniffImageFormat(data, size)) {
+    case TImageFormat::Jpeg:
+        return DecodeJpeg(data, size, image);
+    case TImageFormat::Png:
+        return DecodePng(data, size, image);
+    case TImageFormat::Bmp:
+        return DecodeBmp(data, size, image);
+    case TImageFormat::Gif:
+        return DecodeGif(data, size, image);
+    case TImageFormat::Emf:
+    case TImageFormat::Wmf:
+        throw EInvalidGraphic("Un métafichier n'est pas une image point par point");
+    case TImageFormat::Unknown:
+        break;
+    }
+    throw EInvalidGraphic("Fichier image incorrect : format inconnu");
+}

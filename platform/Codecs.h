@@ -1,0 +1,92 @@
+#pragma once
+// Picture codecs: JPEG, PNG and BMP to and from a plain pixel buffer, GIF for
+// reading. The picture classes build on these; nothing here knows Qt.
+//
+// Every decoder gives the strong guarantee: a picture it cannot read raises
+// EInvalidGraphic with a French message and leaves the destination as it was.
+#include "platform/SysUtils.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A picture file that cannot be read: unknown format, broken header,
+// truncated or corrupt data, or a size past what we agree to allocate.
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Decoded pixels, rows top-down without padding, each pixel 0xAARRGGBB with
+// straight (not premultiplied) alpha. HasAlpha tells whether the source
+// carried transparency; without it every alpha byte is 0xFF.
+class TRasterImage {
+public:
+    // 2^28 pixels is a 1 GiB buffer, far past any photograph the suite meets;
+    // a header asking for more is treated as a broken file.
+    static constexpr int64_t MaxPixels = int64_t(1) << 28;
+
+    TRasterImage() = default;
+    // Pixels are left uninitialised. Raises EInvalidGraphic for a size that is
+    // not positive or past MaxPixels.
+    TRasterImage(int width, int height);
+    TRasterImage(const TRasterImage& other);
+    TRasterImage& operator=(const TRasterImage& other);
+    TRasterImage(TRasterImage&& other) noexcept;
+    TRasterImage& operator=(TRasterImage&& other) noexcept;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Empty() const { return width_ == 0 || height_ == 0; }
+    bool HasAlpha() const { return hasAlpha_; }
+    void SetHasAlpha(bool value) { hasAlpha_ = value; }
+
+    uint32_t* Bits() { return pixels_.get(); }
+    const uint32_t* Bits() const { return pixels_.get(); }
+    uint32_t* Scanline(int y) { return pixels_.get() + static_cast<size_t>(y) * width_; }
+    const uint32_t* Scanline(int y) const {
+        return pixels_.get() + static_cast<size_t>(y) * width_;
+    }
+    uint32_t Pixel(int x, int y) const { return Scanline(y)[x]; }
+    void SetPixel(int x, int y, uint32_t argb) { Scanline(y)[x] = argb; }
+    void Fill(uint32_t argb);
+
+    // Same size, same alpha flag, same pixels.
+    bool operator==(const TRasterImage& other) const;
+
+    void swap(TRasterImage& other) noexcept;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    bool hasAlpha_ = false;
+    std::unique_ptr<uint32_t[]> pixels_;
+};
+
+// Pixel count check shared by the decoders: raises EInvalidGraphic unless
+// 0 < width, 0 < height and width * height <= MaxPixels (computed in 64 bits).
+void CheckImageSize(int64_t width, int64_t height);
+
+enum class TImageFormat { Unknown, Bmp, Jpeg, Png, Gif, Emf, Wmf };
+
+// The format by the file's first bytes, whatever its name says.
+TImageFormat SniffImageFormat(const uint8_t* data, size_t size);
+
+// Decoders. DecodeImage picks the decoder by sniffing; metafiles and unknown
+// bytes raise EInvalidGraphic.
+void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image);
+void DecodePng(const uint8_t* data, size_t size, TRasterImage& image);
+void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image);
+void DecodeGif(const uint8_t* data, size_t size, TRasterImage& image);
+void DecodeImage(const uint8_t* data, size_t size, TRasterImage& image);
+
+// Encoders write a whole file into out, replacing its content (its capacity is
+// reused). An empty image raises EInvalidGraphic; on failure out is cleared.
+// JPEG: baseline, 4:2:0, quality 1..100 (clamped); alpha is dropped.
+void EncodeJpeg(const TRasterImage& image, int quality, std::vector<uint8_t>& out);
+// PNG: 8-bit RGBA when the image has alpha, else 8-bit RGB.
+void EncodePng(const TRasterImage& image, std::vector<uint8_t>& out);
+// BMP: 40-byte info header, bottom-up, uncompressed; 24 bits per pixel, or 32
+// with the alpha byte kept in the fourth byte of each pixel.
+void EncodeBmp(const TRasterImage& image, int bitsPerPixel, std::vector<uint8_t>& out);

@@ -1,0 +1,294 @@
+// JPEG through libjpeg-turbo. The library reports errors by calling a handler
+// that must not return; ours longjumps back into a small C-like function that
+// owns no C++ object, and the caller turns the failure into an exception. No
+// exception ever crosses the library's C frames.
+#include "platform/Codecs.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    int code = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    bool endOfData = false; // the decoder asked for bytes past the end
+};
+
+// The whole file in memory. Past its end the decoder gets an end-of-image
+// marker, silently: a file that only lacks that marker loses no pixel, while
+// one cut inside the image data makes the decoder warn that the data segment
+// ended early, which fails (see onJpegMessage) and is reported as truncation.
+struct MemorySource {
+    jpeg_source_mgr pub;
+    JpegErrorManager* err;
+};
+
+void sourceInit(j_decompress_ptr) {}
+void sourceTerm(j_decompress_ptr) {}
+
+boolean sourceFill(j_decompress_ptr cinfo) {
+    static const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
+    auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
+    src->err->endOfData = true;
+    src->pub.next_input_byte = endOfImage;
+    src->pub.bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void sourceSkip(j_decompress_ptr cinfo, long count) {
+    auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
+    if (count <= 0) return;
+    while (static_cast<size_t>(count) > src->pub.bytes_in_buffer) {
+        count -= static_cast<long>(src->pub.bytes_in_buffer);
+        sourceFill(cinfo);
+    }
+    src->pub.next_input_byte += count;
+    src->pub.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+[[noreturn]] void onJpegError(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    err->code = err->pub.msg_code;
+    err->pub.format_message(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// The library's warnings include a file that ends early (it then pads the
+// picture with grey) and corrupt entropy data: both mean pixels are missing,
+// so they fail like errors. Only the harmless ones are let through.
+void onJpegMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return; // trace output
+    switch (cinfo->err->msg_code) {
+    case JWRN_ADOBE_XFORM:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_BOGUS_ICC:
+        return;
+    default:
+        onJpegError(cinfo);
+    }
+}
+
+void initErrorManager(JpegErrorManager& err) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = onJpegError;
+    err.pub.emit_message = onJpegMessage;
+}
+
+[[noreturn]] void raiseJpegError(const JpegErrorManager& err) {
+    if (err.endOfData || err.code == JWRN_JPEG_EOF) throw EInvalidGraphic("Image JPEG tronquée");
+    if (err.code == JERR_OUT_OF_MEMORY)
+        throw EInvalidGraphic("Mémoire insuffisante pour l'image JPEG");
+    throw EInvalidGraphic(std::string("Fichier JPEG incorrect (") + err.message + ")");
+}
+
+struct DecompressGuard {
+    jpeg_decompress_struct* cinfo;
+    ~DecompressGuard() { jpeg_destroy_decompress(cinfo); }
+};
+
+struct CompressGuard {
+    jpeg_compress_struct* cinfo;
+    ~CompressGuard() { jpeg_destroy_compress(cinfo); }
+};
+
+bool isCmyk(J_COLOR_SPACE space) {
+    return space == JCS_CMYK || space == JCS_YCCK;
+}
+
+// Phase 1: header and decoder start. Returns false after a library error.
+bool jpegStart(jpeg_decompress_struct* cinfo, JpegErrorManager* err) {
+    if (setjmp(err->jump)) return false;
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->out_color_space = isCmyk(cinfo->jpeg_color_space) ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(cinfo);
+    return true;
+}
+
+bool jpegBegin(jpeg_decompress_struct* cinfo, JpegErrorManager* err) {
+    if (setjmp(err->jump)) return false;
+    jpeg_start_decompress(cinfo);
+    return true;
+}
+
+// A progressive file has read all its scans once started; cut between two
+// scans it would decode without a warning, blurred. It is complete
+// when every coefficient of every component reached its last bit.
+bool progressionComplete(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.progressive_mode || !cinfo.coef_bits) return true;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (cinfo.coef_bits[c][k] != 0) return false;
+    return true;
+}
+
+// Phase 2: scanlines straight into the destination rows (4 bytes a pixel).
+bool jpegReadPixels(jpeg_decompress_struct* cinfo, JpegErrorManager* err, uint8_t* bits,
+                    size_t stride) {
+    if (setjmp(err->jump)) return false;
+    JSAMPROW rows[16];
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JDIMENSION n = std::min<JDIMENSION>(16, cinfo->output_height - cinfo->output_scanline);
+        for (JDIMENSION i = 0; i < n; ++i)
+            rows[i] = bits + (cinfo->output_scanline + i) * stride;
+        if (jpeg_read_scanlines(cinfo, rows, n) == 0) {
+            // The memory source never suspends; no progress means no data.
+            err->code = JWRN_JPEG_EOF;
+            return false;
+        }
+    }
+    // Every pixel is in: a missing end marker after the last scan loses
+    // nothing, so the rest of the file is not read.
+    jpeg_abort_decompress(cinfo);
+    return true;
+}
+
+// Adobe writes CMYK inverted (0 = full ink); other writers do not.
+void cmykToArgb(uint8_t* row, int width, bool inverted) {
+    for (int x = 0; x < width; ++x) {
+        uint8_t* p = row + 4 * x;
+        unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        uint8_t r = static_cast<uint8_t>((c * k + 127) / 255);
+        uint8_t g = static_cast<uint8_t>((m * k + 127) / 255);
+        uint8_t b = static_cast<uint8_t>((y * k + 127) / 255);
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+        p[3] = 0xFF;
+    }
+}
+
+struct VectorDestination {
+    jpeg_destination_mgr pub;
+    std::vector<uint8_t>* out;
+};
+
+void destInit(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    bool failed = false;
+    try {
+        dest->out->resize(std::max<size_t>(dest->out->capacity(), 1 << 16));
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    if (failed) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    dest->pub.next_output_byte = dest->out->data();
+    dest->pub.free_in_buffer = dest->out->size();
+}
+
+boolean destGrow(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    size_t used = dest->out->size();
+    bool failed = false;
+    try {
+        dest->out->resize(used * 2);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    if (failed) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    dest->pub.next_output_byte = dest->out->data() + used;
+    dest->pub.free_in_buffer = dest->out->size() - used;
+    return TRUE;
+}
+
+void destTerm(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
+}
+
+bool jpegCompress(jpeg_compress_struct* cinfo, JpegErrorManager* err, const TRasterImage* image,
+                  int quality) {
+    if (setjmp(err->jump)) return false;
+    cinfo->image_width = static_cast<JDIMENSION>(image->Width());
+    cinfo->image_height = static_cast<JDIMENSION>(image->Height());
+    cinfo->input_components = 4;
+    cinfo->in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    jpeg_start_compress(cinfo, TRUE);
+    JSAMPROW rows[16];
+    while (cinfo->next_scanline < cinfo->image_height) {
+        JDIMENSION n = std::min<JDIMENSION>(16, cinfo->image_height - cinfo->next_scanline);
+        for (JDIMENSION i = 0; i < n; ++i)
+            rows[i] = reinterpret_cast<JSAMPROW>(
+                const_cast<uint32_t*>(image->Scanline(static_cast<int>(cinfo->next_scanline + i))));
+        jpeg_write_scanlines(cinfo, rows, n);
+    }
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+} // namespace
+
+void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image) {
+    if (size < 4 || SniffImageFormat(data, size) != TImageFormat::Jpeg)
+        throw EInvalidGraphic("Fichier JPEG incorrect");
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    initErrorManager(err);
+    cinfo.err = &err.pub;
+    jpeg_create_decompress(&cinfo);
+    DecompressGuard guard{&cinfo};
+    MemorySource src;
+    src.pub.next_input_byte = data;
+    src.pub.bytes_in_buffer = size;
+    src.pub.init_source = sourceInit;
+    src.pub.fill_input_buffer = sourceFill;
+    src.pub.skip_input_data = sourceSkip;
+    src.pub.resync_to_restart = jpeg_resync_to_restart;
+    src.pub.term_source = sourceTerm;
+    src.err = &err;
+    cinfo.src = &src.pub;
+
+    if (!jpegStart(&cinfo, &err)) raiseJpegError(err);
+    CheckImageSize(cinfo.output_width, cinfo.output_height);
+    if (!jpegBegin(&cinfo, &err)) raiseJpegError(err);
+    if (err.endOfData && !progressionComplete(cinfo)) throw EInvalidGraphic("Image JPEG tronquée");
+    TRasterImage result(static_cast<int>(cinfo.output_width),
+                        static_cast<int>(cinfo.output_height));
+    auto* bits = reinterpret_cast<uint8_t*>(result.Bits());
+    size_t stride = static_cast<size_t>(result.Width()) * 4;
+    bool cmyk = cinfo.out_color_space == JCS_CMYK;
+    bool inverted = cinfo.saw_Adobe_marker;
+    if (!jpegReadPixels(&cinfo, &err, bits, stride)) raiseJpegError(err);
+    if (cmyk)
+        for (int y = 0; y < result.Height(); ++y)
+            cmykToArgb(bits + y * stride, result.Width(), inverted);
+    image.swap(result);
+}
+
+void EncodeJpeg(const TRasterImage& image, int quality, std::vector<uint8_t>& out) {
+    out.clear();
+    if (image.Empty()) throw EInvalidGraphic("Impossible d'enregistrer une image vide");
+    quality = std::clamp(quality, 1, 100);
+    jpeg_compress_struct cinfo;
+    JpegErrorManager err;
+    initErrorManager(err);
+    cinfo.err = &err.pub;
+    jpeg_create_compress(&cinfo);
+    CompressGuard guard{&cinfo};
+    VectorDestination dest;
+    dest.pub.init_destination = destInit;
+    dest.pub.empty_output_buffer = destGrow;
+    dest.pub.term_destination = destTerm;
+    dest.out = &out;
+    cinfo.dest = &dest.pub;
+    if (!jpegCompress(&cinfo, &err, &image, quality)) {
+        out.clear();
+        throw EInvalidGraphic(std::string("Erreur d'enregistrement JPEG (") + err.message + ")");
+    }
+}

@@ -1,0 +1,176 @@
+// PNG through libpng's low-level interface. As for JPEG, the library's error
+// handler longjumps into small C-like functions and the callers raise.
+#include "platform/Codecs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <png.h>
+
+namespace {
+
+struct PngState {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    std::vector<uint8_t>* out = nullptr;
+    bool truncated = false;
+    bool outOfMemory = false;
+    char message[256] = {};
+};
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
+    auto* st = static_cast<PngState*>(png_get_error_ptr(png));
+    std::snprintf(st->message, sizeof st->message, "%s", message ? message : "");
+    png_longjmp(png, 1);
+}
+
+// Warnings concern ancillary chunks (a bad colour profile, a damaged text
+// chunk); libpng skips them and the pixels are intact.
+void onPngWarning(png_structp, png_const_charp) {}
+
+void pngRead(png_structp png, png_bytep dest, size_t count) {
+    auto* st = static_cast<PngState*>(png_get_io_ptr(png));
+    if (count > st->size - st->pos) {
+        st->truncated = true;
+        png_error(png, "truncated");
+    }
+    std::memcpy(dest, st->data + st->pos, count);
+    st->pos += count;
+}
+
+void pngWrite(png_structp png, png_bytep src, size_t count) {
+    auto* st = static_cast<PngState*>(png_get_io_ptr(png));
+    try {
+        st->out->insert(st->out->end(), src, src + count);
+    } catch (const std::bad_alloc&) {
+        st->outOfMemory = true;
+    }
+    if (st->outOfMemory) png_error(png, "out of memory");
+}
+
+void pngFlush(png_structp) {}
+
+[[noreturn]] void raisePngError(const PngState& st) {
+    if (st.truncated) throw EInvalidGraphic("Image PNG tronquée");
+    if (st.outOfMemory) throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
+    throw EInvalidGraphic(std::string("Fichier PNG incorrect (") + st.message + ")");
+}
+
+struct ReadGuard {
+    png_structp png;
+    png_infop info;
+    ~ReadGuard() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+struct WriteGuard {
+    png_structp png;
+    png_infop info;
+    ~WriteGuard() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+// Reads the header, so the size can be checked before anything is allocated.
+bool pngReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    *width = png_get_image_width(png, info);
+    *height = png_get_image_height(png, info);
+    return true;
+}
+
+// Sets up the transformations that turn every colour type and depth into
+// 8-bit B, G, R, A bytes.
+bool pngSetup(png_structp png, png_infop info, bool* hasAlpha) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    int bitDepth = png_get_bit_depth(png, info);
+    int colorType = png_get_color_type(png, info);
+    bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    *hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if ((colorType & PNG_COLOR_MASK_COLOR) == 0 && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (trns) png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16) png_set_scale_16(png);
+    if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (!*hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(png_get_image_width(png, info)) * 4)
+        png_error(png, "unexpected row size");
+    return true;
+}
+
+// Every pixel is in once the image is read; the chunks after the image data
+// (and a missing end chunk) are not looked at.
+bool pngReadPixels(png_structp png, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    return true;
+}
+
+bool pngCompress(png_structp png, png_infop info, const TRasterImage* image, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image->Width()),
+                 static_cast<png_uint_32>(image->Height()), 8,
+                 image->HasAlpha() ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    if (!image->HasAlpha())
+        png_set_filler(png, 0, PNG_FILLER_AFTER); // on writing: drops the fourth byte
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
+void DecodePng(const uint8_t* data, size_t size, TRasterImage& image) {
+    if (SniffImageFormat(data, size) != TImageFormat::Png)
+        throw EInvalidGraphic("Fichier PNG incorrect");
+    PngState st;
+    st.data = data;
+    st.size = size;
+    ReadGuard guard{png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, onPngError, onPngWarning),
+                    nullptr};
+    if (!guard.png) throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
+    guard.info = png_create_info_struct(guard.png);
+    if (!guard.info) throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
+    png_set_read_fn(guard.png, &st, pngRead);
+
+    png_uint_32 width = 0, height = 0;
+    if (!pngReadHeader(guard.png, guard.info, &width, &height)) raisePngError(st);
+    CheckImageSize(width, height);
+    bool hasAlpha = false;
+    if (!pngSetup(guard.png, guard.info, &hasAlpha)) raisePngError(st);
+    TRasterImage result(static_cast<int>(width), static_cast<int>(height));
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(result.Scanline(static_cast<int>(y)));
+    if (!pngReadPixels(guard.png, rows.data())) raisePngError(st);
+    result.SetHasAlpha(hasAlpha);
+    image.swap(result);
+}
+
+void EncodePng(const TRasterImage& image, std::vector<uint8_t>& out) {
+    out.clear();
+    if (image.Empty()) throw EInvalidGraphic("Impossible d'enregistrer une image vide");
+    PngState st;
+    st.out = &out;
+    WriteGuard guard{png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, onPngError, onPngWarning),
+                     nullptr};
+    if (!guard.png) throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
+    guard.info = png_create_info_struct(guard.png);
+    if (!guard.info) throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
+    png_set_write_fn(guard.png, &st, pngWrite, pngFlush);
+    std::vector<png_bytep> rows(static_cast<size_t>(image.Height()));
+    for (int y = 0; y < image.Height(); ++y)
+        rows[static_cast<size_t>(y)] =
+            reinterpret_cast<png_bytep>(const_cast<uint32_t*>(image.Scanline(y)));
+    if (!pngCompress(guard.png, guard.info, &image, rows.data())) {
+        out.clear();
+        throw EInvalidGraphic(std::string("Erreur d'enregistrement PNG (") + st.message + ")");
+    }
+}

@@ -1,0 +1,617 @@
+// Picture codecs: sizes, alpha, header variants, round trips and broken
+// files. Fixtures are made here, with Qt's writers or byte by byte.
+#include "platform/Codecs.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <png.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes qtEncode(const QImage& img, const char* format, int quality = -1, bool progressive = false) {
+    QByteArray ba;
+    QBuffer buf(&ba);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter w(&buf, format);
+    w.setQuality(quality);
+    if (progressive) w.setProgressiveScanWrite(true);
+    EXPECT_TRUE(w.write(img)) << w.errorString().toStdString();
+    return Bytes(ba.begin(), ba.end());
+}
+
+QImage qtDecode(const Bytes& bytes) {
+    QImage q = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+    return q.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A smooth picture with a few sharp features: a fair subject for lossy codecs.
+QImage testPicture(int w, int h, bool alpha) {
+    QImage q(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int a = alpha ? (x * 255 / std::max(1, w - 1)) : 255;
+            q.setPixel(x, y,
+                       qRgba(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1),
+                             (x + y) % 64 < 32 ? 40 : 200, a));
+        }
+    return q;
+}
+
+// Largest difference of any channel between our pixels and a Qt image.
+int maxDifference(const TRasterImage& ours, const QImage& ref) {
+    EXPECT_EQ(ours.Width(), ref.width());
+    EXPECT_EQ(ours.Height(), ref.height());
+    int worst = 0;
+    for (int y = 0; y < std::min(ours.Height(), ref.height()); ++y)
+        for (int x = 0; x < std::min(ours.Width(), ref.width()); ++x) {
+            uint32_t a = ours.Pixel(x, y), b = ref.pixel(x, y);
+            for (int s = 0; s < 32; s += 8)
+                worst = std::max(worst, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+        }
+    return worst;
+}
+
+double meanDifference(const TRasterImage& ours, const QImage& ref) {
+    double sum = 0;
+    for (int y = 0; y < ours.Height(); ++y)
+        for (int x = 0; x < ours.Width(); ++x)
+            for (int s = 0; s < 24; s += 8)
+                sum += std::abs(int((ours.Pixel(x, y) >> s) & 0xFF) -
+                                int((ref.pixel(x, y) >> s) & 0xFF));
+    return sum / (3.0 * ours.Width() * ours.Height());
+}
+
+TRasterImage marker() {
+    TRasterImage img(3, 2);
+    img.Fill(0xFF123456);
+    return img;
+}
+
+void expectMarker(const TRasterImage& img) {
+    EXPECT_EQ(img, marker()) << "the destination was changed by a failed decode";
+}
+
+} // namespace
+
+TEST(Codecs, SniffsFormatsByTheirFirstBytes) {
+    Bytes emf(44, 0);
+    emf[0] = 1;
+    std::memcpy(emf.data() + 40, " EMF", 4);
+    struct Case {
+        Bytes bytes;
+        TImageFormat format;
+    } cases[] = {
+        {{0xFF, 0xD8, 0xFF, 0xE0}, TImageFormat::Jpeg},
+        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, TImageFormat::Png},
+        {{'B', 'M', 0, 0}, TImageFormat::Bmp},
+        {{'G', 'I', 'F', '8', '9', 'a'}, TImageFormat::Gif},
+        {{'G', 'I', 'F', '8', '7', 'a'}, TImageFormat::Gif},
+        {emf, TImageFormat::Emf},
+        {{0xD7, 0xCD, 0xC6, 0x9A, 0, 0}, TImageFormat::Wmf},
+        {{0x89, 'P', 'N', 'G'}, TImageFormat::Unknown},
+        {{'b', 'm'}, TImageFormat::Unknown},
+        {{}, TImageFormat::Unknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SniffImageFormat(c.bytes.data(), c.bytes.size()), c.format);
+}
+
+// A GIF of 5 x 3 pixels with a transparent colour, LZW-coded the simple way:
+// a clear code before every pixel keeps the codes 3 bits wide.
+Bytes makeGif() {
+    Bytes g = {'G', 'I', 'F', '8', '9', 'a', 5, 0, 3, 0, 0x81, 0, 0};
+    const uint8_t colors[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (auto& c : colors)
+        g.insert(g.end(), c, c + 3);
+    g.insert(g.end(), {0x21, 0xF9, 4, 0x01, 0, 0, 3, 0}); // colour 3 is transparent
+    g.insert(g.end(), {0x2C, 0, 0, 0, 0, 5, 0, 3, 0, 0, 2});
+    Bytes data;
+    uint32_t acc = 0;
+    int bits = 0;
+    auto putCode = [&](uint32_t code) {
+        acc |= code << bits;
+        bits += 3;
+        while (bits >= 8) {
+            data.push_back(static_cast<uint8_t>(acc));
+            acc >>= 8;
+            bits -= 8;
+        }
+    };
+    for (int i = 0; i < 15; ++i) {
+        putCode(4);
+        putCode(static_cast<uint32_t>(i % 4));
+    }
+    putCode(5);
+    if (bits) data.push_back(static_cast<uint8_t>(acc));
+    g.push_back(static_cast<uint8_t>(data.size()));
+    g.insert(g.end(), data.begin(), data.end());
+    g.insert(g.end(), {0, 0x3B});
+    return g;
+}
+
+TEST(Codecs, PicturesOfKnownSizeInEveryFormatReportIt) {
+    QImage q = testPicture(37, 23, false);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int width, height;
+    } cases[] = {
+        {"jpeg", qtEncode(q, "jpeg", 90), 37, 23},
+        {"progressive jpeg", qtEncode(q, "jpeg", 75, true), 37, 23},
+        {"png", qtEncode(q, "png"), 37, 23},
+        {"bmp", qtEncode(q, "bmp"), 37, 23},
+        {"gif", makeGif(), 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRasterImage img;
+        DecodeImage(c.bytes.data(), c.bytes.size(), img);
+        EXPECT_EQ(img.Width(), c.width);
+        EXPECT_EQ(img.Height(), c.height);
+    }
+}
+
+TEST(Codecs, GifKeepsItsTransparentColour) {
+    Bytes gif = makeGif();
+    TRasterImage img;
+    DecodeGif(gif.data(), gif.size(), img);
+    EXPECT_TRUE(img.HasAlpha());
+    EXPECT_EQ(img.Pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(img.Pixel(1, 0), 0xFF00FF00u);
+    EXPECT_EQ(img.Pixel(2, 0), 0xFF0000FFu);
+    EXPECT_EQ(img.Pixel(3, 0) >> 24, 0u);
+}
+
+TEST(Codecs, JpegDecodesLikeQtAndEncodesAtTheAskedQuality) {
+    QImage q = testPicture(64, 48, false);
+    Bytes file = qtEncode(q, "jpeg", 90);
+    TRasterImage img;
+    DecodeJpeg(file.data(), file.size(), img);
+    EXPECT_FALSE(img.HasAlpha());
+    EXPECT_LE(maxDifference(img, qtDecode(file)), 2);
+
+    Bytes low, high;
+    EncodeJpeg(img, 30, low);
+    EncodeJpeg(img, 95, high);
+    EXPECT_LT(low.size(), high.size());
+    // What we write, Qt reads back close to the original.
+    EXPECT_LE(meanDifference(img, qtDecode(high)), 2.0);
+    TRasterImage back;
+    DecodeJpeg(high.data(), high.size(), back);
+    EXPECT_LE(maxDifference(back, qtDecode(high)), 2);
+}
+
+TEST(Codecs, GreyAndProgressiveJpegsDecode) {
+    QImage grey = testPicture(40, 30, false).convertToFormat(QImage::Format_Grayscale8);
+    for (const Bytes& file :
+         {qtEncode(grey, "jpeg", 90), qtEncode(testPicture(40, 30, false), "jpeg", 90, true)}) {
+        TRasterImage img;
+        DecodeJpeg(file.data(), file.size(), img);
+        EXPECT_LE(maxDifference(img, qtDecode(file)), 2);
+    }
+}
+
+TEST(Codecs, BrokenJpegsRaiseAndLeaveTheDestinationAsItWas) {
+    Bytes file = qtEncode(testPicture(64, 64, false), "jpeg", 90);
+    Bytes half(file.begin(), file.begin() + file.size() / 2);
+    Bytes corrupt = file;
+    // An end-of-image marker in the middle of the entropy-coded data.
+    corrupt[corrupt.size() / 2] = 0xFF;
+    corrupt[corrupt.size() / 2 + 1] = 0xD9;
+    Bytes headerOnly(file.begin(), file.begin() + 20);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* message; // prefix
+    } cases[] = {
+        {"half", half, "Image JPEG tronquée"},
+        {"corrupt", corrupt, "Fichier JPEG incorrect ("},
+        {"header only", headerOnly, "Image JPEG tronquée"},
+        {"not a jpeg", Bytes{'x', 'y', 'z', 'w'}, "Fichier JPEG incorrect"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRasterImage img = marker();
+        try {
+            DecodeJpeg(c.bytes.data(), c.bytes.size(), img);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message.rfind(c.message, 0), 0u) << e.Message;
+        }
+        expectMarker(img);
+    }
+}
+
+TEST(Codecs, JpegWithoutItsEndMarkerStillHasAllItsPixels) {
+    Bytes file = qtEncode(testPicture(32, 32, false), "jpeg", 90);
+    ASSERT_EQ(file[file.size() - 2], 0xFF);
+    ASSERT_EQ(file.back(), 0xD9);
+    Bytes cut(file.begin(), file.end() - 2);
+    TRasterImage full, img;
+    DecodeJpeg(file.data(), file.size(), full);
+    DecodeJpeg(cut.data(), cut.size(), img);
+    EXPECT_EQ(img, full);
+}
+
+// An interlaced PNG written with libpng itself (Qt writes none).
+Bytes interlacedPng(const QImage& rgba) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep d, size_t n) {
+            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), d, d + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, rgba.width(), rgba.height(), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < rgba.height(); ++y)
+        rows.push_back(const_cast<png_bytep>(rgba.constScanLine(y)));
+    png_set_interlace_handling(png);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(Codecs, PngOfEveryColourTypeAndDepthReadsAsQtReadsIt) {
+    QImage rgba = testPicture(19, 11, true);
+    QImage indexed = rgba.convertToFormat(QImage::Format_Indexed8);
+    QVector<QRgb> table = indexed.colorTable();
+    table[0] = qRgba(10, 20, 30, 0); // a palette with a transparent entry (tRNS)
+    indexed.setColorTable(table);
+    struct Case {
+        const char* name;
+        QImage image;
+        bool alpha;
+        int tolerance;
+    } cases[] = {
+        {"rgb", testPicture(19, 11, false), false, 0},
+        {"rgba", rgba, true, 0},
+        {"palette with transparency", indexed, true, 0},
+        {"grey 8", rgba.convertToFormat(QImage::Format_Grayscale8), false, 0},
+        {"grey 16", rgba.convertToFormat(QImage::Format_Grayscale16), false, 1},
+        {"rgba 16", rgba.convertToFormat(QImage::Format_RGBA64), true, 1},
+        {"mono", rgba.convertToFormat(QImage::Format_Mono), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = qtEncode(c.image, "png");
+        TRasterImage img;
+        DecodePng(file.data(), file.size(), img);
+        EXPECT_EQ(img.HasAlpha(), c.alpha);
+        EXPECT_LE(maxDifference(img, qtDecode(file)), c.tolerance);
+    }
+    Bytes interlaced = interlacedPng(rgba.convertToFormat(QImage::Format_ARGB32));
+    TRasterImage img;
+    DecodePng(interlaced.data(), interlaced.size(), img);
+    EXPECT_EQ(maxDifference(img, rgba), 0);
+}
+
+TEST(Codecs, TransparentPngKeepsItsAlphaBothWays) {
+    QImage q = testPicture(16, 8, true);
+    Bytes file = qtEncode(q, "png");
+    TRasterImage img;
+    DecodePng(file.data(), file.size(), img);
+    ASSERT_TRUE(img.HasAlpha());
+    EXPECT_EQ(img.Pixel(0, 3) >> 24, 0u);
+    EXPECT_EQ(img.Pixel(15, 3) >> 24, 255u);
+    EXPECT_EQ(img.Pixel(8, 3), q.pixel(8, 3)); // straight, not premultiplied
+
+    Bytes ours;
+    EncodePng(img, ours);
+    EXPECT_TRUE(qtDecode(ours).hasAlphaChannel());
+    EXPECT_EQ(maxDifference(img, qtDecode(ours)), 0);
+}
+
+TEST(Codecs, LosslessFormatsRoundTripExactly) {
+    TRasterImage opaque(13, 7), alpha(13, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x) {
+            opaque.SetPixel(x, y,
+                            0xFF000000u | uint32_t(x * 19) << 16 | uint32_t(y * 31) << 8 | 77);
+            alpha.SetPixel(x, y, uint32_t(x * 17 + y) << 24 | uint32_t(x * 19) << 16 | 0x3300 | 9);
+        }
+    alpha.SetHasAlpha(true);
+    // Qt takes the fourth byte of a plain 32-bit BMP for padding, not alpha.
+    struct Case {
+        const char* name;
+        const TRasterImage& image;
+        std::function<void(const TRasterImage&, Bytes&)> encode;
+        bool qtReadsAlike = true;
+    } cases[] = {
+        {"png rgb", opaque, [](const TRasterImage& i, Bytes& o) { EncodePng(i, o); }},
+        {"png rgba", alpha, [](const TRasterImage& i, Bytes& o) { EncodePng(i, o); }},
+        {"bmp 24", opaque, [](const TRasterImage& i, Bytes& o) { EncodeBmp(i, 24, o); }},
+        {"bmp 32 opaque", opaque, [](const TRasterImage& i, Bytes& o) { EncodeBmp(i, 32, o); }},
+        {"bmp 32 alpha", alpha, [](const TRasterImage& i, Bytes& o) { EncodeBmp(i, 32, o); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file;
+        c.encode(c.image, file);
+        TRasterImage back;
+        DecodeImage(file.data(), file.size(), back);
+        EXPECT_EQ(back, c.image);
+        if (c.qtReadsAlike) {
+            EXPECT_EQ(maxDifference(back, qtDecode(file)), 0);
+        }
+    }
+}
+
+TEST(Codecs, EncodersRefuseAnEmptyImage) {
+    TRasterImage empty;
+    Bytes out{1, 2, 3};
+    EXPECT_THROW(EncodeJpeg(empty, 90, out), EInvalidGraphic);
+    EXPECT_THROW(EncodePng(empty, out), EInvalidGraphic);
+    EXPECT_THROW(EncodeBmp(empty, 24, out), EInvalidGraphic);
+    EXPECT_TRUE(out.empty());
+}
+
+// --- BMP variants, built byte by byte ------------------------------------
+
+namespace {
+
+// The expected picture of every BMP variant: 5 x 3 pixels of four colours
+// whose channels are 0 or 255, so 5-bit fields and palettes hold them exactly.
+const uint32_t kColors[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+int colorIndex(int x, int y) {
+    return (x + 2 * y) % 4;
+}
+
+struct BmpSpec {
+    const char* name;
+    uint32_t infoSize;
+    int bpp;
+    uint32_t compression = 0;
+    bool topDown = false;
+    uint32_t masks[4] = {};
+};
+
+void le(Bytes& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint32_t pack(uint32_t argb, const uint32_t masks[4]) {
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) {
+        uint32_t m = masks[c];
+        if (!m) continue;
+        uint32_t v = (argb >> (c == 3 ? 24 : 16 - 8 * c)) & 0xFF;
+        int shift = __builtin_ctz(m);
+        uint32_t max = m >> shift;
+        out |= ((v * max + 127) / 255) << shift;
+    }
+    return out;
+}
+
+Bytes makeBmp(const BmpSpec& s) {
+    const int w = 5, h = 3;
+    bool core = s.infoSize == 12;
+    bool paletted = s.bpp <= 8;
+    Bytes pixels;
+    if (s.compression == 1 || s.compression == 2) {
+        // One encoded run per pixel, then end of line; end of bitmap.
+        for (int row = 0; row < h; ++row) {
+            int y = s.topDown ? row : h - 1 - row;
+            for (int x = 0; x < w; ++x) {
+                uint8_t i = static_cast<uint8_t>(colorIndex(x, y));
+                pixels.insert(pixels.end(),
+                              {1, static_cast<uint8_t>(s.compression == 2 ? i << 4 : i)});
+            }
+            pixels.insert(pixels.end(), {0, 0});
+        }
+        pixels.insert(pixels.end(), {0, 1});
+    } else {
+        size_t stride = (w * s.bpp + 31) / 32 * 4;
+        for (int row = 0; row < h; ++row) {
+            int y = s.topDown ? row : h - 1 - row;
+            Bytes line(stride, 0);
+            for (int x = 0; x < w; ++x) {
+                int i = colorIndex(x, y);
+                uint32_t c = kColors[i];
+                switch (s.bpp) {
+                case 1:
+                    line[x / 8] |= static_cast<uint8_t>((i & 1) << (7 - x % 8));
+                    break;
+                case 4:
+                    line[x / 2] |= static_cast<uint8_t>(i << (x % 2 ? 0 : 4));
+                    break;
+                case 8:
+                    line[x] = static_cast<uint8_t>(i);
+                    break;
+                case 16: {
+                    static const uint32_t m555[4] = {0x7C00, 0x03E0, 0x001F, 0};
+                    uint32_t v = pack(c, s.compression == 3 ? s.masks : m555);
+                    line[2 * x] = static_cast<uint8_t>(v);
+                    line[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+                    break;
+                }
+                case 24:
+                    line[3 * x] = static_cast<uint8_t>(c);
+                    line[3 * x + 1] = static_cast<uint8_t>(c >> 8);
+                    line[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+                    break;
+                case 32: {
+                    static const uint32_t m888[4] = {0xFF0000, 0xFF00, 0xFF, 0};
+                    uint32_t v = pack(c, s.compression == 3 ? s.masks : m888);
+                    for (int k = 0; k < 4; ++k)
+                        line[4 * x + k] = static_cast<uint8_t>(v >> (8 * k));
+                    break;
+                }
+                }
+            }
+            pixels.insert(pixels.end(), line.begin(), line.end());
+        }
+    }
+    Bytes info;
+    le(info, s.infoSize, 4);
+    if (core) {
+        le(info, w, 2);
+        le(info, h, 2);
+        le(info, 1, 2);
+        le(info, s.bpp, 2);
+    } else {
+        le(info, w, 4);
+        le(info, s.topDown ? uint32_t(-h) : h, 4);
+        le(info, 1, 2);
+        le(info, s.bpp, 2);
+        le(info, s.compression, 4);
+        le(info, static_cast<uint32_t>(pixels.size()), 4);
+        le(info, 2835, 4);
+        le(info, 2835, 4);
+        le(info, paletted ? 4 : 0, 4); // colours used: only the four we need
+        le(info, 0, 4);
+        if (s.compression == 3 && s.infoSize == 40)
+            for (int c = 0; c < 3; ++c)
+                le(info, s.masks[c], 4);
+        while (info.size() < s.infoSize) {
+            size_t at = info.size();
+            le(info, at >= 40 && at < 56 && s.compression == 3 ? s.masks[(at - 40) / 4] : 0, 4);
+        }
+    }
+    if (paletted)
+        for (int i = 0; i < (core ? (1 << s.bpp) : 4); ++i) {
+            uint32_t c = kColors[i % 4];
+            le(info, c & 0xFFFFFF, core ? 3 : 4);
+        }
+    Bytes file{'B', 'M'};
+    uint32_t offBits = static_cast<uint32_t>(14 + info.size());
+    le(file, offBits + static_cast<uint32_t>(pixels.size()), 4);
+    le(file, 0, 4);
+    le(file, offBits, 4);
+    file.insert(file.end(), info.begin(), info.end());
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    return file;
+}
+
+} // namespace
+
+TEST(Codecs, BmpHeaderVariantsAndDepthsDecode) {
+    const BmpSpec specs[] = {
+        {"core 24", 12, 24},
+        {"core 8 palette of triples", 12, 8},
+        {"core 1", 12, 1},
+        {"info 1", 40, 1},
+        {"info 4", 40, 4},
+        {"info 8", 40, 8},
+        {"info 8 top-down", 40, 8, 0, true},
+        {"info 16 555", 40, 16},
+        {"info 16 565 bit fields", 40, 16, 3, false, {0xF800, 0x07E0, 0x001F, 0}},
+        {"info 24", 40, 24},
+        {"info 24 top-down", 40, 24, 0, true},
+        {"info 32", 40, 32},
+        {"info 32 bit fields", 40, 32, 3, false, {0xFF, 0xFF00, 0xFF0000, 0}},
+        {"info 8 rle", 40, 8, 1},
+        {"info 4 rle top-down", 40, 4, 2, true},
+        {"v4 32 with alpha mask", 108, 32, 3, false, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"v5 24", 124, 24},
+        {"v5 16 bit fields top-down", 124, 16, 3, true, {0x7C00, 0x03E0, 0x001F, 0}},
+    };
+    for (const BmpSpec& s : specs) {
+        SCOPED_TRACE(s.name);
+        Bytes file = makeBmp(s);
+        TRasterImage img;
+        DecodeBmp(file.data(), file.size(), img);
+        ASSERT_EQ(img.Width(), 5);
+        ASSERT_EQ(img.Height(), 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) {
+                uint32_t want = kColors[colorIndex(x, y)];
+                if (s.bpp == 1) want = kColors[colorIndex(x, y) & 1];
+                EXPECT_EQ(img.Pixel(x, y), want) << x << "," << y;
+            }
+    }
+}
+
+TEST(Codecs, BrokenBmpsRaiseAndLeaveTheDestinationAsItWas) {
+    Bytes good = makeBmp({"", 40, 24});
+    Bytes rle = makeBmp({"", 40, 8, 1});
+    auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+        Bytes b = good;
+        for (uint8_t v : bytes)
+            b.at(at++) = v;
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {"pixels cut", Bytes(good.begin(), good.end() - 5), "Image BMP tronquée"},
+        {"header cut", Bytes(good.begin(), good.begin() + 30), "Image BMP tronquée"},
+        {"header size 64", with(14, {64}), "Fichier BMP incorrect : en-tête de taille inconnue"},
+        {"2 bits per pixel", with(28, {2}),
+         "Fichier BMP incorrect : profondeur de couleur non prise en charge"},
+        {"jpeg inside", with(30, {4}), "Fichier BMP incorrect : compression non prise en charge"},
+        {"rle with 24 bits", with(30, {1}),
+         "Fichier BMP incorrect : compression non prise en charge"},
+        {"zero width", with(18, {0}), "Fichier image incorrect : dimensions nulles"},
+        {"huge", with(18, {0xFF, 0xFF, 0xFF, 0x7F}), "Image trop grande"},
+        {"pixels past the end", with(10, {0xFF, 0xFF, 0xFF, 0x7F}), "Image BMP tronquée"},
+        {"rle without its end", Bytes(rle.begin(), rle.end() - 4), "Image BMP tronquée"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRasterImage img = marker();
+        try {
+            DecodeBmp(c.bytes.data(), c.bytes.size(), img);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message.rfind(c.message, 0), 0u) << e.Message;
+        }
+        expectMarker(img);
+    }
+}
+
+TEST(Codecs, BrokenPngsRaiseAndLeaveTheDestinationAsItWas) {
+    Bytes good = qtEncode(testPicture(40, 40, true), "png");
+    Bytes crc = good;
+    crc[29] ^= 0x55; // inside IHDR: its checksum no longer matches
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {"cut in the image data", Bytes(good.begin(), good.begin() + good.size() / 2),
+         "Image PNG tronquée"},
+        {"signature only", Bytes(good.begin(), good.begin() + 8), "Image PNG tronquée"},
+        {"bad checksum", crc, "Fichier PNG incorrect ("},
+        {"not a png", Bytes{'B', 'M'}, "Fichier PNG incorrect"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRasterImage img = marker();
+        try {
+            DecodePng(c.bytes.data(), c.bytes.size(), img);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message.rfind(c.message, 0), 0u) << e.Message;
+        }
+        expectMarker(img);
+    }
+}
+
+TEST(Codecs, UnknownBytesAndMetafilesAreNotPictures) {
+    Bytes text{'h', 'e', 'l', 'l', 'o'};
+    TRasterImage img = marker();
+    EXPECT_THROW(DecodeImage(text.data(), text.size(), img), EInvalidGraphic);
+    Bytes wmf{0xD7, 0xCD, 0xC6, 0x9A, 0, 0};
+    EXPECT_THROW(DecodeImage(wmf.data(), wmf.size(), img), EInvalidGraphic);
+    EXPECT_THROW(DecodeGif(text.data(), text.size(), img), EInvalidGraphic);
+    expectMarker(img);
+}
