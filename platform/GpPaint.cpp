@@ -1,8 +1,7 @@
-#include <QBuffer>
-#include <QImageReader>
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Codecs.h"
 #include "platform/GpPrivate.h"
 
 namespace gp {
@@ -113,12 +112,17 @@ Image::~Image() = default;
 
 std::unique_ptr<Image> Image::FromBytes(const uint8_t* data, size_t size) {
     if (!data || size == 0) return nullptr;
-    QImage decoded;
-    // FIXME: decode through the platform codecs once they are in.
-    if (!decoded.loadFromData(data, int(std::min<size_t>(size, INT32_MAX))) || decoded.isNull())
+    TRasterImage raster;
+    try {
+        DecodeImage(data, size, raster);
+    } catch (const EInvalidGraphic&) {
+        // Undecodable bytes are a status here, not an error: nothing to draw.
         return nullptr;
+    }
+    const QImage view(reinterpret_cast<const uchar*>(raster.Bits()), raster.Width(), raster.Height(),
+                      qsizetype(raster.Width()) * 4, QImage::Format_ARGB32);
     auto d = std::make_unique<Bitmap::Data>();
-    d->image = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    d->image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return std::make_unique<Bitmap>(std::move(d));
 }
 
