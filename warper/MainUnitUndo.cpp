@@ -6,6 +6,8 @@
 #include "platform/widgets/ImgView32.h"
 #include "platform/widgets/PngSpeedButton.h"
 
+#include "platform/SysUtils.h"
+
 #include <QAction>
 
 QString TMainForm::SnapshotFile(int index) const {
@@ -55,10 +57,12 @@ void TMainForm::Annuler1Click() {
     }
     try {
         session_->LoadMeshSnapshot(SnapshotFile(UndoIndex).toStdString());
-    } catch (...) {
+    } catch (const std::exception& e) {
         ++UndoIndex;
         updateButtons();
-        throw;
+        throw Exception(Format("Impossible d'annuler : l'étape enregistrée n'a pas pu être relue "
+                               "(%s).",
+                               e.what()));
     }
     // Cleared first: where the restored warp points outside the photograph
     // the sample is transparent and would let the previous pixel through.
