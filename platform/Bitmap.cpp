@@ -53,6 +53,19 @@ void TBitmap::SetSize(int width, int height) {
     changed();
 }
 
+void TCanvasAccess::SetImage(TBitmap& bitmap, const QImage& image) {
+    // A deep copy: the caller's image must not see later drawing.
+    QImage own;
+    if (!image.isNull()) {
+        own = image.format() == QImage::Format_RGB32 ? image.copy()
+                                                     : image.convertToFormat(QImage::Format_RGB32);
+        if (own.isNull()) throw Exception("Mémoire insuffisante pour l'image");
+    }
+    EndPainting(*bitmap.canvas_);
+    bitmap.d_->image = std::move(own);
+    bitmap.changed();
+}
+
 void TBitmap::Assign(const TPersistent* source) {
     auto* bitmap = dynamic_cast<const TBitmap*>(source);
     if (!bitmap) {

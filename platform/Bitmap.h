@@ -27,13 +27,12 @@ enum TPixelFormat : uint8_t {
 };
 
 class TBitmap : public TGraphic {
-public:
+    PLATFORM_CLASS(TBitmap)
     TBitmap();
     TBitmap(int width, int height);
     ~TBitmap() override;
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
-    const char* ClassName() const override { return "TBitmap"; }
     // Copies the pixels of another bitmap (the canvas keeps its own state),
     // or decodes a JPEG or PNG image (alpha laid over white).
     void Assign(const TPersistent* source) override;
@@ -47,6 +46,7 @@ public:
     bool Empty() const override { return Width() == 0 || Height() == 0; }
 
     TCanvas* Canvas() { return canvas_.get(); }
+    const TCanvas* Canvas() const { return canvas_.get(); }
 
     TPixelFormat PixelFormat() const { return pixelFormat_; }
     void SetPixelFormat(TPixelFormat value) { pixelFormat_ = value; }

@@ -103,10 +103,7 @@ void TBitmap32::ResizeStorage(int32_t width, int32_t height) {
     clipRect_ = {};
     size_t count = size_t(width) * size_t(height);
     if (count > 0) {
-        try {
-            bits_.reset(new TColor32[count]);
-        } catch (const std::bad_alloc&) {
-        }
+        bits_ = AllocateLargeArray<TColor32>(count);
         if (!bits_)
             throw Exception(Format("Mémoire insuffisante pour une image de %d × %d pixels.", width,
                                    height));

@@ -5,6 +5,7 @@
 // bitmap's pixels are laid over another bitmap when it is drawn.
 #include "platform/Classes.h"
 #include "platform/Colors.h"
+#include "platform/LargeBlock.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -135,7 +136,7 @@ protected:
     void ResizeStorage(int32_t width, int32_t height) override;
 
 private:
-    std::unique_ptr<TColor32[]> bits_;
+    TLargeArray<TColor32> bits_;
     TColor32 outerColor_ = 0;
     TRect clipRect_;
     TDrawMode drawMode_ = dmOpaque;

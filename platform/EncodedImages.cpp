@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "platform/Bitmap.h"
+#include "platform/Properties.h"
 #include "platform/QtBridge.h"
 #include "platform/Streams.h"
 
@@ -34,6 +35,29 @@ void checkFormat(const std::vector<uint8_t>& bytes, TImageFormat format) {
 }
 
 } // namespace
+
+const TClass& TEncodedGraphic::StaticClass() {
+    static const TClass c("TEncodedGraphic", &TGraphic::StaticClass(), nullptr, nullptr);
+    return c;
+}
+
+const TClass& TJPEGImage::StaticClass() {
+    static const TClass c =
+        DescribeClass<TJPEGImage>("TJPEGImage", &TEncodedGraphic::StaticClass(), [](auto&) {});
+    return c;
+}
+
+const TClass& TPNGObject::StaticClass() {
+    static const TClass c =
+        DescribeClass<TPNGObject>("TPNGObject", &TEncodedGraphic::StaticClass(), [](auto&) {});
+    return c;
+}
+
+const TClass& TGIFImage::StaticClass() {
+    static const TClass c =
+        DescribeClass<TGIFImage>("TGIFImage", &TEncodedGraphic::StaticClass(), [](auto&) {});
+    return c;
+}
 
 void TEncodedGraphic::LoadFromStream(TStream& stream) {
     std::vector<uint8_t> bytes = readRest(stream);

@@ -13,8 +13,7 @@
 class TBitmap;
 
 class TEncodedGraphic : public TGraphic {
-public:
-    const char* ClassName() const override { return "TEncodedGraphic"; }
+    PLATFORM_CLASS(TEncodedGraphic)
 
     bool Empty() const override { return width_ == 0 || height_ == 0; }
     int Width() const override { return width_; }
@@ -60,8 +59,7 @@ private:
 };
 
 class TJPEGImage : public TEncodedGraphic {
-public:
-    const char* ClassName() const override { return "TJPEGImage"; }
+    PLATFORM_CLASS(TJPEGImage)
     // 1..100, used when pixels are encoded; 90 as the encoder's default.
     int CompressionQuality() const { return quality_; }
     void SetCompressionQuality(int value);
@@ -79,8 +77,7 @@ private:
 
 // The PNG picture; documents name it by this class name.
 class TPNGObject : public TEncodedGraphic {
-public:
-    const char* ClassName() const override { return "TPNGObject"; }
+    PLATFORM_CLASS(TPNGObject)
 
 protected:
     TImageFormat Format() const override { return TImageFormat::Png; }
@@ -90,8 +87,7 @@ protected:
 // GIF pictures are read (the first frame) and saved as the bytes they came
 // from; pixels assigned to one cannot be saved.
 class TGIFImage : public TEncodedGraphic {
-public:
-    const char* ClassName() const override { return "TGIFImage"; }
+    PLATFORM_CLASS(TGIFImage)
 
 protected:
     TImageFormat Format() const override { return TImageFormat::Gif; }

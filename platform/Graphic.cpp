@@ -3,6 +3,11 @@
 #include "platform/Properties.h"
 #include "platform/Streams.h"
 
+const TClass& TGraphic::StaticClass() {
+    static const TClass c("TGraphic", &TPersistent::StaticClass(), nullptr, nullptr);
+    return c;
+}
+
 void TGraphic::SetTransparent(bool value) {
     if (value == transparent_) return;
     transparent_ = value;

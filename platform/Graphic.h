@@ -11,8 +11,7 @@ class TCanvas;
 class TStream;
 
 class TGraphic : public TPersistent {
-public:
-    const char* ClassName() const override { return "TGraphic"; }
+    PLATFORM_CLASS(TGraphic)
 
     virtual bool Empty() const = 0;
     virtual int Width() const = 0;

@@ -69,6 +69,12 @@ std::unique_ptr<TGraphic> NewGraphic(const std::string& className) {
     return c ? c->factory() : nullptr;
 }
 
+const TClass& TPicture::StaticClass() {
+    static const TClass c =
+        DescribeClass<TPicture>("TPicture", &TPersistent::StaticClass(), [](auto&) {});
+    return c;
+}
+
 TPicture::TPicture() = default;
 
 TPicture::~TPicture() {

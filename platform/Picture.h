@@ -25,12 +25,11 @@ void RegisterGraphicClass(const std::string& className, TGraphicFactory factory,
 std::unique_ptr<TGraphic> NewGraphic(const std::string& className);
 
 class TPicture : public TPersistent {
-public:
+    PLATFORM_CLASS(TPicture)
     TPicture();
     ~TPicture() override;
     TPicture(const TPicture&) = delete;
     TPicture& operator=(const TPicture&) = delete;
-    const char* ClassName() const override { return "TPicture"; }
 
     // The owned graphic, or null.
     TGraphic* Graphic() const { return graphic_.get(); }

@@ -42,12 +42,8 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // Null when the storage cannot be obtained (including counts no allocation
 // can hold).
-std::unique_ptr<TFixedPoint[]> allocateVectors(size_t count) {
-    try {
-        return std::unique_ptr<TFixedPoint[]>(new TFixedPoint[count]);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+TLargeArray<TFixedPoint> allocateVectors(size_t count) {
+    return AllocateLargeArray<TFixedPoint>(count);
 }
 
 [[noreturn]] void truncated(const std::string& fileName) {
@@ -188,7 +184,7 @@ void TVectorMap::load(uint64_t totalSize, ReadFn&& read, const std::string& file
     uint64_t cells = uint64_t(width) * uint64_t(height);
     if ((totalSize - kHeaderSize) / 8 < cells)
         truncated(fileName);
-    std::unique_ptr<TFixedPoint[]> fresh;
+    TLargeArray<TFixedPoint> fresh;
     if (cells > 0) {
         fresh = allocateVectors(size_t(cells));
         if (!fresh)

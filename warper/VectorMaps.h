@@ -2,6 +2,7 @@
 // The displacement mesh: one 16.16 fixed-point vector per pixel, and its
 // file format (a Liquify mesh, "*.msh").
 #include "platform/Bitmap32.h"
+#include "platform/LargeBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -131,7 +132,7 @@ private:
     template <class ReadFn>
     void load(uint64_t totalSize, ReadFn&& read, const std::string& fileName);
 
-    std::unique_ptr<TFixedPoint[]> vectors_;
+    TLargeArray<TFixedPoint> vectors_;
     TVectorCombineMode combineMode_ = vcmAdd;
 };
 

@@ -46,6 +46,8 @@ TFixedPoint MoveFactor(TPoint lastBrushPos, TPoint p, TFixedPoint moveDelta);
 // misses the map.
 bool ComposeBrush(TVectorMap& warpMap, const TVectorMap& brushMesh, TVectorMap& scratch, TPoint p,
                   TFixedPoint f);
+// Whether ComposeBrush runs its vectorised form on this processor.
+bool ComposeBrushVectorised();
 
 // One polyline of the brush preview: from Start through every vertex, each
 // segment drawn anti-aliased in its end vertex's opaque grey.

@@ -111,8 +111,11 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
         TRect clip;
         TDrawMode mode;
         float scaleX, scaleY;
+        bool halfPixels = false; // unit scales and vectors on half pixels: exact ties
     } cases[] = {
         {64, 48, 6, {0, 0, 64, 48}, dmBlend, 1, 1},
+        {40, 40, 5, {0, 0, 40, 40}, dmBlend, 1, 1, true},
+        {41, 23, 9, {0, 0, 41, 23}, dmOpaque, -1, 2, true},
         {61, 37, 80, {-5, 3, 50, 90}, dmBlend, 1, 1},
         {33, 29, 16383, {0, 0, 33, 29}, dmBlend, 1, 1},
         {45, 20, 32767, {1, 1, 44, 19}, dmOpaque, 1, 1},
@@ -133,7 +136,18 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
         SetUpWarp(fast, photo);
         SetUpWarp(plain, photo);
         FillRandom(fast.VectorMap(), seed, c.maxPixels);
-        FillRandom(plain.VectorMap(), seed, c.maxPixels);
+        if (c.halfPixels) {
+            TFloatRect unit{0, 0, float(c.w - 1), float(c.h - 1)};
+            for (TRemapTransformation* t : {static_cast<TRemapTransformation*>(&fast),
+                                            static_cast<TRemapTransformation*>(&plain)}) {
+                t->SetSrcRect(unit);
+                t->SetMappingRect(unit);
+            }
+            TFixedPoint* v = fast.VectorMap().Vectors();
+            for (int32_t k = 0; k < c.w * c.h; ++k)
+                v[k] = {v[k].X & ~0x7FFF, v[k].Y & ~0x7FFF};
+        }
+        std::copy_n(fast.VectorMap().Vectors(), c.w * c.h, plain.VectorMap().Vectors());
         fast.SetScale(c.scaleX, c.scaleY);
         plain.SetScale(c.scaleX, c.scaleY);
         TBitmap32 a = CoordinateBitmap(c.w, c.h, 0x11), b = CoordinateBitmap(c.w, c.h, 0x11);
