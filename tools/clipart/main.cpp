@@ -25,8 +25,11 @@
 
 namespace {
 
-// Logical units: ten per pixel of the 576 x 384 frame.
+// Drawing units: five per pixel of the 1152 x 768 frame. The file itself is
+// in frame pixels with no mapping, which every reader understands (some
+// forget to scale pen widths through a window-to-viewport mapping).
 constexpr double W = 5760, H = 3840;
+constexpr double ToPixels = 0.2;
 constexpr int Line = 70;     // the bubble outline
 constexpr int FineLine = 44; // small pieces: trailing circles, drops
 
@@ -54,10 +57,7 @@ QPointF perp(QPointF a, QPointF b) { // unit normal, to the left of a->b
 
 class Art {
 public:
-    Art() : out_(576, 384, "Pagefolio clip art") {
-        out_.SetMapMode(gdi::MM_ANISOTROPIC);
-        out_.SetWindowExt(int(W), int(H));
-        out_.SetViewportExt(576, 384);
+    Art() : out_(int(W * ToPixels), int(H * ToPixels), "Pagefolio clip art") {
         out_.SetBkMode(gdi::TRANSPARENT);
         out_.SetPolyFillMode(gdi::WINDING);
         out_.SetMiterLimit(4);
@@ -68,7 +68,7 @@ public:
                std::vector<uint32_t> dashes = {}) {
         const uint32_t pen =
             line > 0 ? out_.ExtCreatePen(gdi::PS_SOLID | gdi::PS_ENDCAP_ROUND | gdi::PS_JOIN_ROUND,
-                                         line, ink, dashes)
+                                         px(line), ink, scaled(dashes))
                      : 0;
         const uint32_t brush = out_.CreateBrush(gdi::BS_SOLID, fill);
         if (pen) out_.SelectObject(pen);
@@ -84,7 +84,7 @@ public:
     // Open strokes only (speed lines, vibration marks).
     void strokes(const QPainterPath& p, int line, TColor ink = clBlack) {
         const uint32_t pen = out_.ExtCreatePen(
-            gdi::PS_SOLID | gdi::PS_ENDCAP_ROUND | gdi::PS_JOIN_ROUND, line, ink);
+            gdi::PS_SOLID | gdi::PS_ENDCAP_ROUND | gdi::PS_JOIN_ROUND, px(line), ink);
         out_.SelectObject(pen);
         path(p);
         out_.StrokePath();
@@ -108,7 +108,15 @@ public:
     }
 
 private:
-    static TPoint pt(QPointF p) { return TPoint(int(std::lround(p.x())), int(std::lround(p.y()))); }
+    static int px(double v) { return std::max(1, int(std::lround(v * ToPixels))); }
+    static std::vector<uint32_t> scaled(std::vector<uint32_t> v) {
+        for (uint32_t& d : v)
+            d = uint32_t(px(d));
+        return v;
+    }
+    static TPoint pt(QPointF p) {
+        return TPoint(int(std::lround(p.x() * ToPixels)), int(std::lround(p.y() * ToPixels)));
+    }
     void path(const QPainterPath& p) {
         out_.BeginPath();
         std::vector<TPoint> run; // consecutive lines go out as one record
