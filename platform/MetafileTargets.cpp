@@ -167,13 +167,18 @@ public:
         const QTransform t = xf * toOut_;
         const QRectF r = t.mapRect(QRectF(image.rect()));
         QImage img = image.convertToFormat(QImage::Format_ARGB32);
-        if (!t.isScaling() || t.m12() != 0 || t.m21() != 0 || t.m11() < 0 || t.m22() < 0) {
-            QImage turned(std::max(1, int(std::ceil(r.width()))),
-                          std::max(1, int(std::ceil(r.height()))), QImage::Format_ARGB32);
+        if (t.m12() != 0 || t.m21() != 0 || t.m11() < 0 || t.m22() < 0) {
+            // Turned or mirrored: drawn upright into a picture of its own, no
+            // finer than the source needs.
+            const double most = std::max<double>(2048, std::max(img.width(), img.height()));
+            const double k = std::min(1.0, most / std::max({r.width(), r.height(), 1.0}));
+            QImage turned(std::max(1, int(std::ceil(r.width() * k))),
+                          std::max(1, int(std::ceil(r.height() * k))), QImage::Format_ARGB32);
             turned.fill(Qt::transparent);
             QPainter p(&turned);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.setTransform(t * QTransform::fromTranslate(-r.x(), -r.y()));
+            p.setTransform(t * QTransform::fromTranslate(-r.x(), -r.y()) *
+                           QTransform::fromScale(k, k));
             p.drawImage(0, 0, img);
             p.end();
             img = turned;
