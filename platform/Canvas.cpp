@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/Bitmap.h"
+#include "platform/PolygonFill.h"
 #include "platform/QtBridge.h"
 #include "platform/SysUtils.h"
 
@@ -314,7 +315,7 @@ public:
         p_->setBrush(Qt::NoBrush);
         p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (canvas.HasClipRegion())
-            p_->setClipPath(canvas.ClipRegion()->data().path);
+            p_->setClipRegion(canvas.ClipRegion()->data().region);
         else
             p_->setClipping(false);
     }
@@ -470,13 +471,12 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
     PaintScope p(*this, device_->begin());
     if (!p || points.size() < 2 || !applyMode(p.painter(), pen_->Mode())) return;
     if (p.hasBrush()) {
-        QPolygon poly;
-        for (const TPoint& pt : points)
-            poly.append(QPoint(pt.X, pt.Y));
-        p->setPen(Qt::NoPen);
-        p->setBrush(p.brush());
-        p->drawPolygon(poly, Qt::OddEvenFill);
-        p->setBrush(Qt::NoBrush);
+        // Filled row by row by the same rule as regions, so a polygon and
+        // its clip region cover the same pixels.
+        const PixelBounds d = p.bounds();
+        const QBrush brush = p.brush();
+        for (const TRect& r : PolygonBands(points, TRect(d.left, d.top, d.right, d.bottom)))
+            p.fill(r.Left, r.Top, r.Right, r.Bottom, brush);
     }
     if (!p.penVisible()) return;
     if (p.cosmetic()) {

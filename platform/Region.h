@@ -27,6 +27,8 @@ public:
     TRegion Intersected(const TRegion& other) const;
     TRegion Intersected(const TRect& r) const;
     TRegion United(const TRegion& other) const;
+    // Same pixels (within the reach of any device).
+    bool operator==(const TRegion& other) const;
 
     struct Data;
     const Data& data() const { return *d_; }

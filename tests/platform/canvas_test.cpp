@@ -747,6 +747,31 @@ TEST(Region, PixelsByTheirCentres) {
     EXPECT_EQ(countPixels(bmp, clRed), 64);
 }
 
+// A region's pixels, its hit test and the polygon fill agree pixel for pixel.
+TEST(Region, AgreesWithThePolygonFill) {
+    const TPoint star[] = {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
+    const TPoint bow[] = {{3, 3}, {60, 80}, {60, 3}, {3, 80}};
+    const TPoint slant[] = {{10, 1}, {97, 17}, {71, 88}, {4, 63}, {30, 40}};
+    for (std::span<const TPoint> poly :
+         {std::span<const TPoint>(star), std::span<const TPoint>(bow),
+          std::span<const TPoint>(slant)}) {
+        TBitmap filled(100, 100), clipped(100, 100);
+        filled.Canvas()->Pen()->SetStyle(psClear);
+        filled.Canvas()->Brush()->SetColor(clRed);
+        filled.Canvas()->Polygon(poly);
+        const TRegion region(poly);
+        clipped.Canvas()->SelectClipRegion(&region);
+        clipped.Canvas()->Brush()->SetColor(clRed);
+        clipped.Canvas()->FillRect(Rect(0, 0, 100, 100));
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const bool in = pixelAt(filled, x, y) == clRed;
+                ASSERT_EQ(pixelAt(clipped, x, y) == clRed, in) << x << "," << y;
+                ASSERT_EQ(region.Contains({x, y}), in) << x << "," << y;
+            }
+    }
+}
+
 TEST(Canvas, PolygonClipRegion) {
     TBitmap bmp(40, 40);
     TCanvas& c = *bmp.Canvas();
