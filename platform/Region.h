@@ -1,7 +1,10 @@
 #pragma once
 // A set of pixels of a device: what clipping confines drawing to and what hit
 // tests ask. Built from rectangles (right and bottom excluded) or polygons
-// filled with the alternate rule. A value type; copies are cheap.
+// filled with the alternate rule, by the rule the canvas fills polygons
+// with. The pixel set is kept within 32768 pixels of the origin, which no
+// device exceeds; Contains and Bounds also answer beyond it from the exact
+// outline. A value type.
 #include <memory>
 #include <span>
 
