@@ -322,6 +322,33 @@ TEST(Canvas, PenWidthZeroIsOnePixelAndWidePensAreThick) {
     EXPECT_EQ(w.Pixels(10, 12), clWhite);
 }
 
+// A wide pen straddles the outline; psInsideFrame keeps it inside the box.
+TEST(Canvas, WidePenOutlines) {
+    struct Case {
+        TPenStyle style;
+        bool round;
+        TRect ink;
+    };
+    const Case cases[] = {
+        {psSolid, false, Rect(8, 8, 33, 23)},
+        {psInsideFrame, false, Rect(10, 10, 31, 21)},
+        {psSolid, true, Rect(8, 8, 33, 23)},
+        {psInsideFrame, true, Rect(10, 10, 31, 21)},
+    };
+    for (const Case& k : cases) {
+        TBitmap bmp(40, 30);
+        TCanvas& c = *bmp.Canvas();
+        c.Pen()->SetWidth(5);
+        c.Pen()->SetStyle(k.style);
+        c.Brush()->SetStyle(bsClear);
+        if (k.round)
+            c.Ellipse(10, 10, 31, 21);
+        else
+            c.Rectangle(10, 10, 31, 21);
+        EXPECT_EQ(inkBounds(bmp), k.ink) << int(k.style) << (k.round ? " ellipse" : " rectangle");
+    }
+}
+
 TEST(Canvas, DottedPenStylesLeaveGaps) {
     for (TPenStyle s : {psDash, psDot, psDashDot, psDashDotDot}) {
         TBitmap bmp(60, 3);
