@@ -16,6 +16,26 @@ std::vector<TRect> PolygonBands(std::span<const TPoint> pts, const TRect& window
     const int64_t top = std::max<int64_t>(minY, window.Top);
     const int64_t bottom = std::min<int64_t>(maxY, window.Bottom);
     using Row = std::vector<std::pair<int32_t, int32_t>>;
+    // Edges by their upper end; only those crossing the current row are
+    // looked at, so a long outline costs its crossings, not its length.
+    struct Edge {
+        int64_t yLo, yHi;           // the edge spans rows whose centre is in [yLo, yHi)
+        long double x0, y0, dx, dy; // kept apart: crossings on pixel centres stay exact
+    };
+    std::vector<Edge> edges;
+    edges.reserve(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const TPoint a = pts[i], b = pts[(i + 1) % pts.size()];
+        if (a.Y == b.Y) continue;
+        const long double dx = static_cast<long double>(b.X) - a.X;
+        const long double dy = static_cast<long double>(b.Y) - a.Y;
+        edges.push_back({std::min<int64_t>(a.Y, b.Y), std::max<int64_t>(a.Y, b.Y), (long double)a.X,
+                         (long double)a.Y, dx, dy});
+    }
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& e, const Edge& f) { return e.yLo < f.yLo; });
+    std::vector<const Edge*> active;
+    size_t next = 0;
     Row prev, cur;
     std::vector<long double> xs;
     int64_t bandTop = top;
@@ -25,15 +45,13 @@ std::vector<TRect> PolygonBands(std::span<const TPoint> pts, const TRect& window
     };
     for (int64_t y = top; y < bottom; ++y) {
         const long double yc = y + 0.5L;
+        // yc is never whole, so "starts at or above" is yLo < yc.
+        while (next < edges.size() && edges[next].yLo < yc)
+            active.push_back(&edges[next++]);
+        std::erase_if(active, [&](const Edge* e) { return e->yHi < yc; });
         xs.clear();
-        for (size_t i = 0; i < pts.size(); ++i) {
-            const TPoint a = pts[i], b = pts[(i + 1) % pts.size()];
-            if (a.Y == b.Y) continue;
-            if (yc < std::min(a.Y, b.Y) || yc >= std::max(a.Y, b.Y)) continue;
-            const long double dx = static_cast<long double>(b.X) - a.X;
-            const long double dy = static_cast<long double>(b.Y) - a.Y;
-            xs.push_back(a.X + (yc - a.Y) * dx / dy);
-        }
+        for (const Edge* e : active)
+            xs.push_back(e->x0 + (yc - e->y0) * e->dx / e->dy);
         std::sort(xs.begin(), xs.end());
         cur.clear();
         for (size_t k = 0; k + 1 < xs.size(); k += 2) {

@@ -413,6 +413,28 @@ TEST(Canvas, PolygonFillsAlternately) {
     EXPECT_EQ(countPixels(out, clBlack), 40);
 }
 
+// Polygons that share an edge share no pixel and leave no gap: a square
+// cut along its diagonals fills every pixel of the square exactly once.
+TEST(Canvas, PolygonsSharingAnEdgeTileWithoutOverlap) {
+    for (const TRect& sq : {Rect(2, 3, 22, 17), Rect(1, 1, 31, 31), Rect(0, 0, 7, 29)}) {
+        const TPoint c{(sq.Left + sq.Right) / 2, (sq.Top + sq.Bottom) / 2};
+        const TPoint corners[] = {
+            sq.TopLeft(), {sq.Right, sq.Top}, sq.BottomRight(), {sq.Left, sq.Bottom}};
+        TBitmap bmp(40, 40);
+        TCanvas& cv = *bmp.Canvas();
+        cv.Pen()->SetStyle(psClear);
+        cv.Pen()->SetMode(pmXor);
+        cv.Brush()->SetColor(clRed);
+        for (int i = 0; i < 4; ++i) {
+            const TPoint tri[] = {corners[i], corners[(i + 1) % 4], c};
+            cv.Polygon(tri);
+        }
+        EXPECT_EQ(countPixels(bmp, TColor(clWhite ^ clRed)), sq.Width() * sq.Height())
+            << sq.Right << "x" << sq.Bottom;
+        EXPECT_EQ(inkBounds(bmp), sq);
+    }
+}
+
 // Every mix of pen P and destination D, channel by channel.
 TEST(Canvas, PenModesMixWithTheDestination) {
     const uint32_t D = 0x00C3A55A, P = 0x00F00F3C, M = 0x00FFFFFF;
