@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainterPath>
 #include <QPen>
-#include <QPolygon>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
