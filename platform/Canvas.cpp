@@ -715,7 +715,7 @@ bool isBitmapFace(const std::string& name) {
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     const QFontMetrics& fm = device_->fonts.get(*font_);
     const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    // The pen ends after the text, ready for the next piece on the line.
+    // The pen ends after the text, ready for more text on the same line.
     penPos_ = {int(int64_t(x) + fm.horizontalAdvance(s)), y};
     PaintScope p(*this, device_->begin());
     if (!p || text.empty()) return;
