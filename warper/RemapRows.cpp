@@ -1,6 +1,7 @@
 #include "warper/RemapRows.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -168,6 +169,8 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
     else
         f.combine = Combine::General;
 
+    // The vectorised loop indexes source pixels with 32-bit lanes.
+    const bool vectorised = kUseAVX2 && int64_t(src.Width()) * src.Height() < int64_t(INT32_MAX);
     const TVectorMap& map = t.VectorMap();
     const TFixedPoint* vectors = map.Vectors();
     const int32_t count = r.Right - r.Left;
@@ -194,7 +197,7 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
                        columnTerms.data() + (from - r.Left), dstRow + from, to - from};
             int32_t done = 0;
 #ifdef GRIMASKA_REMAP_AVX2
-            if (kUseAVX2) done = rowAVX2(f, job);
+            if (vectorised) done = rowAVX2(f, job);
 #endif
             rowScalar(f, job, done);
         };
