@@ -298,15 +298,17 @@ void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image, TRasterIma
     if (offBits == 0) offBits = hd.paletteOffset + hd.paletteCount * hd.paletteEntrySize;
     if (offBits > size) truncated();
 
+    bool rle = hd.compression == BI_RLE8 || hd.compression == BI_RLE4;
+    uint64_t stride = (static_cast<uint64_t>(hd.width) * hd.bpp + 31) / 32 * 4;
+    // Checked before allocating: a cut file must not cost a huge buffer.
+    if (!rle && offBits + stride * static_cast<uint64_t>(hd.height) > size) truncated();
+
     TRasterImage& result = spare;
     result.SetSize(static_cast<int>(hd.width), static_cast<int>(hd.height));
-    if (hd.compression == BI_RLE8 || hd.compression == BI_RLE4) {
+    if (rle)
         readRle(hd, data + offBits, data + size, pal, result);
-    } else {
-        uint64_t stride = (static_cast<uint64_t>(hd.width) * hd.bpp + 31) / 32 * 4;
-        if (offBits + stride * static_cast<uint64_t>(hd.height) > size) truncated();
+    else
         readRows(hd, data + offBits, stride, pal, result);
-    }
     image.swap(result);
 }
 

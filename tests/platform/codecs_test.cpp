@@ -10,6 +10,9 @@
 #include <cstring>
 #include <functional>
 #include <png.h>
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
 
 namespace {
 
@@ -195,6 +198,58 @@ TEST(Codecs, GreyAndProgressiveJpegsDecode) {
         TRasterImage img;
         DecodeJpeg(file.data(), file.size(), img);
         EXPECT_LE(maxDifference(img, qtDecode(file)), 2);
+    }
+}
+
+// A CMYK JPEG as print software writes it: Adobe marker, inverted inks
+// (255 = no ink). Written with libjpeg itself; Qt writes none.
+Bytes cmykJpeg(const uint8_t cmyk[4], int w, int h) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* mem = nullptr;
+    unsigned long memSize = 0;
+    jpeg_mem_dest(&cinfo, &mem, &memSize);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (int x = 0; x < w; ++x)
+        std::memcpy(&row[size_t(x) * 4], cmyk, 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(mem, mem + memSize);
+    free(mem);
+    return out;
+}
+
+TEST(Codecs, CmykJpegWithAdobeMarkerDecodesToItsColour) {
+    struct Case {
+        uint8_t cmyk[4];
+        uint32_t rgb;
+    } cases[] = {
+        {{255, 0, 0, 255}, 0xFF0000}, // magenta and yellow inks: red
+        {{255, 255, 255, 255}, 0xFFFFFF},
+        {{255, 255, 255, 0}, 0x000000}, // full black ink
+        {{128, 255, 255, 255}, 0x80FFFF},
+    };
+    for (const Case& c : cases) {
+        Bytes file = cmykJpeg(c.cmyk, 16, 16);
+        TRasterImage img;
+        DecodeJpeg(file.data(), file.size(), img);
+        uint32_t px = img.Pixel(8, 8);
+        EXPECT_EQ(px >> 24, 0xFFu);
+        for (int s = 0; s < 24; s += 8)
+            EXPECT_NEAR(int((px >> s) & 0xFF), int((c.rgb >> s) & 0xFF), 3) << std::hex << c.rgb;
     }
 }
 
