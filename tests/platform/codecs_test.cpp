@@ -7,12 +7,12 @@
 #include <QImageWriter>
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
-#include <png.h>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <jpeglib.h>
+#include <png.h>
 
 namespace {
 
@@ -591,6 +591,32 @@ TEST(Codecs, BmpHeaderVariantsAndDepthsDecode) {
                 EXPECT_EQ(img.Pixel(x, y), want) << x << "," << y;
             }
     }
+}
+
+TEST(Codecs, RleRunsThatSkipPixelsLeaveThemAtTheFirstPaletteColour) {
+    // 4 x 3, bottom-up: row 0 two red then end of line; row 1 a one-pixel
+    // move right, one red, then end of bitmap.
+    const Bytes runs{2, 1, 0, 0, 0, 2, 1, 0, 1, 1, 0, 1};
+    Bytes file{'B', 'M'};
+    le(file, 14 + 40 + 8 + uint32_t(runs.size()), 4);
+    le(file, 0, 4);
+    le(file, 14 + 40 + 8, 4);
+    for (uint32_t v : {40u, 4u, 3u})
+        le(file, v, 4);
+    le(file, 1, 2);
+    le(file, 8, 2);
+    for (uint32_t v : {1u, uint32_t(runs.size()), 0u, 0u, 2u, 0u})
+        le(file, v, 4);
+    le(file, 0xFFFFFF, 4); // index 0: white
+    le(file, 0xFF0000, 4); // index 1: red
+    file.insert(file.end(), runs.begin(), runs.end());
+    TRasterImage img;
+    DecodeBmp(file.data(), file.size(), img);
+    const char* want[3] = {"WWWW", "WRWW", "RRWW"}; // top row first
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(img.Pixel(x, y), want[y][x] == 'R' ? 0xFFFF0000u : 0xFFFFFFFFu)
+                << x << "," << y;
 }
 
 TEST(Codecs, BrokenBmpsRaiseAndLeaveTheDestinationAsItWas) {
