@@ -7,6 +7,15 @@
 #include <cstdlib>
 
 template <class Decode> int CheckPictureDecoder(const uint8_t* data, size_t size, Decode decode) {
+    // Headers that announce a huge picture are valid input but make every run
+    // fill hundreds of megabytes; past 4 Mpixels only the header is checked,
+    // which keeps the fuzzer on the parsing code.
+    int announcedWidth = 0, announcedHeight = 0;
+    try {
+        ProbeImageSize(data, size, announcedWidth, announcedHeight);
+    } catch (const EInvalidGraphic&) {
+    }
+    if (int64_t(announcedWidth) * announcedHeight > (int64_t(1) << 22)) return 0;
     TRasterImage image(3, 2);
     image.Fill(0xFF123456);
     const TRasterImage before = image;
