@@ -427,7 +427,7 @@ int colorIndex(int x, int y) {
     return (x + 2 * y) % 4;
 }
 
-struct BmpSpec {
+struct BmpVariant {
     const char* name;
     uint32_t infoSize;
     int bpp;
@@ -454,7 +454,7 @@ uint32_t pack(uint32_t argb, const uint32_t masks[4]) {
     return out;
 }
 
-Bytes makeBmp(const BmpSpec& s) {
+Bytes makeBmp(const BmpVariant& s) {
     const int w = 5, h = 3;
     bool core = s.infoSize == 12;
     bool paletted = s.bpp <= 8;
@@ -557,7 +557,7 @@ Bytes makeBmp(const BmpSpec& s) {
 } // namespace
 
 TEST(Codecs, BmpHeaderVariantsAndDepthsDecode) {
-    const BmpSpec specs[] = {
+    const BmpVariant variants[] = {
         {"core 24", 12, 24},
         {"core 8 palette of triples", 12, 8},
         {"core 1", 12, 1},
@@ -577,7 +577,7 @@ TEST(Codecs, BmpHeaderVariantsAndDepthsDecode) {
         {"v5 24", 124, 24},
         {"v5 16 bit fields top-down", 124, 16, 3, true, {0x7C00, 0x03E0, 0x001F, 0}},
     };
-    for (const BmpSpec& s : specs) {
+    for (const BmpVariant& s : variants) {
         SCOPED_TRACE(s.name);
         Bytes file = makeBmp(s);
         TRasterImage img;
