@@ -19,9 +19,13 @@ ARGB ColorToARGB(TColor color, int alpha) {
     return MakeARGB(uint8_t(alpha & 0xFF), GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
-RectF FloatRectToXYWH(const TRectX& r) { return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}; }
+RectF FloatRectToXYWH(const TRectX& r) {
+    return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+}
 
-TRectX XYWHToFloatRect(const RectF& r) { return {r.X, r.Y, r.X + r.Width, r.Y + r.Height}; }
+TRectX XYWHToFloatRect(const RectF& r) {
+    return {r.X, r.Y, r.X + r.Width, r.Y + r.Height};
+}
 
 void SetFloatPoint(TPointX& p, float x, float y) {
     p.X = x;
@@ -79,13 +83,25 @@ void TDgrPen::Assign(const TPersistent* source) {
         color_ = p->Color();
         width_ = float(p->Width());
         switch (p->Style()) {
-        case psDash: dashStyle_ = DashStyleDash; break;
-        case psDot: dashStyle_ = DashStyleDot; break;
-        case psDashDot: dashStyle_ = DashStyleDashDot; break;
-        case psDashDotDot: dashStyle_ = DashStyleDashDotDot; break;
+        case psDash:
+            dashStyle_ = DashStyleDash;
+            break;
+        case psDot:
+            dashStyle_ = DashStyleDot;
+            break;
+        case psDashDot:
+            dashStyle_ = DashStyleDashDot;
+            break;
+        case psDashDotDot:
+            dashStyle_ = DashStyleDashDotDot;
+            break;
         // An invisible pen keeps its dashes and becomes fully transparent.
-        case psClear: transparency_ = 100; break;
-        default: dashStyle_ = DashStyleSolid; break;
+        case psClear:
+            transparency_ = 100;
+            break;
+        default:
+            dashStyle_ = DashStyleSolid;
+            break;
         }
         Changed();
     } else {
@@ -183,14 +199,30 @@ void TDgrBrush::Assign(const TPersistent* source) {
         endTransparency_ = 100; // hatch gaps show through
         brushMode_ = bmHatch;
         switch (b->Style()) {
-        case bsSolid: brushMode_ = bmSolid; break;
-        case bsClear: brushMode_ = bmClear; break;
-        case bsHorizontal: hatchStyle_ = HatchStyleHorizontal; break;
-        case bsVertical: hatchStyle_ = HatchStyleVertical; break;
-        case bsFDiagonal: hatchStyle_ = HatchStyleForwardDiagonal; break;
-        case bsBDiagonal: hatchStyle_ = HatchStyleBackwardDiagonal; break;
-        case bsCross: hatchStyle_ = HatchStyleCross; break;
-        case bsDiagCross: hatchStyle_ = HatchStyleDiagonalCross; break;
+        case bsSolid:
+            brushMode_ = bmSolid;
+            break;
+        case bsClear:
+            brushMode_ = bmClear;
+            break;
+        case bsHorizontal:
+            hatchStyle_ = HatchStyleHorizontal;
+            break;
+        case bsVertical:
+            hatchStyle_ = HatchStyleVertical;
+            break;
+        case bsFDiagonal:
+            hatchStyle_ = HatchStyleForwardDiagonal;
+            break;
+        case bsBDiagonal:
+            hatchStyle_ = HatchStyleBackwardDiagonal;
+            break;
+        case bsCross:
+            hatchStyle_ = HatchStyleCross;
+            break;
+        case bsDiagCross:
+            hatchStyle_ = HatchStyleDiagonalCross;
+            break;
         }
         Changed();
     } else {
@@ -207,8 +239,10 @@ std::unique_ptr<Brush> TDgrBrush::build() const {
     const ARGB c1 = ColorToARGB(color_, StartAlpha());
     const ARGB c2 = ColorToARGB(color2_, EndAlpha());
     switch (brushMode_) {
-    case bmClear: return std::make_unique<SolidBrush>(0);
-    case bmHatch: return std::make_unique<HatchBrush>(hatchStyle_, c1, c2);
+    case bmClear:
+        return std::make_unique<SolidBrush>(0);
+    case bmHatch:
+        return std::make_unique<HatchBrush>(hatchStyle_, c1, c2);
     case bmGradient: {
         if (gradientMode_ == gmInOut || gradientMode_ == gmOutIn) {
             GraphicsPath rect;
@@ -226,21 +260,44 @@ std::unique_ptr<Brush> TDgrBrush::build() const {
         };
         Linear l{false, LinearGradientModeVertical, false}; // gmTopBottom and unknown values
         switch (gradientMode_) {
-        case gmBottomTop: l = {true, LinearGradientModeVertical, false}; break;
-        case gmLeftRight: l = {false, LinearGradientModeHorizontal, false}; break;
-        case gmRightLeft: l = {true, LinearGradientModeHorizontal, false}; break;
-        case gmLeftTop: l = {false, LinearGradientModeForwardDiagonal, false}; break;
-        case gmRightTop: l = {false, LinearGradientModeBackwardDiagonal, false}; break;
-        case gmLeftBottom: l = {true, LinearGradientModeBackwardDiagonal, false}; break;
-        case gmRightBottom: l = {true, LinearGradientModeForwardDiagonal, false}; break;
-        case gmHorzInOut: l = {true, LinearGradientModeVertical, true}; break;
-        case gmHorzOutIn: l = {false, LinearGradientModeVertical, true}; break;
-        case gmVertInOut: l = {true, LinearGradientModeHorizontal, true}; break;
-        case gmVertOutIn: l = {false, LinearGradientModeHorizontal, true}; break;
-        default: break;
+        case gmBottomTop:
+            l = {true, LinearGradientModeVertical, false};
+            break;
+        case gmLeftRight:
+            l = {false, LinearGradientModeHorizontal, false};
+            break;
+        case gmRightLeft:
+            l = {true, LinearGradientModeHorizontal, false};
+            break;
+        case gmLeftTop:
+            l = {false, LinearGradientModeForwardDiagonal, false};
+            break;
+        case gmRightTop:
+            l = {false, LinearGradientModeBackwardDiagonal, false};
+            break;
+        case gmLeftBottom:
+            l = {true, LinearGradientModeBackwardDiagonal, false};
+            break;
+        case gmRightBottom:
+            l = {true, LinearGradientModeForwardDiagonal, false};
+            break;
+        case gmHorzInOut:
+            l = {true, LinearGradientModeVertical, true};
+            break;
+        case gmHorzOutIn:
+            l = {false, LinearGradientModeVertical, true};
+            break;
+        case gmVertInOut:
+            l = {true, LinearGradientModeHorizontal, true};
+            break;
+        case gmVertOutIn:
+            l = {false, LinearGradientModeHorizontal, true};
+            break;
+        default:
+            break;
         }
-        auto b = std::make_unique<LinearGradientBrush>(gradientRect_, l.swap ? c2 : c1, l.swap ? c1 : c2,
-                                                       l.mode);
+        auto b = std::make_unique<LinearGradientBrush>(gradientRect_, l.swap ? c2 : c1,
+                                                       l.swap ? c1 : c2, l.mode);
         b->SetWrapMode(WrapModeTile);
         if (l.blend) {
             static const float factors[] = {0, 1, 0}, positions[] = {0, 0.5f, 1};
@@ -249,7 +306,8 @@ std::unique_ptr<Brush> TDgrBrush::build() const {
         b->MultiplyTransform(brushMatrix_, MatrixOrderAppend);
         return b;
     }
-    default: return std::make_unique<SolidBrush>(c1);
+    default:
+        return std::make_unique<SolidBrush>(c1);
     }
 }
 
@@ -343,7 +401,8 @@ void TGPCanvas::OutlinePath(const GraphicsPath& path) {
     AfterDraw();
 }
 
-void TGPCanvas::DrawImage(const TRectX& rect, const Image* image, int transparency, bool transparent) {
+void TGPCanvas::DrawImage(const TRectX& rect, const Image* image, int transparency,
+                          bool transparent) {
     if (!image) return;
     BeforeDraw();
     if (Graphics* g = GetGraphics()) {
@@ -366,7 +425,9 @@ void TGPCanvas::DrawImage(const TRectX& rect, const Image* image, int transparen
 TGPBlockDrawer::TGPBlockDrawer() : canvas_(std::make_unique<TGPCanvas>()) {}
 TGPBlockDrawer::~TGPBlockDrawer() = default;
 
-void TGPBlockDrawer::MapPath(GraphicsPath& path) const { path.Transform(canvas_->MappingMatrix()); }
+void TGPBlockDrawer::MapPath(GraphicsPath& path) const {
+    path.Transform(canvas_->MappingMatrix());
+}
 
 void TGPBlockDrawer::RotatePath(GraphicsPath& path) const {
     if (canvas_->Angle() == 0) return;
@@ -385,46 +446,82 @@ void TGPBlockDrawer::TransformPath(GraphicsPath& path) const {
 // Published properties.
 
 const TEnumInfo& DashStyleInfo() {
-    static const TEnumInfo info("DashStyle", {"DashStyleSolid", "DashStyleDash", "DashStyleDot",
-                                              "DashStyleDashDot", "DashStyleDashDotDot",
-                                              "DashStyleCustom"});
+    static const TEnumInfo info("DashStyle",
+                                {"DashStyleSolid", "DashStyleDash", "DashStyleDot",
+                                 "DashStyleDashDot", "DashStyleDashDotDot", "DashStyleCustom"});
     return info;
 }
 
 const TEnumInfo& HatchStyleInfo() {
-    static const TEnumInfo info(
-        "HatchStyle",
-        {"HatchStyleHorizontal", "HatchStyleVertical", "HatchStyleForwardDiagonal",
-         "HatchStyleBackwardDiagonal", "HatchStyleCross", "HatchStyleDiagonalCross",
-         "HatchStyle05Percent", "HatchStyle10Percent", "HatchStyle20Percent", "HatchStyle25Percent",
-         "HatchStyle30Percent", "HatchStyle40Percent", "HatchStyle50Percent", "HatchStyle60Percent",
-         "HatchStyle70Percent", "HatchStyle75Percent", "HatchStyle80Percent", "HatchStyle90Percent",
-         "HatchStyleLightDownwardDiagonal", "HatchStyleLightUpwardDiagonal",
-         "HatchStyleDarkDownwardDiagonal", "HatchStyleDarkUpwardDiagonal",
-         "HatchStyleWideDownwardDiagonal", "HatchStyleWideUpwardDiagonal", "HatchStyleLightVertical",
-         "HatchStyleLightHorizontal", "HatchStyleNarrowVertical", "HatchStyleNarrowHorizontal",
-         "HatchStyleDarkVertical", "HatchStyleDarkHorizontal", "HatchStyleDashedDownwardDiagonal",
-         "HatchStyleDashedUpwardDiagonal", "HatchStyleDashedHorizontal", "HatchStyleDashedVertical",
-         "HatchStyleSmallConfetti", "HatchStyleLargeConfetti", "HatchStyleZigZag", "HatchStyleWave",
-         "HatchStyleDiagonalBrick", "HatchStyleHorizontalBrick", "HatchStyleWeave",
-         "HatchStylePlaid", "HatchStyleDivot", "HatchStyleDottedGrid", "HatchStyleDottedDiamond",
-         "HatchStyleShingle", "HatchStyleTrellis", "HatchStyleSphere", "HatchStyleSmallGrid",
-         "HatchStyleSmallCheckerBoard", "HatchStyleLargeCheckerBoard", "HatchStyleOutlinedDiamond",
-         "HatchStyleSolidDiamond", "HatchStyleTotal"});
+    static const TEnumInfo info("HatchStyle", {"HatchStyleHorizontal",
+                                               "HatchStyleVertical",
+                                               "HatchStyleForwardDiagonal",
+                                               "HatchStyleBackwardDiagonal",
+                                               "HatchStyleCross",
+                                               "HatchStyleDiagonalCross",
+                                               "HatchStyle05Percent",
+                                               "HatchStyle10Percent",
+                                               "HatchStyle20Percent",
+                                               "HatchStyle25Percent",
+                                               "HatchStyle30Percent",
+                                               "HatchStyle40Percent",
+                                               "HatchStyle50Percent",
+                                               "HatchStyle60Percent",
+                                               "HatchStyle70Percent",
+                                               "HatchStyle75Percent",
+                                               "HatchStyle80Percent",
+                                               "HatchStyle90Percent",
+                                               "HatchStyleLightDownwardDiagonal",
+                                               "HatchStyleLightUpwardDiagonal",
+                                               "HatchStyleDarkDownwardDiagonal",
+                                               "HatchStyleDarkUpwardDiagonal",
+                                               "HatchStyleWideDownwardDiagonal",
+                                               "HatchStyleWideUpwardDiagonal",
+                                               "HatchStyleLightVertical",
+                                               "HatchStyleLightHorizontal",
+                                               "HatchStyleNarrowVertical",
+                                               "HatchStyleNarrowHorizontal",
+                                               "HatchStyleDarkVertical",
+                                               "HatchStyleDarkHorizontal",
+                                               "HatchStyleDashedDownwardDiagonal",
+                                               "HatchStyleDashedUpwardDiagonal",
+                                               "HatchStyleDashedHorizontal",
+                                               "HatchStyleDashedVertical",
+                                               "HatchStyleSmallConfetti",
+                                               "HatchStyleLargeConfetti",
+                                               "HatchStyleZigZag",
+                                               "HatchStyleWave",
+                                               "HatchStyleDiagonalBrick",
+                                               "HatchStyleHorizontalBrick",
+                                               "HatchStyleWeave",
+                                               "HatchStylePlaid",
+                                               "HatchStyleDivot",
+                                               "HatchStyleDottedGrid",
+                                               "HatchStyleDottedDiamond",
+                                               "HatchStyleShingle",
+                                               "HatchStyleTrellis",
+                                               "HatchStyleSphere",
+                                               "HatchStyleSmallGrid",
+                                               "HatchStyleSmallCheckerBoard",
+                                               "HatchStyleLargeCheckerBoard",
+                                               "HatchStyleOutlinedDiamond",
+                                               "HatchStyleSolidDiamond",
+                                               "HatchStyleTotal"});
     return info;
 }
 
 const TEnumInfo& DgrBrushModeInfo() {
-    static const TEnumInfo info("TDgrBrushMode", {"bmSolid", "bmClear", "bmHatch", "bmGradient", "bmTexture"});
+    static const TEnumInfo info("TDgrBrushMode",
+                                {"bmSolid", "bmClear", "bmHatch", "bmGradient", "bmTexture"});
     return info;
 }
 
 const TEnumInfo& DgrGradientModeInfo() {
-    static const TEnumInfo info(
-        "TDgrGradientMode",
-        {"gmTopBottom", "gmBottomTop", "gmLeftRight", "gmRightLeft", "gmLeftTop", "gmRightTop",
-         "gmLeftBottom", "gmRightBottom", "gmInOut", "gmOutIn", "gmHorzInOut", "gmHorzOutIn",
-         "gmVertInOut", "gmVertOutIn"});
+    static const TEnumInfo info("TDgrGradientMode",
+                                {"gmTopBottom", "gmBottomTop", "gmLeftRight", "gmRightLeft",
+                                 "gmLeftTop", "gmRightTop", "gmLeftBottom", "gmRightBottom",
+                                 "gmInOut", "gmOutIn", "gmHorzInOut", "gmHorzOutIn", "gmVertInOut",
+                                 "gmVertOutIn"});
     return info;
 }
 
@@ -446,16 +543,16 @@ const TClass& TDgrPen::StaticClass() {
 }
 
 const TClass& TDgrBrush::StaticClass() {
-    static const TClass c =
-        DescribeClass<TDgrBrush>("TDgrBrush", &TDgrGraphicsObject::StaticClass(), [](auto& p) {
-            p.Mapped("Color", ColorIdents, &TDgrBrush::Color, &TDgrBrush::SetColor).Default(clWhite);
-            p.Mapped("Color2", ColorIdents, &TDgrBrush::Color2, &TDgrBrush::SetColor2);
-            p.Integer("Transparency", &TDgrBrush::Transparency, &TDgrBrush::SetTransparency).Default(0);
-            p.Enum("HatchStyle", HatchStyleInfo(), &TDgrBrush::HatchStyle, &TDgrBrush::SetHatchStyle);
-            p.Enum("BrushMode", DgrBrushModeInfo(), &TDgrBrush::BrushMode, &TDgrBrush::SetBrushMode);
-            p.Enum("GradientMode", DgrGradientModeInfo(), &TDgrBrush::GradientMode,
-                   &TDgrBrush::SetGradientMode);
-        });
+    static const TClass c = DescribeClass<
+        TDgrBrush>("TDgrBrush", &TDgrGraphicsObject::StaticClass(), [](auto& p) {
+        p.Mapped("Color", ColorIdents, &TDgrBrush::Color, &TDgrBrush::SetColor).Default(clWhite);
+        p.Mapped("Color2", ColorIdents, &TDgrBrush::Color2, &TDgrBrush::SetColor2);
+        p.Integer("Transparency", &TDgrBrush::Transparency, &TDgrBrush::SetTransparency).Default(0);
+        p.Enum("HatchStyle", HatchStyleInfo(), &TDgrBrush::HatchStyle, &TDgrBrush::SetHatchStyle);
+        p.Enum("BrushMode", DgrBrushModeInfo(), &TDgrBrush::BrushMode, &TDgrBrush::SetBrushMode);
+        p.Enum("GradientMode", DgrGradientModeInfo(), &TDgrBrush::GradientMode,
+               &TDgrBrush::SetGradientMode);
+    });
     return c;
 }
 

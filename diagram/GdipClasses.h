@@ -186,7 +186,8 @@ class TGPCanvas : public TPersistent {
     void Rectangle(float x1, float y1, float x2, float y2);
     // A new closed figure: the rectangle with corners rounded by ellipses of
     // width w and height h.
-    void RoundRectPath(gp::GraphicsPath& path, float x1, float y1, float x2, float y2, float w, float h);
+    void RoundRectPath(gp::GraphicsPath& path, float x1, float y1, float x2, float y2, float w,
+                       float h);
     void DrawPath(const gp::GraphicsPath& path);
     // Outline with Pen, then a translucent white fill.
     void OutlinePath(const gp::GraphicsPath& path);
