@@ -313,6 +313,13 @@ void Graphics::SetClip(const Region& region, CombineMode mode) {
     device.Transform(state_.transform);
     state_.clip.Combine(device, mode);
 }
+void Graphics::SetClip(const TRegion& deviceRegion, CombineMode mode) {
+    Region device;
+    device.MakeEmpty();
+    device.data().path.addRegion(deviceRegion.data().region);
+    state_.clip.Combine(device, mode);
+}
+
 void Graphics::SetClip(const RectF& rect, CombineMode mode) {
     SetClip(Region(rect), mode);
 }

@@ -119,8 +119,8 @@ std::unique_ptr<Image> Image::FromBytes(const uint8_t* data, size_t size) {
         // Undecodable bytes are a status here, not an error: nothing to draw.
         return nullptr;
     }
-    const QImage view(reinterpret_cast<const uchar*>(raster.Bits()), raster.Width(), raster.Height(),
-                      qsizetype(raster.Width()) * 4, QImage::Format_ARGB32);
+    const QImage view(reinterpret_cast<const uchar*>(raster.Bits()), raster.Width(),
+                      raster.Height(), qsizetype(raster.Width()) * 4, QImage::Format_ARGB32);
     auto d = std::make_unique<Bitmap::Data>();
     d->image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return std::make_unique<Bitmap>(std::move(d));

@@ -142,6 +142,15 @@ TEST_F(Surface, ClipStaysOnTheDeviceAndSavedStatesComeBack) {
     g.FillRectangle(black, 0, 0, 100, 100);
     EXPECT_FALSE(white(80, 80));
     EXPECT_TRUE(white(62, 62)); // corner of the circle's box
+    // a GDI-like region clips in device pixels, whatever the transform
+    g.ResetClip();
+    g.TranslateTransform(500, 500);
+    g.SetClip(TRegion(TRect{90, 0, 100, 10}));
+    g.ResetTransform();
+    g.FillRectangle(SolidBrush(kBlue), 80, 0, 20, 20);
+    EXPECT_EQ(at(95, 5), (Rgb{0, 0, 255}));
+    EXPECT_TRUE(white(85, 5));
+    EXPECT_TRUE(white(95, 15));
     // the canvas's own clip region confines the graphics too
     g.ResetClip();
     TRegion r(TRect{0, 90, 10, 100});
