@@ -261,7 +261,7 @@ struct GraphicsAccess {
         const TCanvas* canvas = g.target_->canvas;
         const bool canvasClip = canvas && canvas->HasClipRegion();
         if (canvasClip)
-            p.setClipRegion(canvas->ClipRegion()->data().region);
+            p.setClipPath(canvas->ClipRegion()->data().path);
         else
             p.setClipping(false);
         if (!s.clip.IsInfinite())

@@ -257,7 +257,9 @@ QRegion PathToQRegion(const QPainterPath& path) {
 TRegion ToTRegion(const QRegion& region) {
     TRegion r;
     // The region is ours and freshly made; its data is a private copy.
-    const_cast<TRegion::Data&>(r.data()).region = region;
+    QPainterPath path;
+    path.addRegion(region);
+    const_cast<TRegion::Data&>(r.data()).path = path;
     return r;
 }
 
