@@ -119,7 +119,9 @@ const Pen& TDgrPen::GPPen() {
 
 // ---------------------------------------------------------------------------
 
-TDgrBrush::TDgrBrush() = default;
+TDgrBrush::TDgrBrush() : texture_(std::make_unique<TDgrPicture>()) {
+    texture_->OnChange = [this](TObject*) { Changed(); };
+}
 TDgrBrush::~TDgrBrush() = default;
 
 void TDgrBrush::Changed() {
@@ -164,6 +166,10 @@ void TDgrBrush::SetBrushMode(TDgrBrushMode value) {
     Changed();
 }
 
+void TDgrBrush::SetTexture(const TDgrPicture* value) {
+    texture_->Assign(value);
+}
+
 void TDgrBrush::SetGradientMode(TDgrGradientMode value) {
     if (value == gradientMode_) return;
     gradientMode_ = value;
@@ -193,6 +199,7 @@ void TDgrBrush::Assign(const TPersistent* source) {
         brushMode_ = b->brushMode_;
         color2_ = b->color2_;
         gradientMode_ = b->gradientMode_;
+        if (b != this) texture_->Assign(b->texture_.get());
         Changed();
     } else if (const auto* b = dynamic_cast<const TBrush*>(source)) {
         color_ = b->Color();
@@ -304,6 +311,16 @@ std::unique_ptr<Brush> TDgrBrush::build() const {
             b->SetBlend(factors, positions, 3);
         }
         b->MultiplyTransform(brushMatrix_, MatrixOrderAppend);
+        return b;
+    }
+    case bmTexture: {
+        const Image* image = texture_->GetImage();
+        // An empty texture has nothing to repeat: it paints like a clear brush.
+        if (!image || image->GetWidth() == 0 || image->GetHeight() == 0)
+            return std::make_unique<SolidBrush>(0);
+        auto b = std::make_unique<TextureBrush>(*image, WrapModeTile);
+        b->SetTransform(brushMatrix_);
+        b->TranslateTransform(gradientRect_.X, gradientRect_.Y, MatrixOrderPrepend);
         return b;
     }
     default:
@@ -418,6 +435,17 @@ void TGPCanvas::DrawImage(const TRectX& rect, const Image* image, int transparen
                      float(image->GetHeight()), &attributes);
     }
     AfterDraw();
+}
+
+void TGPCanvas::DrawGraphic(const TRectX& rect, const TGraphic* graphic, int transparency) {
+    if (!graphic) return;
+    if (const auto* dgr = dynamic_cast<const TDgrGraphic*>(graphic)) {
+        DrawImage(rect, dgr->GetImage(), transparency, dgr->Transparent());
+        return;
+    }
+    TDgrGraphic copy;
+    copy.Assign(graphic);
+    DrawImage(rect, copy.GetImage(), transparency, graphic->Transparent());
 }
 
 // ---------------------------------------------------------------------------
@@ -552,6 +580,7 @@ const TClass& TDgrBrush::StaticClass() {
         p.Enum("BrushMode", DgrBrushModeInfo(), &TDgrBrush::BrushMode, &TDgrBrush::SetBrushMode);
         p.Enum("GradientMode", DgrGradientModeInfo(), &TDgrBrush::GradientMode,
                &TDgrBrush::SetGradientMode);
+        p.Object("Texture", &TDgrBrush::Texture);
     });
     return c;
 }
@@ -561,6 +590,20 @@ const TClass& TGPCanvas::StaticClass() {
         DescribeClass<TGPCanvas>("TGPCanvas", &TPersistent::StaticClass(), [](auto& p) {
             p.Object("Pen", &TGPCanvas::Pen);
             p.Object("Brush", &TGPCanvas::Brush);
+        });
+    return c;
+}
+
+const TClass& TDgrGraphic::StaticClass() {
+    static const TClass c =
+        DescribeClass<TDgrGraphic>("TDgrGraphic", &TGraphic::StaticClass(), [](auto&) {});
+    return c;
+}
+
+const TClass& TDgrPicture::StaticClass() {
+    static const TClass c =
+        DescribeClass<TDgrPicture>("TDgrPicture", &TPicture::StaticClass(), [](auto& p) {
+            p.Integer("Transparency", &TDgrPicture::Transparency, &TDgrPicture::SetTransparency);
         });
     return c;
 }

@@ -12,10 +12,13 @@
 #include "platform/Classes.h"
 #include "platform/Colors.h"
 #include "platform/GdiPlus.h"
+#include "platform/Graphic.h"
+#include "platform/Picture.h"
 #include "platform/Properties.h"
+#include "platform/Streams.h"
 
 class TCanvas;
-class TGraphic;
+class TDgrPicture;
 
 // Alpha byte of a transparency percentage (0 opaque, 100 invisible):
 // (100 - t) * 255 / 100 exactly, halves to even. Values outside 0..100,
@@ -108,6 +111,9 @@ class TDgrBrush : public TDgrGraphicsObject {
     void SetBrushMode(TDgrBrushMode value);
     TDgrGradientMode GradientMode() const { return gradientMode_; }
     void SetGradientMode(TDgrGradientMode value);
+    // The picture of the texture mode; setting copies into it.
+    TDgrPicture* Texture() const { return texture_.get(); }
+    void SetTexture(const TDgrPicture* value);
 
     // Per-colour overrides of Transparency; -1 means none. Setting them
     // keeps a built brush.
@@ -139,6 +145,7 @@ private:
     TColor color2_ = clBlack;
     gp::RectF gradientRect_;
     TDgrGradientMode gradientMode_ = gmTopBottom;
+    std::unique_ptr<TDgrPicture> texture_;
     gp::Matrix brushMatrix_;
     // A new brush draws both colours opaque until a setter resets these.
     int startTransparency_ = 0;
@@ -195,6 +202,8 @@ class TGPCanvas : public TPersistent {
     // bitmap loses the colour of its bottom-left pixel. Nothing at all
     // without an image.
     void DrawImage(const TRectX& rect, const gp::Image* image, int transparency, bool transparent);
+    // Any graphic, through a TDgrGraphic copy unless it is one.
+    void DrawGraphic(const TRectX& rect, const TGraphic* graphic, int transparency);
 
     // Hooks around every drawing call.
     virtual void BeforeDraw() {}
@@ -247,3 +256,69 @@ public:
 private:
     std::unique_ptr<TGPCanvas> canvas_;
 };
+
+// A picture kept as the bytes of its file (any format the layer decodes),
+// decoded on first use and kept decoded until the next change.
+class TDgrGraphic : public TGraphic {
+    PLATFORM_CLASS(TDgrGraphic)
+    TDgrGraphic();
+    ~TDgrGraphic() override;
+    TDgrGraphic(const TDgrGraphic&) = delete;
+    TDgrGraphic& operator=(const TDgrGraphic&) = delete;
+
+    // From a TDgrGraphic, any other graphic (its saved file) or a picture's
+    // graphic; no source or a picture without graphic clears it; anything
+    // else leaves it empty.
+    void Assign(const TPersistent* source) override;
+    // A file that cannot be read leaves the graphic empty and raises nothing.
+    void LoadFromFile(const std::string& fileName);
+    // The whole stream from its beginning. Bytes nothing decodes raise
+    // nothing: the graphic has no size and draws nothing.
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) const override;
+    // Document data: the bytes as they are; reading neither measures nor
+    // notifies.
+    void ReadData(TStream& stream) override;
+    void WriteData(TStream& stream) const override;
+    void Draw(TCanvas& canvas, const TRect& rect) const override;
+
+    bool Empty() const override { return empty_; }
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    // The decoded picture (bitmaps as 32-bit ARGB); null when the bytes do
+    // not decode.
+    const gp::Image* GetImage() const;
+    // Notifies, then drops the decoded picture.
+    void Changed() override;
+
+private:
+    void measureSize();
+    std::vector<uint8_t> raw_; // the picture's file
+    bool empty_ = true;
+    int width_ = 0;
+    int height_ = 0;
+    mutable std::unique_ptr<gp::Image> image_;
+};
+
+// A picture holder with a decoded image of its graphic.
+class TDgrPicture : public TPicture {
+    PLATFORM_CLASS(TDgrPicture)
+    TDgrPicture();
+    ~TDgrPicture() override;
+
+    // Stored and notified; drawing does not use it.
+    int Transparency() const { return transparency_; }
+    void SetTransparency(int value);
+    // Null without a graphic or when its file does not decode.
+    const gp::Image* GetImage() const;
+
+protected:
+    void Changed() override;
+
+private:
+    int transparency_ = 0;
+    mutable std::unique_ptr<gp::Image> image_;
+};
+
+// True when the picture (or no picture) has width 0 and height 0.
+bool PictureIsEmpty(const TPicture* picture);

@@ -316,7 +316,7 @@ void Graphics::SetClip(const Region& region, CombineMode mode) {
 void Graphics::SetClip(const TRegion& deviceRegion, CombineMode mode) {
     Region device;
     device.MakeEmpty();
-    device.data().path.addRegion(deviceRegion.data().region);
+    device.data().path = deviceRegion.data().path;
     state_.clip.Combine(device, mode);
 }
 

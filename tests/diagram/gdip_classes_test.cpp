@@ -371,7 +371,7 @@ TEST(GdipClasses, PublishedPropertiesInOrder) {
               (std::vector<std::string>{"Color", "Transparency", "Width", "DashStyle"}));
     EXPECT_EQ(names(TDgrBrush::StaticClass()),
               (std::vector<std::string>{"Color", "Color2", "Transparency", "HatchStyle",
-                                        "BrushMode", "GradientMode"}));
+                                        "BrushMode", "GradientMode", "Texture"}));
     TDgrPen pen;
     const TPropInfo& width = GetPropInfo(pen, "Width");
     EXPECT_TRUE(ShouldWriteProp(pen, width));
