@@ -7,6 +7,7 @@
 #include "diagram/GdipClasses.h"
 #include "platform/Codecs.h"
 #include "platform/Graphics.h"
+#include "platform/Metafile.h"
 #include "platform/Picture.h"
 #include "platform/Streams.h"
 
@@ -246,4 +247,26 @@ TEST(DgrPicture, PictureIsEmptyOnlyWithoutBothSizes) {
         p.SetGraphic(std::make_unique<Mute>(c.w, c.h));
         EXPECT_EQ(PictureIsEmpty(&p), c.empty) << c.w << "x" << c.h;
     }
+}
+
+TEST(DgrGraphic, MetafilesMeasureAndDrawIgnoringTheColourKey) {
+    TMetafile mf;
+    {
+        TMetafileCanvas rec(mf, 20, 10);
+        rec.Brush()->SetColor(clRed);
+        rec.Pen()->SetColor(clRed);
+        rec.Rectangle(0, 0, 10, 10);
+        rec.Finish();
+    }
+    TDgrGraphic g;
+    load(g, mf.Bytes());
+    EXPECT_EQ(g.Width(), 20);
+    EXPECT_EQ(g.Height(), 10);
+    ASSERT_NE(g.GetImage(), nullptr);
+    EXPECT_EQ(g.GetImage()->GetType(), ImageTypeMetafile);
+    g.SetTransparent(true); // bitmaps only
+    TBitmap target(40, 20);
+    g.Draw(*target.Canvas(), Rect(0, 0, 40, 20));
+    EXPECT_EQ(px(target, 5, 5), clRed);
+    EXPECT_EQ(px(target, 30, 5), clWhite);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/GdiPlus.h"
 #include "platform/Graphics.h"
+#include "platform/Metafile.h"
 #include "platform/QtBridge.h"
 
 using namespace gp;
@@ -547,4 +548,37 @@ TEST_F(Surface, StringsWrapAlignAndClip) {
         for (int x = 25; x < 100; ++x)
             beyond += !white(x, y);
     EXPECT_GT(beyond, 0);
+}
+
+TEST_F(Surface, MetafilesDrawSharpOverWhatIsBeneath) {
+    TMetafile mf;
+    {
+        TMetafileCanvas rec(mf, 20, 20);
+        rec.Brush()->SetColor(clRed);
+        rec.Pen()->SetColor(clRed);
+        rec.Rectangle(5, 5, 15, 15);
+        rec.Finish();
+    }
+    const auto& bytes = mf.Bytes();
+    auto img = Image::FromBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->GetType(), ImageTypeMetafile);
+    EXPECT_EQ(img->GetWidth(), 20);
+    EXPECT_EQ(img->GetHeight(), 20);
+    g.FillRectangle(SolidBrush(kBlue), 0, 0, 100, 10);
+    g.DrawImage(*img, RectF{0, 0, 100, 100});
+    EXPECT_EQ(at(50, 50), (Rgb{255, 0, 0}));
+    EXPECT_EQ(at(26, 50), (Rgb{255, 0, 0})); // the edge at 25 stays crisp
+    EXPECT_EQ(at(50, 5), (Rgb{0, 0, 255}));  // the background is see-through
+    EXPECT_TRUE(white(10, 50));
+    // Faded by the attributes like any image.
+    ImageAttributes half;
+    ColorMatrix m = IdentityColorMatrix();
+    m[3][3] = 0.5f;
+    half.SetColorMatrix(m);
+    g.Clear(kWhite);
+    g.DrawImage(*img, RectF{0, 0, 100, 100}, 0, 0, 20, 20, &half);
+    EXPECT_NEAR_RGB(at(50, 50), (Rgb{255, 127, 127}), 2);
+    const uint8_t broken[] = {1, 0, 0, 0, 0x6C, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Image::FromBytes(broken, sizeof broken), nullptr);
 }
