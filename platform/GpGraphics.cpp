@@ -261,7 +261,7 @@ struct GraphicsAccess {
         const TCanvas* canvas = g.target_->canvas;
         const bool canvasClip = canvas && canvas->HasClipRegion();
         if (canvasClip)
-            p.setClipPath(canvas->ClipRegion()->data().path);
+            p.setClipRegion(canvas->ClipRegion()->data().region);
         else
             p.setClipping(false);
         if (!s.clip.IsInfinite())
@@ -316,7 +316,7 @@ void Graphics::SetClip(const Region& region, CombineMode mode) {
 void Graphics::SetClip(const TRegion& deviceRegion, CombineMode mode) {
     Region device;
     device.MakeEmpty();
-    device.data().path = deviceRegion.data().path;
+    device.data().path.addRegion(deviceRegion.data().region);
     state_.clip.Combine(device, mode);
 }
 
@@ -533,7 +533,7 @@ RectF Graphics::MeasureString(const std::string& text, const Font& font, PointF 
 TRegion Region::GetHRGN(const Graphics& graphics) const {
     QPainterPath path = d_->infinite ? InfinitePath() : d_->path;
     path = ToQTransform(graphics.GetTransform()).map(path);
-    return ToTRegion(PathToQRegion(path));
+    return ToTRegion(PathToQRegion(path), path);
 }
 
 } // namespace gp

@@ -52,7 +52,7 @@ QPainterPath ToQPath(const GraphicsPath& path);
 QPainterPath InfinitePath();
 // Pixels covered by a device-space path.
 QRegion PathToQRegion(const QPainterPath& path);
-// A GDI-like region holding exactly these pixels.
-TRegion ToTRegion(const QRegion& region);
+// A GDI-like region: these pixels, with the outline they were made from.
+TRegion ToTRegion(const QRegion& pixels, const QPainterPath& outline);
 
 } // namespace gp
