@@ -582,3 +582,29 @@ TEST_F(Surface, MetafilesDrawSharpOverWhatIsBeneath) {
     const uint8_t broken[] = {1, 0, 0, 0, 0x6C, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Image::FromBytes(broken, sizeof broken), nullptr);
 }
+
+TEST(GpGraphics, SmoothingModeDecidesAntialiasedEdges) {
+    struct Case {
+        SmoothingMode mode;
+        bool smooth;
+    };
+    for (const Case& c : {Case{SmoothingModeNone, false}, Case{SmoothingModeHighSpeed, false},
+                          Case{SmoothingModeDefault, false}, Case{SmoothingModeAntiAlias, true},
+                          Case{SmoothingModeHighQuality, true}}) {
+        TBitmap bmp(40, 40);
+        Graphics g(*bmp.Canvas());
+        g.SetSmoothingMode(c.mode);
+        EXPECT_EQ(g.GetSmoothingMode(), c.mode);
+        g.FillEllipse(SolidBrush(kBlack), 3.3f, 3.3f, 33, 33);
+        std::set<QRgb> shades;
+        const QImage& img = TCanvasAccess::Image(bmp);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                shades.insert(img.pixel(x, y));
+        EXPECT_EQ(shades.size() > 2, c.smooth) << c.mode;
+    }
+    TCanvas detached; // no device: drawing does nothing and raises nothing
+    Graphics none(detached);
+    none.FillRectangle(SolidBrush(kBlack), 0, 0, 10, 10);
+    none.DrawString("x", Font("DejaVu Sans", 10), PointF{0, 0}, SolidBrush(kBlack));
+}
