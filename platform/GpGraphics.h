@@ -151,7 +151,6 @@ private:
         CompositingQuality compositing = CompositingQualityDefault;
         PixelOffsetMode pixelOffset = PixelOffsetModeDefault;
     };
-    friend class Region;
     friend struct GraphicsAccess;
 
     State state_;
