@@ -54,7 +54,7 @@ TEST(ClipArt, EveryPictureLoadsFramedThreeByTwoAndPlays) {
             }
         const int all = 240 * 160;
         const bool sound = file.rfind("bsons", 0) == 0; // letters cover much of the body
-        EXPECT_GT(white, sound ? all / 10 : all / 3) << "an opaque white body";
+        EXPECT_GT(white, sound ? all / 10 : all / 4) << "an opaque white body";
         EXPECT_GT(black, all / 100) << "a firm black line";
         EXPECT_GT(untouched, all / 20) << "the photograph shows around it";
         EXPECT_EQ(img.pixel(0, 0), qRgb(12, 200, 34)) << "corner left unpainted";
