@@ -58,8 +58,9 @@ TEST(ClipArt, EveryPictureLoadsFramedThreeByTwoAndPlays) {
         EXPECT_GT(black, all / 100) << "a firm black line";
         EXPECT_GT(untouched, all / 20) << "the photograph shows around it";
         EXPECT_EQ(img.pixel(0, 0), qRgb(12, 200, 34)) << "corner left unpainted";
-        if (!sound)
+        if (!sound) {
             EXPECT_EQ(img.pixel(120, 80), qRgb(255, 255, 255)) << "room for text in the middle";
+        }
     }
 }
 

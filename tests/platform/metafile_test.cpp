@@ -14,6 +14,7 @@
 #include "platform/Graphics.h"
 #include "platform/Metafile.h"
 #include "platform/MetafileFormat.h"
+#include "platform/Picture.h"
 #include "platform/QtBridge.h"
 #include "platform/Streams.h"
 
@@ -561,6 +562,26 @@ TEST(MetafileWmf, IndependentReaderDrawsIt) {
         EXPECT_TRUE(near(RGB(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))), pr.color, 40))
             << "(" << pr.x << ", " << pr.y << "): " << std::hex << c;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Metafile, PicturesTakeMetafilesByTheirBytes) {
+    const std::string file = std::string(GRIMASKA_SOURCE_DIR) + "/resources/bparlees/bulle1.emf";
+    TPicture pic;
+    pic.LoadFromFile(file);
+    ASSERT_NE(pic.Graphic(), nullptr);
+    EXPECT_STREQ(pic.Graphic()->ClassName(), "TMetafile");
+    const Bytes data = pic.WriteData();
+    ASSERT_GT(data.size(), 10u);
+    EXPECT_EQ(std::string(data.begin() + 1, data.begin() + 1 + data[0]), "TMetafile");
+    TPicture back;
+    back.ReadData(data);
+    ASSERT_NE(dynamic_cast<TMetafile*>(back.Graphic()), nullptr);
+    EXPECT_EQ(static_cast<TMetafile*>(back.Graphic())->Bytes(), ReadFileBytes(file));
+    EXPECT_EQ(back.WriteData(), data);
 }
 
 } // namespace
