@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <functional>
+#include <set>
 
 #include "platform/Codecs.h"
 #include "platform/EmfWriter.h"
@@ -582,6 +583,54 @@ TEST(Metafile, PicturesTakeMetafilesByTheirBytes) {
     ASSERT_NE(dynamic_cast<TMetafile*>(back.Graphic()), nullptr);
     EXPECT_EQ(static_cast<TMetafile*>(back.Graphic())->Bytes(), ReadFileBytes(file));
     EXPECT_EQ(back.WriteData(), data);
+}
+
+} // namespace
+
+#include "platform/GdiPlus.h"
+
+namespace {
+
+void drawGdiPlus(TCanvas& canvas) {
+    gp::Graphics g(canvas);
+    g.SetSmoothingMode(gp::SmoothingModeAntiAlias);
+    g.FillRectangle(gp::SolidBrush(0xFFFF0000), 10, 10, 60, 40);       // opaque red
+    g.FillRectangle(gp::SolidBrush(0x800000FF), 100, 10, 60, 40);      // half blue
+    gp::LinearGradientBrush grad(gp::RectF{10, 70, 150, 40}, 0xFF000000, 0xFFFFFFFF,
+                                 gp::LinearGradientModeHorizontal);
+    g.FillRectangle(grad, 10, 70, 150, 40);
+    g.DrawLine(gp::Pen(0xFF008000, 6), 170, 10, 170, 110);                // green bar
+}
+
+const std::vector<Probe> gdiPlusProbes = {
+    {40, 30, clRed},          {130, 30, RGB(127, 127, 255)}, {14, 90, RGB(6, 6, 6)},
+    {156, 90, RGB(250, 250, 250)}, {85, 90, RGB(128, 128, 128)}, {170, 60, clGreen},
+    {185, 60, clWhite},       {80, 30, clWhite},
+};
+
+TEST(MetafileCanvas, RecordsTheGdiPlusLayerToo) {
+    TBitmap direct(200, 120);
+    drawGdiPlus(*direct.Canvas());
+    expectProbes(direct, gdiPlusProbes, "drawn directly");
+
+    TMetafile m;
+    {
+        TMetafileCanvas rec(m, 200, 120);
+        drawGdiPlus(rec);
+    }
+    // Opaque fills stay vectors; translucency and gradients travel as pictures.
+    std::set<uint32_t> kinds;
+    for (const RecordAt& r : records(m.Bytes()))
+        kinds.insert(r.type);
+    EXPECT_TRUE(kinds.count(emf::POLYPOLYGON16) || kinds.count(emf::POLYPOLYGON));
+    EXPECT_TRUE(kinds.count(emf::ALPHABLEND) || kinds.count(emf::STRETCHDIBITS));
+
+    TBitmap played(200, 120);
+    m.Draw(*played.Canvas(), {0, 0, 200, 120});
+    for (const Probe& p : gdiPlusProbes) {
+        const TColor c = pixelAt(played, p.x, p.y);
+        EXPECT_TRUE(near(c, p.color, 12)) << "(" << p.x << ", " << p.y << "): " << std::hex << c;
+    }
 }
 
 } // namespace
