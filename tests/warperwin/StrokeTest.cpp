@@ -178,3 +178,21 @@ TEST_F(WindowTest, BrushGaugesReachTheBrushAndThePreview) {
     chooseTool(wtTwirl);
     EXPECT_FALSE(SamePixels(moveTool, snapshot())); // the grid now turns
 }
+
+TEST_F(WindowTest, OutlineFollowsTheMouseOverThePicture) {
+    putDefaultPicture();
+    TMainForm& f = start();
+    EXPECT_EQ(viewport()->cursor().shape(), Qt::BlankCursor);
+    mouse(QEvent::MouseMove, {300, 260}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(f.BrushCursor()->Center(), TPoint(300, 260));
+    EXPECT_EQ(f.BrushCursor()->Radius(), 50);
+    const TBitmap32& shown = f.DstImg->Buffer();
+    const TBitmap32& picture = f.DstImg->Bitmap();
+    // On the circle the dashes blend over the picture; inside it the picture
+    // shows untouched.
+    int marked = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        marked += shown.Pixel(350, 260 + dy) != picture.Pixel(350, 260 + dy);
+    EXPECT_GT(marked, 0);
+    EXPECT_EQ(shown.Pixel(300, 260), picture.Pixel(300, 260));
+}
