@@ -114,6 +114,7 @@ struct BadSnapshot {
     const char* name;
     bool remove; // else replace by a mesh of another size
 };
+void PrintTo(const BadSnapshot& c, std::ostream* os) { *os << c.name; }
 
 class UndoRefused : public UndoTest, public ::testing::WithParamInterface<BadSnapshot> {};
 
@@ -195,6 +196,7 @@ struct BadPicture {
     const char* name;
     int width, height; // 0: a broken file
 };
+void PrintTo(const BadPicture& c, std::ostream* os) { *os << c.name; }
 
 class OpenRefused : public WindowTest, public ::testing::WithParamInterface<BadPicture> {};
 

@@ -64,6 +64,7 @@ struct StartCase {
     int expectedWidth;      // of the picture shown
     bool expectMessage;
 };
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class StartFallback : public WindowTest, public ::testing::WithParamInterface<StartCase> {};
 

@@ -102,6 +102,11 @@ struct ToolCase {
     const char* paramCaption;
     bool controlsOn;
 };
+std::string ToolName(int tool) {
+    static const char* const names[] = {"Deplacer", "Zoom", "Deformer"};
+    return names[tool];
+}
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << "tool " << c.tool; }
 
 class ToolChoice : public WindowTest, public ::testing::WithParamInterface<ToolCase> {};
 
@@ -121,7 +126,8 @@ TEST_P(ToolChoice, SetsControlsCaptionAndTimer) {
 INSTANTIATE_TEST_SUITE_P(Tools, ToolChoice,
                          ::testing::Values(ToolCase{wtMove, "Strength", false},
                                            ToolCase{wtZoom, "Softness", true},
-                                           ToolCase{wtTwirl, "Strength", true}));
+                                           ToolCase{wtTwirl, "Strength", true}),
+                         [](const auto& info) { return ToolName(info.param.tool); });
 
 TEST_F(WindowTest, RateGaugeSetsTheIntervalAndZeroStopsTheRepeat) {
     putDefaultPicture();
