@@ -136,7 +136,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     }
 }
 
-TMainForm::~TMainForm() { FormClose(); }
+TMainForm::~TMainForm() {
+    FormClose();
+}
 
 void TMainForm::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("Fichier"));
@@ -236,9 +238,10 @@ QWidget* TMainForm::buildLeftColumn() {
     PressureBar = gauge(column, 0, 100, 50);
     FeatherBar = gauge(column, 0, 100, 12);
     PinchBar = gauge(column, -100, 100, 0);
-    const std::pair<const char*, TGaugeBar*> gauges[] = {
-        {"Size:", SizeBar}, {"Pressure:", PressureBar}, {"Feather:", FeatherBar},
-        {"Pinch:", PinchBar}};
+    const std::pair<const char*, TGaugeBar*> gauges[] = {{"Size:", SizeBar},
+                                                         {"Pressure:", PressureBar},
+                                                         {"Feather:", FeatherBar},
+                                                         {"Pinch:", PinchBar}};
     for (const auto& [text, g] : gauges) {
         c->addWidget(caption(column, QString::fromUtf8(text)));
         c->addWidget(g);
@@ -254,13 +257,11 @@ QWidget* TMainForm::buildLeftColumn() {
 void TMainForm::wireControls() {
     auto onClick = [this](QObject* sender, void (TMainForm::*handler)()) {
         if (auto* a = qobject_cast<QAction*>(sender))
-            connect(a, &QAction::triggered, this, [this, handler] { guarded([=, this] {
-                        (this->*handler)();
-                    }); });
+            connect(a, &QAction::triggered, this,
+                    [this, handler] { guarded([=, this] { (this->*handler)(); }); });
         else if (auto* b = qobject_cast<QAbstractButton*>(sender))
-            connect(b, &QAbstractButton::clicked, this, [this, handler] { guarded([=, this] {
-                        (this->*handler)();
-                    }); });
+            connect(b, &QAbstractButton::clicked, this,
+                    [this, handler] { guarded([=, this] { (this->*handler)(); }); });
     };
     onClick(mOpenImage, &TMainForm::mOpenImageClick);
     onClick(PngSpeedButton2, &TMainForm::mOpenImageClick);
@@ -310,12 +311,13 @@ void TMainForm::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        if (ShowMessage)
-            ShowMessage(QString::fromUtf8(e.what()));
+        if (ShowMessage) ShowMessage(QString::fromUtf8(e.what()));
     }
 }
 
-int TMainForm::ToolIndex() const { return std::max(0, ToolButtons->checkedId()); }
+int TMainForm::ToolIndex() const {
+    return std::max(0, ToolButtons->checkedId());
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     FormClose();

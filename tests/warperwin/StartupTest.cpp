@@ -64,14 +64,15 @@ struct StartCase {
     int expectedWidth;      // of the picture shown
     bool expectMessage;
 };
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StartFallback : public WindowTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartFallback, PicksTheFirstReadablePicture) {
     const StartCase& c = GetParam();
-    if (c.defaultPicture)
-        putDefaultPicture();
+    if (c.defaultPicture) putDefaultPicture();
     const std::string kind = c.remembered;
     if (kind == "good") {
         writePng(path("remembered.png"), 40, 30);
@@ -196,8 +197,8 @@ TEST_F(WindowTest, LayoutHasTheMenusButtonsAndColumn) {
     EXPECT_EQ(f.PngSpeedButton5->toolTip(), QStringLiteral("Effacer les actions"));
     EXPECT_EQ(f.UndoBtn->toolTip(), QStringLiteral("Annuler action"));
     EXPECT_EQ(f.PngSpeedButton6->toolTip(), QStringLiteral("Visiter site Grimaska"));
-    for (auto* b : {f.PngSpeedButton1, f.PngSpeedButton2, f.PngSpeedButton5, f.UndoBtn,
-                    f.PngSpeedButton6})
+    for (auto* b :
+         {f.PngSpeedButton1, f.PngSpeedButton2, f.PngSpeedButton5, f.UndoBtn, f.PngSpeedButton6})
         EXPECT_FALSE(b->icon().isNull());
     EXPECT_EQ(f.BrushMeshPreview->size(), QSize(121, 121));
     EXPECT_EQ(f.ParamLabel->text(), QStringLiteral("Param"));

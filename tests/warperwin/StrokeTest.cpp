@@ -106,7 +106,9 @@ std::string ToolName(int tool) {
     static const char* const names[] = {"Deplacer", "Zoom", "Deformer"};
     return names[tool];
 }
-void PrintTo(const ToolCase& c, std::ostream* os) { *os << "tool " << c.tool; }
+void PrintTo(const ToolCase& c, std::ostream* os) {
+    *os << "tool " << c.tool;
+}
 
 class ToolChoice : public WindowTest, public ::testing::WithParamInterface<ToolCase> {};
 

@@ -75,8 +75,8 @@ TEST(ImgView32, MapsControlToBitmapByTruncationWithScrollAndZoom) {
         int scrollX;
         TPoint control, bitmap;
     } cases[] = {
-        {1.0, 0, {37, 12}, {37, 12}},   {2.0, 0, {201, 101}, {100, 50}},
-        {0.5, 0, {33, 7}, {66, 14}},    {3.0, 0, {-2, 4}, {0, 1}}, // towards zero
+        {1.0, 0, {37, 12}, {37, 12}},    {2.0, 0, {201, 101}, {100, 50}},
+        {0.5, 0, {33, 7}, {66, 14}},     {3.0, 0, {-2, 4}, {0, 1}}, // towards zero
         {1.0, 250, {10, 10}, {260, 10}}, {2.0, 9, {1, 0}, {5, 0}},
     };
     for (const Case& c : cases) {

@@ -99,21 +99,18 @@ private:
 };
 
 inline bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return false;
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
     return std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * a.Height(), b.Bits());
 }
 
 // What the user sees: equal pixels, or both fully transparent (the colour of
 // a transparent pixel shows nowhere).
 inline bool SameVisiblePixels(const TBitmap32& a, const TBitmap32& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return false;
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
     const size_t n = size_t(a.Width()) * a.Height();
     for (size_t i = 0; i < n; ++i) {
         const TColor32 p = a.Bits()[i], q = b.Bits()[i];
-        if (p != q && ((p >> 24) != 0 || (q >> 24) != 0))
-            return false;
+        if (p != q && ((p >> 24) != 0 || (q >> 24) != 0)) return false;
     }
     return true;
 }
