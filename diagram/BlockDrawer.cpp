@@ -1,5 +1,6 @@
 #include "diagram/BlockDrawer.h"
 
+#include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 
 #include <cmath>
@@ -160,4 +161,57 @@ void TBlockDrawer::Pop() {
     std::unique_ptr<TBlockDrawer> saved = std::move(SavedStates.back());
     SavedStates.pop_back();
     Assign(*saved);
+}
+
+void TBlockDrawer::Rectangle(int X1, int Y1, int X2, int Y2) {
+    if (!Canvas) return;
+    if (Angle == 0) {
+        // The canvas leaves out the right and bottom edges; blocks include them.
+        Canvas->Rectangle(X1, Y1, X2 + 1, Y2 + 1);
+        return;
+    }
+    TPointArray outline{RotatePointXY(X1, Y1), RotatePointXY(X2, Y1), RotatePointXY(X2, Y2),
+                        RotatePointXY(X1, Y2), RotatePointXY(X1, Y1)};
+    Canvas->Polygon(outline);
+}
+
+void TBlockDrawer::Ellipse(int X1, int Y1, int X2, int Y2) {
+    if (!Canvas) return;
+    if (Angle == 0)
+        Canvas->Ellipse(X1, Y1, X2 + 1, Y2 + 1);
+    else
+        Canvas->Polygon(RotatePoints(EllipseArcPoints(X1, Y1, X2, Y2, 0, 360, true)));
+}
+
+void TBlockDrawer::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3) {
+    if (!Canvas) return;
+    if (Angle == 0)
+        Canvas->RoundRect(X1, Y1, X2 + 1, Y2 + 1, X3, Y3);
+    else
+        Canvas->Polygon(RotatePoints(RoundRectPoints(X1, Y1, X2, Y2, X3, Y3)));
+}
+
+void TBlockDrawer::Polygon(const TPointArray& points) {
+    if (!Canvas) return;
+    if (Angle == 0)
+        Canvas->Polygon(points);
+    else
+        Canvas->Polygon(RotatePoints(points));
+}
+
+void TBlockDrawer::DesignRectangle(int X1, int Y1, int X2, int Y2) {
+    Rectangle(MapX(X1), MapY(Y1), MapX(X2), MapY(Y2));
+}
+
+void TBlockDrawer::DesignEllipse(int X1, int Y1, int X2, int Y2) {
+    Ellipse(MapX(X1), MapY(Y1), MapX(X2), MapY(Y2));
+}
+
+void TBlockDrawer::DesignRoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3) {
+    // A design rectangle with no width or height has no corner to scale.
+    int cw =
+        X2 == X1 ? 0 : static_cast<int>(Round(Real(X3) * (MapY(X2) - MapY(X1)) / (Real(X2) - X1)));
+    int ch =
+        Y2 == Y1 ? 0 : static_cast<int>(Round(Real(Y3) * (MapY(Y2) - MapY(Y1)) / (Real(Y2) - Y1)));
+    RoundRect(MapX(X1), MapY(Y1), MapX(X2), MapY(Y2), cw, ch);
 }

@@ -49,7 +49,21 @@ void TBitmap::SetSize(int width, int height) {
         image.fill(Qt::white);
         d_->image = std::move(image);
     }
+    raw_.clear();
     changed();
+}
+
+void TCanvasAccess::SetImage(TBitmap& bitmap, const QImage& image) {
+    // A deep copy: the caller's image must not see later drawing.
+    QImage own;
+    if (!image.isNull()) {
+        own = image.format() == QImage::Format_RGB32 ? image.copy()
+                                                     : image.convertToFormat(QImage::Format_RGB32);
+        if (own.isNull()) throw Exception("Mémoire insuffisante pour l'image");
+    }
+    EndPainting(*bitmap.canvas_);
+    bitmap.d_->image = std::move(own);
+    bitmap.changed();
 }
 
 void TBitmap::Assign(const TPersistent* source) {
@@ -60,11 +74,15 @@ void TBitmap::Assign(const TPersistent* source) {
     }
     if (bitmap == this) return;
     QImage copy = bitmap->d_->image.copy();
+    std::vector<uint8_t> raw = bitmap->raw_;
     TCanvasAccess::EndPainting(*canvas_);
     d_->image = std::move(copy);
+    raw_ = std::move(raw);
+    pixelFormat_ = bitmap->pixelFormat_;
+    SetTransparent(bitmap->Transparent());
     changed();
 }
 
 void TBitmap::changed() {
-    if (OnChange) OnChange(this);
+    Changed();
 }

@@ -33,7 +33,7 @@ struct TTextMetric {
 };
 // Set in tmPitchAndFamily for an outline font, which can be drawn turned.
 constexpr uint8_t TMPF_TRUETYPE = 0x04;
-// Colour Pixels answers for a point outside the device.
+// Colour Pixels answers for a point outside the device or the clip region.
 constexpr TColor CLR_INVALID = TColor(0xFFFFFFFFu);
 
 class TCanvas : public TPersistent {
@@ -86,11 +86,13 @@ public:
     // UTF-8 text with its cell's top-left corner at (x, y), turned by the
     // font's Orientation about that corner. The cell is filled with the brush
     // colour when the brush is solid; with any other brush the background
-    // mode decides. The pen position does not move.
+    // mode decides. The pen position moves to (x + text width, y).
     virtual void TextOut(int x, int y, const std::string& text);
     virtual TSize TextExtent(const std::string& text) const;
     int TextWidth(const std::string& text) const { return TextExtent(text).cx; }
     int TextHeight(const std::string& text) const { return TextExtent(text).cy; }
+    // Faces the original platform had only as bitmap fonts ("MS Sans Serif",
+    // "System", ...) report no TMPF_TRUETYPE, and TextOut never turns them.
     virtual TTextMetric TextMetrics() const;
 
     // Bitmaps copied pixel for pixel (Draw) or scaled into a rectangle.
@@ -121,7 +123,7 @@ public:
 
     bool HasDevice() const;
     // Pixel size of the device; zero without one.
-    TSize DeviceSize() const;
+    virtual TSize DeviceSize() const;
 
 private:
     friend struct TCanvasAccess;

@@ -23,18 +23,34 @@ void CheckImageSize(int64_t width, int64_t height) {
                                      static_cast<long long>(height)));
 }
 
+uint32_t* TRasterImage::allocate(size_t pixels) {
+    // Left uninitialised: every decoder writes each pixel, so zeroing would
+    // be a wasted pass over the whole buffer.
+    return new uint32_t[pixels];
+}
+
 TRasterImage::TRasterImage(int width, int height) {
+    SetSize(width, height);
+}
+
+void TRasterImage::SetSize(int width, int height) {
     CheckImageSize(width, height);
-    pixels_.reset(new uint32_t[static_cast<size_t>(width) * static_cast<size_t>(height)]);
+    size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (n > capacity_) {
+        pixels_.reset(allocate(n));
+        capacity_ = n;
+    }
     width_ = width;
     height_ = height;
+    hasAlpha_ = false;
 }
 
 TRasterImage::TRasterImage(const TRasterImage& other)
     : width_(other.width_), height_(other.height_), hasAlpha_(other.hasAlpha_) {
-    if (other.pixels_) {
-        size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
-        pixels_.reset(new uint32_t[n]);
+    size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    if (n) {
+        pixels_.reset(allocate(n));
+        capacity_ = n;
         std::memcpy(pixels_.get(), other.pixels_.get(), n * sizeof(uint32_t));
     }
 }
@@ -61,6 +77,7 @@ void TRasterImage::swap(TRasterImage& other) noexcept {
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
     std::swap(hasAlpha_, other.hasAlpha_);
+    std::swap(capacity_, other.capacity_);
     std::swap(pixels_, other.pixels_);
 }
 
@@ -118,6 +135,21 @@ void DecodeGif(const uint8_t* data, size_t size, TRasterImage& image) {
     image.swap(result);
 }
 
+void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image) {
+    TRasterImage spare;
+    DecodeJpeg(data, size, image, spare);
+}
+
+void DecodePng(const uint8_t* data, size_t size, TRasterImage& image) {
+    TRasterImage spare;
+    DecodePng(data, size, image, spare);
+}
+
+void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image) {
+    TRasterImage spare;
+    DecodeBmp(data, size, image, spare);
+}
+
 void DecodeImage(const uint8_t* data, size_t size, TRasterImage& image) {
     switch (SniffImageFormat(data, size)) {
     case TImageFormat::Jpeg:
@@ -128,6 +160,30 @@ void DecodeImage(const uint8_t* data, size_t size, TRasterImage& image) {
         return DecodeBmp(data, size, image);
     case TImageFormat::Gif:
         return DecodeGif(data, size, image);
+    case TImageFormat::Emf:
+    case TImageFormat::Wmf:
+        throw EInvalidGraphic("Un métafichier n'est pas une image point par point");
+    case TImageFormat::Unknown:
+        break;
+    }
+    throw EInvalidGraphic("Fichier image incorrect : format inconnu");
+}
+
+void ProbeImageSize(const uint8_t* data, size_t size, int& width, int& height) {
+    switch (SniffImageFormat(data, size)) {
+    case TImageFormat::Jpeg:
+        return ProbeJpegSize(data, size, width, height);
+    case TImageFormat::Png:
+        return ProbePngSize(data, size, width, height);
+    case TImageFormat::Bmp:
+        return ProbeBmpSize(data, size, width, height);
+    case TImageFormat::Gif:
+        if (size < 10)
+            throw EInvalidGraphic("Fichier GIF incorrect");
+        CheckImageSize(data[6] | data[7] << 8, data[8] | data[9] << 8);
+        width = data[6] | data[7] << 8;
+        height = data[8] | data[9] << 8;
+        return;
     case TImageFormat::Emf:
     case TImageFormat::Wmf:
         throw EInvalidGraphic("Un métafichier n'est pas une image point par point");

@@ -4,6 +4,9 @@
 //
 // Every decoder gives the strong guarantee: a picture it cannot read raises
 // EInvalidGraphic with a French message and leaves the destination as it was.
+// A decoder works in a second image and swaps it in on success; callers that
+// decode again and again pass that second image themselves so that neither
+// buffer is allocated anew (fresh memory costs a page fault per 4 KiB).
 #include "platform/SysUtils.h"
 
 #include <cstddef>
@@ -36,6 +39,10 @@ public:
     TRasterImage(TRasterImage&& other) noexcept;
     TRasterImage& operator=(TRasterImage&& other) noexcept;
 
+    // New size with undefined pixels and no alpha; the buffer is kept when it
+    // is large enough. Raises as the constructor does.
+    void SetSize(int width, int height);
+
     int Width() const { return width_; }
     int Height() const { return height_; }
     bool Empty() const { return width_ == 0 || height_ == 0; }
@@ -61,7 +68,9 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool hasAlpha_ = false;
+    size_t capacity_ = 0; // pixels the buffer holds
     std::unique_ptr<uint32_t[]> pixels_;
+    static uint32_t* allocate(size_t pixels);
 };
 
 // Pixel count check shared by the decoders: raises EInvalidGraphic unless
@@ -74,12 +83,26 @@ enum class TImageFormat { Unknown, Bmp, Jpeg, Png, Gif, Emf, Wmf };
 TImageFormat SniffImageFormat(const uint8_t* data, size_t size);
 
 // Decoders. DecodeImage picks the decoder by sniffing; metafiles and unknown
-// bytes raise EInvalidGraphic.
+// bytes raise EInvalidGraphic. With a spare image, the picture is decoded in
+// the spare's buffer and swapped into image on success: spare then holds the
+// previous pixels (after a failure, undefined ones).
 void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image);
+void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare);
 void DecodePng(const uint8_t* data, size_t size, TRasterImage& image);
+void DecodePng(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare);
 void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image);
+void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare);
 void DecodeGif(const uint8_t* data, size_t size, TRasterImage& image);
 void DecodeImage(const uint8_t* data, size_t size, TRasterImage& image);
+
+// The size a picture file announces, read from its header only (the JPEG and
+// PNG headers are checked by their libraries). Raises EInvalidGraphic for a
+// header that is broken, cut or of an unknown format, or a size past
+// MaxPixels.
+void ProbeImageSize(const uint8_t* data, size_t size, int& width, int& height);
+void ProbeJpegSize(const uint8_t* data, size_t size, int& width, int& height);
+void ProbePngSize(const uint8_t* data, size_t size, int& width, int& height);
+void ProbeBmpSize(const uint8_t* data, size_t size, int& width, int& height);
 
 // Encoders write a whole file into out, replacing its content (its capacity is
 // reused). An empty image raises EInvalidGraphic; on failure out is cleared.

@@ -284,7 +284,7 @@ void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 
 } // namespace
 
-void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image) {
+void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
     Header hd = readHeader(data, size);
     Palette pal;
     if (hd.bpp <= 8) {
@@ -298,7 +298,8 @@ void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image) {
     if (offBits == 0) offBits = hd.paletteOffset + hd.paletteCount * hd.paletteEntrySize;
     if (offBits > size) truncated();
 
-    TRasterImage result(static_cast<int>(hd.width), static_cast<int>(hd.height));
+    TRasterImage& result = spare;
+    result.SetSize(static_cast<int>(hd.width), static_cast<int>(hd.height));
     if (hd.compression == BI_RLE8 || hd.compression == BI_RLE4) {
         readRle(hd, data + offBits, data + size, pal, result);
     } else {
@@ -307,6 +308,12 @@ void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image) {
         readRows(hd, data + offBits, stride, pal, result);
     }
     image.swap(result);
+}
+
+void ProbeBmpSize(const uint8_t* data, size_t size, int& width, int& height) {
+    Header hd = readHeader(data, size);
+    width = static_cast<int>(hd.width);
+    height = static_cast<int>(hd.height);
 }
 
 void EncodeBmp(const TRasterImage& image, int bitsPerPixel, std::vector<uint8_t>& out) {

@@ -127,7 +127,7 @@ bool pngCompress(png_structp png, png_infop info, const TRasterImage* image, png
 
 } // namespace
 
-void DecodePng(const uint8_t* data, size_t size, TRasterImage& image) {
+void DecodePng(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
     if (SniffImageFormat(data, size) != TImageFormat::Png)
         throw EInvalidGraphic("Fichier PNG incorrect");
     PngState st;
@@ -145,13 +145,33 @@ void DecodePng(const uint8_t* data, size_t size, TRasterImage& image) {
     CheckImageSize(width, height);
     bool hasAlpha = false;
     if (!pngSetup(guard.png, guard.info, &hasAlpha)) raisePngError(st);
-    TRasterImage result(static_cast<int>(width), static_cast<int>(height));
+    TRasterImage& result = spare;
+    result.SetSize(static_cast<int>(width), static_cast<int>(height));
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = reinterpret_cast<png_bytep>(result.Scanline(static_cast<int>(y)));
     if (!pngReadPixels(guard.png, rows.data())) raisePngError(st);
     result.SetHasAlpha(hasAlpha);
     image.swap(result);
+}
+
+void ProbePngSize(const uint8_t* data, size_t size, int& width, int& height) {
+    if (SniffImageFormat(data, size) != TImageFormat::Png)
+        throw EInvalidGraphic("Fichier PNG incorrect");
+    PngState st;
+    st.data = data;
+    st.size = size;
+    ReadGuard guard{png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, onPngError, onPngWarning),
+                    nullptr};
+    if (!guard.png || !(guard.info = png_create_info_struct(guard.png)))
+        throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
+    png_set_read_fn(guard.png, &st, pngRead);
+    png_uint_32 w = 0, h = 0;
+    if (!pngReadHeader(guard.png, guard.info, &w, &h))
+        raisePngError(st);
+    CheckImageSize(w, h);
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
 }
 
 void EncodePng(const TRasterImage& image, std::vector<uint8_t>& out) {

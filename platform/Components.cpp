@@ -6,9 +6,9 @@ bool IsValidIdent(std::string_view s) {
     auto alpha = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
     };
-    if (s.empty() || !alpha(s[0]))
-        return false;
-    return std::all_of(s.begin(), s.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+    if (s.empty() || !alpha(s[0])) return false;
+    return std::all_of(s.begin(), s.end(),
+                       [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
 
 // --- TComponent --------------------------------------------------------------
@@ -37,8 +37,7 @@ TComponent::~TComponent() {
 }
 
 void TComponent::SetName(const std::string& name) {
-    if (name == name_)
-        return;
+    if (name == name_) return;
     if (!name.empty() && !IsValidIdent(name))
         throw EComponentError(Format("« %s » n'est pas un nom de composant correct", name.c_str()));
     if (owner_ && !name.empty()) {
@@ -50,39 +49,32 @@ void TComponent::SetName(const std::string& name) {
 }
 
 TComponent* TComponent::Components(int index) const {
-    if (index < 0 || index >= ComponentCount())
-        ListIndexError(index);
+    if (index < 0 || index >= ComponentCount()) ListIndexError(index);
     return components_[static_cast<size_t>(index)].get();
 }
 
 int TComponent::ComponentIndex() const {
-    if (!owner_)
-        return -1;
+    if (!owner_) return -1;
     for (int i = 0; i < owner_->ComponentCount(); ++i)
-        if (owner_->components_[static_cast<size_t>(i)].get() == this)
-            return i;
+        if (owner_->components_[static_cast<size_t>(i)].get() == this) return i;
     return -1;
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
-    if (name.empty())
-        return nullptr;
+    if (name.empty()) return nullptr;
     for (const auto& c : components_)
-        if (SameText(c->name_, std::string(name)))
-            return c.get();
+        if (SameText(c->name_, std::string(name))) return c.get();
     return nullptr;
 }
 
 TComponent* TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
     TComponent* c = component.get();
-    if (!c || c == this || c->owner_)
-        throw EComponentError("Composant incorrect");
+    if (!c || c == this || c->owner_) throw EComponentError("Composant incorrect");
     if (!c->name_.empty() && FindComponent(c->name_))
         throw EComponentError(Format("Un composant nommé %s existe déjà", c->name_.c_str()));
     components_.push_back(std::move(component));
     c->owner_ = this;
-    if (state_.Contains(csDesigning))
-        c->SetDesigning(true);
+    if (state_.Contains(csDesigning)) c->SetDesigning(true);
     Notification(c, opInsert);
     return c;
 }
@@ -90,8 +82,7 @@ TComponent* TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
 std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent* component) {
     auto it = std::find_if(components_.begin(), components_.end(),
                            [&](const auto& p) { return p.get() == component; });
-    if (it == components_.end())
-        return nullptr;
+    if (it == components_.end()) return nullptr;
     Notification(component, opRemove);
     // The handler may have changed the list; look again.
     it = std::find_if(components_.begin(), components_.end(),
@@ -110,8 +101,7 @@ void TComponent::DestroyComponents() {
 }
 
 void TComponent::FreeNotification(TComponent* other) {
-    if (!other || other == this)
-        return;
+    if (!other || other == this) return;
     if (std::find(freeNotifies_.begin(), freeNotifies_.end(), other) == freeNotifies_.end())
         freeNotifies_.push_back(other);
     if (std::find(other->freeNotifies_.begin(), other->freeNotifies_.end(), this) ==
@@ -120,8 +110,7 @@ void TComponent::FreeNotification(TComponent* other) {
 }
 
 void TComponent::RemoveFreeNotification(TComponent* other) {
-    if (!other)
-        return;
+    if (!other) return;
     removeNotify(other);
     other->removeNotify(this);
 }
@@ -132,17 +121,20 @@ void TComponent::removeNotify(TComponent* other) {
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
-    if (operation == opRemove)
-        removeNotify(component);
+    if (operation == opRemove) removeNotify(component);
     // Last first: a handler may free the component it is told about.
     for (int i = ComponentCount() - 1; i >= 0; --i)
         if (i < ComponentCount())
             components_[static_cast<size_t>(i)]->Notification(component, operation);
 }
 
-void TComponent::BeginLoading() { state_ = state_ + TComponentState{csLoading, csReading}; }
+void TComponent::BeginLoading() {
+    state_ = state_ + TComponentState{csLoading, csReading};
+}
 
-void TComponent::Loaded() { state_ = state_ - TComponentState{csLoading, csReading}; }
+void TComponent::Loaded() {
+    state_ = state_ - TComponentState{csLoading, csReading};
+}
 
 void TComponent::SetDesigning(bool value) {
     if (value)
@@ -167,56 +159,49 @@ TComponent* CreateOwnedComponent(const TClass& cls, TComponent& owner) {
 }
 
 std::string ComponentReferenceName(const TComponent* component, const TComponent* root) {
-    if (!component)
-        return {};
+    if (!component) return {};
     if (component == root || component->Owner() == root || !component->Owner())
         return component->Name();
     return component->Owner()->Name() + "." + component->Name();
 }
 
 TComponent* ResolveComponentReference(const TComponent* root, std::string_view reference) {
-    if (!root || reference.empty())
-        return nullptr;
+    if (!root || reference.empty()) return nullptr;
     size_t dot = reference.find('.');
-    if (dot == std::string_view::npos)
-        return root->FindComponent(reference);
+    if (dot == std::string_view::npos) return root->FindComponent(reference);
     std::string ownerName(reference.substr(0, dot));
     std::string_view rest = reference.substr(dot + 1);
     const TComponent* owner = nullptr;
     for (const TComponent* c = root; c && !owner; c = c->Owner())
-        if (!c->Name().empty() && SameText(c->Name(), ownerName))
-            owner = c;
-    if (!owner)
-        owner = root->FindComponent(ownerName);
-    if (!owner)
-        return nullptr;
+        if (!c->Name().empty() && SameText(c->Name(), ownerName)) owner = c;
+    if (!owner) owner = root->FindComponent(ownerName);
+    if (!owner) return nullptr;
     return ResolveComponentReference(owner, rest);
 }
 
 // --- TCollectionItem ---------------------------------------------------------
 
 const TClass& TCollectionItem::StaticClass() {
-    static const TClass c =
-        DescribeClass<TCollectionItem>("TCollectionItem", &TPersistent::StaticClass(), [](auto&) {});
+    static const TClass c = DescribeClass<TCollectionItem>(
+        "TCollectionItem", &TPersistent::StaticClass(), [](auto&) {});
     return c;
 }
 
 int TCollectionItem::Index() const {
-    if (!collection_)
-        return -1;
+    if (!collection_) return -1;
     for (int i = 0; i < collection_->Count(); ++i)
-        if (collection_->items_[static_cast<size_t>(i)].get() == this)
-            return i;
+        if (collection_->items_[static_cast<size_t>(i)].get() == this) return i;
     return -1;
 }
 
 void TCollectionItem::SetIndex(int value) {
     int current = Index();
-    if (current >= 0 && value != current)
-        collection_->moveItem(current, value);
+    if (current >= 0 && value != current) collection_->moveItem(current, value);
 }
 
-TPersistent* TCollectionItem::GetOwner() const { return collection_; }
+TPersistent* TCollectionItem::GetOwner() const {
+    return collection_;
+}
 
 void TCollectionItem::Assign(const TPersistent* source) {
     if (source && source->ClassType() == ClassType())
@@ -226,8 +211,7 @@ void TCollectionItem::Assign(const TPersistent* source) {
 }
 
 void TCollectionItem::Changed(bool allItems) {
-    if (collection_)
-        collection_->itemChanged(allItems ? nullptr : this);
+    if (collection_) collection_->itemChanged(allItems ? nullptr : this);
 }
 
 // --- TCollection -------------------------------------------------------------
@@ -248,20 +232,19 @@ TCollection::~TCollection() {
 }
 
 TCollectionItem* TCollection::Items(int index) const {
-    if (index < 0 || index >= Count())
-        ListIndexError(index);
+    if (index < 0 || index >= Count()) ListIndexError(index);
     return items_[static_cast<size_t>(index)].get();
 }
 
-TCollectionItem* TCollection::Add() { return Insert(Count()); }
+TCollectionItem* TCollection::Add() {
+    return Insert(Count());
+}
 
 TCollectionItem* TCollection::Insert(int index) {
-    if (index < 0 || index > Count())
-        ListIndexError(index);
+    if (index < 0 || index > Count()) ListIndexError(index);
     std::unique_ptr<TPersistent> made = itemClass_->NewInstance();
     auto* raw = dynamic_cast<TCollectionItem*>(made.get());
-    if (!raw)
-        throw EPropertyError(Format("Classe %s non trouvée", itemClass_->Name().c_str()));
+    if (!raw) throw EPropertyError(Format("Classe %s non trouvée", itemClass_->Name().c_str()));
     made.release();
     std::unique_ptr<TCollectionItem> item(raw);
     item->collection_ = this;
@@ -288,8 +271,7 @@ void TCollection::Delete(int index) {
     TCollectionItem* item = Items(index);
     Notify(item, cnDeleting);
     int at = item->Index();
-    if (at < 0)
-        return; // the handler took it out already
+    if (at < 0) return; // the handler took it out already
     std::unique_ptr<TCollectionItem> owned = std::move(items_[static_cast<size_t>(at)]);
     items_.erase(items_.begin() + at);
     owned->collection_ = nullptr;
@@ -298,12 +280,10 @@ void TCollection::Delete(int index) {
 }
 
 std::unique_ptr<TCollectionItem> TCollection::Extract(TCollectionItem* item) {
-    if (!item || item->collection_ != this)
-        return nullptr;
+    if (!item || item->collection_ != this) return nullptr;
     Notify(item, cnExtracting);
     int at = item->Index();
-    if (at < 0)
-        return nullptr;
+    if (at < 0) return nullptr;
     std::unique_ptr<TCollectionItem> owned = std::move(items_[static_cast<size_t>(at)]);
     items_.erase(items_.begin() + at);
     owned->collection_ = nullptr;
@@ -312,8 +292,7 @@ std::unique_ptr<TCollectionItem> TCollection::Extract(TCollectionItem* item) {
 }
 
 void TCollection::Clear() {
-    if (items_.empty())
-        return;
+    if (items_.empty()) return;
     BeginUpdate();
     try {
         while (!items_.empty())
@@ -327,29 +306,24 @@ void TCollection::Clear() {
 
 TCollectionItem* TCollection::FindItemID(int id) const {
     for (const auto& i : items_)
-        if (i->id_ == id)
-            return i.get();
+        if (i->id_ == id) return i.get();
     return nullptr;
 }
 
 void TCollection::EndUpdate() {
-    if (updateCount_ > 0 && --updateCount_ == 0)
-        Changed();
+    if (updateCount_ > 0 && --updateCount_ == 0) Changed();
 }
 
 void TCollection::Changed() {
-    if (updateCount_ == 0)
-        Update(nullptr);
+    if (updateCount_ == 0) Update(nullptr);
 }
 
 void TCollection::itemChanged(TCollectionItem* item) {
-    if (updateCount_ == 0)
-        Update(item);
+    if (updateCount_ == 0) Update(item);
 }
 
 void TCollection::moveItem(int from, int to) {
-    if (to < 0 || to >= Count())
-        ListIndexError(to);
+    if (to < 0 || to >= Count()) ListIndexError(to);
     auto item = std::move(items_[static_cast<size_t>(from)]);
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + to, std::move(item));
@@ -362,8 +336,7 @@ void TCollection::Assign(const TPersistent* source) {
         TPersistent::Assign(source);
         return;
     }
-    if (other == this)
-        return;
+    if (other == this) return;
     BeginUpdate();
     try {
         Clear();

@@ -41,9 +41,8 @@ void TPen::SetStyle(TPenStyle value) {
     if (store(style_, value)) Changed();
 }
 void TPen::SetWidth(int value) {
-    // A negative width means nothing sensible; GDI draws it as the thinnest.
-    if (value < 0) value = 0;
-    if (store(width_, value)) Changed();
+    // A negative width is refused; the pen keeps the width it had.
+    if (value >= 0 && store(width_, value)) Changed();
 }
 
 void TBrush::Assign(const TPersistent* source) {

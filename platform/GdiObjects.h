@@ -96,11 +96,16 @@ enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
 using TFontCharset = uint8_t;
 constexpr TFontCharset ANSI_CHARSET = 0;
 constexpr TFontCharset DEFAULT_CHARSET = 1;
+constexpr TFontCharset SYMBOL_CHARSET = 2, MAC_CHARSET = 77, SHIFTJIS_CHARSET = 128,
+                       HANGEUL_CHARSET = 129, JOHAB_CHARSET = 130, GB2312_CHARSET = 134,
+                       CHINESEBIG5_CHARSET = 136, GREEK_CHARSET = 161, TURKISH_CHARSET = 162,
+                       VIETNAMESE_CHARSET = 163, HEBREW_CHARSET = 177, ARABIC_CHARSET = 178,
+                       BALTIC_CHARSET = 186, RUSSIAN_CHARSET = 204, THAI_CHARSET = 222,
+                       EASTEUROPE_CHARSET = 238, OEM_CHARSET = 255;
 
 // Common part: the change notification every setter ends in.
 class TGraphicsObject : public TPersistent {
-public:
-    const char* ClassName() const override { return "TGraphicsObject"; }
+    PLATFORM_CLASS(TGraphicsObject)
     TNotifyEvent OnChange;
 
 protected:
@@ -108,8 +113,7 @@ protected:
 };
 
 class TPen : public TGraphicsObject {
-public:
-    const char* ClassName() const override { return "TPen"; }
+    PLATFORM_CLASS(TPen)
     void Assign(const TPersistent* source) override;
 
     TColor Color() const { return color_; }
@@ -134,8 +138,7 @@ private:
 };
 
 class TBrush : public TGraphicsObject {
-public:
-    const char* ClassName() const override { return "TBrush"; }
+    PLATFORM_CLASS(TBrush)
     void Assign(const TPersistent* source) override;
 
     TColor Color() const { return color_; }
@@ -162,8 +165,8 @@ public:
     // The sans-serif family that stands in for the original's default face.
     static const char* const DefaultName;
 
+    PLATFORM_CLASS(TFont)
     TFont();
-    const char* ClassName() const override { return "TFont"; }
     void Assign(const TPersistent* source) override;
 
     TFontCharset Charset() const { return charset_; }

@@ -10,9 +10,13 @@
 
 namespace {
 
-[[noreturn]] void badValue() { throw EPropertyError("Valeur de propriété incorrecte"); }
+[[noreturn]] void badValue() {
+    throw EPropertyError("Valeur de propriété incorrecte");
+}
 
-std::string upper(std::string_view s) { return UpperCase(std::string(s)); }
+std::string upper(std::string_view s) {
+    return UpperCase(std::string(s));
+}
 
 } // namespace
 
@@ -23,9 +27,13 @@ const TClass& TObject::StaticClass() {
     return c;
 }
 
-const TClass* TObject::ClassType() const { return &StaticClass(); }
+const TClass* TObject::ClassType() const {
+    return &StaticClass();
+}
 
-bool TObject::InheritsFrom(const TClass& cls) const { return ClassType()->InheritsFrom(cls); }
+bool TObject::InheritsFrom(const TClass& cls) const {
+    return ClassType()->InheritsFrom(cls);
+}
 
 const TClass& TPersistent::StaticClass() {
     static const TClass c("TPersistent", &TObject::StaticClass(), nullptr, nullptr);
@@ -33,8 +41,8 @@ const TClass& TPersistent::StaticClass() {
 }
 
 const TClass& TStringList::StaticClass() {
-    static const TClass c = DescribeClass<TStringList>("TStringList", &TPersistent::StaticClass(),
-                                                       [](auto&) {});
+    static const TClass c =
+        DescribeClass<TStringList>("TStringList", &TPersistent::StaticClass(), [](auto&) {});
     return c;
 }
 
@@ -50,8 +58,7 @@ void TStringList::DefineProperties(TFiler& filer) {
         "Strings",
         [this](const TPropValue& v) {
             auto* lines = std::get_if<std::vector<std::string>>(&v);
-            if (!lines)
-                badValue();
+            if (!lines) badValue();
             items_ = *lines;
             changed();
         },
@@ -64,15 +71,13 @@ TEnumInfo::TEnumInfo(std::string typeName, std::vector<std::string> names)
     : typeName_(std::move(typeName)), names_(std::move(names)) {}
 
 std::string TEnumInfo::Name(int64_t value) const {
-    if (value >= 0 && value < Count())
-        return names_[static_cast<size_t>(value)];
+    if (value >= 0 && value < Count()) return names_[static_cast<size_t>(value)];
     return IntToStr(value);
 }
 
 int TEnumInfo::Value(std::string_view name) const {
     for (size_t i = 0; i < names_.size(); ++i)
-        if (SameText(names_[i], std::string(name)))
-            return static_cast<int>(i);
+        if (SameText(names_[i], std::string(name))) return static_cast<int>(i);
     return -1;
 }
 
@@ -83,27 +88,23 @@ TClass::TClass(const char* name, const TClass* parent, Factory factory, Declare 
 
 bool TClass::InheritsFrom(const TClass& other) const {
     for (const TClass* c = this; c; c = c->parent_)
-        if (c == &other)
-            return true;
+        if (c == &other) return true;
     return false;
 }
 
 std::unique_ptr<TPersistent> TClass::NewInstance() const {
     std::unique_ptr<TPersistent> made = factory_ ? factory_() : nullptr;
     if (!made)
-        throw EClassNotFound(Format("Impossible de créer une instance de la classe abstraite %s",
-                                    name_.c_str()));
+        throw EClassNotFound(
+            Format("Impossible de créer une instance de la classe abstraite %s", name_.c_str()));
     return made;
 }
 
 const std::vector<const TPropInfo*>& TClass::Properties() const {
-    if (built_)
-        return all_;
-    if (declare_)
-        declare_(own_);
+    if (built_) return all_;
+    if (declare_) declare_(own_);
     std::vector<const TPropInfo*> all;
-    if (parent_)
-        all = parent_->Properties();
+    if (parent_) all = parent_->Properties();
     for (const TPropInfo& p : own_) {
         bool replaced = false;
         for (auto& slot : all)
@@ -112,8 +113,7 @@ const std::vector<const TPropInfo*>& TClass::Properties() const {
                 replaced = true;
                 break;
             }
-        if (!replaced)
-            all.push_back(&p);
+        if (!replaced) all.push_back(&p);
     }
     all_ = std::move(all);
     built_ = true;
@@ -122,8 +122,7 @@ const std::vector<const TPropInfo*>& TClass::Properties() const {
 
 const TPropInfo* TClass::FindProperty(std::string_view name) const {
     for (const TPropInfo* p : Properties())
-        if (SameText(p->Name, std::string(name)))
-            return p;
+        if (SameText(p->Name, std::string(name))) return p;
     return nullptr;
 }
 
@@ -139,7 +138,8 @@ void TFiler::DefineProperty(const std::string& name, std::function<void(const TP
     props_.push_back(std::move(d));
 }
 
-void TFiler::DefineBinaryProperty(const std::string& name, std::function<void(const TBytes&)> reader,
+void TFiler::DefineBinaryProperty(const std::string& name,
+                                  std::function<void(const TBytes&)> reader,
                                   std::function<TBytes()> writer, bool hasData) {
     TDefinedProperty d;
     d.Name = name;
@@ -147,8 +147,7 @@ void TFiler::DefineBinaryProperty(const std::string& name, std::function<void(co
     d.IsBinary = true;
     d.Read = [reader = std::move(reader)](const TPropValue& v) {
         auto* bytes = std::get_if<TBytes>(&v);
-        if (!bytes)
-            badValue();
+        if (!bytes) badValue();
         reader(*bytes);
     };
     d.Write = [writer = std::move(writer)]() -> TPropValue { return writer(); };
@@ -166,8 +165,7 @@ void TFiler::DefineCollectionProperty(const std::string& name, TCollection& coll
 
 const TDefinedProperty* TFiler::Find(std::string_view name) const {
     for (const auto& d : props_)
-        if (SameText(d.Name, std::string(name)))
-            return &d;
+        if (SameText(d.Name, std::string(name))) return &d;
     return nullptr;
 }
 
@@ -178,20 +176,17 @@ std::vector<TDefinedProperty> DefinedProperties(TPersistent& object) {
 }
 
 int64_t PropValueInt(const TPropValue& v) {
-    if (auto* i = std::get_if<int64_t>(&v))
-        return *i;
+    if (auto* i = std::get_if<int64_t>(&v)) return *i;
     badValue();
 }
 
 bool PropValueBool(const TPropValue& v) {
-    if (auto* b = std::get_if<bool>(&v))
-        return *b;
+    if (auto* b = std::get_if<bool>(&v)) return *b;
     badValue();
 }
 
 const std::string& PropValueStr(const TPropValue& v) {
-    if (auto* s = std::get_if<std::string>(&v))
-        return *s;
+    if (auto* s = std::get_if<std::string>(&v)) return *s;
     badValue();
 }
 
@@ -199,9 +194,7 @@ const std::string& PropValueStr(const TPropValue& v) {
 
 const TPropInfo& GetPropInfo(const TPersistent& object, std::string_view name) {
     const TPropInfo* p = object.ClassType()->FindProperty(name);
-    if (!p)
-        throw EPropertyError(
-            Format("La propriété %s n'existe pas", std::string(name).c_str()));
+    if (!p) throw EPropertyError(Format("La propriété %s n'existe pas", std::string(name).c_str()));
     return *p;
 }
 
@@ -210,13 +203,11 @@ std::pair<TPersistent*, const TPropInfo*> FindPropPath(TPersistent& object, std:
     for (;;) {
         size_t dot = path.find('.');
         const TPropInfo& p = GetPropInfo(*current, path.substr(0, dot));
-        if (dot == std::string_view::npos)
-            return {current, &p};
+        if (dot == std::string_view::npos) return {current, &p};
         if (p.Kind != TPropKind::Object)
             throw EPropertyError(Format("La propriété %s n'existe pas", std::string(path).c_str()));
         TPersistent* nested = p.GetObject(*current);
-        if (!nested)
-            badValue();
+        if (!nested) badValue();
         current = nested;
         path = path.substr(dot + 1);
     }
@@ -230,8 +221,7 @@ bool isOrdinal(TPropKind k) {
 }
 
 void expect(bool ok) {
-    if (!ok)
-        badValue();
+    if (!ok) badValue();
 }
 
 bool fits(const TPropInfo& p, int64_t v) {
@@ -334,19 +324,16 @@ namespace {
 
 bool parseInteger(std::string_view text, int64_t& out) {
     std::string s(text);
-    if (s.empty())
-        return false;
+    if (s.empty()) return false;
     const char* p = s.c_str();
     bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
+    if (*p == '-' || *p == '+') ++p;
     int base = 10;
     if (*p == '$') {
         base = 16;
         ++p;
     }
-    if (*p == '\0')
-        return false;
+    if (*p == '\0') return false;
     errno = 0;
     char* end = nullptr;
     unsigned long long v = std::strtoull(p, &end, base);
@@ -374,16 +361,14 @@ std::string OrdToText(const TPropInfo& p, int64_t v) {
         std::string s = "[";
         for (int i = 0; i < p.EnumInfo->Count() && i < 64; ++i)
             if (uint64_t(v) & (uint64_t(1) << i)) {
-                if (s.size() > 1)
-                    s += ", ";
+                if (s.size() > 1) s += ", ";
                 s += p.EnumInfo->Name(i);
             }
         return s + "]";
     }
     default: {
         std::string ident;
-        if (p.Idents && p.Idents->ToIdent(v, ident))
-            return ident;
+        if (p.Idents && p.Idents->ToIdent(v, ident)) return ident;
         return IntToStr(v);
     }
     }
@@ -392,10 +377,8 @@ std::string OrdToText(const TPropInfo& p, int64_t v) {
 int64_t TextToOrd(const TPropInfo& p, std::string_view text) {
     switch (p.Kind) {
     case TPropKind::Boolean:
-        if (SameText(std::string(text), "True"))
-            return 1;
-        if (SameText(std::string(text), "False"))
-            return 0;
+        if (SameText(std::string(text), "True")) return 1;
+        if (SameText(std::string(text), "False")) return 0;
         badValue();
     case TPropKind::Enumeration: {
         int v = p.EnumInfo->Value(text);
@@ -415,16 +398,14 @@ int64_t TextToOrd(const TPropInfo& p, std::string_view text) {
             int v = p.EnumInfo->Value(name);
             expect(v >= 0 && v < 64);
             bits |= uint64_t(1) << v;
-            if (comma == std::string::npos)
-                break;
+            if (comma == std::string::npos) break;
             start = comma + 1;
         }
         return int64_t(bits);
     }
     default: {
         int64_t v = 0;
-        if (p.Idents && p.Idents->FromIdent(text, v))
-            return v;
+        if (p.Idents && p.Idents->FromIdent(text, v)) return v;
         expect(parseInteger(text, v) && fits(p, v));
         return v;
     }
@@ -467,8 +448,7 @@ void AssignProperties(TPersistent& dest, const TPersistent& source) {
     const TPropInfo* name = TComponent::StaticClass().FindProperty("Name");
     auto& src = const_cast<TPersistent&>(source); // nested getters are not const
     for (const TPropInfo* p : dest.ClassType()->Properties()) {
-        if (p == name)
-            continue;
+        if (p == name || p->Transient) continue;
         switch (p->Kind) {
         case TPropKind::Integer:
         case TPropKind::Boolean:
@@ -486,8 +466,7 @@ void AssignProperties(TPersistent& dest, const TPersistent& source) {
         case TPropKind::Collection: {
             TPersistent* to = p->GetObject(dest);
             TPersistent* from = p->GetObject(src);
-            if (to && from)
-                to->Assign(from);
+            if (to && from) to->Assign(from);
             break;
         }
         case TPropKind::Component:
@@ -522,7 +501,6 @@ const TClass* GetClass(std::string_view name) {
 
 const TClass& FindClass(std::string_view name) {
     const TClass* c = GetClass(name);
-    if (!c)
-        throw EClassNotFound(Format("Classe %s non trouvée", std::string(name).c_str()));
+    if (!c) throw EClassNotFound(Format("Classe %s non trouvée", std::string(name).c_str()));
     return *c;
 }

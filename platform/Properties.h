@@ -56,8 +56,18 @@ extern const TIdentMap ColorIdents;
 extern const TIdentMap CursorIdents;
 extern const TIdentMap CharsetIdents;
 
-enum class TPropKind { Integer, Float, Boolean, Enumeration, Set, String, Object, Collection,
-                       Component, Binary };
+enum class TPropKind {
+    Integer,
+    Float,
+    Boolean,
+    Enumeration,
+    Set,
+    String,
+    Object,
+    Collection,
+    Component,
+    Binary
+};
 // Width and sign of an integer property.
 enum class TOrdType { SByte, UByte, SWord, UWord, SLong, ULong, Int64 };
 enum class TFloatType { Single, Double };
@@ -69,12 +79,14 @@ struct TPropInfo {
     TPropKind Kind = TPropKind::Integer;
     TOrdType OrdType = TOrdType::SLong;
     TFloatType FloatType = TFloatType::Double;
-    const TIdentMap* Idents = nullptr;  // Integer with named values
+    const TIdentMap* Idents = nullptr;   // Integer with named values
     const TEnumInfo* EnumInfo = nullptr; // Enumeration, or a Set's element type
     bool HasDefault = false;             // ordinal only: skipped when equal
     int64_t DefaultValue = 0;
     // Written only when this holds; always when empty.
     std::function<bool(const TPersistent&)> StoredRule;
+    // Never stored: another view of state that other properties carry.
+    bool Transient = false;
 
     std::function<int64_t(const TPersistent&)> GetOrd;
     std::function<void(TPersistent&, int64_t)> SetOrd;
@@ -99,6 +111,7 @@ struct TPropInfo {
     }
     TPropInfo& Stored(bool stored) {
         StoredRule = [stored](const TPersistent&) { return stored; };
+        Transient = !stored;
         return *this;
     }
 };
@@ -149,7 +162,8 @@ public:
     explicit TPropertyBuilder(std::vector<TPropInfo>& out) : out_(out) {}
 
     // The integer width follows the getter's type.
-    template <class R, class C, class S> TPropInfo& Integer(const char* name, R (C::*get)() const, S set) {
+    template <class R, class C, class S>
+    TPropInfo& Integer(const char* name, R (C::*get)() const, S set) {
         static_assert(std::is_integral_v<R>);
         TPropInfo& p = add(name, TPropKind::Integer);
         p.OrdType = ordType<R>();
@@ -163,7 +177,8 @@ public:
         p.Idents = &idents;
         return p;
     }
-    template <class R, class C, class S> TPropInfo& Float(const char* name, R (C::*get)() const, S set) {
+    template <class R, class C, class S>
+    TPropInfo& Float(const char* name, R (C::*get)() const, S set) {
         static_assert(std::is_floating_point_v<R>);
         TPropInfo& p = add(name, TPropKind::Float);
         p.FloatType = std::is_same_v<R, float> ? TFloatType::Single : TFloatType::Double;
@@ -171,7 +186,8 @@ public:
         p.SetFloat = [set](TPersistent& o, double v) { (self(o).*set)(static_cast<R>(v)); };
         return p;
     }
-    template <class C, class S> TPropInfo& Boolean(const char* name, bool (C::*get)() const, S set) {
+    template <class C, class S>
+    TPropInfo& Boolean(const char* name, bool (C::*get)() const, S set) {
         TPropInfo& p = add(name, TPropKind::Boolean);
         p.OrdType = TOrdType::UByte;
         p.GetOrd = [get](const TPersistent& o) { return int64_t((self(o).*get)()); };
@@ -200,7 +216,8 @@ public:
         };
         return p;
     }
-    template <class R, class C, class S> TPropInfo& String(const char* name, R (C::*get)() const, S set) {
+    template <class R, class C, class S>
+    TPropInfo& String(const char* name, R (C::*get)() const, S set) {
         TPropInfo& p = add(name, TPropKind::String);
         p.GetStr = [get](const TPersistent& o) { return std::string((self(o).*get)()); };
         p.SetStr = [set](TPersistent& o, const std::string& v) { (self(o).*set)(v); };
@@ -220,18 +237,19 @@ public:
     }
     // A reference to a component held elsewhere; setting one of another
     // class raises EPropertyError.
-    template <class R, class C, class S> TPropInfo& Component(const char* name, R* (C::*get)() const, S set) {
+    template <class R, class C, class S>
+    TPropInfo& Component(const char* name, R* (C::*get)() const, S set) {
         TPropInfo& p = add(name, TPropKind::Component);
         p.GetComponent = [get](const TPersistent& o) -> TComponent* { return (self(o).*get)(); };
         p.SetComponent = [set](TPersistent& o, TComponent* c) {
             R* r = dynamic_cast<R*>(c);
-            if (c && !r)
-                throw EPropertyError("Valeur de propriété incorrecte");
+            if (c && !r) throw EPropertyError("Valeur de propriété incorrecte");
             (self(o).*set)(r);
         };
         return p;
     }
-    template <class R, class C, class S> TPropInfo& Binary(const char* name, R (C::*get)() const, S set) {
+    template <class R, class C, class S>
+    TPropInfo& Binary(const char* name, R (C::*get)() const, S set) {
         TPropInfo& p = add(name, TPropKind::Binary);
         p.GetBinary = [get](const TPersistent& o) { return TBytes((self(o).*get)()); };
         p.SetBinary = [set](TPersistent& o, const TBytes& v) { (self(o).*set)(v); };
@@ -357,7 +375,9 @@ inline bool ShouldWriteProp(const TPersistent& o, const TPropInfo& p) {
 
 // Copies every published property of source into dest, which must be of the
 // same class (else the assignment error): values are set through the
-// setters, nested objects and collections by their own Assign.
+// setters, nested objects and collections by their own Assign. Properties
+// that are never stored are views of others and are left alone, as is a
+// component's name.
 void AssignProperties(TPersistent& dest, const TPersistent& source);
 
 // --- Classes by name -------------------------------------------------------

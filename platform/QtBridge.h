@@ -9,14 +9,16 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QRegion>
+#include <QPainterPath>
 
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Region.h"
 
+// Filled with the alternate (odd-even) rule; a pixel is inside when its
+// centre is.
 struct TRegion::Data {
-    QRegion region;
+    QPainterPath path;
 };
 
 struct TCanvasAccess {
@@ -25,14 +27,21 @@ struct TCanvasAccess {
     // drawing.
     static QImage& Image(TBitmap& bitmap);
     static const QImage& Image(const TBitmap& bitmap);
+    // Replaces the bitmap's picture (a decoder's result, say): ends the
+    // painter first, converts to Format_RGB32 and fires OnChange.
+    static void SetImage(TBitmap& bitmap, const QImage& image);
 
     // Binds a canvas to an image it does not own (nullptr unbinds, ending
-    // the painter). The image must be Format_RGB32 and outlive the binding.
+    // the painter). The image must be Format_RGB32 (std::invalid_argument
+    // otherwise) and outlive the binding; end the painting before resizing
+    // or replacing it.
     static void Bind(TCanvas& canvas, QImage* image);
     // The painter on the canvas's device, begun on first use. The canvas
     // resets transform, clip, composition and hints before each of its own
     // drawing calls and restores them afterwards, so other users keep
-    // their painter state. Null when the canvas has no device.
+    // their painter state. Null when the canvas has no device. A layer that
+    // clips on its own intersects with the canvas's ClipRegion() (its
+    // data().path), as drawing on a clipped device context would.
     static QPainter* Painter(TCanvas& canvas);
     // Ends the painter (it begins again on the next drawing call).
     static void EndPainting(TCanvas& canvas);

@@ -29,7 +29,11 @@ struct TCanvasCall {
 
 class TRecordingCanvas : public TCanvas {
 public:
+    // The size stands in for a device's, so that ClipRect reports the area
+    // a painter would cover; a bound device's own size wins.
+    explicit TRecordingCanvas(int width = 0, int height = 0) : size_{width, height} {}
     const char* ClassName() const override { return "TRecordingCanvas"; }
+    TSize DeviceSize() const override { return HasDevice() ? TCanvas::DeviceSize() : size_; }
 
     const std::vector<TCanvasCall>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
@@ -66,4 +70,5 @@ private:
     TCanvasCall& record(const char* op, std::vector<int> args = {},
                         std::span<const TPoint> points = {}, const std::string& text = {});
     std::vector<TCanvasCall> calls_;
+    TSize size_;
 };

@@ -60,7 +60,8 @@ void rowScalar(const Frame& f, const RowJob& job, int32_t from) {
 }
 
 #ifdef GRIMASKA_REMAP_AVX2
-// Low 32 bits of (a * b) >> 16 per lane, from the signed 64-bit products.
+// Low 32 bits of (a * b) >> 16 per lane, from the signed 64-bit products;
+// b holds one value in every lane.
 __attribute__((target("avx2"))) inline __m256i fixedMul(__m256i a, __m256i b) {
     __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 16);
     __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), b), 16);
@@ -73,8 +74,7 @@ __attribute__((target("avx2"))) inline __m256i fixedToInteger(__m256i a) {
 
 // Returns the number of pixels done; the scalar loop finishes the rest.
 __attribute__((target("avx2"))) int32_t rowAVX2(const Frame& f, const RowJob& job) {
-    if (f.combine == Combine::General)
-        return 0;
+    if (f.combine == Combine::General) return 0;
     const auto& t = f.terms;
     const __m256i csx = _mm256_set1_epi32(t.CombinedScale.X);
     const __m256i csy = _mm256_set1_epi32(t.CombinedScale.Y);
@@ -88,10 +88,7 @@ __attribute__((target("avx2"))) int32_t rowAVX2(const Frame& f, const RowJob& jo
     const __m256i clipT = _mm256_set1_epi32(f.clip.Top - 1);
     const __m256i clipB = _mm256_set1_epi32(f.clip.Bottom);
     const __m256i stride = _mm256_set1_epi32(f.srcStride);
-    const __m256i outer = _mm256_set1_epi32(int32_t(f.outer));
-    const __m256i alphaFull = _mm256_set1_epi32(0xFF);
     const __m256i zero = _mm256_setzero_si256();
-    const int* srcBase = reinterpret_cast<const int*>(f.srcBits);
 
     int32_t i = 0;
     for (; i + 8 <= job.count; i += 8) {
@@ -100,10 +97,8 @@ __attribute__((target("avx2"))) int32_t rowAVX2(const Frame& f, const RowJob& jo
             __m256 a = _mm256_loadu_ps(reinterpret_cast<const float*>(job.vectors + i));
             __m256 b = _mm256_loadu_ps(reinterpret_cast<const float*>(job.vectors + i + 4));
             // x0 x1 x4 x5 | x2 x3 x6 x7, reordered to x0..x7; y likewise.
-            vx = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)),
-                                          0xD8);
-            vy = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)),
-                                          0xD8);
+            vx = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)), 0xD8);
+            vy = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)), 0xD8);
         } else {
             vx = vy = zero;
         }
@@ -116,49 +111,49 @@ __attribute__((target("avx2"))) int32_t rowAVX2(const Frame& f, const RowJob& jo
             _mm256_and_si256(_mm256_cmpgt_epi32(sx, clipL), _mm256_cmpgt_epi32(clipR, sx)),
             _mm256_and_si256(_mm256_cmpgt_epi32(sy, clipT), _mm256_cmpgt_epi32(clipB, sy)));
         __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(sy, stride), sx);
-        __m256i sample = _mm256_mask_i32gather_epi32(outer, srcBase, index, inside, 4);
-        __m256i* out = reinterpret_cast<__m256i*>(job.dst + i);
+        // Plain loads per pixel: cheaper than the gather instruction on the
+        // processors measured, and the samples go straight to their pixels.
+        alignas(32) int32_t cells[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cells), index);
+        const int insideMask = _mm256_movemask_ps(_mm256_castsi256_ps(inside));
+        TColor32* out = job.dst + i;
         if (f.combine == Combine::Replace) {
-            _mm256_storeu_si256(out, sample);
-            continue;
-        }
-        __m256i alpha = _mm256_srli_epi32(sample, 24);
-        __m256i opaque = _mm256_cmpeq_epi32(alpha, alphaFull);
-        if (_mm256_movemask_epi8(opaque) == -1) {
-            _mm256_storeu_si256(out, sample);
-            continue;
-        }
-        __m256i clear = _mm256_cmpeq_epi32(alpha, zero);
-        __m256i old = _mm256_loadu_si256(out);
-        _mm256_storeu_si256(out, _mm256_blendv_epi8(old, sample, opaque));
-        int partial = ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(opaque, clear))) & 0xFF;
-        if (partial) {
-            alignas(32) TColor32 samples[8], olds[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(samples), sample);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(olds), old);
             for (int lane = 0; lane < 8; ++lane)
-                if (partial & (1 << lane))
-                    job.dst[i + lane] = MergeReg(samples[lane], olds[lane]);
+                out[lane] = (insideMask >> lane) & 1 ? f.srcBits[cells[lane]] : f.outer;
+            continue;
+        }
+        for (int lane = 0; lane < 8; ++lane) {
+            TColor32 sample = (insideMask >> lane) & 1 ? f.srcBits[cells[lane]] : f.outer;
+            uint32_t alpha = sample >> 24;
+            if (alpha == 0xFF)
+                out[lane] = sample;
+            else if (alpha != 0)
+                out[lane] = MergeReg(sample, out[lane]);
         }
     }
     return i;
 }
 
-bool detectAVX2() { return __builtin_cpu_supports("avx2"); }
+bool detectAVX2() {
+    return __builtin_cpu_supports("avx2");
+}
 #else
-bool detectAVX2() { return false; }
+bool detectAVX2() {
+    return false;
+}
 #endif
 
 const bool kUseAVX2 = detectAVX2();
 
 } // namespace
 
-bool RemapRowsVectorised() { return kUseAVX2; }
+bool RemapRowsVectorised() {
+    return kUseAVX2;
+}
 
 void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransformation& t,
                      const TRect& r) {
-    if (r.Right <= r.Left || r.Bottom <= r.Top)
-        return;
+    if (r.Right <= r.Left || r.Bottom <= r.Top) return;
     Frame f;
     f.srcBits = src.Bits();
     f.srcStride = src.Width();
@@ -178,31 +173,28 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
     const int32_t count = r.Right - r.Left;
     std::vector<TFixed> columnTerms(size_t(count) + 8);
     for (int32_t i = 0; i < count; ++i)
-        columnTerms[size_t(i)] =
-            FixedMultiply(FixedSub(IntToFixed(r.Left + i), f.terms.DstTranslate.X),
-                          f.terms.DstScale.X);
+        columnTerms[size_t(i)] = FixedMultiply(
+            FixedSub(IntToFixed(r.Left + i), f.terms.DstTranslate.X), f.terms.DstScale.X);
     // Pixels whose cell lies outside the mesh read a zero vector.
     const int32_t offX = f.terms.Offset.X, offY = f.terms.Offset.Y;
     const int32_t inFrom = std::clamp(offX, r.Left, r.Right);
     const int32_t inTo = std::clamp(int32_t(int64_t(offX) + map.Width()), inFrom, r.Right);
 
     for (int32_t y = r.Top; y < r.Bottom; ++y) {
-        f.rowTerm = FixedMultiply(FixedSub(IntToFixed(y), f.terms.DstTranslate.Y),
-                                  f.terms.DstScale.Y);
+        f.rowTerm =
+            FixedMultiply(FixedSub(IntToFixed(y), f.terms.DstTranslate.Y), f.terms.DstScale.Y);
         TColor32* dstRow = dst.ScanLine(y);
         const int32_t cellY = y - offY;
         const bool rowInside = vectors && cellY >= 0 && cellY < map.Height();
         auto run = [&](int32_t from, int32_t to, bool withVectors) {
-            if (to <= from)
-                return;
-            RowJob job{withVectors ? vectors + (size_t(cellY) * size_t(map.Width()) +
-                                                size_t(from - offX))
-                                   : nullptr,
+            if (to <= from) return;
+            RowJob job{withVectors
+                           ? vectors + (size_t(cellY) * size_t(map.Width()) + size_t(from - offX))
+                           : nullptr,
                        columnTerms.data() + (from - r.Left), dstRow + from, to - from};
             int32_t done = 0;
 #ifdef GRIMASKA_REMAP_AVX2
-            if (kUseAVX2)
-                done = rowAVX2(f, job);
+            if (kUseAVX2) done = rowAVX2(f, job);
 #endif
             rowScalar(f, job, done);
         };

@@ -3,29 +3,41 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 // Named values are stored as 32-bit floats; each expression between two
 // stores is evaluated in extended precision.
 
 void ToolNoop(float&, float&, float) {}
 
-void ToolZoomIn(float& r, float&, float p) { r = float(r - 0.1L * (1.0L - (1.0L - r) * p)); }
+void ToolZoomIn(float& r, float&, float p) {
+    r = float(r - 0.1L * (1.0L - (1.0L - r) * p));
+}
 
-void ToolZoomOut(float& r, float&, float p) { r = float(r + 0.1L * (1.0L - (1.0L - r) * p)); }
+void ToolZoomOut(float& r, float&, float p) {
+    r = float(r + 0.1L * (1.0L - (1.0L - r) * p));
+}
 
-void ToolTwirlPlus(float&, float& theta, float p) { theta = float((long double)theta + p); }
+void ToolTwirlPlus(float&, float& theta, float p) {
+    theta = float((long double)theta + p);
+}
 
-void ToolTwirlMinus(float&, float& theta, float p) { theta = float((long double)theta - p); }
+void ToolTwirlMinus(float&, float& theta, float p) {
+    theta = float((long double)theta - p);
+}
 
 TToolFunction StrokeToolFunction(int mesh, int tool) {
     static const TToolFunction table[2][WarpToolCount] = {
         {nullptr, ToolZoomIn, ToolTwirlPlus},
         {nullptr, ToolZoomOut, ToolTwirlMinus},
     };
-    if (mesh < 0 || mesh > 1 || tool < 0 || tool >= WarpToolCount)
-        return nullptr;
+    if (mesh < 0 || mesh > 1 || tool < 0 || tool >= WarpToolCount) return nullptr;
     return table[mesh][tool];
 }
 
@@ -35,8 +47,7 @@ TToolFunction PreviewToolFunction(int mesh, int tool) {
 }
 
 float ToolParameter(int tool, int paramPosition) {
-    if (tool == wtZoom)
-        return float(1.0L - paramPosition / 100.0L);
+    if (tool == wtZoom) return float(1.0L - paramPosition / 100.0L);
     return float(paramPosition / 100.0L);
 }
 
@@ -73,8 +84,7 @@ namespace {
 // n / 2 rounded to nearest, an exact half to the even neighbour.
 int64_t halfToEven(int64_t n) {
     int64_t h = n >> 1; // floor
-    if ((n & 1) == 0)
-        return h;
+    if ((n & 1) == 0) return h;
     return (h & 1) == 0 ? h : h + 1;
 }
 } // namespace
@@ -86,6 +96,145 @@ TFixedPoint MoveFactor(TPoint lastBrushPos, TPoint p, TFixedPoint moveDelta) {
     return {TFixed(uint32_t(uint64_t(halfToEven(nx)))), TFixed(uint32_t(uint64_t(halfToEven(ny))))};
 }
 
+namespace {
+// One cell of the composition: d(X) + old(X + d(X)).
+inline TFixedPoint composeCell(const TVectorMap& map, TFixedPoint m, TFixedPoint f, TFixed x,
+                               TFixed y) {
+    TFixedPoint d{FixedMultiply(f.X, m.X), FixedMultiply(f.Y, m.Y)};
+    TFixedPoint s = map.SafeInterpolatedVectorAt(FixedAdd(x, d.X), FixedAdd(y, d.Y));
+    return {FixedAdd(s.X, d.X), FixedAdd(s.Y, d.Y)};
+}
+
+struct ComposeRow {
+    const TVectorMap& map;
+    const TFixedPoint* mesh; // brush cells of the row, from i = 0
+    TFixedPoint* scratch;    // scratch cells of the row, from i = 0
+    int32_t px;              // map column of brush cell 0
+    TFixed y;                // 16.16 map row
+    TFixedPoint f;
+};
+
+void composeScalar(const ComposeRow& row, int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i)
+        row.scratch[i] = composeCell(row.map, row.mesh[i], row.f, IntToFixed(row.px + i), row.y);
+}
+
+#if defined(__x86_64__)
+// Low 32 bits of (a * b) >> 16 per lane, from the signed 64-bit products.
+__attribute__((target("avx2"))) inline __m256i fixedMul8(__m256i a, __m256i b) {
+    __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 16);
+    __m256i odd =
+        _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 16);
+    return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+// Eight interleaved pairs split into their x and y components.
+__attribute__((target("avx2"))) inline void split8(__m256i lo, __m256i hi, __m256i& x, __m256i& y) {
+    __m256 a = _mm256_castsi256_ps(lo), b = _mm256_castsi256_ps(hi);
+    x = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)), 0xD8);
+    y = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)), 0xD8);
+}
+
+// a + ((b - a) * w) >> 16 while b - a fits 32 bits; lanes where it does not
+// are flagged in overflow.
+__attribute__((target("avx2"))) inline __m256i combine8(__m256i a, __m256i b, __m256i w,
+                                                        __m256i& overflow) {
+    __m256i diff = _mm256_sub_epi32(b, a);
+    overflow = _mm256_or_si256(overflow,
+                               _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(b, diff)));
+    return _mm256_add_epi32(a, fixedMul8(diff, w));
+}
+
+// The four neighbours of eight cells: per lane, cells (ix, iy) and (ix + 1, iy)
+// as one 16-byte load, the row below as another, then transposed to one
+// register per neighbour and component. (Plain loads beat the processor's
+// gather instructions here.)
+__attribute__((target("avx2"))) inline void loadNeighbours(const TFixedPoint* base, int32_t width,
+                                                           const int32_t* index, __m256i v[8]) {
+    for (int row = 0; row < 2; ++row) {
+        const TFixedPoint* b = base + (row ? width : 0);
+        __m256i r[4];
+        for (int k = 0; k < 4; ++k)
+            r[k] = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + index[k]))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + index[k + 4])), 1);
+        __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpacklo_epi32(r[2], r[3]);
+        __m256i t2 = _mm256_unpackhi_epi32(r[0], r[1]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+        // x and y of the left cell, then of the right cell.
+        v[row * 4 + 0] = _mm256_unpacklo_epi64(t0, t1);
+        v[row * 4 + 1] = _mm256_unpackhi_epi64(t0, t1);
+        v[row * 4 + 2] = _mm256_unpacklo_epi64(t2, t3);
+        v[row * 4 + 3] = _mm256_unpackhi_epi64(t2, t3);
+    }
+}
+
+// Groups of eight cells whose four neighbours all lie on the map; any other
+// group goes through the scalar form.
+__attribute__((target("avx2"))) void composeAVX2(const ComposeRow& row, int32_t from, int32_t to) {
+    const TVectorMap& map = row.map;
+    const int32_t w = map.Width(), h = map.Height();
+    const TFixedPoint* base = map.Vectors();
+    const __m256i fx = _mm256_set1_epi32(row.f.X), fy = _mm256_set1_epi32(row.f.Y);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i yv = _mm256_set1_epi32(row.y);
+    const __m256i lowMask = _mm256_set1_epi32(0xFFFF);
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i lastX = _mm256_set1_epi32(w - 1), lastY = _mm256_set1_epi32(h - 1);
+    const __m256i width = _mm256_set1_epi32(w);
+    int32_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        __m256i mx, my;
+        split8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.mesh + i)),
+               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.mesh + i + 4)), mx, my);
+        __m256i dx = fixedMul8(fx, mx), dy = fixedMul8(fy, my);
+        __m256i cols = _mm256_add_epi32(_mm256_set1_epi32(row.px + i), lanes);
+        __m256i x = _mm256_add_epi32(_mm256_slli_epi32(cols, 16), dx);
+        __m256i y = _mm256_add_epi32(yv, dy);
+        __m256i ix = _mm256_srai_epi32(x, 16), iy = _mm256_srai_epi32(y, 16);
+        __m256i inside = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(ix, minusOne), _mm256_cmpgt_epi32(lastX, ix)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(iy, minusOne), _mm256_cmpgt_epi32(lastY, iy)));
+        if (_mm256_movemask_epi8(inside) != -1) {
+            composeScalar(row, i, i + 8);
+            continue;
+        }
+        __m256i wx = _mm256_and_si256(x, lowMask), wy = _mm256_and_si256(y, lowMask);
+        __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
+        alignas(32) int32_t cells[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cells), index);
+        __m256i v[8];
+        loadNeighbours(base, w, cells, v);
+        const __m256i &x00 = v[0], &y00 = v[1], &x10 = v[2], &y10 = v[3];
+        const __m256i &x01 = v[4], &y01 = v[5], &x11 = v[6], &y11 = v[7];
+        __m256i overflow = _mm256_setzero_si256();
+        __m256i sx = combine8(combine8(x00, x10, wx, overflow), combine8(x01, x11, wx, overflow),
+                              wy, overflow);
+        __m256i sy = combine8(combine8(y00, y10, wx, overflow), combine8(y01, y11, wx, overflow),
+                              wy, overflow);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(overflow)) != 0) {
+            composeScalar(row, i, i + 8);
+            continue;
+        }
+        __m256i ox = _mm256_add_epi32(sx, dx), oy = _mm256_add_epi32(sy, dy);
+        __m256i lo = _mm256_unpacklo_epi32(ox, oy), hi = _mm256_unpackhi_epi32(ox, oy);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.scratch + i),
+                            _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.scratch + i + 4),
+                            _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    composeScalar(row, i, to);
+}
+
+const bool kComposeAVX2 = __builtin_cpu_supports("avx2");
+#else
+const bool kComposeAVX2 = false;
+void composeAVX2(const ComposeRow& row, int32_t from, int32_t to) {
+    composeScalar(row, from, to);
+}
+#endif
+} // namespace
+
 bool ComposeBrush(TVectorMap& warpMap, const TVectorMap& brushMesh, TVectorMap& scratch, TPoint p,
                   TFixedPoint f) {
     const int64_t w = brushMesh.Width(), h = brushMesh.Height();
@@ -93,17 +242,23 @@ bool ComposeBrush(TVectorMap& warpMap, const TVectorMap& brushMesh, TVectorMap& 
     const int64_t i1 = std::min<int64_t>(p.X + w - 1, warpMap.Width() - 1) - p.X;
     const int64_t j0 = std::max<int64_t>(0, -int64_t(p.Y));
     const int64_t j1 = std::min<int64_t>(p.Y + h - 1, warpMap.Height() - 1) - p.Y;
-    if (i1 < i0 || j1 < j0)
-        return false;
+    if (i1 < i0 || j1 < j0) return false;
+    if (scratch.Width() < w || scratch.Height() < h) scratch.SetSizeFrom(brushMesh);
+    // The vectorised form indexes cells with 32-bit lanes.
+    const bool vectorised =
+        kComposeAVX2 &&
+        int64_t(warpMap.Width()) * warpMap.Height() + warpMap.Width() + 2 < int64_t(INT32_MAX);
     for (int32_t j = int32_t(j0); j <= j1; ++j) {
-        const TFixed y = IntToFixed(p.Y + j);
-        for (int32_t i = int32_t(i0); i <= i1; ++i) {
-            TFixedPoint m = brushMesh.VectorAt(i, j);
-            TFixedPoint d{FixedMultiply(f.X, m.X), FixedMultiply(f.Y, m.Y)};
-            TFixedPoint s = warpMap.SafeInterpolatedVectorAt(FixedAdd(IntToFixed(p.X + i), d.X),
-                                                            FixedAdd(y, d.Y));
-            scratch.SetVectorAt(i, j, {FixedAdd(s.X, d.X), FixedAdd(s.Y, d.Y)});
-        }
+        ComposeRow row{warpMap,
+                       &brushMesh.Vectors()[size_t(j) * size_t(w)],
+                       &scratch.Vectors()[size_t(j) * size_t(scratch.Width())],
+                       p.X,
+                       IntToFixed(p.Y + j),
+                       f};
+        if (vectorised)
+            composeAVX2(row, int32_t(i0), int32_t(i1) + 1);
+        else
+            composeScalar(row, int32_t(i0), int32_t(i1) + 1);
     }
     const size_t rowBytes = size_t(i1 - i0 + 1) * sizeof(TFixedPoint);
     for (int32_t j = int32_t(j0); j <= j1; ++j)
@@ -112,11 +267,14 @@ bool ComposeBrush(TVectorMap& warpMap, const TVectorMap& brushMesh, TVectorMap& 
     return true;
 }
 
+bool ComposeBrushVectorised() {
+    return kComposeAVX2;
+}
+
 std::vector<TPreviewLine> ComputeBrushPreview(const TGenericBrush& brush, TToolFunction g, float p,
                                               int32_t width, int32_t height) {
     std::vector<TPreviewLine> lines;
-    if (width <= 0 || height <= 0)
-        return lines;
+    if (width <= 0 || height <= 0) return lines;
     const long double pw1 = width - 1, ph1 = height - 1;
     const int32_t nH = (height - 1) / 8, nW = (width - 1) / 8;
     // One point of the grid: the displaced position and its grey.
@@ -169,8 +327,7 @@ void DrawCheckerboard(TBitmap32& buffer, const TRect& viewport) {
     for (int32_t k = 0; k <= ny; ++k)
         for (int32_t c = 0; c <= nx; ++c) {
             TRect cell;
-            if (!IntersectRect(cell, {8 * c, 8 * k, 8 * c + 8, 8 * k + 8}, clip))
-                continue;
+            if (!IntersectRect(cell, {8 * c, 8 * k, 8 * c + 8, 8 * k + 8}, clip)) continue;
             TColor32 color = (c % 2) == (k % 2) ? 0xFFB0B0B0 : 0xFFFFFFFF;
             for (int32_t y = cell.Top; y < cell.Bottom; ++y)
                 std::fill(buffer.ScanLine(y) + cell.Left, buffer.ScanLine(y) + cell.Right, color);
@@ -186,8 +343,9 @@ void CheckWarpPictureSize(int32_t width, int32_t height) {
 
 TWarpSession::TWarpSession()
     : originalImage_(std::make_unique<TBitmap32>()),
-      warp_(std::make_unique<TRemapTransformation>()), brush_(std::make_unique<TGenericBrush>()),
-      brushMeshes_{std::make_unique<TVectorMap>(), std::make_unique<TVectorMap>()},
+      warp_(std::make_unique<TRemapTransformation>()),
+      brush_(std::make_unique<TGenericBrush>()), brushMeshes_{std::make_unique<TVectorMap>(),
+                                                              std::make_unique<TVectorMap>()},
       scratchMesh_(std::make_unique<TVectorMap>()) {}
 
 void TWarpSession::SetBrushGauges(int pressurePos, int pinchPos, int featherPos) {
@@ -217,10 +375,12 @@ void TWarpSession::LoadMeshSnapshot(const std::string& fileName) {
     TVectorMap snapshot;
     snapshot.LoadFromFile(fileName);
     TVectorMap& map = warp_->VectorMap();
-    if (snapshot.Width() != originalImage_->Width() || snapshot.Height() != originalImage_->Height())
-        throw Exception(Format("Le maillage \"%s\" (%d × %d) ne correspond pas à l'image (%d × %d).",
-                               fileName.c_str(), snapshot.Width(), snapshot.Height(),
-                               originalImage_->Width(), originalImage_->Height()));
+    if (snapshot.Width() != originalImage_->Width() ||
+        snapshot.Height() != originalImage_->Height())
+        throw Exception(
+            Format("Le maillage \"%s\" (%d × %d) ne correspond pas à l'image (%d × %d).",
+                   fileName.c_str(), snapshot.Width(), snapshot.Height(), originalImage_->Width(),
+                   originalImage_->Height()));
     map.SetSizeFrom(snapshot);
     if (!snapshot.Empty())
         std::memcpy(map.Vectors(), snapshot.Vectors(),
@@ -228,8 +388,7 @@ void TWarpSession::LoadMeshSnapshot(const std::string& fileName) {
 }
 
 bool TWarpSession::SelectBrushMesh(bool left, bool right) {
-    if (!left && !right)
-        return false;
+    if (!left && !right) return false;
     ActiveMesh = left ? 0 : 1;
     return true;
 }
@@ -247,8 +406,7 @@ void TWarpSession::BeginStroke(TPoint p) {
 
 void TWarpSession::ApplyBrush(TPoint p, TBitmap32& view) {
     // Without a photograph there is nothing to warp (a failed start-up load).
-    if (originalImage_->Empty())
-        return;
+    if (originalImage_->Empty()) return;
     const TVectorMap& mesh = *brushMeshes_[ActiveMesh];
     TFixedPoint f{FixedOne, FixedOne};
     if (Tool == wtMove) {

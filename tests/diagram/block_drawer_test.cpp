@@ -1,5 +1,8 @@
 #include "diagram/DiagramUtils.h"
 
+#include "platform/Graphics.h"
+#include "platform/RecordingCanvas.h"
+
 #include "platform/SysUtils.h"
 
 #include <cmath>
@@ -177,7 +180,8 @@ TEST(BlockDrawer, AssignCopiesTheFrameButNotTheSavedStates) {
     a.SetAngle(60);
     a.PivotKind = 1;
     a.PivotPoint = Point(3, 3);
-    a.Canvas = reinterpret_cast<TCanvas*>(&a); // any non-null marker; never dereferenced here
+    TRecordingCanvas canvas;
+    a.Canvas = &canvas;
     a.Push();
     b.Assign(a);
     EXPECT_EQ(b.BlockRect, a.BlockRect);
@@ -188,4 +192,144 @@ TEST(BlockDrawer, AssignCopiesTheFrameButNotTheSavedStates) {
     EXPECT_EQ(b.PivotPoint, Point(3, 3));
     EXPECT_EQ(b.Canvas, a.Canvas);
     EXPECT_TRUE(b.SavedStates.empty());
+}
+
+namespace {
+// A drawer over a recording canvas, so each test sees the calls it causes.
+struct RecordedDrawer : ::testing::Test {
+    TRecordingCanvas canvas;
+    TBlockDrawer d;
+    RecordedDrawer() { d.Canvas = &canvas; }
+};
+
+std::vector<TColor> pixelsOf(TBitmap& bmp) {
+    std::vector<TColor> out;
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x)
+            out.push_back(bmp.Canvas()->Pixels(x, y));
+    return out;
+}
+} // namespace
+
+TEST_F(RecordedDrawer, AngleZeroUsesTheCanvasShapesGrownByOnePixel) {
+    d.Rectangle(10, 20, 30, 40);
+    d.Ellipse(1, 2, 3, 4);
+    d.RoundRect(10, 20, 30, 40, 8, 6);
+    TPointArray tri{Point(0, 0), Point(10, 0), Point(5, 9)};
+    d.Polygon(tri);
+    ASSERT_EQ(canvas.Calls().size(), 4u);
+    EXPECT_EQ(canvas.Calls()[0].Op, "Rectangle");
+    EXPECT_EQ(canvas.Calls()[0].Args, (std::vector<int>{10, 20, 31, 41}));
+    EXPECT_EQ(canvas.Calls()[1].Op, "Ellipse");
+    EXPECT_EQ(canvas.Calls()[1].Args, (std::vector<int>{1, 2, 4, 5}));
+    EXPECT_EQ(canvas.Calls()[2].Op, "RoundRect");
+    EXPECT_EQ(canvas.Calls()[2].Args, (std::vector<int>{10, 20, 31, 41, 8, 6}));
+    EXPECT_EQ(canvas.Calls()[3].Op, "Polygon");
+    EXPECT_EQ(canvas.Calls()[3].Points, tri);
+}
+
+TEST_F(RecordedDrawer, AnyOtherAngleDrawsRotatedPolygonsWithoutGrowing) {
+    d.BlockRect = Rect(0, 0, 100, 100);
+    d.SetAngle(360); // a full turn is still a turn
+    d.Rectangle(10, 20, 30, 40);
+    ASSERT_EQ(canvas.Calls().size(), 1u);
+    EXPECT_EQ(canvas.Calls()[0].Op, "Polygon");
+    EXPECT_EQ(canvas.Calls()[0].Points,
+              (std::vector<TPoint>{Point(10, 20), Point(30, 20), Point(30, 40), Point(10, 40),
+                                   Point(10, 20)}));
+
+    canvas.ClearCalls();
+    d.SetAngle(90);
+    d.Rectangle(60, 40, 100, 60);
+    d.Ellipse(0, 0, 99, 99);
+    d.RoundRect(0, 0, 99, 59, 20, 20);
+    d.Polygon({Point(100, 50), Point(50, 0), Point(0, 50)});
+    ASSERT_EQ(canvas.Calls().size(), 4u);
+    for (const TCanvasCall& c : canvas.Calls())
+        EXPECT_EQ(c.Op, "Polygon");
+    EXPECT_EQ(canvas.Calls()[0].Points,
+              (std::vector<TPoint>{Point(60, 60), Point(60, 100), Point(40, 100), Point(40, 60),
+                                   Point(60, 60)}));
+    EXPECT_EQ(canvas.Calls()[1].Points,
+              d.RotatePoints(EllipseArcPoints(0, 0, 99, 99, 0, 360, true)));
+    EXPECT_EQ(canvas.Calls()[1].Points.size(), 316u);
+    EXPECT_EQ(canvas.Calls()[2].Points, d.RotatePoints(RoundRectPoints(0, 0, 99, 59, 20, 20)));
+    EXPECT_EQ(canvas.Calls()[3].Points,
+              (std::vector<TPoint>{Point(50, 100), Point(100, 50), Point(50, 0)}));
+}
+
+TEST_F(RecordedDrawer, DesignShapesMapFirstAndCornersFollowTheVerticalScale) {
+    d.BlockRect = Rect(100, 0, 500, 100); // four times wider than tall
+    d.DesignRectangle(0, 0, 100, 100);
+    d.DesignEllipse(25, 50, 75, 100);
+    d.DesignRoundRect(0, 0, 100, 100, 25, 25);
+    // A zero-size design rectangle has no corner to scale.
+    d.DesignRoundRect(50, 50, 50, 50, 25, 25);
+    d.DesignRoundRect(0, 50, 100, 50, 25, 25);
+    ASSERT_EQ(canvas.Calls().size(), 5u);
+    EXPECT_EQ(canvas.Calls()[0].Args, (std::vector<int>{100, 0, 501, 101}));
+    EXPECT_EQ(canvas.Calls()[1].Args, (std::vector<int>{200, 50, 401, 101}));
+    // Round corners: 25 design units scaled by the 100-pixel height, not the width.
+    EXPECT_EQ(canvas.Calls()[2].Args, (std::vector<int>{100, 0, 501, 101, 25, 25}));
+    EXPECT_EQ(canvas.Calls()[3].Args, (std::vector<int>{300, 50, 301, 51, 0, 0}));
+    EXPECT_EQ(canvas.Calls()[4].Args, (std::vector<int>{100, 50, 501, 51, 25, 0}));
+
+    canvas.ClearCalls();
+    d.BlockRect = Rect(0, 0, 100, 200); // taller than wide: corners grow with the height
+    d.DesignRoundRect(0, 0, 100, 100, 25, 25);
+    ASSERT_EQ(canvas.Calls().size(), 1u);
+    EXPECT_EQ(canvas.Calls()[0].Args, (std::vector<int>{0, 0, 101, 201, 50, 50}));
+}
+
+TEST(BlockDrawerCanvas, WithoutACanvasNothingIsDrawnAndMapsStillWork) {
+    TBlockDrawer d;
+    for (double angle : {0.0, 45.0}) {
+        d.SetAngle(angle);
+        d.Rectangle(0, 0, 10, 10);
+        d.Ellipse(0, 0, 10, 10);
+        d.RoundRect(0, 0, 10, 10, 3, 3);
+        d.Polygon({Point(0, 0), Point(5, 5), Point(0, 5)});
+        d.DesignRectangle(0, 0, 10, 10);
+        d.DesignEllipse(0, 0, 10, 10);
+        d.DesignRoundRect(0, 0, 10, 10, 3, 3);
+    }
+    EXPECT_EQ(d.MapPoint(50, 50), Point(50, 50));
+    EXPECT_EQ(d.RotatePoint(Point(50, 0)), Point(85, 15));
+}
+
+TEST(BlockDrawerCanvas, RightAndBottomEdgesAreInkedAtAngleZero) {
+    TBitmap bmp(20, 20);
+    TBlockDrawer d;
+    d.Canvas = bmp.Canvas();
+    d.Canvas->Brush()->SetStyle(bsClear);
+    d.Rectangle(5, 5, 10, 10);
+    EXPECT_EQ(bmp.Canvas()->Pixels(10, 10), clBlack);
+    EXPECT_EQ(bmp.Canvas()->Pixels(10, 7), clBlack);
+    EXPECT_EQ(bmp.Canvas()->Pixels(5, 5), clBlack);
+    EXPECT_EQ(bmp.Canvas()->Pixels(11, 11), clWhite);
+    EXPECT_EQ(bmp.Canvas()->Pixels(7, 7), clWhite);
+}
+
+TEST(BlockDrawerCanvas, InvertingDottedFeedbackErasesItself) {
+    TBitmap bmp(60, 60);
+    TCanvas* c = bmp.Canvas();
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            c->SetPixel(x, y, RGB(uint8_t(x * 4), uint8_t(y * 4), uint8_t((x * y) & 0xFF)));
+    const std::vector<TColor> before = pixelsOf(bmp);
+    c->Pen()->SetStyle(psDot);
+    c->Pen()->SetMode(pmNot);
+    c->Brush()->SetStyle(bsClear);
+    TBlockDrawer d;
+    d.Canvas = c;
+    d.BlockRect = Rect(10, 10, 50, 50);
+    for (double angle : {0.0, 30.0}) {
+        d.SetAngle(angle);
+        d.Rectangle(10, 10, 49, 49);
+        d.Ellipse(15, 15, 44, 44);
+        ASSERT_NE(pixelsOf(bmp), before) << angle;
+        d.Rectangle(10, 10, 49, 49);
+        d.Ellipse(15, 15, 44, 44);
+        EXPECT_EQ(pixelsOf(bmp), before) << angle;
+    }
 }

@@ -97,6 +97,7 @@ TEST(GdiObjects, SettersNotifyOnlyOnChange) {
     pen.SetColor(clRed);
     pen.SetWidth(1);
     pen.SetWidth(3);
+    pen.SetWidth(-2); // refused
     pen.SetStyle(psDot);
     pen.SetMode(pmNot);
     brush.SetStyle(bsSolid);
@@ -111,6 +112,7 @@ TEST(GdiObjects, SettersNotifyOnlyOnChange) {
     font.SetCharset(ANSI_CHARSET);
     font.SetColor(clRed);
     EXPECT_EQ(changes, 12);
+    EXPECT_EQ(pen.Width(), 3);
 }
 
 TEST(GdiObjects, AssignCopiesSameClassAndRefusesOthers) {
@@ -177,6 +179,34 @@ TEST(Bitmap, WhiteOnCreationAndResize) {
     bmp.Canvas()->Brush()->SetColor(clBlue);
     bmp.Canvas()->FillRect(Rect(0, 0, 1, 1));
     EXPECT_EQ(copy.Canvas()->Pixels(0, 0), clRed) << "copies do not share pixels";
+}
+
+// Decoders and windowed controls hand pictures over through the bridge.
+TEST(Bitmap, TakesPicturesThroughTheBridge) {
+    TBitmap bmp(2, 2);
+    bmp.Canvas()->Rectangle(0, 0, 2, 2); // the painter is now open
+    QImage argb(3, 1, QImage::Format_ARGB32);
+    argb.fill(QColor(0, 0, 255));
+    int changes = 0;
+    bmp.OnChange = [&](TObject*) { ++changes; };
+    TCanvasAccess::SetImage(bmp, argb);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(bmp.Width(), 3);
+    EXPECT_EQ(TCanvasAccess::Image(bmp).format(), QImage::Format_RGB32);
+    EXPECT_EQ(bmp.Canvas()->Pixels(2, 0), clBlue);
+    bmp.Canvas()->SetPixel(2, 0, clRed);
+    EXPECT_EQ(bmp.Canvas()->Pixels(2, 0), clRed);
+    EXPECT_EQ(argb.pixelColor(2, 0), QColor(0, 0, 255)) << "the source stays untouched";
+
+    TCanvas loose;
+    QImage wrong(4, 4, QImage::Format_ARGB32);
+    EXPECT_THROW(TCanvasAccess::Bind(loose, &wrong), std::invalid_argument);
+    QImage right(4, 4, QImage::Format_RGB32);
+    right.fill(Qt::white);
+    TCanvasAccess::Bind(loose, &right);
+    loose.Rectangle(0, 0, 4, 4);
+    TCanvasAccess::Bind(loose, nullptr);
+    EXPECT_EQ(right.pixelColor(0, 0), QColor(0, 0, 0));
 }
 
 TEST(Canvas, PixelsOutsideTheDeviceAreInvalid) {
@@ -435,6 +465,81 @@ TEST(Canvas, InvertingDottedRectangleTwiceRestoresTheImage) {
     }
 }
 
+// Drag outlines of every shape erase themselves the same way.
+TEST(Canvas, InvertingOutlinesOfEveryShapeEraseThemselves) {
+    struct Case {
+        const char* name;
+        void (*draw)(TCanvas&);
+    };
+    static const TPoint star[] = {{25, 2}, {39, 33}, {3, 13}, {46, 13}, {10, 33}};
+    const Case cases[] = {
+        {"Ellipse", [](TCanvas& c) { c.Ellipse(4, 3, 41, 30); }},
+        {"small Ellipse", [](TCanvas& c) { c.Ellipse(10, 10, 15, 15); }},
+        {"RoundRect", [](TCanvas& c) { c.RoundRect(2, 2, 44, 33, 12, 9); }},
+        {"Polygon", [](TCanvas& c) { c.Polygon(star); }},
+        {"Polyline", [](TCanvas& c) { c.Polyline(star); }},
+        {"LineTo",
+         [](TCanvas& c) {
+             c.MoveTo(40, 1);
+             c.LineTo(3, 30);
+         }},
+    };
+    for (const Case& k : cases)
+        for (TPenStyle style : {psSolid, psDot}) {
+            TBitmap bmp(48, 36);
+            fillNoise(bmp);
+            const QImage before = TCanvasAccess::Image(bmp).copy();
+            TCanvas& c = *bmp.Canvas();
+            c.Brush()->SetStyle(bsClear);
+            c.Pen()->SetMode(pmNot);
+            c.Pen()->SetStyle(style);
+            k.draw(c);
+            EXPECT_FALSE(sameBytes(before, TCanvasAccess::Image(bmp))) << k.name;
+            k.draw(c);
+            EXPECT_TRUE(sameBytes(before, TCanvasAccess::Image(bmp))) << k.name;
+        }
+}
+
+TEST(Canvas, EllipsesAreRoundAndSymmetric) {
+    TBitmap bmp(5, 5);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->Ellipse(0, 0, 5, 5);
+    std::string picture;
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const TColor c = pixelAt(bmp, x, y);
+            picture += c == clBlack ? '#' : c == clRed ? 'o' : '.';
+        }
+        picture += '\n';
+    }
+    EXPECT_EQ(picture, ".###.\n"
+                       "#ooo#\n"
+                       "#ooo#\n"
+                       "#ooo#\n"
+                       ".###.\n");
+
+    const TRect boxes[] = {Rect(0, 0, 10, 8), Rect(0, 0, 31, 17), Rect(0, 0, 2, 9),
+                           Rect(0, 0, 40, 40)};
+    for (const TRect& r : boxes)
+        for (bool round : {false, true}) {
+            TBitmap b(r.Right, r.Bottom);
+            TCanvas& c = *b.Canvas();
+            c.Brush()->SetColor(clRed);
+            if (round)
+                c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 7, 5);
+            else
+                c.Ellipse(r);
+            EXPECT_EQ(inkBounds(b), r);
+            for (int y = 0; y < r.Bottom; ++y)
+                for (int x = 0; x < r.Right; ++x) {
+                    ASSERT_EQ(pixelAt(b, x, y), pixelAt(b, r.Right - 1 - x, y))
+                        << r.Right << "x" << r.Bottom << " at " << x << "," << y;
+                    ASSERT_EQ(pixelAt(b, x, y), pixelAt(b, x, r.Bottom - 1 - y))
+                        << r.Right << "x" << r.Bottom << " at " << x << "," << y;
+                }
+        }
+}
+
 TEST(Canvas, InvertingPenTogglesEachBorderPixelOnce) {
     TBitmap bmp(12, 12);
     TCanvas& c = *bmp.Canvas();
@@ -514,7 +619,7 @@ TEST(Canvas, TextIsMeasuredAndDrawn) {
     EXPECT_GE(ink.Top, 5);
     EXPECT_LE(ink.Right, 10 + ext.cx + 1);
     EXPECT_LE(ink.Bottom, 5 + ext.cy);
-    EXPECT_EQ(c.PenPos(), Point(0, 0));
+    EXPECT_EQ(c.PenPos(), Point(10 + ext.cx, 5));
 
     // A solid brush fills the whole cell with its colour.
     TBitmap opaque(200, 60);
@@ -526,6 +631,27 @@ TEST(Canvas, TextIsMeasuredAndDrawn) {
     EXPECT_EQ(o.Pixels(10 + ext.cx - 1, 5 + ext.cy - 1), clYellow);
     EXPECT_EQ(o.Pixels(10 + ext.cx, 5), clWhite);
     EXPECT_GT(countPixels(opaque, clBlack), 20);
+}
+
+// Negative heights ask for the character size, positive ones for the cell.
+TEST(Canvas, FontHeightsGiveTheirSizes) {
+    TCanvas c;
+    for (int h : {12, 20, 33, 60}) {
+        c.Font()->SetHeight(h);
+        EXPECT_NEAR(c.TextHeight("Hg"), h, 1) << h;
+        c.Font()->SetHeight(-h);
+        const TTextMetric tm = c.TextMetrics();
+        EXPECT_GT(tm.tmHeight, h) << "the cell adds the internal leading";
+        EXPECT_NEAR(tm.tmHeight - tm.tmInternalLeading, h, 1) << h;
+    }
+    c.Font()->SetSize(10);
+    const int w10 = c.TextWidth("Onomatopée");
+    c.Font()->SetSize(20); // glyph advances are whole pixels: about twice
+    const int w20 = c.TextWidth("Onomatopée");
+    EXPECT_GT(w20, 1.8 * w10);
+    EXPECT_LT(w20, 2.2 * w10);
+    c.Font()->SetStyle({fsBold});
+    EXPECT_GT(c.TextWidth("Onomatopée"), w20);
 }
 
 TEST(Canvas, TurnedTextRunsUpwards) {
@@ -540,6 +666,19 @@ TEST(Canvas, TurnedTextRunsUpwards) {
     EXPECT_LE(ink.Bottom, 151);
     EXPECT_LT(ink.Top, 150 - 40) << "the text runs up from its origin";
     EXPECT_GE(ink.Left, 10 - 1);
+}
+
+TEST(Canvas, BitmapFacesAreNeverTurned) {
+    TBitmap bmp(200, 200);
+    TCanvas& c = *bmp.Canvas();
+    c.Font()->SetName("MS Sans Serif");
+    c.Font()->SetOrientation(900);
+    c.Brush()->SetStyle(bsClear);
+    EXPECT_FALSE(c.TextMetrics().tmPitchAndFamily & TMPF_TRUETYPE);
+    c.TextOut(10, 150, "Graduation");
+    const TRect ink = inkBounds(bmp);
+    EXPECT_GE(ink.Top, 150) << "drawn upright from its origin";
+    EXPECT_GT(ink.Right, 10 + 40);
 }
 
 TEST(Canvas, ClipConfinesDrawingAndSaveDcRestoresIt) {
@@ -570,6 +709,42 @@ TEST(Canvas, ClipConfinesDrawingAndSaveDcRestoresIt) {
     EXPECT_EQ(c.Pixels(1, 1), CLR_INVALID);
     c.SelectClipRegion(nullptr);
     EXPECT_EQ(c.Pixels(1, 1), clWhite);
+}
+
+TEST(Region, PixelsByTheirCentres) {
+    const TRegion rect(Rect(2, 3, 6, 8));
+    EXPECT_EQ(rect.Bounds(), Rect(2, 3, 6, 8));
+    EXPECT_TRUE(rect.Contains({2, 3}));
+    EXPECT_TRUE(rect.Contains({5, 7}));
+    EXPECT_FALSE(rect.Contains({6, 7}));
+    EXPECT_FALSE(rect.Contains({5, 8}));
+    EXPECT_TRUE(TRegion(Rect(4, 4, 4, 9)).IsEmpty());
+    EXPECT_TRUE(TRegion().IsEmpty());
+
+    // A star's middle is enclosed twice: outside under the alternate rule.
+    const TPoint star[] = {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
+    const TRegion s(star);
+    EXPECT_FALSE(s.Contains({50, 50}));
+    EXPECT_TRUE(s.Contains({50, 15}));
+
+    TRegion moved = rect;
+    moved.Offset(10, -3);
+    EXPECT_EQ(moved.Bounds(), Rect(12, 0, 16, 5));
+    EXPECT_EQ(rect.Bounds(), Rect(2, 3, 6, 8)) << "copies are independent";
+    EXPECT_EQ(rect.Intersected(Rect(4, 0, 20, 5)).Bounds(), Rect(4, 3, 6, 5));
+    EXPECT_TRUE(rect.Intersected(moved).IsEmpty());
+    EXPECT_EQ(rect.United(moved).Bounds(), Rect(2, 0, 16, 8));
+
+    // Far larger than any device: answered from the corners, not by rows.
+    const TPoint huge[] = {{-1000000000, -1000000000}, {1000000000, -1000000000}, {0, 1000000000}};
+    const TRegion h(huge);
+    EXPECT_TRUE(h.Contains({5, 5}));
+    EXPECT_FALSE(h.Contains({-900000000, 900000000}));
+    TBitmap bmp(8, 8);
+    bmp.Canvas()->SelectClipRegion(&h);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->FillRect(Rect(0, 0, 8, 8));
+    EXPECT_EQ(countPixels(bmp, clRed), 64);
 }
 
 TEST(Canvas, PolygonClipRegion) {
@@ -616,4 +791,85 @@ TEST(Canvas, SharesItsPainterWithoutLeakingState) {
     EXPECT_EQ(p->transform().dx(), 5);
     EXPECT_TRUE(p->testRenderHint(QPainter::Antialiasing));
     EXPECT_EQ(TCanvasAccess::Painter(c), p) << "one painter per device";
+}
+
+// Lines and outlines that reach far outside the device are cut to it: the
+// visible pixels (and the dots of a styled pen) are those of the whole line.
+TEST(Canvas, LinesLeavingTheDeviceKeepTheirPixels) {
+    struct Case {
+        TPoint a, b;
+        TPenStyle style;
+    };
+    const Case cases[] = {
+        {{-20, 3}, {30, 17}, psSolid},    {{-20, 3}, {30, 17}, psDot},
+        {{15, -40}, {2, 25}, psDashDot},  {{40, 40}, {-7, -1}, psDash},
+        {{-3, 5}, {12, 5}, psDashDotDot},
+    };
+    const int off = 50;
+    for (const Case& k : cases) {
+        TBitmap small(10, 10), big(110, 110);
+        for (auto [bmp, d] : {std::pair{&small, 0}, std::pair{&big, off}}) {
+            TCanvas& c = *bmp->Canvas();
+            c.Pen()->SetStyle(k.style);
+            const TPoint pts[] = {{k.a.X + d, k.a.Y + d}, {k.b.X + d, k.b.Y + d}, {d + 5, d + 9}};
+            c.Polyline(pts);
+        }
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(pixelAt(small, x, y), pixelAt(big, x + off, y + off))
+                    << k.a.X << "," << k.a.Y << " at " << x << "," << y;
+        // And the outline of a rectangle larger than the device.
+        TBitmap rs(10, 10), rb(110, 110);
+        for (auto [bmp, d] : {std::pair{&rs, 0}, std::pair{&rb, off}}) {
+            TCanvas& c = *bmp->Canvas();
+            c.Pen()->SetStyle(k.style);
+            c.Brush()->SetStyle(bsClear);
+            c.Rectangle(k.a.X + d, k.a.Y + d, 8 + d, 7 + d);
+        }
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(pixelAt(rs, x, y), pixelAt(rb, x + off, y + off)) << x << "," << y;
+    }
+}
+
+TEST(Canvas, ExtremeCoordinatesDrawWithoutWalkingThem) {
+    const int M = INT32_MAX, m = INT32_MIN;
+    TBitmap bmp(16, 16);
+    TCanvas& c = *bmp.Canvas();
+    c.Pen()->SetStyle(psDot);
+    c.Pen()->SetMode(pmNot);
+    c.Brush()->SetStyle(bsClear);
+    fillNoise(bmp);
+    const QImage before = TCanvasAccess::Image(bmp).copy();
+    for (int pass = 0; pass < 2; ++pass) {
+        c.MoveTo(m, m);
+        c.LineTo(M, M);
+        c.MoveTo(m, 8);
+        c.LineTo(M, 8);
+        c.Rectangle(m, m, M, M);
+        c.Rectangle(-100000, 3, 100000, 12);
+        const TPoint pts[] = {{m, 0}, {M, 15}, {0, M}, {5, m}};
+        c.Polygon(pts);
+    }
+    EXPECT_TRUE(sameBytes(before, TCanvasAccess::Image(bmp)));
+    c.Pen()->SetMode(pmCopy);
+    c.Pen()->SetStyle(psSolid);
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(clRed);
+    c.FillRect(Rect(m, m, M, M));
+    EXPECT_EQ(countPixels(bmp, clRed), 256);
+    TBitmap tri(16, 16);
+    tri.Canvas()->Brush()->SetColor(clRed);
+    const TPoint huge[] = {{-1000000000, -1000000000}, {1000000000, -1000000000}, {0, M}};
+    tri.Canvas()->Polygon(huge);
+    EXPECT_EQ(countPixels(tri, clRed), 256);
+    c.Brush()->SetColor(clBlue);
+    c.Ellipse(m, m, M, M);
+    EXPECT_EQ(c.Pixels(8, 8), clBlue);
+    c.RoundRect(m, m, M, M, M, m);
+    c.FrameRect(Rect(m, m, M, M));
+    c.Pen()->SetWidth(5);
+    c.Rectangle(m, m, M, M);
+    c.MoveTo(m, m);
+    c.LineTo(M, M);
 }

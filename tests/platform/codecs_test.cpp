@@ -606,6 +606,29 @@ TEST(Codecs, BrokenPngsRaiseAndLeaveTheDestinationAsItWas) {
     }
 }
 
+TEST(Codecs, ASpareImageLendsItsBufferAndTheOldPixelsGoBackToIt) {
+    Bytes a, b;
+    TRasterImage first = marker(), second(2, 2);
+    second.Fill(0xFF00FF00);
+    EncodeBmp(first, 24, a);
+    EncodePng(second, b);
+    TRasterImage image, spare;
+    DecodeBmp(a.data(), a.size(), image, spare);
+    const uint32_t* firstBuffer = image.Bits();
+    DecodePng(b.data(), b.size(), image, spare);
+    EXPECT_EQ(image, second);
+    EXPECT_EQ(spare.Bits(), firstBuffer);
+    EXPECT_EQ(spare, first);
+    // Back into the first buffer, which is large enough: no new allocation.
+    DecodeBmp(a.data(), a.size(), image, spare);
+    EXPECT_EQ(image.Bits(), firstBuffer);
+    EXPECT_EQ(image, first);
+
+    Bytes cut(b.begin(), b.end() - 20);
+    EXPECT_THROW(DecodePng(cut.data(), cut.size(), image, spare), EInvalidGraphic);
+    EXPECT_EQ(image, first);
+}
+
 TEST(Codecs, UnknownBytesAndMetafilesAreNotPictures) {
     Bytes text{'h', 'e', 'l', 'l', 'o'};
     TRasterImage img = marker();

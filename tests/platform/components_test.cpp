@@ -209,7 +209,8 @@ TEST(Collection, ReportsChangesOncePerUpdateBracket) {
     TSamplePoints points;
     auto* p = static_cast<TSamplePoint*>(points.Add());
     points.Add();
-    EXPECT_EQ(points.log, (std::vector<std::string>{"added 0", "update all", "added 1", "update all"}));
+    EXPECT_EQ(points.log,
+              (std::vector<std::string>{"added 0", "update all", "added 1", "update all"}));
 
     points.log.clear();
     p->SetX(3);

@@ -25,11 +25,10 @@ std::string message(const std::function<void()>& f) {
 } // namespace
 
 TEST(PropertyRegistry, ListsInheritedPropertiesFirstInDeclarationOrder) {
-    std::vector<std::string> control = {"Name",  "Tag",     "Left",    "offsetX", "Level",
-                                        "Small", "Big",     "Color",   "Cursor",  "Charset",
-                                        "Ratio", "Angle",   "Visible", "Shape",   "Options",
-                                        "Caption", "Hidden", "Frame",  "Points",  "Anchor",
-                                        "Data"};
+    std::vector<std::string> control = {
+        "Name",    "Tag",     "Left",    "offsetX", "Level",  "Small",   "Big",
+        "Color",   "Cursor",  "Charset", "Ratio",   "Angle",  "Visible", "Shape",
+        "Options", "Caption", "Hidden",  "Frame",   "Points", "Anchor",  "Data"};
     EXPECT_EQ(names(TSampleControl::StaticClass()), control);
     // A redeclared property keeps its parent's place and takes the new spelling.
     std::vector<std::string> block = control;
@@ -105,10 +104,10 @@ TEST(PropertyRegistry, RefusesValuesOutsideThePropertysType) {
         const char* name;
         int64_t value;
         bool ok;
-    } cases[] = {{"Level", 255, true},      {"Level", 256, false},  {"Level", -1, false},
-                 {"Small", -32768, true},   {"Small", 40000, false}, {"Left", INT32_MIN, true},
-                 {"Left", 1LL << 31, false}, {"Shape", 2, true},     {"Shape", 3, false},
-                 {"Visible", 2, false},     {"Options", 0xF, true}, {"Options", 0x10, false}};
+    } cases[] = {{"Level", 255, true},       {"Level", 256, false},   {"Level", -1, false},
+                 {"Small", -32768, true},    {"Small", 40000, false}, {"Left", INT32_MIN, true},
+                 {"Left", 1LL << 31, false}, {"Shape", 2, true},      {"Shape", 3, false},
+                 {"Visible", 2, false},      {"Options", 0xF, true},  {"Options", 0x10, false}};
     for (auto t : cases) {
         const TPropInfo& p = GetPropInfo(c, t.name);
         if (t.ok) {
@@ -154,9 +153,14 @@ TEST(PropertyRegistry, WritesAndReadsOrdinalsAsIdentifiers) {
     EXPECT_EQ(TextToOrd(GetPropInfo(c, "Visible"), "false"), 0);
     EXPECT_EQ(TextToOrd(GetPropInfo(c, "Options"), "[ soedit ,SOMOVE]"),
               int64_t(TSampleOptions{soMove, soEdit}.Bits()));
-    for (auto [prop, text] : std::vector<std::pair<const char*, const char*>>{
-             {"Shape", "shCircle"}, {"Options", "[soMove, soFly]"}, {"Options", "soMove"},
-             {"Level", "300"}, {"Left", "12abc"}, {"Visible", "yes"}, {"Cursor", "crSize"}})
+    for (auto [prop, text] :
+         std::vector<std::pair<const char*, const char*>>{{"Shape", "shCircle"},
+                                                          {"Options", "[soMove, soFly]"},
+                                                          {"Options", "soMove"},
+                                                          {"Level", "300"},
+                                                          {"Left", "12abc"},
+                                                          {"Visible", "yes"},
+                                                          {"Cursor", "crSize"}})
         EXPECT_THROW(TextToOrd(GetPropInfo(c, prop), text), EPropertyError) << text;
 }
 
@@ -261,7 +265,7 @@ TEST(PropertyRegistry, ReferencesAreWrittenAndResolvedByName) {
     EXPECT_EQ(diagram->Anchor(), block);
 }
 
-TEST(PropertyRegistry, AssignCopiesPublishedStateButNotTheName) {
+TEST(PropertyRegistry, AssignCopiesStoredStateButNotTheNameNorViews) {
     TSampleControl target, a;
     a.SetName("Source");
     a.SetLeft(5);
@@ -287,7 +291,7 @@ TEST(PropertyRegistry, AssignCopiesPublishedStateButNotTheName) {
     EXPECT_EQ(b.Shape(), shNone);
     EXPECT_EQ(b.Options(), TSampleOptions{soSize});
     EXPECT_EQ(b.Caption(), "cap");
-    EXPECT_EQ(b.Hidden(), "h");
+    EXPECT_EQ(b.Hidden(), ""); // never stored: a view of other state
     EXPECT_EQ(b.Data(), TBytes{9});
     EXPECT_EQ(b.Anchor(), &target);
     EXPECT_EQ(b.Frame()->Width(), 3);
@@ -361,6 +365,6 @@ TEST(ClassRegistry, FindsClassesByNameAndCreatesThem) {
     EXPECT_EQ(form.FindComponent("made"), placed);
     EXPECT_STREQ(placed->ClassName(), "TSampleControl");
     EXPECT_EQ(placed->Owner(), &form);
-    EXPECT_THROW(TPersistent::StaticClass().NewInstance(), EClassNotFound); // abstract
+    EXPECT_THROW(TPersistent::StaticClass().NewInstance(), EClassNotFound);  // abstract
     EXPECT_THROW(NewComponent(TSamplePoint::StaticClass()), EClassNotFound); // no component
 }

@@ -33,7 +33,8 @@ TEST(RecordingCanvas, RecordsCallsWithArgumentsAndState) {
     EXPECT_EQ(calls[2].Op, "LineTo");
     EXPECT_EQ(calls[2].PenPos, Point(5, 6)) << "position before the call";
     EXPECT_EQ(calls[2].PenMode, pmCopy);
-    EXPECT_EQ(c.PenPos(), Point(7, 8));
+    EXPECT_EQ(calls[3].PenPos, Point(7, 8));
+    EXPECT_EQ(c.PenPos(), Point(3 + c.TextWidth("Bulle"), 4)) << "text moves the pen";
     EXPECT_EQ(calls[3].Points.size(), 3u);
     EXPECT_EQ(calls[4].Text, "Bulle");
     EXPECT_EQ(calls[4].FontName, "Liberation Sans");
@@ -50,6 +51,16 @@ TEST(RecordingCanvas, RecordsCallsWithArgumentsAndState) {
                        "font=Liberation Sans/-13/clWindowText/0/0");
     c.ClearCalls();
     EXPECT_TRUE(c.Calls().empty());
+}
+
+TEST(RecordingCanvas, ReportsItsNominalAreaAsClip) {
+    TRecordingCanvas c(640, 480);
+    EXPECT_EQ(c.ClipRect(), Rect(0, 0, 640, 480));
+    c.IntersectClipRect(Rect(600, -10, 700, 20));
+    EXPECT_EQ(c.ClipRect(), Rect(600, 0, 640, 20));
+    c.SelectClipRegion(nullptr);
+    EXPECT_EQ(c.ClipRect(), Rect(0, 0, 640, 480));
+    EXPECT_EQ(c.Pixels(1, 1), CLR_INVALID);
 }
 
 // Code written against TCanvas reaches the recorder through the virtual calls.

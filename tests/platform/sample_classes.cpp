@@ -21,35 +21,30 @@ const TClass& TSampleFrame::StaticClass() {
 }
 
 void TSampleFrame::SetColor(TColor c) {
-    if (c == color_)
-        return;
+    if (c == color_) return;
     color_ = c;
-    if (OnChange)
-        OnChange(this);
+    if (OnChange) OnChange(this);
 }
 
 void TSampleFrame::SetWidth(int w) {
-    if (w == width_)
-        return;
+    if (w == width_) return;
     width_ = w;
-    if (OnChange)
-        OnChange(this);
+    if (OnChange) OnChange(this);
 }
 
 void TSampleFrame::Assign(const TPersistent* source) {
     if (auto* f = dynamic_cast<const TSampleFrame*>(source)) {
         color_ = f->color_;
         width_ = f->width_;
-        if (OnChange)
-            OnChange(this);
+        if (OnChange) OnChange(this);
     } else {
         TPersistent::Assign(source);
     }
 }
 
 const TClass& TSamplePoint::StaticClass() {
-    static const TClass c = DescribeClass<TSamplePoint>(
-        "TSamplePoint", &TCollectionItem::StaticClass(), [](auto& p) {
+    static const TClass c =
+        DescribeClass<TSamplePoint>("TSamplePoint", &TCollectionItem::StaticClass(), [](auto& p) {
             p.Integer("X", &TSamplePoint::X, &TSamplePoint::SetX);
             p.Integer("Y", &TSamplePoint::Y, &TSamplePoint::SetY);
         });
@@ -67,27 +62,28 @@ void TSamplePoints::Notify(TCollectionItem* item, TCollectionNotification action
 
 const TClass& TSampleControl::StaticClass() {
     using T = TSampleControl;
-    static const TClass c = DescribeClass<T>("TSampleControl", &TComponent::StaticClass(), [](auto& p) {
-        p.Integer("Left", &T::Left, &T::SetLeft);
-        p.Integer("offsetX", &T::Offset, &T::SetOffset);
-        p.Integer("Level", &T::Level, &T::SetLevel);
-        p.Integer("Small", &T::Small, &T::SetSmall);
-        p.Integer("Big", &T::Big, &T::SetBig);
-        p.Mapped("Color", ColorIdents, &T::Color, &T::SetColor);
-        p.Mapped("Cursor", CursorIdents, &T::Cursor, &T::SetCursor);
-        p.Mapped("Charset", CharsetIdents, &T::Charset, &T::SetCharset);
-        p.Float("Ratio", &T::Ratio, &T::SetRatio);
-        p.Float("Angle", &T::Angle, &T::SetAngle).Stored(&T::IsAngleStored);
-        p.Boolean("Visible", &T::Visible, &T::SetVisible);
-        p.Enum("Shape", SampleShapeInfo(), &T::Shape, &T::SetShape);
-        p.Set("Options", SampleOptionInfo(), &T::Options, &T::SetOptions);
-        p.String("Caption", &T::Caption, &T::SetCaption);
-        p.String("Hidden", &T::Hidden, &T::SetHidden).Stored(false);
-        p.Object("Frame", &T::Frame);
-        p.Collection("Points", &T::Points);
-        p.Component("Anchor", &T::Anchor, &T::SetAnchor);
-        p.Binary("Data", &T::Data, &T::SetData);
-    });
+    static const TClass c =
+        DescribeClass<T>("TSampleControl", &TComponent::StaticClass(), [](auto& p) {
+            p.Integer("Left", &T::Left, &T::SetLeft);
+            p.Integer("offsetX", &T::Offset, &T::SetOffset);
+            p.Integer("Level", &T::Level, &T::SetLevel);
+            p.Integer("Small", &T::Small, &T::SetSmall);
+            p.Integer("Big", &T::Big, &T::SetBig);
+            p.Mapped("Color", ColorIdents, &T::Color, &T::SetColor);
+            p.Mapped("Cursor", CursorIdents, &T::Cursor, &T::SetCursor);
+            p.Mapped("Charset", CharsetIdents, &T::Charset, &T::SetCharset);
+            p.Float("Ratio", &T::Ratio, &T::SetRatio);
+            p.Float("Angle", &T::Angle, &T::SetAngle).Stored(&T::IsAngleStored);
+            p.Boolean("Visible", &T::Visible, &T::SetVisible);
+            p.Enum("Shape", SampleShapeInfo(), &T::Shape, &T::SetShape);
+            p.Set("Options", SampleOptionInfo(), &T::Options, &T::SetOptions);
+            p.String("Caption", &T::Caption, &T::SetCaption);
+            p.String("Hidden", &T::Hidden, &T::SetHidden).Stored(false);
+            p.Object("Frame", &T::Frame);
+            p.Collection("Points", &T::Points);
+            p.Component("Anchor", &T::Anchor, &T::SetAnchor);
+            p.Binary("Data", &T::Data, &T::SetData);
+        });
     return c;
 }
 
@@ -96,26 +92,20 @@ TSampleControl::TSampleControl()
       extra_(std::make_unique<TSamplePoints>(this)) {}
 
 TSampleControl::~TSampleControl() {
-    if (destroyedFlag)
-        *destroyedFlag = true;
-    if (destroyLog)
-        destroyLog->push_back(Name());
+    if (destroyedFlag) *destroyedFlag = true;
+    if (destroyLog) destroyLog->push_back(Name());
 }
 
 void TSampleControl::SetAnchor(TSampleControl* v) {
-    if (anchor_ == v)
-        return;
-    if (anchor_)
-        anchor_->RemoveFreeNotification(this);
+    if (anchor_ == v) return;
+    if (anchor_) anchor_->RemoveFreeNotification(this);
     anchor_ = v;
-    if (anchor_)
-        anchor_->FreeNotification(this);
+    if (anchor_) anchor_->FreeNotification(this);
 }
 
 void TSampleControl::Notification(TComponent* c, TOperation op) {
     TComponent::Notification(c, op);
-    if (op == opRemove && c == anchor_)
-        anchor_ = nullptr;
+    if (op == opRemove && c == anchor_) anchor_ = nullptr;
 }
 
 void TSampleControl::DefineProperties(TFiler& filer) {

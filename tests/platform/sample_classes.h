@@ -1,8 +1,8 @@
 #pragma once
 // Small classes that publish one property of every kind, for the registry
 // and component tests.
-#include "platform/Components.h"
 #include "platform/Colors.h"
+#include "platform/Components.h"
 #include "platform/Controls.h"
 
 enum TSampleShape { shNone, shRect, shEllipse };
@@ -30,9 +30,15 @@ private:
 class TSamplePoint : public TCollectionItem {
     PLATFORM_CLASS(TSamplePoint)
     int X() const { return x_; }
-    void SetX(int v) { x_ = v; Changed(false); }
+    void SetX(int v) {
+        x_ = v;
+        Changed(false);
+    }
     int Y() const { return y_; }
-    void SetY(int v) { y_ = v; Changed(false); }
+    void SetY(int v) {
+        y_ = v;
+        Changed(false);
+    }
 
 private:
     int x_ = 0, y_ = 0;

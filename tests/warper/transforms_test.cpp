@@ -8,8 +8,7 @@ namespace {
 // mapping per pixel, the straightforward form the fast path must equal.
 class TPlainRemap : public TRemapTransformation {};
 
-template <class T>
-void SetUpWarp(T& warp, const TBitmap32& picture) {
+template <class T> void SetUpWarp(T& warp, const TBitmap32& picture) {
     warp.VectorMap().SetSizeFrom(picture);
     warp.SetSrcRect(FloatRect(picture.BoundsRect()));
     warp.SetMappingRect(FloatRect(picture.BoundsRect()));
@@ -43,7 +42,8 @@ TEST(RemapTransformation, ZeroMapReproducesThePhotographPixelForPixel) {
         TransformBitmap(view, photo, warp);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
-                ASSERT_EQ(view.Pixel(x, y), photo.Pixel(x, y)) << w << "x" << h << " at " << x << "," << y;
+                ASSERT_EQ(view.Pixel(x, y), photo.Pixel(x, y))
+                    << w << "x" << h << " at " << x << "," << y;
     }
 }
 
@@ -111,8 +111,11 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
         TRect clip;
         TDrawMode mode;
         float scaleX, scaleY;
+        bool halfPixels = false; // unit scales and vectors on half pixels: exact ties
     } cases[] = {
         {64, 48, 6, {0, 0, 64, 48}, dmBlend, 1, 1},
+        {40, 40, 5, {0, 0, 40, 40}, dmBlend, 1, 1, true},
+        {41, 23, 9, {0, 0, 41, 23}, dmOpaque, -1, 2, true},
         {61, 37, 80, {-5, 3, 50, 90}, dmBlend, 1, 1},
         {33, 29, 16383, {0, 0, 33, 29}, dmBlend, 1, 1},
         {45, 20, 32767, {1, 1, 44, 19}, dmOpaque, 1, 1},
@@ -126,14 +129,26 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
         std::mt19937 rng(seed);
         for (int k = 0; k < c.w * c.h / 5; ++k) // some transparent and half-transparent pixels
             photo.SetPixel(int32_t(rng() % uint32_t(c.w)), int32_t(rng() % uint32_t(c.h)),
-                           (rng() % 2 ? 0x00000000u : uint32_t(rng() % 255) << 24) | (rng() & 0xFFFFFF));
+                           (rng() % 2 ? 0x00000000u : uint32_t(rng() % 255) << 24) |
+                               (rng() & 0xFFFFFF));
         photo.SetClipRect({1, 2, c.w - 1, c.h});
         TRemapTransformation fast;
         TPlainRemap plain;
         SetUpWarp(fast, photo);
         SetUpWarp(plain, photo);
         FillRandom(fast.VectorMap(), seed, c.maxPixels);
-        FillRandom(plain.VectorMap(), seed, c.maxPixels);
+        if (c.halfPixels) {
+            TFloatRect unit{0, 0, float(c.w - 1), float(c.h - 1)};
+            for (TRemapTransformation* t : {static_cast<TRemapTransformation*>(&fast),
+                                            static_cast<TRemapTransformation*>(&plain)}) {
+                t->SetSrcRect(unit);
+                t->SetMappingRect(unit);
+            }
+            TFixedPoint* v = fast.VectorMap().Vectors();
+            for (int32_t k = 0; k < c.w * c.h; ++k)
+                v[k] = {v[k].X & ~0x7FFF, v[k].Y & ~0x7FFF};
+        }
+        std::copy_n(fast.VectorMap().Vectors(), c.w * c.h, plain.VectorMap().Vectors());
         fast.SetScale(c.scaleX, c.scaleY);
         plain.SetScale(c.scaleX, c.scaleY);
         TBitmap32 a = CoordinateBitmap(c.w, c.h, 0x11), b = CoordinateBitmap(c.w, c.h, 0x11);
@@ -141,7 +156,8 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
         TransformBitmapRect(b, photo, plain, c.clip);
         for (int32_t y = 0; y < c.h; ++y)
             for (int32_t x = 0; x < c.w; ++x)
-                ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << "case " << seed << " at " << x << "," << y;
+                ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y))
+                    << "case " << seed << " at " << x << "," << y;
         ++seed;
     }
 }
@@ -208,7 +224,9 @@ TEST(RemapTransformation, ReverseMappingsInEachNumberType) {
     EXPECT_NEAR(p.Y, 3.0f, 0.01f);
     EXPECT_FALSE(warp.HasBounds());
     EXPECT_EQ(warp.Bounds(), (TRect{-2147483647, -2147483647, 2147483647, 2147483647}));
-    EXPECT_EQ(MessageOf([&] { warp.ForwardPoint(TPoint{1, 1}); }),
+    EXPECT_EQ(MessageOf([&] {
+                  warp.ForwardPoint(TPoint{1, 1});
+              }),
               "Forward transformation is not implemented in TRemapTransformation.");
     EXPECT_THROW(warp.ForwardPoint(TFloatPoint{1, 1}), ETransformNotImplemented);
 
@@ -216,7 +234,9 @@ TEST(RemapTransformation, ReverseMappingsInEachNumberType) {
     EXPECT_TRUE(base.HasBounds());
     base.SetSrcRect({0.5f, 1.5f, 2.5f, -0.5f});
     EXPECT_EQ(base.Bounds(), (TRect{0, 2, 2, -0})) << "halves go to the even neighbour";
-    EXPECT_EQ(MessageOf([&] { base.ReversePoint(TPoint{1, 1}); }),
+    EXPECT_EQ(MessageOf([&] {
+                  base.ReversePoint(TPoint{1, 1});
+              }),
               "Reverse transformation is not implemented in TTransformation.");
 }
 

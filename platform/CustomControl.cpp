@@ -1,0 +1,625 @@
+#include "platform/CustomControl.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QWidget>
+#include <cstdio>
+
+#include "platform/QtBridge.h"
+#include "platform/QtControl.h"
+
+namespace {
+
+std::function<void(std::exception_ptr)>& exceptionHandler() {
+    static std::function<void(std::exception_ptr)> handler;
+    return handler;
+}
+
+void reportException(std::exception_ptr e) {
+    if (exceptionHandler()) {
+        exceptionHandler()(e);
+        return;
+    }
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "%s\n", ex.what());
+    } catch (...) {
+        std::fprintf(stderr, "Exception inconnue\n");
+    }
+}
+
+// Runs a handler; what it throws is reported, never left to unwind through
+// the event loop.
+template <class F> void guarded(F&& f) {
+    try {
+        f();
+    } catch (...) {
+        reportException(std::current_exception());
+    }
+}
+
+TShiftState modifiersToShift(Qt::KeyboardModifiers m) {
+    TShiftState s;
+    if (m & Qt::ShiftModifier) s.Include(ssShift);
+    if (m & Qt::AltModifier) s.Include(ssAlt);
+    if (m & Qt::ControlModifier) s.Include(ssCtrl);
+    return s;
+}
+
+TShiftState shiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+    TShiftState s = modifiersToShift(m);
+    if (b & Qt::LeftButton) s.Include(ssLeft);
+    if (b & Qt::RightButton) s.Include(ssRight);
+    if (b & Qt::MiddleButton) s.Include(ssMiddle);
+    return s;
+}
+
+bool toMouseButton(Qt::MouseButton b, TMouseButton& out) {
+    switch (b) {
+    case Qt::LeftButton:
+        out = mbLeft;
+        return true;
+    case Qt::RightButton:
+        out = mbRight;
+        return true;
+    case Qt::MiddleButton:
+        out = mbMiddle;
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint16_t virtualKey(const QKeyEvent* e) {
+    const int k = e->key();
+    const bool keypad = e->modifiers() & Qt::KeypadModifier;
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return uint16_t('A' + (k - Qt::Key_A));
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return uint16_t(keypad ? VK_NUMPAD0 + (k - Qt::Key_0) : '0' + (k - Qt::Key_0));
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return uint16_t(VK_F1 + (k - Qt::Key_F1));
+    switch (k) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Clear:
+        return VK_CLEAR;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Pause:
+        return VK_PAUSE;
+    case Qt::Key_CapsLock:
+        return VK_CAPITAL;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Print:
+        return VK_SNAPSHOT;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Help:
+        return VK_HELP;
+    case Qt::Key_Menu:
+        return VK_APPS;
+    case Qt::Key_NumLock:
+        return VK_NUMLOCK;
+    case Qt::Key_ScrollLock:
+        return VK_SCROLL;
+    case Qt::Key_Asterisk:
+        return keypad ? uint16_t(VK_MULTIPLY) : uint16_t(0);
+    case Qt::Key_Plus:
+        return keypad ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Minus:
+        return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    case Qt::Key_Slash:
+        return keypad ? VK_DIVIDE : VK_OEM_2;
+    case Qt::Key_Period:
+        return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
+    case Qt::Key_Comma:
+        return VK_OEM_COMMA;
+    case Qt::Key_Semicolon:
+        return VK_OEM_1;
+    default:
+        return 0;
+    }
+}
+
+Qt::CursorShape cursorShape(TCursor c) {
+    switch (c) {
+    case crNone:
+        return Qt::BlankCursor;
+    case crCross:
+        return Qt::CrossCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    case crSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case crSizeNS:
+        return Qt::SizeVerCursor;
+    case crSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case crSizeWE:
+        return Qt::SizeHorCursor;
+    case crUpArrow:
+        return Qt::UpArrowCursor;
+    case crHourGlass:
+    case crSQLWait:
+        return Qt::WaitCursor;
+    case crDrag:
+    case crMultiDrag:
+        return Qt::DragCopyCursor;
+    case crNoDrop:
+    case crNo:
+        return Qt::ForbiddenCursor;
+    case crHSplit:
+        return Qt::SplitHCursor;
+    case crVSplit:
+        return Qt::SplitVCursor;
+    case crAppStart:
+        return Qt::BusyCursor;
+    case crHelp:
+        return Qt::WhatsThisCursor;
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    case crSizeAll:
+        return Qt::SizeAllCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+void SetControlExceptionHandler(std::function<void(std::exception_ptr)> handler) {
+    exceptionHandler() = std::move(handler);
+}
+
+// The private window: forwards what Qt reports to the control.
+struct TCustomControl::Window : QWidget {
+    // A form that reparented the window may delete it with itself; the
+    // control then lives on without one.
+    ~Window() override { control.window_.release(); }
+    explicit Window(TCustomControl& c) : control(c) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::ClickFocus);
+    }
+    TCustomControl& control;
+
+    void paintEvent(QPaintEvent* e) override {
+        guarded([&] {
+            if (control.dirty_ || control.buffer_->Width() != width() ||
+                control.buffer_->Height() != height())
+                control.renderBuffer();
+        });
+        TCanvasAccess::EndPainting(*control.buffer_->Canvas());
+        QPainter p(this);
+        p.drawImage(e->rect(), TCanvasAccess::Image(*control.buffer_), e->rect());
+    }
+    void resizeEvent(QResizeEvent*) override {
+        guarded([&] { control.sizeChanged(width(), height()); });
+    }
+    void moveEvent(QMoveEvent*) override {
+        control.left_ = x();
+        control.top_ = y();
+    }
+    // A press is the second of a double click when it follows a press of
+    // the same button soon enough and near enough. Qt may report that press
+    // as a press, as a double click, or as both; the control hears of it
+    // once, as VCL-like code expects: DblClick, then MouseDown with ssDouble.
+    void mousePressEvent(QMouseEvent* e) override {
+        TMouseButton b;
+        if (!toMouseButton(e->button(), b)) return;
+        const QPoint p = e->position().toPoint();
+        const bool isDouble =
+            !lastWasDouble && lastButton == e->button() &&
+            e->timestamp() - lastTime <=
+                ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+            (p - lastPos).manhattanLength() <=
+                QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        remember(e, isDouble);
+        press(b, e, isDouble);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        TMouseButton b;
+        if (!toMouseButton(e->button(), b)) return;
+        if (e->timestamp() == lastTime && e->button() == lastButton)
+            return; // the press itself was reported already
+        remember(e, true);
+        press(b, e, true);
+    }
+    void remember(QMouseEvent* e, bool isDouble) {
+        lastButton = e->button();
+        lastTime = e->timestamp();
+        lastPos = e->position().toPoint();
+        lastWasDouble = isDouble;
+    }
+    void press(TMouseButton b, QMouseEvent* e, bool isDouble) {
+        const QPoint p = e->position().toPoint();
+        guarded([&] {
+            TShiftState shift = shiftOf(e->modifiers(), e->buttons());
+            // The second press of a double click is no click of its own.
+            control.clicked_ = b == mbLeft && !isDouble;
+            if (isDouble) {
+                if (b == mbLeft) control.DblClick();
+                shift.Include(ssDouble);
+            }
+            control.MouseDown(b, shift, p.x(), p.y());
+        });
+    }
+    Qt::MouseButton lastButton = Qt::NoButton;
+    ulong lastTime = 0;
+    QPoint lastPos;
+    bool lastWasDouble = false;
+
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        guarded([&] { control.MouseMove(shiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        TMouseButton b;
+        if (!toMouseButton(e->button(), b)) return;
+        const QPoint p = e->position().toPoint();
+        guarded([&] {
+            if (b == mbLeft && control.clicked_) {
+                control.clicked_ = false;
+                if (PtInRect(control.ClientRect(), Point(p.x(), p.y()))) control.Click();
+            }
+            control.MouseUp(b, shiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+        });
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        const int delta = e->angleDelta().y();
+        if (delta == 0) return;
+        guarded([&] {
+            control.DoMouseWheel(shiftOf(e->modifiers(), e->buttons()), delta, Point(p.x(), p.y()));
+        });
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        guarded([&] {
+            uint16_t key = virtualKey(e);
+            if (key) control.KeyDown(key, modifiersToShift(e->modifiers()));
+            for (char32_t ch : e->text().toUcs4()) {
+                char32_t k = ch;
+                control.KeyPress(k);
+            }
+        });
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        guarded([&] {
+            uint16_t key = virtualKey(e);
+            if (key) control.KeyUp(key, modifiersToShift(e->modifiers()));
+        });
+    }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        std::string hint;
+        TRect area = control.ClientRect();
+        bool show = false;
+        guarded([&] { show = control.HintShow(Point(help->x(), help->y()), hint, area); });
+        if (show && !hint.empty())
+            QToolTip::showText(help->globalPos(), QString::fromStdString(hint), this,
+                               QRect(area.Left, area.Top, area.Width(), area.Height()));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    void focusInEvent(QFocusEvent*) override {
+        guarded([&] { control.DoEnter(); });
+    }
+    void focusOutEvent(QFocusEvent*) override {
+        guarded([&] { control.DoExit(); });
+    }
+};
+
+QWidget* TControlAccess::Widget(TCustomControl& control) {
+    return control.window_.get();
+}
+
+const TClass& TCustomControl::StaticClass() {
+    using T = TCustomControl;
+    static const TClass c =
+        DescribeClass<T>("TCustomControl", &TComponent::StaticClass(), [](auto& p) {
+            // Position, size, visibility and tab order belong to the form's
+            // layout: written only while designing.
+            auto designing = [](auto& prop) {
+                prop.StoredRule = [](const TPersistent& o) {
+                    return static_cast<const T&>(o).ComponentState().Contains(csDesigning);
+                };
+            };
+            designing(p.Integer("Left", &T::Left, &T::SetLeft));
+            designing(p.Integer("Top", &T::Top, &T::SetTop));
+            designing(p.Integer("Width", &T::Width, &T::SetWidth));
+            designing(p.Integer("Height", &T::Height, &T::SetHeight));
+            p.Mapped("Color", ColorIdents, &T::Color, &T::SetColor).Stored(&T::colorStored);
+            p.Boolean("Ctl3D", &T::Ctl3D, &T::SetCtl3D).Stored(&T::ctl3DStored);
+            p.Mapped("Cursor", CursorIdents, &T::Cursor, &T::SetCursor).Default(crDefault);
+            p.Object("Font", &T::Font).Stored(&T::fontStored);
+            p.String("Hint", &T::Hint, &T::SetHint);
+            p.Boolean("ParentColor", &T::ParentColor, &T::SetParentColor).Default(true);
+            p.Boolean("ParentCtl3D", &T::ParentCtl3D, &T::SetParentCtl3D).Default(true);
+            p.Boolean("ParentFont", &T::ParentFont, &T::SetParentFont).Default(true);
+            p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Default(false);
+            designing(p.Integer("TabOrder", &T::TabOrder, &T::SetTabOrder).Default(-1));
+            p.Boolean("TabStop", &T::TabStop, &T::SetTabStop).Default(false);
+            designing(p.Boolean("Visible", &T::Visible, &T::SetVisible).Default(true));
+        });
+    return c;
+}
+
+TCustomControl::TCustomControl()
+    : window_(std::make_unique<Window>(*this)), buffer_(std::make_unique<TBitmap>()),
+      font_(std::make_unique<TFont>()) {
+    font_->OnChange = [this](TObject*) {
+        parentFont_ = false;
+        FontChanged();
+    };
+}
+
+TCustomControl::~TCustomControl() {
+    // The window must not call back into a control that is going away.
+    window_.reset();
+}
+
+void TCustomControl::SetBounds(int left, int top, int width, int height) {
+    width = std::max(0, width);
+    height = std::max(0, height);
+    left_ = left;
+    top_ = top;
+    if (window_) window_->setGeometry(left, top, width, height);
+    // A hidden window hears of its new size only when shown; the control
+    // reacts now.
+    sizeChanged(width, height);
+}
+
+void TCustomControl::sizeChanged(int width, int height) {
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    buffer_->SetSize(width, height);
+    dirty_ = true;
+    Resize();
+}
+
+void TCustomControl::SetVisible(bool v) {
+    if (v == visible_) return;
+    visible_ = v;
+    if (!window_) return;
+    if (!v)
+        window_->hide();
+    else if (window_->parentWidget())
+        window_->show();
+}
+
+void TCustomControl::SetColor(TColor v) {
+    if (v == color_) return;
+    color_ = v;
+    parentColor_ = false;
+    Invalidate();
+}
+
+void TCustomControl::SetTabStop(bool v) {
+    tabStop_ = v;
+    if (window_) window_->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TCustomControl::SetCursor(TCursor v) {
+    if (v == cursor_) return;
+    cursor_ = v;
+    if (!window_) return;
+    if (v == crDefault)
+        window_->unsetCursor();
+    else
+        window_->setCursor(QCursor(cursorShape(v)));
+}
+
+TCanvas* TCustomControl::Canvas() {
+    if (!painting_ && window_) window_->update(); // present what is about to be drawn
+    return buffer_->Canvas();
+}
+
+void TCustomControl::Invalidate() {
+    dirty_ = true;
+    if (window_) window_->update();
+}
+
+void TCustomControl::Repaint() {
+    renderBuffer();
+    if (window_) window_->repaint();
+}
+
+void TCustomControl::Update() {
+    if (dirty_) renderBuffer();
+    if (window_) window_->repaint();
+}
+
+void TCustomControl::renderBuffer() {
+    if (buffer_->Width() != width_ || buffer_->Height() != height_)
+        buffer_->SetSize(width_, height_);
+    dirty_ = false;
+    if (buffer_->Empty()) return;
+    painting_ = true;
+    try {
+        PaintWindow();
+    } catch (...) {
+        painting_ = false;
+        throw;
+    }
+    painting_ = false;
+}
+
+void TCustomControl::PaintWindow() {
+    EraseBackground(*buffer_->Canvas());
+    Paint();
+}
+
+void TCustomControl::EraseBackground(TCanvas& canvas) {
+    canvas.Brush()->SetColor(color_);
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.FillRect(ClientRect());
+}
+
+bool TCustomControl::Focused() const {
+    return window_ && window_->hasFocus();
+}
+
+bool TCustomControl::CanFocus() const {
+    return window_ && visible_ && window_->isEnabled();
+}
+
+void TCustomControl::SetFocus() {
+    if (window_) window_->setFocus(Qt::OtherFocusReason);
+}
+
+bool TCustomControl::MouseCapture() const {
+    return window_ && QWidget::mouseGrabber() == window_.get();
+}
+
+void TCustomControl::SetMouseCapture(bool v) {
+    if (!window_) return;
+    if (v)
+        window_->grabMouse();
+    else if (MouseCapture())
+        window_->releaseMouse();
+}
+
+TPoint TCustomControl::ClientToScreen(TPoint p) const {
+    if (!window_) return p;
+    QPoint q = window_->mapToGlobal(QPoint(p.X, p.Y));
+    return Point(q.x(), q.y());
+}
+
+TPoint TCustomControl::ScreenToClient(TPoint p) const {
+    if (!window_) return p;
+    QPoint q = window_->mapFromGlobal(QPoint(p.X, p.Y));
+    return Point(q.x(), q.y());
+}
+
+void TCustomControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TCustomControl::MouseMove(TShiftState shift, int x, int y) {
+    if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TCustomControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+
+void TCustomControl::Click() {
+    if (OnClick) OnClick(this);
+}
+
+void TCustomControl::DblClick() {
+    if (OnDblClick) OnDblClick(this);
+}
+
+void TCustomControl::KeyDown(uint16_t& key, TShiftState shift) {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TCustomControl::KeyUp(uint16_t& key, TShiftState shift) {
+    if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+void TCustomControl::KeyPress(char32_t& key) {
+    if (OnKeyPress) OnKeyPress(this, key);
+}
+
+bool TCustomControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
+    bool handled = false;
+    if (OnMouseWheel) OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+    if (handled) return true;
+    // Whole notches only; a fine-grained wheel adds up to one first.
+    wheelAccumulator_ += wheelDelta;
+    while (wheelAccumulator_ <= -WHEEL_DELTA || wheelAccumulator_ >= WHEEL_DELTA) {
+        if (wheelAccumulator_ < 0) {
+            wheelAccumulator_ += WHEEL_DELTA;
+            handled = DoMouseWheelDown(shift, mousePos) || handled;
+        } else {
+            wheelAccumulator_ -= WHEEL_DELTA;
+            handled = DoMouseWheelUp(shift, mousePos) || handled;
+        }
+    }
+    return handled;
+}
+
+bool TCustomControl::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
+    bool handled = false;
+    if (OnMouseWheelDown) OnMouseWheelDown(this, shift, mousePos, handled);
+    return handled;
+}
+
+bool TCustomControl::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
+    bool handled = false;
+    if (OnMouseWheelUp) OnMouseWheelUp(this, shift, mousePos, handled);
+    return handled;
+}
+
+void TCustomControl::Resize() {
+    if (OnResize) OnResize(this);
+}
+
+void TCustomControl::FontChanged() {
+    Invalidate();
+}
+
+void TCustomControl::SetShowHint(bool v) {
+    if (v == showHint_) return;
+    showHint_ = v;
+    ShowHintChanged();
+}
+
+bool TCustomControl::HintShow(TPoint, std::string& hint, TRect& cursorRect) {
+    if (!showHint_ || hint_.empty()) return false;
+    hint = hint_;
+    cursorRect = ClientRect();
+    return true;
+}
+
+void TCustomControl::DoEnter() {
+    if (OnEnter) OnEnter(this);
+}
+
+void TCustomControl::DoExit() {
+    if (OnExit) OnExit(this);
+}

@@ -1,0 +1,169 @@
+#pragma once
+// A windowed control: a component with a window of its own that paints on a
+// canvas and receives mouse, keyboard, wheel and size changes as virtual
+// calls. The window is presented from a back-buffer bitmap, so what is drawn
+// on Canvas() outside Paint (drag feedback with an inverting pen) shows at
+// once and is erased by drawing it again; Paint runs only when the control
+// was invalidated. Forms reach the window through platform/widgets.
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "platform/Bitmap.h"
+#include "platform/Components.h"
+#include "platform/Controls.h"
+#include "platform/GdiObjects.h"
+#include "platform/Types.h"
+
+using TMouseEvent =
+    std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, TShiftState shift)>;
+using TKeyPressEvent = std::function<void(TObject* sender, char32_t& key)>;
+using TMouseWheelEvent = std::function<void(TObject* sender, TShiftState shift, int wheelDelta,
+                                            TPoint mousePos, bool& handled)>;
+using TMouseWheelUpDownEvent =
+    std::function<void(TObject* sender, TShiftState shift, TPoint mousePos, bool& handled)>;
+
+// One notch of a mouse wheel.
+constexpr int WHEEL_DELTA = 120;
+
+// Receives an exception that leaves a handler of a control: it cannot travel
+// through the window system's event loop. The application installs one that
+// shows the message; until then it is written to the error output.
+void SetControlExceptionHandler(std::function<void(std::exception_ptr)> handler);
+
+class TCustomControl : public TComponent {
+    PLATFORM_CLASS(TCustomControl)
+    TCustomControl();
+    ~TCustomControl() override;
+
+    // Position in the parent window and outer size, in pixels.
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+    void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+    void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+    void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    int ClientWidth() const { return width_; }
+    int ClientHeight() const { return height_; }
+    TRect ClientRect() const { return Rect(0, 0, width_, height_); }
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool v);
+    TColor Color() const { return color_; }
+    void SetColor(TColor v);
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool v) { parentColor_ = v; }
+    TFont* Font() const { return font_.get(); }
+    void SetFont(const TFont* v) { font_->Assign(v); }
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool v) { parentFont_ = v; }
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool v) { ctl3D_ = v; }
+    bool ParentCtl3D() const { return parentCtl3D_; }
+    void SetParentCtl3D(bool v) { parentCtl3D_ = v; }
+    // The window is always presented from its back buffer; kept for documents.
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool v);
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int v) { tabOrder_ = v; }
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor v);
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& v) { hint_ = v; }
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool v);
+
+    // The canvas of the back buffer, sized to the client area. Drawing on
+    // it outside Paint is presented on the window at the next refresh.
+    TCanvas* Canvas();
+    // Paint runs at the next refresh (Invalidate) or now (Repaint).
+    void Invalidate();
+    void Repaint();
+    // Runs a pending Paint and presents the window now.
+    void Update();
+    bool Painting() const { return painting_; }
+
+    bool Focused() const;
+    bool CanFocus() const;
+    void SetFocus();
+    bool MouseCapture() const;
+    void SetMouseCapture(bool v);
+    TPoint ClientToScreen(TPoint p) const;
+    TPoint ScreenToClient(TPoint p) const;
+
+    TMouseEvent OnMouseDown, OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TNotifyEvent OnClick, OnDblClick, OnResize, OnEnter, OnExit;
+    TKeyEvent OnKeyDown, OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+    TMouseWheelEvent OnMouseWheel;
+    TMouseWheelUpDownEvent OnMouseWheelDown, OnMouseWheelUp;
+
+    struct Window;
+
+protected:
+    // Draws the client area on Canvas(). Nothing by default.
+    virtual void Paint() {}
+    // The window's paint step: erase, then Paint. Later layers hook here.
+    virtual void PaintWindow();
+    // Fills the client area with Color before painting; a control that
+    // paints every pixel itself overrides it with nothing.
+    virtual void EraseBackground(TCanvas& canvas);
+
+    // Coordinates are client pixels; the shift state holds the modifier
+    // keys and the buttons held (ssDouble on the press of a double click).
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseMove(TShiftState shift, int x, int y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void Click();
+    virtual void DblClick();
+    // Virtual key codes (VK_*); setting key to 0 marks it handled.
+    virtual void KeyDown(uint16_t& key, TShiftState shift);
+    virtual void KeyUp(uint16_t& key, TShiftState shift);
+    virtual void KeyPress(char32_t& key);
+    // wheelDelta is +WHEEL_DELTA per notch away from the user; the position
+    // is in client pixels. When OnMouseWheel leaves it unhandled, each whole
+    // notch goes to DoMouseWheelDown or DoMouseWheelUp.
+    virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
+    virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
+    virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
+    // After the client size changed.
+    virtual void Resize();
+    // After Font or ShowHint changed.
+    virtual void FontChanged();
+    virtual void ShowHintChanged() {}
+    // The mouse rests at pos (client pixels): true shows hint, which stays
+    // while the mouse is inside cursorRect (client pixels). By default the
+    // control's own Hint over the whole client area, when ShowHint is set.
+    virtual bool HintShow(TPoint pos, std::string& hint, TRect& cursorRect);
+    virtual void DoEnter();
+    virtual void DoExit();
+
+private:
+    friend struct TControlAccess;
+    bool colorStored() const { return !parentColor_; }
+    bool ctl3DStored() const { return !parentCtl3D_; }
+    bool fontStored() const { return !parentFont_; }
+    void renderBuffer();
+    void sizeChanged(int width, int height);
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<TBitmap> buffer_;
+    std::unique_ptr<TFont> font_;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true;
+    TColor color_ = clBtnFace;
+    bool parentColor_ = true, parentFont_ = true, ctl3D_ = true, parentCtl3D_ = true;
+    bool doubleBuffered_ = false, tabStop_ = false, showHint_ = false;
+    int tabOrder_ = -1;
+    std::string hint_;
+    TCursor cursor_ = crDefault;
+    bool dirty_ = true, painting_ = false, clicked_ = false;
+    int wheelAccumulator_ = 0;
+};
