@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -49,11 +50,15 @@ void BM_StrokeTick(benchmark::State& state) {
     for (auto _ : state)
         form->UpdateTimerTimer();
     form->DstImgMouseUp(mbLeft, {}, at.x(), at.y());
+    form.reset();
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Grimaska")).clear();
     state.counters["pixels"] = double(state.range(0)) * double(state.range(0));
 }
 BENCHMARK(BM_StrokeTick)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_StartupToFirstPaint(benchmark::State& state) {
+    // Nothing remembered: the default picture opens.
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Grimaska")).clear();
     for (auto _ : state) {
         auto form = startWindow();
         form->repaint();

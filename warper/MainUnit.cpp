@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <new>
 
 namespace {
 constexpr int kColumnWidth = 141;
@@ -310,6 +311,9 @@ void TMainForm::wireControls() {
 void TMainForm::guarded(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const std::bad_alloc&) {
+        if (ShowMessage)
+            ShowMessage(QStringLiteral("Mémoire insuffisante : l'opération n'a pas été faite."));
     } catch (const std::exception& e) {
         if (ShowMessage) ShowMessage(QString::fromUtf8(e.what()));
     }
