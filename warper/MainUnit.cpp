@@ -100,7 +100,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     setFont(font);
-    setStyleSheet(QString::fromUtf8(kStyle));
 
     buildMenus();
     buildToolBar();
@@ -115,6 +114,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     DstImg->viewport()->setCursor(Qt::BlankCursor);
     row->addWidget(DstImg, 1);
     setCentralWidget(central);
+    // Styled by part, so that the window's dialogs and message boxes keep
+    // the plain look.
+    central->setStyleSheet(QString::fromUtf8(kStyle));
 
     UpdateTimer = new QTimer(this);
     UpdateTimer->setInterval(50);
@@ -183,6 +185,7 @@ void TMainForm::buildToolBar() {
     UndoBtn->setEnabled(false);
     bar->addSeparator();
     PngSpeedButton6 = button("web", "Visiter site Grimaska");
+    bar->setStyleSheet(QString::fromUtf8(kStyle));
     addToolBar(Qt::TopToolBarArea, bar);
 }
 

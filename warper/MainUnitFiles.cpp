@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
+#include <vector>
 
 namespace {
 constexpr const char* kWebSite = "https://www.grimaska.fr/";
@@ -36,6 +37,23 @@ std::unique_ptr<QLockFile> lockFolder(const QString& folder) {
 } // namespace
 
 void TMainForm::FormCreate() {
+    // What goes wrong during start-up is told once the window shows its
+    // picture, not over a half-built window.
+    std::vector<QString> told;
+    const auto show = ShowMessage;
+    ShowMessage = [&told](const QString& text) { told.push_back(text); };
+    try {
+        createObjects();
+    } catch (...) {
+        ShowMessage = show;
+        throw;
+    }
+    ShowMessage = show;
+    for (const QString& text : told)
+        if (ShowMessage) ShowMessage(text);
+}
+
+void TMainForm::createObjects() {
     setUpWorkFolder();
     fileLabel = TRegistryStore(QString::fromUtf8(kStoreKey))
                     .ReadString(QString::fromUtf8(kStoreSection), QString::fromUtf8(kStoreItem),
