@@ -89,6 +89,9 @@ TEST_P(StartFallback, PicksTheFirstReadablePicture) {
     TMainForm& form = start();
     EXPECT_EQ(form.DstImg->Bitmap().Width(), c.expectedWidth);
     EXPECT_EQ(!messages.empty(), c.expectMessage);
+    // Told over a finished window, never over a half-built one.
+    for (bool shown : pictureShownAtMessage)
+        EXPECT_TRUE(shown);
     // Whatever was loaded, strokes work.
     stroke({20, 20}, {26, 22});
     EXPECT_EQ(form.UndoIndex, 1);

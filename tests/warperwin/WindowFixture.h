@@ -47,7 +47,10 @@ protected:
 
     std::unique_ptr<TMainForm> makeForm() {
         auto f = std::make_unique<TMainForm>();
-        f->ShowMessage = [this](const QString& text) { messages.push_back(text); };
+        f->ShowMessage = [this, form = f.get()](const QString& text) {
+            messages.push_back(text);
+            pictureShownAtMessage.push_back(!form->DstImg->Bitmap().Empty());
+        };
         f->ExecuteOpenDialog = [this](QString& name) {
             name = openName;
             return !openName.isEmpty();
@@ -91,6 +94,7 @@ protected:
     QTemporaryDir cwd;
     std::unique_ptr<TMainForm> form;
     std::vector<QString> messages;
+    std::vector<bool> pictureShownAtMessage;
     std::vector<QUrl> urls;
     QString openName, saveName;
 
