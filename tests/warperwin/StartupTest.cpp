@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTimer>
 
 namespace {
@@ -127,7 +128,15 @@ TEST_F(WindowTest, WorkFolderThatCannotBeCreatedDisablesUndoOnly) {
 
 TEST_F(WindowTest, SecondCopyKeepsItsSnapshotsApart) {
     putDefaultPicture();
+    // The lock left by a copy that has ended holds nothing.
+    const QString folder = ApplicationDataFolder() + QStringLiteral("Grimaska/");
+    QDir().mkpath(folder);
+    QFile stale(folder + QStringLiteral("GrimaskaPhoto.lock"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("2147483646\nGrimaskaPhoto\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
     TMainForm& first = start();
+    EXPECT_EQ(first.WorkFolder, folder);
     stroke({200, 200}, {210, 200});
     ASSERT_TRUE(QFileInfo::exists(first.SnapshotFile(1)));
     auto second = makeForm();
