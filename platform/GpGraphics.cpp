@@ -261,7 +261,7 @@ struct GraphicsAccess {
         const TCanvas* canvas = g.target_->canvas;
         const bool canvasClip = canvas && canvas->HasClipRegion();
         if (canvasClip)
-            p.setClipPath(canvas->ClipRegion()->data().path);
+            p.setClipRegion(canvas->ClipRegion()->data().region);
         else
             p.setClipping(false);
         if (!s.clip.IsInfinite())

@@ -257,9 +257,7 @@ QRegion PathToQRegion(const QPainterPath& path) {
 TRegion ToTRegion(const QRegion& region) {
     TRegion r;
     // The region is ours and freshly made; its data is a private copy.
-    QPainterPath path;
-    path.addRegion(region);
-    const_cast<TRegion::Data&>(r.data()).path = path;
+    const_cast<TRegion::Data&>(r.data()).region = region;
     return r;
 }
 
