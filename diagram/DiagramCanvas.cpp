@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "diagram/DiagramBlock.h"
+#include "platform/Canvas.h"
 #include "platform/Region.h"
 
 const TEnumInfo MouseWheelModeInfo("TMouseWheelMode", {"mwOff", "mwHorizontal", "mwVertical"});
@@ -804,6 +805,28 @@ void TDiagram::DoDControlDblClick(TDiagramControl* c) {
     c->DblClick();
     if (OnDControlDblClick) OnDControlDblClick(this, c);
 }
+
+void TDiagram::DoBlockMouseEnter(TCustomDiagramBlock* block) {
+    if (OnBlockMouseEnter) OnBlockMouseEnter(this, block);
+}
+
+void TDiagram::DoBlockMouseLeave(TCustomDiagramBlock* block) {
+    if (OnBlockMouseLeave) OnBlockMouseLeave(this, block);
+}
+
+bool TDiagram::DoDrawLinkPoint(TCanvas* canvas, TLinkPoint* linkPoint, TPoint point) {
+    bool done = false;
+    if (OnDrawLinkPoint) OnDrawLinkPoint(this, canvas, linkPoint, point, done);
+    return done;
+}
+
+void TDiagram::SetClipRegion(TCanvas& canvas, const TRegion& region) {
+    // Our canvases keep no window origin, so the region goes in unshifted.
+    canvas.SelectClipRegion(nullptr);
+    canvas.SelectClipRegion(&region);
+}
+
+void TDiagram::ResetClipRegion(TCanvas& canvas) { canvas.SelectClipRegion(nullptr); }
 
 void TDiagram::DoLinkAdded(TDiagramControl* c, TCustomDiagramLine* link, TLinkPoint* lp) {
     if (OnLinkAdded) OnLinkAdded(this, c, link, lp);

@@ -15,6 +15,7 @@
 
 class TCustomDiagramBlock;
 class TCustomDiagramLine;
+class TRegion;
 
 enum TMouseWheelMode { mwOff, mwHorizontal, mwVertical };
 enum TDiagramKeyAction { kaEscape, kaMove, kaPage, kaResize, kaSelect };
@@ -231,6 +232,14 @@ class TDiagram : public TCustomControl {
     void DoDControlMouseMove(TDiagramControl* c, TShiftState s, int x, int y);
     void DoDControlClick(TDiagramControl* c);
     void DoDControlDblClick(TDiagramControl* c);
+    // Blocks call these after their own enter and leave hooks.
+    void DoBlockMouseEnter(TCustomDiagramBlock* block);
+    void DoBlockMouseLeave(TCustomDiagramBlock* block);
+    // True when the handler drew the link point itself; point in client pixels.
+    bool DoDrawLinkPoint(TCanvas* canvas, TLinkPoint* linkPoint, TPoint point);
+    // Confines drawing on canvas to region (client pixels) until reset.
+    void SetClipRegion(TCanvas& canvas, const TRegion& region);
+    void ResetClipRegion(TCanvas& canvas);
     void DoLinkAdded(TDiagramControl* c, TCustomDiagramLine* link, TLinkPoint* linkPoint);
     void DoLinkRemoved(TDiagramControl* c, TCustomDiagramLine* link, TLinkPoint* linkPoint);
     // Opens the in-place editor on the control's text.

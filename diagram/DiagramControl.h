@@ -172,6 +172,13 @@ class TDiagramControl : public TComponent {
 
     TControlLinkEvent OnLinkAdded, OnLinkRemoved;
 
+    // Stored-rules of the properties its descendants publish: Angle when
+    // not 0, Font when not taken from the canvas, ShowHint when not taken
+    // from the canvas.
+    bool AngleStored() const { return angle_ != 0; }
+    bool FontStored() const { return !diagramFont_; }
+    bool ShowHintStored() const { return !parentShowHint_; }
+
 protected:
     // Unselects an element that stopped being drawable.
     void UpdateSelectable();

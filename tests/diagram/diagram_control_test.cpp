@@ -203,3 +203,69 @@ TEST(DiagramRegistry, FindsByIDWithoutRegardToCase) {
     EXPECT_EQ(RegDControls().Items(index)->Category, "Lines");
     EXPECT_THROW(RegDControls().Items(count), EListError);
 }
+
+namespace {
+// A block kind publishing the element properties as blocks do, with their
+// stored-rules.
+class TPublishingBlock : public TTestBlock {
+public:
+    static const TClass& StaticClass() {
+        using T = TPublishingBlock;
+        static const TClass c = DescribeClass<T>("TPublishingBlock", &TTestBlock::StaticClass(),
+                                                 [](auto& p) {
+            p.Float("Angle", &T::Angle, &T::SetAngle).Stored(&T::AngleStored);
+            p.Set("Restrictions", ControlRestrictionInfo, &T::Restrictions, &T::SetRestrictions);
+            p.Object("Font", &T::Font).Stored(&T::FontStored);
+            p.Boolean("DiagramFont", &T::DiagramFont, &T::SetDiagramFont);
+            p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Stored(&T::ShowHintStored);
+            p.Boolean("ParentShowHint", &T::ParentShowHint, &T::SetParentShowHint);
+            p.String("Hint", &T::Hint, &T::SetHint);
+            p.Mapped("Cursor", CursorIdents, &T::Cursor, &T::SetCursor);
+            p.String("StringData", &T::StringData, &T::SetStringData);
+            p.Boolean("Visible", &T::Visible, &T::SetVisible);
+            p.Integer("Layer", &T::Layer, &T::SetLayer);
+            p.Integer("Transparency", &T::Transparency, &T::SetTransparency);
+        });
+        return c;
+    }
+    const char* ClassName() const override { return "TPublishingBlock"; }
+    const TClass* ClassType() const override { return &StaticClass(); }
+};
+} // namespace
+
+TEST(DiagramControl, PublishedPropertiesOfBlocksWithTheirStoredRules) {
+    TPublishingBlock b;
+    auto written = [&](const char* name) { return ShouldWriteProp(b, GetPropInfo(b, name)); };
+    // No ordinal declares a default: written even at their initial values.
+    for (const char* name : {"Restrictions", "DiagramFont", "ParentShowHint", "Cursor",
+                             "Visible", "Layer", "Transparency", "Left", "Top"})
+        EXPECT_TRUE(written(name)) << name;
+    EXPECT_FALSE(written("Angle"));
+    EXPECT_FALSE(written("Font"));
+    EXPECT_FALSE(written("ShowHint"));
+    b.SetAngle(90);
+    b.SetShowHint(true);
+    TFont f;
+    f.SetName("Serif");
+    b.SetFont(&f);
+    EXPECT_TRUE(written("Angle"));
+    EXPECT_TRUE(written("Font"));
+    EXPECT_TRUE(written("ShowHint"));
+
+    const TPropInfo& r = GetPropInfo(b, "restrictions");
+    SetOrdProp(b, r, TextToOrd(r, "[crNoMove, crNoSelect]"));
+    EXPECT_EQ(b.Restrictions(), (TControlRestrictions{crNoMove, crNoSelect}));
+    EXPECT_EQ(OrdToText(r, GetOrdProp(b, r)), "[crNoMove, crNoSelect]");
+    const TPropInfo& cursor = GetPropInfo(b, "Cursor");
+    EXPECT_EQ(cursor.OrdType, TOrdType::SWord);
+    SetOrdProp(b, cursor, TextToOrd(cursor, "crHandPoint"));
+    EXPECT_EQ(b.Cursor(), crHandPoint);
+
+    // Copying by the descriptions carries them all.
+    TPublishingBlock c;
+    AssignProperties(c, b);
+    EXPECT_EQ(c.Angle(), 90);
+    EXPECT_EQ(c.Font()->Name(), "Serif");
+    EXPECT_EQ(c.Restrictions(), b.Restrictions());
+    EXPECT_EQ(c.Cursor(), crHandPoint);
+}
