@@ -32,8 +32,9 @@ TBitmap32 Photograph(int32_t w, int32_t h) {
 void FillWaves(TVectorMap& map) {
     for (int32_t y = 0; y < map.Height(); ++y)
         for (int32_t x = 0; x < map.Width(); ++x)
-            map.SetVectorAt(x, y, {FloatToFixed(6.0f * std::sin(y * 0.01f)),
-                                   FloatToFixed(-4.0f * std::cos(x * 0.013f))});
+            map.SetVectorAt(x, y,
+                            {FloatToFixed(6.0f * std::sin(y * 0.01f)),
+                             FloatToFixed(-4.0f * std::cos(x * 0.013f))});
 }
 
 void BM_ApplyBrush(benchmark::State& state) {
@@ -69,7 +70,10 @@ void BM_TransformBitmap(benchmark::State& state) {
         TransformBitmap(view, session.OriginalImage(), session.Warp());
     benchmark::DoNotOptimize(view.Bits());
 }
-BENCHMARK(BM_TransformBitmap)->Args({4000, 3000})->Args({6000, 4000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformBitmap)
+    ->Args({4000, 3000})
+    ->Args({6000, 4000})
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef GRIMASKA_BENCH_OPENCV
 void BM_OpenCVRemap(benchmark::State& state) {
@@ -121,9 +125,10 @@ BENCHMARK(BM_MeshLoad)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // One time per benchmark: its run, or the median of its repetitions.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.aggregate_name.empty())
-                times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            if (run.aggregate_name.empty() || run.aggregate_name == "median")
+                times[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, std::pair<double, double>> times; // real, CPU

@@ -49,6 +49,7 @@ void TBitmap::SetSize(int width, int height) {
         image.fill(Qt::white);
         d_->image = std::move(image);
     }
+    raw_.clear();
     changed();
 }
 
@@ -73,11 +74,15 @@ void TBitmap::Assign(const TPersistent* source) {
     }
     if (bitmap == this) return;
     QImage copy = bitmap->d_->image.copy();
+    std::vector<uint8_t> raw = bitmap->raw_;
     TCanvasAccess::EndPainting(*canvas_);
     d_->image = std::move(copy);
+    raw_ = std::move(raw);
+    pixelFormat_ = bitmap->pixelFormat_;
+    SetTransparent(bitmap->Transparent());
     changed();
 }
 
 void TBitmap::changed() {
-    if (OnChange) OnChange(this);
+    Changed();
 }

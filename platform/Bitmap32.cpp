@@ -12,15 +12,15 @@ TColor32 Color32(TColor c) {
 }
 
 namespace {
-inline uint32_t div255(uint32_t v) { return (v + 127) / 255; }
+inline uint32_t div255(uint32_t v) {
+    return (v + 127) / 255;
+}
 } // namespace
 
 TColor32 BlendReg(TColor32 f, TColor32 b) {
     uint32_t fa = f >> 24;
-    if (fa == 0xFF)
-        return (f & 0x00FFFFFF) | (b & 0xFF000000);
-    if (fa == 0)
-        return b;
+    if (fa == 0xFF) return (f & 0x00FFFFFF) | (b & 0xFF000000);
+    if (fa == 0) return b;
     uint32_t out = b & 0xFF000000;
     for (int shift = 0; shift <= 16; shift += 8) {
         uint32_t fc = (f >> shift) & 0xFF, bc = (b >> shift) & 0xFF;
@@ -31,15 +31,11 @@ TColor32 BlendReg(TColor32 f, TColor32 b) {
 
 TColor32 MergeReg(TColor32 f, TColor32 b) {
     uint32_t fa = f >> 24;
-    if (fa == 0xFF)
-        return f;
-    if (fa == 0)
-        return b;
+    if (fa == 0xFF) return f;
+    if (fa == 0) return b;
     uint32_t ba = b >> 24;
-    if (ba == 0)
-        return f;
-    if (ba == 0xFF)
-        return BlendReg(f, b) | 0xFF000000;
+    if (ba == 0) return f;
+    if (ba == 0xFF) return BlendReg(f, b) | 0xFF000000;
     // Both partly transparent: coverage is fa + ba (1 - fa); each channel is
     // the coverage-weighted mean of the two layers.
     uint32_t cover = fa * 255 + ba * (255 - fa); // in 1/255 of alpha units
@@ -77,19 +73,16 @@ void TNotifiablePersistent::Changed() {
         pendingChange_ = true;
         return;
     }
-    if (OnChange)
-        OnChange(this);
+    if (OnChange) OnChange(this);
 }
 
 void TCustomMap::SetSize(int32_t width, int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (width == width_ && height == height_)
-        return;
+    if (width == width_ && height == height_) return;
     ResizeStorage(width, height);
     Changed();
-    if (OnResize)
-        OnResize(this);
+    if (OnResize) OnResize(this);
 }
 
 void TCustomMap::ResizeStorage(int32_t width, int32_t height) {
@@ -105,8 +98,8 @@ void TBitmap32::ResizeStorage(int32_t width, int32_t height) {
     if (count > 0) {
         bits_ = AllocateLargeArray<TColor32>(count);
         if (!bits_)
-            throw Exception(Format("Mémoire insuffisante pour une image de %d × %d pixels.", width,
-                                   height));
+            throw Exception(
+                Format("Mémoire insuffisante pour une image de %d × %d pixels.", width, height));
         std::memset(bits_.get(), 0, count * sizeof(TColor32));
     }
     width_ = width;
@@ -120,8 +113,7 @@ void TBitmap32::Assign(const TPersistent* source) {
         TPersistent::Assign(source);
         return;
     }
-    if (other == this)
-        return;
+    if (other == this) return;
     BeginUpdate();
     SetSize(other->Width(), other->Height());
     if (bits_)
@@ -143,16 +135,14 @@ void TBitmap32::Clear(TColor32 color) {
 
 void TBitmap32::FillRectS(const TRect& r, TColor32 color) {
     TRect area;
-    if (!IntersectRect(area, r, clipRect_))
-        return;
+    if (!IntersectRect(area, r, clipRect_)) return;
     for (int32_t y = area.Top; y < area.Bottom; ++y)
         std::fill(ScanLine(y) + area.Left, ScanLine(y) + area.Right, color);
     Changed(area);
 }
 
 void TBitmap32::SetClipRect(const TRect& r) {
-    if (!IntersectRect(clipRect_, r, BoundsRect()))
-        clipRect_ = {};
+    if (!IntersectRect(clipRect_, r, BoundsRect())) clipRect_ = {};
 }
 
 void TBitmap32::SetDrawMode(TDrawMode m) {
@@ -177,8 +167,7 @@ void TBitmap32::SetMasterAlpha(uint8_t a) {
 }
 
 TColor32 TBitmap32::CombinePixel(TColor32 src, TColor32 dst) const {
-    if (drawMode_ == dmOpaque)
-        return src;
+    if (drawMode_ == dmOpaque) return src;
     return combineMode_ == cmMerge ? MergeRegEx(src, dst, masterAlpha_)
                                    : BlendRegEx(src, dst, masterAlpha_);
 }

@@ -17,10 +17,18 @@ using TColor32 = uint32_t;
 constexpr TColor32 Color32(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0xFF) {
     return (TColor32(a) << 24) | (TColor32(r) << 16) | (TColor32(g) << 8) | TColor32(b);
 }
-constexpr uint8_t AlphaComponent(TColor32 c) { return uint8_t(c >> 24); }
-constexpr uint8_t RedComponent(TColor32 c) { return uint8_t(c >> 16); }
-constexpr uint8_t GreenComponent(TColor32 c) { return uint8_t(c >> 8); }
-constexpr uint8_t BlueComponent(TColor32 c) { return uint8_t(c); }
+constexpr uint8_t AlphaComponent(TColor32 c) {
+    return uint8_t(c >> 24);
+}
+constexpr uint8_t RedComponent(TColor32 c) {
+    return uint8_t(c >> 16);
+}
+constexpr uint8_t GreenComponent(TColor32 c) {
+    return uint8_t(c >> 8);
+}
+constexpr uint8_t BlueComponent(TColor32 c) {
+    return uint8_t(c);
+}
 // An opaque pixel of a class-library colour (system colours resolved).
 TColor32 Color32(TColor c);
 
@@ -102,8 +110,7 @@ public:
     }
     // Writes only inside the clip rectangle.
     void SetPixelS(int32_t x, int32_t y, TColor32 c) {
-        if (PtInRect(clipRect_, {x, y}))
-            SetPixel(x, y, c);
+        if (PtInRect(clipRect_, {x, y})) SetPixel(x, y, c);
     }
 
     void Clear(TColor32 color);

@@ -314,7 +314,7 @@ public:
         p_->setBrush(Qt::NoBrush);
         p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (canvas.HasClipRegion())
-            p_->setClipRegion(canvas.ClipRegion()->data().region);
+            p_->setClipPath(canvas.ClipRegion()->data().path);
         else
             p_->setClipping(false);
     }

@@ -33,7 +33,7 @@ struct TTextMetric {
 };
 // Set in tmPitchAndFamily for an outline font, which can be drawn turned.
 constexpr uint8_t TMPF_TRUETYPE = 0x04;
-// Colour Pixels answers for a point outside the device.
+// Colour Pixels answers for a point outside the device or the clip region.
 constexpr TColor CLR_INVALID = TColor(0xFFFFFFFFu);
 
 class TCanvas : public TPersistent {

@@ -168,3 +168,27 @@ void DecodeImage(const uint8_t* data, size_t size, TRasterImage& image) {
     }
     throw EInvalidGraphic("Fichier image incorrect : format inconnu");
 }
+
+void ProbeImageSize(const uint8_t* data, size_t size, int& width, int& height) {
+    switch (SniffImageFormat(data, size)) {
+    case TImageFormat::Jpeg:
+        return ProbeJpegSize(data, size, width, height);
+    case TImageFormat::Png:
+        return ProbePngSize(data, size, width, height);
+    case TImageFormat::Bmp:
+        return ProbeBmpSize(data, size, width, height);
+    case TImageFormat::Gif:
+        if (size < 10)
+            throw EInvalidGraphic("Fichier GIF incorrect");
+        CheckImageSize(data[6] | data[7] << 8, data[8] | data[9] << 8);
+        width = data[6] | data[7] << 8;
+        height = data[8] | data[9] << 8;
+        return;
+    case TImageFormat::Emf:
+    case TImageFormat::Wmf:
+        throw EInvalidGraphic("Un métafichier n'est pas une image point par point");
+    case TImageFormat::Unknown:
+        break;
+    }
+    throw EInvalidGraphic("Fichier image incorrect : format inconnu");
+}

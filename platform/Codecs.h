@@ -95,6 +95,15 @@ void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image, TRasterIma
 void DecodeGif(const uint8_t* data, size_t size, TRasterImage& image);
 void DecodeImage(const uint8_t* data, size_t size, TRasterImage& image);
 
+// The size a picture file announces, read from its header only (the JPEG and
+// PNG headers are checked by their libraries). Raises EInvalidGraphic for a
+// header that is broken, cut or of an unknown format, or a size past
+// MaxPixels.
+void ProbeImageSize(const uint8_t* data, size_t size, int& width, int& height);
+void ProbeJpegSize(const uint8_t* data, size_t size, int& width, int& height);
+void ProbePngSize(const uint8_t* data, size_t size, int& width, int& height);
+void ProbeBmpSize(const uint8_t* data, size_t size, int& width, int& height);
+
 // Encoders write a whole file into out, replacing its content (its capacity is
 // reused). An empty image raises EInvalidGraphic; on failure out is cleared.
 // JPEG: baseline, 4:2:0, quality 1..100 (clamped); alpha is dropped.

@@ -310,6 +310,12 @@ void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image, TRasterIma
     image.swap(result);
 }
 
+void ProbeBmpSize(const uint8_t* data, size_t size, int& width, int& height) {
+    Header hd = readHeader(data, size);
+    width = static_cast<int>(hd.width);
+    height = static_cast<int>(hd.height);
+}
+
 void EncodeBmp(const TRasterImage& image, int bitsPerPixel, std::vector<uint8_t>& out) {
     out.clear();
     if (image.Empty()) throw EInvalidGraphic("Impossible d'enregistrer une image vide");

@@ -232,7 +232,37 @@ bool jpegCompress(jpeg_compress_struct* cinfo, JpegErrorManager* err, const TRas
     return true;
 }
 
+void initSource(MemorySource& src, JpegErrorManager& err, const uint8_t* data, size_t size) {
+    src.pub.next_input_byte = data;
+    src.pub.bytes_in_buffer = size;
+    src.pub.init_source = sourceInit;
+    src.pub.fill_input_buffer = sourceFill;
+    src.pub.skip_input_data = sourceSkip;
+    src.pub.resync_to_restart = jpeg_resync_to_restart;
+    src.pub.term_source = sourceTerm;
+    src.err = &err;
+}
+
 } // namespace
+
+void ProbeJpegSize(const uint8_t* data, size_t size, int& width, int& height) {
+    if (size < 4 || SniffImageFormat(data, size) != TImageFormat::Jpeg)
+        throw EInvalidGraphic("Fichier JPEG incorrect");
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    initErrorManager(err);
+    cinfo.err = &err.pub;
+    jpeg_create_decompress(&cinfo);
+    DecompressGuard guard{&cinfo};
+    MemorySource src;
+    initSource(src, err, data, size);
+    cinfo.src = &src.pub;
+    if (!jpegStart(&cinfo, &err))
+        raiseJpegError(err);
+    CheckImageSize(cinfo.output_width, cinfo.output_height);
+    width = static_cast<int>(cinfo.output_width);
+    height = static_cast<int>(cinfo.output_height);
+}
 
 void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
     if (size < 4 || SniffImageFormat(data, size) != TImageFormat::Jpeg)
@@ -244,14 +274,7 @@ void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterIm
     jpeg_create_decompress(&cinfo);
     DecompressGuard guard{&cinfo};
     MemorySource src;
-    src.pub.next_input_byte = data;
-    src.pub.bytes_in_buffer = size;
-    src.pub.init_source = sourceInit;
-    src.pub.fill_input_buffer = sourceFill;
-    src.pub.skip_input_data = sourceSkip;
-    src.pub.resync_to_restart = jpeg_resync_to_restart;
-    src.pub.term_source = sourceTerm;
-    src.err = &err;
+    initSource(src, err, data, size);
     cinfo.src = &src.pub;
 
     if (!jpegStart(&cinfo, &err)) raiseJpegError(err);

@@ -155,6 +155,25 @@ void DecodePng(const uint8_t* data, size_t size, TRasterImage& image, TRasterIma
     image.swap(result);
 }
 
+void ProbePngSize(const uint8_t* data, size_t size, int& width, int& height) {
+    if (SniffImageFormat(data, size) != TImageFormat::Png)
+        throw EInvalidGraphic("Fichier PNG incorrect");
+    PngState st;
+    st.data = data;
+    st.size = size;
+    ReadGuard guard{png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, onPngError, onPngWarning),
+                    nullptr};
+    if (!guard.png || !(guard.info = png_create_info_struct(guard.png)))
+        throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
+    png_set_read_fn(guard.png, &st, pngRead);
+    png_uint_32 w = 0, h = 0;
+    if (!pngReadHeader(guard.png, guard.info, &w, &h))
+        raisePngError(st);
+    CheckImageSize(w, h);
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+}
+
 void EncodePng(const TRasterImage& image, std::vector<uint8_t>& out) {
     out.clear();
     if (image.Empty()) throw EInvalidGraphic("Impossible d'enregistrer une image vide");

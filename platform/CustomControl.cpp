@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleHints>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cstdio>
@@ -327,6 +328,20 @@ struct TCustomControl::Window : QWidget {
             if (key) control.KeyUp(key, modifiersToShift(e->modifiers()));
         });
     }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        std::string hint;
+        TRect area = control.ClientRect();
+        bool show = false;
+        guarded([&] { show = control.HintShow(Point(help->x(), help->y()), hint, area); });
+        if (show && !hint.empty())
+            QToolTip::showText(help->globalPos(), QString::fromStdString(hint), this,
+                               QRect(area.Left, area.Top, area.Width(), area.Height()));
+        else
+            QToolTip::hideText();
+        return true;
+    }
     void focusInEvent(QFocusEvent*) override {
         guarded([&] { control.DoEnter(); });
     }
@@ -358,6 +373,7 @@ const TClass& TCustomControl::StaticClass() {
             p.Boolean("Ctl3D", &T::Ctl3D, &T::SetCtl3D).Stored(&T::ctl3DStored);
             p.Mapped("Cursor", CursorIdents, &T::Cursor, &T::SetCursor).Default(crDefault);
             p.Object("Font", &T::Font).Stored(&T::fontStored);
+            p.String("Hint", &T::Hint, &T::SetHint);
             p.Boolean("ParentColor", &T::ParentColor, &T::SetParentColor).Default(true);
             p.Boolean("ParentCtl3D", &T::ParentCtl3D, &T::SetParentCtl3D).Default(true);
             p.Boolean("ParentFont", &T::ParentFont, &T::SetParentFont).Default(true);
@@ -374,7 +390,7 @@ TCustomControl::TCustomControl()
       font_(std::make_unique<TFont>()) {
     font_->OnChange = [this](TObject*) {
         parentFont_ = false;
-        Invalidate();
+        FontChanged();
     };
 }
 
@@ -581,6 +597,23 @@ bool TCustomControl::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
 
 void TCustomControl::Resize() {
     if (OnResize) OnResize(this);
+}
+
+void TCustomControl::FontChanged() {
+    Invalidate();
+}
+
+void TCustomControl::SetShowHint(bool v) {
+    if (v == showHint_) return;
+    showHint_ = v;
+    ShowHintChanged();
+}
+
+bool TCustomControl::HintShow(TPoint, std::string& hint, TRect& cursorRect) {
+    if (!showHint_ || hint_.empty()) return false;
+    hint = hint_;
+    cursorRect = ClientRect();
+    return true;
 }
 
 void TCustomControl::DoEnter() {

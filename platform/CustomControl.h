@@ -75,8 +75,10 @@ class TCustomControl : public TComponent {
     void SetTabOrder(int v) { tabOrder_ = v; }
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor v);
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& v) { hint_ = v; }
     bool ShowHint() const { return showHint_; }
-    void SetShowHint(bool v) { showHint_ = v; }
+    void SetShowHint(bool v);
 
     // The canvas of the back buffer, sized to the client area. Drawing on
     // it outside Paint is presented on the window at the next refresh.
@@ -134,6 +136,13 @@ protected:
     virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
     // After the client size changed.
     virtual void Resize();
+    // After Font or ShowHint changed.
+    virtual void FontChanged();
+    virtual void ShowHintChanged() {}
+    // The mouse rests at pos (client pixels): true shows hint, which stays
+    // while the mouse is inside cursorRect (client pixels). By default the
+    // control's own Hint over the whole client area, when ShowHint is set.
+    virtual bool HintShow(TPoint pos, std::string& hint, TRect& cursorRect);
     virtual void DoEnter();
     virtual void DoExit();
 
@@ -153,6 +162,7 @@ private:
     bool parentColor_ = true, parentFont_ = true, ctl3D_ = true, parentCtl3D_ = true;
     bool doubleBuffered_ = false, tabStop_ = false, showHint_ = false;
     int tabOrder_ = -1;
+    std::string hint_;
     TCursor cursor_ = crDefault;
     bool dirty_ = true, painting_ = false, clicked_ = false;
     int wheelAccumulator_ = 0;

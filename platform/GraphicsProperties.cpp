@@ -77,6 +77,6 @@ const TClass& TFont::StaticClass() {
 
 const TClass& TBitmap::StaticClass() {
     static const TClass c =
-        DescribeClass<TBitmap>("TBitmap", &TPersistent::StaticClass(), [](auto&) {});
+        DescribeClass<TBitmap>("TBitmap", &TGraphic::StaticClass(), [](auto&) {});
     return c;
 }

@@ -9,14 +9,16 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QRegion>
+#include <QPainterPath>
 
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Region.h"
 
+// Filled with the alternate (odd-even) rule; a pixel is inside when its
+// centre is.
 struct TRegion::Data {
-    QRegion region;
+    QPainterPath path;
 };
 
 struct TCanvasAccess {
@@ -39,7 +41,7 @@ struct TCanvasAccess {
     // drawing calls and restores them afterwards, so other users keep
     // their painter state. Null when the canvas has no device. A layer that
     // clips on its own intersects with the canvas's ClipRegion() (its
-    // data().region), as drawing on a clipped device context would.
+    // data().path), as drawing on a clipped device context would.
     static QPainter* Painter(TCanvas& canvas);
     // Ends the painter (it begins again on the next drawing call).
     static void EndPainting(TCanvas& canvas);

@@ -27,7 +27,6 @@ public:
     TRegion Intersected(const TRegion& other) const;
     TRegion Intersected(const TRect& r) const;
     TRegion United(const TRegion& other) const;
-    bool operator==(const TRegion& other) const;
 
     struct Data;
     const Data& data() const { return *d_; }

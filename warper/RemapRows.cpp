@@ -74,8 +74,7 @@ __attribute__((target("avx2"))) inline __m256i fixedToInteger(__m256i a) {
 
 // Returns the number of pixels done; the scalar loop finishes the rest.
 __attribute__((target("avx2"))) int32_t rowAVX2(const Frame& f, const RowJob& job) {
-    if (f.combine == Combine::General)
-        return 0;
+    if (f.combine == Combine::General) return 0;
     const auto& t = f.terms;
     const __m256i csx = _mm256_set1_epi32(t.CombinedScale.X);
     const __m256i csy = _mm256_set1_epi32(t.CombinedScale.Y);
@@ -98,10 +97,8 @@ __attribute__((target("avx2"))) int32_t rowAVX2(const Frame& f, const RowJob& jo
             __m256 a = _mm256_loadu_ps(reinterpret_cast<const float*>(job.vectors + i));
             __m256 b = _mm256_loadu_ps(reinterpret_cast<const float*>(job.vectors + i + 4));
             // x0 x1 x4 x5 | x2 x3 x6 x7, reordered to x0..x7; y likewise.
-            vx = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)),
-                                          0xD8);
-            vy = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)),
-                                          0xD8);
+            vx = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)), 0xD8);
+            vy = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)), 0xD8);
         } else {
             vx = vy = zero;
         }
@@ -137,21 +134,26 @@ __attribute__((target("avx2"))) int32_t rowAVX2(const Frame& f, const RowJob& jo
     return i;
 }
 
-bool detectAVX2() { return __builtin_cpu_supports("avx2"); }
+bool detectAVX2() {
+    return __builtin_cpu_supports("avx2");
+}
 #else
-bool detectAVX2() { return false; }
+bool detectAVX2() {
+    return false;
+}
 #endif
 
 const bool kUseAVX2 = detectAVX2();
 
 } // namespace
 
-bool RemapRowsVectorised() { return kUseAVX2; }
+bool RemapRowsVectorised() {
+    return kUseAVX2;
+}
 
 void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransformation& t,
                      const TRect& r) {
-    if (r.Right <= r.Left || r.Bottom <= r.Top)
-        return;
+    if (r.Right <= r.Left || r.Bottom <= r.Top) return;
     Frame f;
     f.srcBits = src.Bits();
     f.srcStride = src.Width();
@@ -171,31 +173,28 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
     const int32_t count = r.Right - r.Left;
     std::vector<TFixed> columnTerms(size_t(count) + 8);
     for (int32_t i = 0; i < count; ++i)
-        columnTerms[size_t(i)] =
-            FixedMultiply(FixedSub(IntToFixed(r.Left + i), f.terms.DstTranslate.X),
-                          f.terms.DstScale.X);
+        columnTerms[size_t(i)] = FixedMultiply(
+            FixedSub(IntToFixed(r.Left + i), f.terms.DstTranslate.X), f.terms.DstScale.X);
     // Pixels whose cell lies outside the mesh read a zero vector.
     const int32_t offX = f.terms.Offset.X, offY = f.terms.Offset.Y;
     const int32_t inFrom = std::clamp(offX, r.Left, r.Right);
     const int32_t inTo = std::clamp(int32_t(int64_t(offX) + map.Width()), inFrom, r.Right);
 
     for (int32_t y = r.Top; y < r.Bottom; ++y) {
-        f.rowTerm = FixedMultiply(FixedSub(IntToFixed(y), f.terms.DstTranslate.Y),
-                                  f.terms.DstScale.Y);
+        f.rowTerm =
+            FixedMultiply(FixedSub(IntToFixed(y), f.terms.DstTranslate.Y), f.terms.DstScale.Y);
         TColor32* dstRow = dst.ScanLine(y);
         const int32_t cellY = y - offY;
         const bool rowInside = vectors && cellY >= 0 && cellY < map.Height();
         auto run = [&](int32_t from, int32_t to, bool withVectors) {
-            if (to <= from)
-                return;
-            RowJob job{withVectors ? vectors + (size_t(cellY) * size_t(map.Width()) +
-                                                size_t(from - offX))
-                                   : nullptr,
+            if (to <= from) return;
+            RowJob job{withVectors
+                           ? vectors + (size_t(cellY) * size_t(map.Width()) + size_t(from - offX))
+                           : nullptr,
                        columnTerms.data() + (from - r.Left), dstRow + from, to - from};
             int32_t done = 0;
 #ifdef GRIMASKA_REMAP_AVX2
-            if (kUseAVX2)
-                done = rowAVX2(f, job);
+            if (kUseAVX2) done = rowAVX2(f, job);
 #endif
             rowScalar(f, job, done);
         };

@@ -167,16 +167,16 @@ void TRemapTransformation::ReverseMapFixed(TFixed x, TFixed y, TFixed& srcX, TFi
     const FixedTerms& t = fixed_;
     TFixedPoint v =
         vectorMap_->InterpolatedVectorAt(FixedSub(x, offsetFixed_.X), FixedSub(y, offsetFixed_.Y));
-    srcX = FixedAdd(
-        FixedMultiply(FixedAdd(FixedMultiply(FixedSub(x, t.DstTranslate.X), t.DstScale.X),
-                               FixedMultiply(v.X, t.CombinedScale.X)),
-                      t.SrcScale.X),
-        t.SrcTranslate.X);
-    srcY = FixedAdd(
-        FixedMultiply(FixedAdd(FixedMultiply(FixedSub(y, t.DstTranslate.Y), t.DstScale.Y),
-                               FixedMultiply(v.Y, t.CombinedScale.Y)),
-                      t.SrcScale.Y),
-        t.SrcTranslate.Y);
+    srcX =
+        FixedAdd(FixedMultiply(FixedAdd(FixedMultiply(FixedSub(x, t.DstTranslate.X), t.DstScale.X),
+                                        FixedMultiply(v.X, t.CombinedScale.X)),
+                               t.SrcScale.X),
+                 t.SrcTranslate.X);
+    srcY =
+        FixedAdd(FixedMultiply(FixedAdd(FixedMultiply(FixedSub(y, t.DstTranslate.Y), t.DstScale.Y),
+                                        FixedMultiply(v.Y, t.CombinedScale.Y)),
+                               t.SrcScale.Y),
+                 t.SrcTranslate.Y);
 }
 
 void TRemapTransformation::ReverseMapFloat(float x, float y, float& srcX, float& srcY) {
@@ -209,8 +209,7 @@ void TransformBitmapRect(TBitmap32& dst, const TBitmap32& src, TTransformation& 
     TRect r{std::max({bounds.Left, dc.Left, clip.Left}), std::max({bounds.Top, dc.Top, clip.Top}),
             std::min({bounds.Right, dc.Right, clip.Right}),
             std::min({bounds.Bottom, dc.Bottom, clip.Bottom})};
-    if (r.Right < r.Left || r.Bottom < r.Top)
-        return;
+    if (r.Right < r.Left || r.Bottom < r.Top) return;
     transformation.EnsurePrepared();
     if (typeid(transformation) == typeid(TRemapTransformation))
         RenderRemapRows(dst, src, static_cast<TRemapTransformation&>(transformation), r);
@@ -225,8 +224,7 @@ void TransformBitmap(TBitmap32& dst, const TBitmap32& src, TTransformation& tran
 
 void MakeBorderTransparent(TBitmap32& bitmap, const TRect& rect) {
     TRect r;
-    if (!IntersectRect(r, rect, bitmap.BoundsRect()))
-        return;
+    if (!IntersectRect(r, rect, bitmap.BoundsRect())) return;
     const TRect& c = bitmap.ClipRect();
     if (!(r.Left < r.Right && r.Top < r.Bottom && r.Left < c.Right && r.Top < c.Bottom &&
           r.Right > c.Left && r.Bottom > c.Top))

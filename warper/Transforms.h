@@ -43,8 +43,7 @@ public:
     TFixedPoint ForwardPoint(TFixedPoint p);
     TFloatPoint ForwardPoint(TFloatPoint p);
     void EnsurePrepared() {
-        if (!prepared_)
-            Prepare();
+        if (!prepared_) Prepare();
     }
 
 protected:

@@ -38,7 +38,9 @@ void putInt32(uint8_t* p, int32_t v) {
         p[i] = uint8_t(uint32_t(v) >> (8 * i));
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 // Null when the storage cannot be obtained (including counts no allocation
 // can hold).
@@ -54,16 +56,14 @@ TLargeArray<TFixedPoint> allocateVectors(size_t count) {
 struct FileHandle {
     int fd = -1;
     ~FileHandle() {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
     }
 };
 } // namespace
 
 TFixed FloatToFixed(float v) {
     double d = double(v) * 65536.0; // exact: a power-of-two scale of a float
-    if (!(std::fabs(d) < 9223372036854775808.0))
-        return 0;
+    if (!(std::fabs(d) < 9223372036854775808.0)) return 0;
     return TFixed(uint32_t(uint64_t(int64_t(std::nearbyint(d)))));
 }
 
@@ -82,13 +82,11 @@ bool MeshFloatsToFixed(uint32_t* words, size_t count) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i),
                          _mm_cvtps_epi32(_mm_mul_ps(v, scale)));
     }
-    if (_mm_movemask_ps(ok) != 0xF)
-        return false;
+    if (_mm_movemask_ps(ok) != 0xF) return false;
 #endif
     for (; i < count; ++i) {
         float v = std::bit_cast<float>(words[i]);
-        if (!(std::fabs(v) < 32768.0f))
-            return false;
+        if (!(std::fabs(v) < 32768.0f)) return false;
         words[i] = uint32_t(FloatToFixed(v));
     }
     return true;
@@ -128,8 +126,7 @@ void TVectorMap::ResizeStorage(int32_t width, int32_t height) {
     if (width > 0 && height > 0) {
         size_t count = size_t(width) * size_t(height);
         vectors_ = allocateVectors(count);
-        if (!vectors_)
-            throw Exception(kNoMemory);
+        if (!vectors_) throw Exception(kNoMemory);
         std::memset(vectors_.get(), 0, count * sizeof(TFixedPoint));
     }
     width_ = width;
@@ -151,8 +148,7 @@ void TVectorMap::SetVectorCombineMode(TVectorCombineMode mode) {
 TFixedPoint TVectorMap::InterpolatedVectorAt(TFixed x, TFixed y) const {
     int32_t ix = x >> 16, iy = y >> 16;
     uint32_t fx = uint32_t(x) & 0xFFFF, fy = uint32_t(y) & 0xFFFF;
-    if (ix < 0 || ix > width_ - 1 || iy < 0 || iy > height_ - 1)
-        return {0, 0};
+    if (ix < 0 || ix > width_ - 1 || iy < 0 || iy > height_ - 1) return {0, 0};
     int32_t colStep = ix == width_ - 1 ? 0 : 1;
     int32_t rowStep = iy == height_ - 1 ? 0 : 1;
     TFixedPoint v00 = VectorAt(ix, iy), v10 = VectorAt(ix + colStep, iy);
@@ -169,26 +165,21 @@ TFloatPoint TVectorMap::FloatVectorAt(float x, float y) const {
 
 template <class ReadFn>
 void TVectorMap::load(uint64_t totalSize, ReadFn&& read, const std::string& fileName) {
-    if (totalSize < kHeaderSize)
-        truncated(fileName);
+    if (totalSize < kHeaderSize) truncated(fileName);
     uint8_t header[kHeaderSize];
     read(header, kHeaderSize);
     for (int i = 0; i < 8; ++i)
-        if (lower(char(header[4 + i])) != lower(kTag[i]))
-            throw Exception(kBadFormat);
+        if (lower(char(header[4 + i])) != lower(kTag[i])) throw Exception(kBadFormat);
     int32_t width = readInt32(header + 16), height = readInt32(header + 20);
-    if (width < 0 || height < 0)
-        throw Exception(kBadFormat);
+    if (width < 0 || height < 0) throw Exception(kBadFormat);
     // Both factors are below 2^31, so the cell count cannot overflow; the file
     // must hold every vector its header announces before anything is touched.
     uint64_t cells = uint64_t(width) * uint64_t(height);
-    if ((totalSize - kHeaderSize) / 8 < cells)
-        truncated(fileName);
+    if ((totalSize - kHeaderSize) / 8 < cells) truncated(fileName);
     TLargeArray<TFixedPoint> fresh;
     if (cells > 0) {
         fresh = allocateVectors(size_t(cells));
-        if (!fresh)
-            throw Exception(kNoMemory);
+        if (!fresh) throw Exception(kNoMemory);
         read(fresh.get(), cells * 8);
         if (!MeshFloatsToFixed(reinterpret_cast<uint32_t*>(fresh.get()), cells * 2))
             throw Exception(kBadFormat);
@@ -199,8 +190,7 @@ void TVectorMap::load(uint64_t totalSize, ReadFn&& read, const std::string& file
     height_ = height;
     if (resized) {
         Changed();
-        if (OnResize)
-            OnResize(this);
+        if (OnResize) OnResize(this);
     }
 }
 
@@ -218,8 +208,7 @@ void TVectorMap::LoadFromBuffer(const void* data, size_t size, const std::string
 
 void TVectorMap::LoadFromFile(const std::string& fileName) {
     struct stat info;
-    if (::stat(fileName.c_str(), &info) != 0)
-        throw Exception(kNotFound);
+    if (::stat(fileName.c_str(), &info) != 0) throw Exception(kNotFound);
     FileHandle file;
     file.fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
@@ -230,13 +219,11 @@ void TVectorMap::LoadFromFile(const std::string& fileName) {
             char* out = static_cast<char*>(dst);
             while (n > 0) {
                 ssize_t got = ::read(file.fd, out, std::min<size_t>(n, size_t(1) << 30));
-                if (got < 0 && errno == EINTR)
-                    continue;
+                if (got < 0 && errno == EINTR) continue;
                 if (got < 0)
                     throw EInOutError(
                         Format("Impossible de lire le fichier \"%s\".", fileName.c_str()));
-                if (got == 0)
-                    truncated(fileName);
+                if (got == 0) truncated(fileName);
                 out += got;
                 n -= size_t(got);
             }
@@ -249,8 +236,7 @@ void writeAll(int fd, const void* data, size_t n, const std::string& fileName) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
         ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
+        if (put < 0 && errno == EINTR) continue;
         if (put <= 0)
             throw EInOutError(
                 Format("Erreur d'écriture dans le fichier \"%s\".", fileName.c_str()));

@@ -30,15 +30,21 @@ struct TFloatPoint {
 // beyond the 64-bit range (or not a number) gives 0, the low word of the
 // integer the processor stores for an invalid conversion.
 TFixed FloatToFixed(float v);
-constexpr TFixed IntToFixed(int32_t n) { return TFixed(uint32_t(n) << 16); }
-constexpr float FixedToFloat(TFixed v) { return float(double(v) / 65536.0); }
+constexpr TFixed IntToFixed(int32_t n) {
+    return TFixed(uint32_t(n) << 16);
+}
+constexpr float FixedToFloat(TFixed v) {
+    return float(double(v) / 65536.0);
+}
 
 // (a * b) >> 16 on the 64-bit product, arithmetic shift, low 32 bits.
 constexpr TFixed FixedMultiply(TFixed a, TFixed b) {
     return TFixed((int64_t(a) * int64_t(b)) >> 16);
 }
 // (a + 32767) >> 16: the nearest integer, an exact half going down.
-constexpr int32_t FixedToInteger(TFixed a) { return int32_t(uint32_t(a) + 32767u) >> 16; }
+constexpr int32_t FixedToInteger(TFixed a) {
+    return int32_t(uint32_t(a) + 32767u) >> 16;
+}
 // a + ((b - a) * w) >> 16, w = 0..65535. The difference is taken exactly, so
 // the result lies between a and b.
 constexpr TFixed CombineFixed(TFixed a, TFixed b, uint32_t w) {
@@ -48,8 +54,12 @@ constexpr TFixedPoint CombineFixedPoints(TFixedPoint a, TFixedPoint b, uint32_t 
     return {CombineFixed(a.X, b.X, w), CombineFixed(a.Y, b.Y, w)};
 }
 // Wrapping sum and difference of 16.16 values.
-constexpr TFixed FixedAdd(TFixed a, TFixed b) { return TFixed(uint32_t(a) + uint32_t(b)); }
-constexpr TFixed FixedSub(TFixed a, TFixed b) { return TFixed(uint32_t(a) - uint32_t(b)); }
+constexpr TFixed FixedAdd(TFixed a, TFixed b) {
+    return TFixed(uint32_t(a) + uint32_t(b));
+}
+constexpr TFixed FixedSub(TFixed a, TFixed b) {
+    return TFixed(uint32_t(a) - uint32_t(b));
+}
 
 enum TVectorCombineMode { vcmAdd, vcmReplace, vcmCustom };
 class TVectorMap;

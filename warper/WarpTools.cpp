@@ -3,8 +3,8 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -16,21 +16,28 @@
 
 void ToolNoop(float&, float&, float) {}
 
-void ToolZoomIn(float& r, float&, float p) { r = float(r - 0.1L * (1.0L - (1.0L - r) * p)); }
+void ToolZoomIn(float& r, float&, float p) {
+    r = float(r - 0.1L * (1.0L - (1.0L - r) * p));
+}
 
-void ToolZoomOut(float& r, float&, float p) { r = float(r + 0.1L * (1.0L - (1.0L - r) * p)); }
+void ToolZoomOut(float& r, float&, float p) {
+    r = float(r + 0.1L * (1.0L - (1.0L - r) * p));
+}
 
-void ToolTwirlPlus(float&, float& theta, float p) { theta = float((long double)theta + p); }
+void ToolTwirlPlus(float&, float& theta, float p) {
+    theta = float((long double)theta + p);
+}
 
-void ToolTwirlMinus(float&, float& theta, float p) { theta = float((long double)theta - p); }
+void ToolTwirlMinus(float&, float& theta, float p) {
+    theta = float((long double)theta - p);
+}
 
 TToolFunction StrokeToolFunction(int mesh, int tool) {
     static const TToolFunction table[2][WarpToolCount] = {
         {nullptr, ToolZoomIn, ToolTwirlPlus},
         {nullptr, ToolZoomOut, ToolTwirlMinus},
     };
-    if (mesh < 0 || mesh > 1 || tool < 0 || tool >= WarpToolCount)
-        return nullptr;
+    if (mesh < 0 || mesh > 1 || tool < 0 || tool >= WarpToolCount) return nullptr;
     return table[mesh][tool];
 }
 
@@ -40,8 +47,7 @@ TToolFunction PreviewToolFunction(int mesh, int tool) {
 }
 
 float ToolParameter(int tool, int paramPosition) {
-    if (tool == wtZoom)
-        return float(1.0L - paramPosition / 100.0L);
+    if (tool == wtZoom) return float(1.0L - paramPosition / 100.0L);
     return float(paramPosition / 100.0L);
 }
 
@@ -78,8 +84,7 @@ namespace {
 // n / 2 rounded to nearest, an exact half to the even neighbour.
 int64_t halfToEven(int64_t n) {
     int64_t h = n >> 1; // floor
-    if ((n & 1) == 0)
-        return h;
+    if ((n & 1) == 0) return h;
     return (h & 1) == 0 ? h : h + 1;
 }
 } // namespace
@@ -102,10 +107,10 @@ inline TFixedPoint composeCell(const TVectorMap& map, TFixedPoint m, TFixedPoint
 
 struct ComposeRow {
     const TVectorMap& map;
-    const TFixedPoint* mesh;  // brush cells of the row, from i = 0
-    TFixedPoint* scratch;     // scratch cells of the row, from i = 0
-    int32_t px;               // map column of brush cell 0
-    TFixed y;                 // 16.16 map row
+    const TFixedPoint* mesh; // brush cells of the row, from i = 0
+    TFixedPoint* scratch;    // scratch cells of the row, from i = 0
+    int32_t px;              // map column of brush cell 0
+    TFixed y;                // 16.16 map row
     TFixedPoint f;
 };
 
@@ -118,14 +123,13 @@ void composeScalar(const ComposeRow& row, int32_t from, int32_t to) {
 // Low 32 bits of (a * b) >> 16 per lane, from the signed 64-bit products.
 __attribute__((target("avx2"))) inline __m256i fixedMul8(__m256i a, __m256i b) {
     __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 16);
-    __m256i odd = _mm256_slli_epi64(
-        _mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 16);
+    __m256i odd =
+        _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 16);
     return _mm256_blend_epi32(even, odd, 0xAA);
 }
 
 // Eight interleaved pairs split into their x and y components.
-__attribute__((target("avx2"))) inline void split8(__m256i lo, __m256i hi, __m256i& x,
-                                                   __m256i& y) {
+__attribute__((target("avx2"))) inline void split8(__m256i lo, __m256i hi, __m256i& x, __m256i& y) {
     __m256 a = _mm256_castsi256_ps(lo), b = _mm256_castsi256_ps(hi);
     x = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)), 0xD8);
     y = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)), 0xD8);
@@ -134,10 +138,10 @@ __attribute__((target("avx2"))) inline void split8(__m256i lo, __m256i hi, __m25
 // a + ((b - a) * w) >> 16 while b - a fits 32 bits; lanes where it does not
 // are flagged in overflow.
 __attribute__((target("avx2"))) inline __m256i combine8(__m256i a, __m256i b, __m256i w,
-                                                       __m256i& overflow) {
+                                                        __m256i& overflow) {
     __m256i diff = _mm256_sub_epi32(b, a);
-    overflow = _mm256_or_si256(
-        overflow, _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(b, diff)));
+    overflow = _mm256_or_si256(overflow,
+                               _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(b, diff)));
     return _mm256_add_epi32(a, fixedMul8(diff, w));
 }
 
@@ -225,7 +229,9 @@ __attribute__((target("avx2"))) void composeAVX2(const ComposeRow& row, int32_t 
 const bool kComposeAVX2 = __builtin_cpu_supports("avx2");
 #else
 const bool kComposeAVX2 = false;
-void composeAVX2(const ComposeRow& row, int32_t from, int32_t to) { composeScalar(row, from, to); }
+void composeAVX2(const ComposeRow& row, int32_t from, int32_t to) {
+    composeScalar(row, from, to);
+}
 #endif
 } // namespace
 
@@ -236,12 +242,12 @@ bool ComposeBrush(TVectorMap& warpMap, const TVectorMap& brushMesh, TVectorMap& 
     const int64_t i1 = std::min<int64_t>(p.X + w - 1, warpMap.Width() - 1) - p.X;
     const int64_t j0 = std::max<int64_t>(0, -int64_t(p.Y));
     const int64_t j1 = std::min<int64_t>(p.Y + h - 1, warpMap.Height() - 1) - p.Y;
-    if (i1 < i0 || j1 < j0)
-        return false;
+    if (i1 < i0 || j1 < j0) return false;
+    if (scratch.Width() < w || scratch.Height() < h) scratch.SetSizeFrom(brushMesh);
     // The vectorised form indexes cells with 32-bit lanes.
     const bool vectorised =
-        kComposeAVX2 && int64_t(warpMap.Width()) * warpMap.Height() + warpMap.Width() + 2 <
-                            int64_t(INT32_MAX);
+        kComposeAVX2 &&
+        int64_t(warpMap.Width()) * warpMap.Height() + warpMap.Width() + 2 < int64_t(INT32_MAX);
     for (int32_t j = int32_t(j0); j <= j1; ++j) {
         ComposeRow row{warpMap,
                        &brushMesh.Vectors()[size_t(j) * size_t(w)],
@@ -261,13 +267,14 @@ bool ComposeBrush(TVectorMap& warpMap, const TVectorMap& brushMesh, TVectorMap& 
     return true;
 }
 
-bool ComposeBrushVectorised() { return kComposeAVX2; }
+bool ComposeBrushVectorised() {
+    return kComposeAVX2;
+}
 
 std::vector<TPreviewLine> ComputeBrushPreview(const TGenericBrush& brush, TToolFunction g, float p,
                                               int32_t width, int32_t height) {
     std::vector<TPreviewLine> lines;
-    if (width <= 0 || height <= 0)
-        return lines;
+    if (width <= 0 || height <= 0) return lines;
     const long double pw1 = width - 1, ph1 = height - 1;
     const int32_t nH = (height - 1) / 8, nW = (width - 1) / 8;
     // One point of the grid: the displaced position and its grey.
@@ -320,8 +327,7 @@ void DrawCheckerboard(TBitmap32& buffer, const TRect& viewport) {
     for (int32_t k = 0; k <= ny; ++k)
         for (int32_t c = 0; c <= nx; ++c) {
             TRect cell;
-            if (!IntersectRect(cell, {8 * c, 8 * k, 8 * c + 8, 8 * k + 8}, clip))
-                continue;
+            if (!IntersectRect(cell, {8 * c, 8 * k, 8 * c + 8, 8 * k + 8}, clip)) continue;
             TColor32 color = (c % 2) == (k % 2) ? 0xFFB0B0B0 : 0xFFFFFFFF;
             for (int32_t y = cell.Top; y < cell.Bottom; ++y)
                 std::fill(buffer.ScanLine(y) + cell.Left, buffer.ScanLine(y) + cell.Right, color);
@@ -337,8 +343,9 @@ void CheckWarpPictureSize(int32_t width, int32_t height) {
 
 TWarpSession::TWarpSession()
     : originalImage_(std::make_unique<TBitmap32>()),
-      warp_(std::make_unique<TRemapTransformation>()), brush_(std::make_unique<TGenericBrush>()),
-      brushMeshes_{std::make_unique<TVectorMap>(), std::make_unique<TVectorMap>()},
+      warp_(std::make_unique<TRemapTransformation>()),
+      brush_(std::make_unique<TGenericBrush>()), brushMeshes_{std::make_unique<TVectorMap>(),
+                                                              std::make_unique<TVectorMap>()},
       scratchMesh_(std::make_unique<TVectorMap>()) {}
 
 void TWarpSession::SetBrushGauges(int pressurePos, int pinchPos, int featherPos) {
@@ -368,10 +375,12 @@ void TWarpSession::LoadMeshSnapshot(const std::string& fileName) {
     TVectorMap snapshot;
     snapshot.LoadFromFile(fileName);
     TVectorMap& map = warp_->VectorMap();
-    if (snapshot.Width() != originalImage_->Width() || snapshot.Height() != originalImage_->Height())
-        throw Exception(Format("Le maillage \"%s\" (%d × %d) ne correspond pas à l'image (%d × %d).",
-                               fileName.c_str(), snapshot.Width(), snapshot.Height(),
-                               originalImage_->Width(), originalImage_->Height()));
+    if (snapshot.Width() != originalImage_->Width() ||
+        snapshot.Height() != originalImage_->Height())
+        throw Exception(
+            Format("Le maillage \"%s\" (%d × %d) ne correspond pas à l'image (%d × %d).",
+                   fileName.c_str(), snapshot.Width(), snapshot.Height(), originalImage_->Width(),
+                   originalImage_->Height()));
     map.SetSizeFrom(snapshot);
     if (!snapshot.Empty())
         std::memcpy(map.Vectors(), snapshot.Vectors(),
@@ -379,8 +388,7 @@ void TWarpSession::LoadMeshSnapshot(const std::string& fileName) {
 }
 
 bool TWarpSession::SelectBrushMesh(bool left, bool right) {
-    if (!left && !right)
-        return false;
+    if (!left && !right) return false;
     ActiveMesh = left ? 0 : 1;
     return true;
 }
@@ -398,8 +406,7 @@ void TWarpSession::BeginStroke(TPoint p) {
 
 void TWarpSession::ApplyBrush(TPoint p, TBitmap32& view) {
     // Without a photograph there is nothing to warp (a failed start-up load).
-    if (originalImage_->Empty())
-        return;
+    if (originalImage_->Empty()) return;
     const TVectorMap& mesh = *brushMeshes_[ActiveMesh];
     TFixedPoint f{FixedOne, FixedOne};
     if (Tool == wtMove) {

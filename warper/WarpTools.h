@@ -42,8 +42,8 @@ TFixedPoint MoveFactor(TPoint lastBrushPos, TPoint p, TFixedPoint moveDelta);
 // Composes the brush mesh, scaled per component by f, into the warp map with
 // the brush square's top-left cell at p: the vector at X becomes
 // d(X) + old(X + d(X)), every read seeing the map as it was before. The
-// scratch mesh is at least the brush's size. Returns false when the square
-// misses the map.
+// scratch mesh receives the new vectors (sized like the brush when smaller).
+// Returns false when the square misses the map.
 bool ComposeBrush(TVectorMap& warpMap, const TVectorMap& brushMesh, TVectorMap& scratch, TPoint p,
                   TFixedPoint f);
 // Whether ComposeBrush runs its vectorised form on this processor.

@@ -633,6 +633,27 @@ TEST(Canvas, TextIsMeasuredAndDrawn) {
     EXPECT_GT(countPixels(opaque, clBlack), 20);
 }
 
+// Negative heights ask for the character size, positive ones for the cell.
+TEST(Canvas, FontHeightsGiveTheirSizes) {
+    TCanvas c;
+    for (int h : {12, 20, 33, 60}) {
+        c.Font()->SetHeight(h);
+        EXPECT_NEAR(c.TextHeight("Hg"), h, 1) << h;
+        c.Font()->SetHeight(-h);
+        const TTextMetric tm = c.TextMetrics();
+        EXPECT_GT(tm.tmHeight, h) << "the cell adds the internal leading";
+        EXPECT_NEAR(tm.tmHeight - tm.tmInternalLeading, h, 1) << h;
+    }
+    c.Font()->SetSize(10);
+    const int w10 = c.TextWidth("Onomatopée");
+    c.Font()->SetSize(20); // glyph advances are whole pixels: about twice
+    const int w20 = c.TextWidth("Onomatopée");
+    EXPECT_GT(w20, 1.8 * w10);
+    EXPECT_LT(w20, 2.2 * w10);
+    c.Font()->SetStyle({fsBold});
+    EXPECT_GT(c.TextWidth("Onomatopée"), w20);
+}
+
 TEST(Canvas, TurnedTextRunsUpwards) {
     TBitmap bmp(60, 200);
     TCanvas& c = *bmp.Canvas();
@@ -688,6 +709,42 @@ TEST(Canvas, ClipConfinesDrawingAndSaveDcRestoresIt) {
     EXPECT_EQ(c.Pixels(1, 1), CLR_INVALID);
     c.SelectClipRegion(nullptr);
     EXPECT_EQ(c.Pixels(1, 1), clWhite);
+}
+
+TEST(Region, PixelsByTheirCentres) {
+    const TRegion rect(Rect(2, 3, 6, 8));
+    EXPECT_EQ(rect.Bounds(), Rect(2, 3, 6, 8));
+    EXPECT_TRUE(rect.Contains({2, 3}));
+    EXPECT_TRUE(rect.Contains({5, 7}));
+    EXPECT_FALSE(rect.Contains({6, 7}));
+    EXPECT_FALSE(rect.Contains({5, 8}));
+    EXPECT_TRUE(TRegion(Rect(4, 4, 4, 9)).IsEmpty());
+    EXPECT_TRUE(TRegion().IsEmpty());
+
+    // A star's middle is enclosed twice: outside under the alternate rule.
+    const TPoint star[] = {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
+    const TRegion s(star);
+    EXPECT_FALSE(s.Contains({50, 50}));
+    EXPECT_TRUE(s.Contains({50, 15}));
+
+    TRegion moved = rect;
+    moved.Offset(10, -3);
+    EXPECT_EQ(moved.Bounds(), Rect(12, 0, 16, 5));
+    EXPECT_EQ(rect.Bounds(), Rect(2, 3, 6, 8)) << "copies are independent";
+    EXPECT_EQ(rect.Intersected(Rect(4, 0, 20, 5)).Bounds(), Rect(4, 3, 6, 5));
+    EXPECT_TRUE(rect.Intersected(moved).IsEmpty());
+    EXPECT_EQ(rect.United(moved).Bounds(), Rect(2, 0, 16, 8));
+
+    // Far larger than any device: answered from the corners, not by rows.
+    const TPoint huge[] = {{-1000000000, -1000000000}, {1000000000, -1000000000}, {0, 1000000000}};
+    const TRegion h(huge);
+    EXPECT_TRUE(h.Contains({5, 5}));
+    EXPECT_FALSE(h.Contains({-900000000, 900000000}));
+    TBitmap bmp(8, 8);
+    bmp.Canvas()->SelectClipRegion(&h);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->FillRect(Rect(0, 0, 8, 8));
+    EXPECT_EQ(countPixels(bmp, clRed), 64);
 }
 
 TEST(Canvas, PolygonClipRegion) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,11 @@ protected:
         TCustomControl::Resize();
     }
     void DoEnter() override { log.push_back("enter"); }
+
+public:
+    bool HintShowForTest(TPoint p, std::string& hint, TRect& area) {
+        return TCustomControl::HintShow(p, hint, area);
+    }
 
 private:
     void add(const char* what, const char* button, TShiftState s, int x, int y) {
@@ -275,6 +281,42 @@ TEST_F(ControlFixture, AnExceptionInAHandlerIsReportedNotThrownThroughQt) {
     SetControlExceptionHandler(nullptr);
     EXPECT_EQ(reported, "Échec voulu");
     EXPECT_EQ(probe.log, (std::vector<std::string>{"click", "up L [] 3,3"}));
+}
+
+TEST_F(ControlFixture, HintsComeFromTheControlAtTheMousePosition) {
+    struct THinted : TProbe {
+        TPoint asked{-1, -1};
+        bool HintShow(TPoint pos, std::string& hint, TRect& area) override {
+            asked = pos;
+            hint = "Bulle " + std::to_string(pos.X);
+            area = Rect(pos.X - 2, pos.Y - 2, pos.X + 2, pos.Y + 2);
+            return pos.X < 50;
+        }
+    } hinted;
+    hinted.SetBounds(0, 0, 100, 60);
+    QWidget* hw = ControlWidget(hinted);
+    hw->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hw));
+    auto ask = [&](int x, int y) {
+        QHelpEvent e(QEvent::ToolTip, QPoint(x, y), hw->mapToGlobal(QPoint(x, y)));
+        QApplication::sendEvent(hw, &e);
+    };
+    ask(20, 30);
+    EXPECT_EQ(hinted.asked, Point(20, 30));
+    EXPECT_EQ(QToolTip::text(), "Bulle 20");
+    ask(70, 30);
+    EXPECT_EQ(hinted.asked, Point(70, 30));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+
+    // The plain control shows its own Hint only when ShowHint is set.
+    std::string hint;
+    TRect area;
+    probe.SetHint("Aide");
+    EXPECT_FALSE(probe.HintShowForTest(Point(1, 1), hint, area));
+    probe.SetShowHint(true);
+    EXPECT_TRUE(probe.HintShowForTest(Point(1, 1), hint, area));
+    EXPECT_EQ(hint, "Aide");
+    EXPECT_EQ(area, probe.ClientRect());
 }
 
 TEST(CustomControl, SurvivesAFormThatDeletesItsWindow) {

@@ -8,8 +8,7 @@ namespace {
 // mapping per pixel, the straightforward form the fast path must equal.
 class TPlainRemap : public TRemapTransformation {};
 
-template <class T>
-void SetUpWarp(T& warp, const TBitmap32& picture) {
+template <class T> void SetUpWarp(T& warp, const TBitmap32& picture) {
     warp.VectorMap().SetSizeFrom(picture);
     warp.SetSrcRect(FloatRect(picture.BoundsRect()));
     warp.SetMappingRect(FloatRect(picture.BoundsRect()));
@@ -43,7 +42,8 @@ TEST(RemapTransformation, ZeroMapReproducesThePhotographPixelForPixel) {
         TransformBitmap(view, photo, warp);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
-                ASSERT_EQ(view.Pixel(x, y), photo.Pixel(x, y)) << w << "x" << h << " at " << x << "," << y;
+                ASSERT_EQ(view.Pixel(x, y), photo.Pixel(x, y))
+                    << w << "x" << h << " at " << x << "," << y;
     }
 }
 
@@ -129,7 +129,8 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
         std::mt19937 rng(seed);
         for (int k = 0; k < c.w * c.h / 5; ++k) // some transparent and half-transparent pixels
             photo.SetPixel(int32_t(rng() % uint32_t(c.w)), int32_t(rng() % uint32_t(c.h)),
-                           (rng() % 2 ? 0x00000000u : uint32_t(rng() % 255) << 24) | (rng() & 0xFFFFFF));
+                           (rng() % 2 ? 0x00000000u : uint32_t(rng() % 255) << 24) |
+                               (rng() & 0xFFFFFF));
         photo.SetClipRect({1, 2, c.w - 1, c.h});
         TRemapTransformation fast;
         TPlainRemap plain;
@@ -155,7 +156,8 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
         TransformBitmapRect(b, photo, plain, c.clip);
         for (int32_t y = 0; y < c.h; ++y)
             for (int32_t x = 0; x < c.w; ++x)
-                ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << "case " << seed << " at " << x << "," << y;
+                ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y))
+                    << "case " << seed << " at " << x << "," << y;
         ++seed;
     }
 }
@@ -222,7 +224,9 @@ TEST(RemapTransformation, ReverseMappingsInEachNumberType) {
     EXPECT_NEAR(p.Y, 3.0f, 0.01f);
     EXPECT_FALSE(warp.HasBounds());
     EXPECT_EQ(warp.Bounds(), (TRect{-2147483647, -2147483647, 2147483647, 2147483647}));
-    EXPECT_EQ(MessageOf([&] { warp.ForwardPoint(TPoint{1, 1}); }),
+    EXPECT_EQ(MessageOf([&] {
+                  warp.ForwardPoint(TPoint{1, 1});
+              }),
               "Forward transformation is not implemented in TRemapTransformation.");
     EXPECT_THROW(warp.ForwardPoint(TFloatPoint{1, 1}), ETransformNotImplemented);
 
@@ -230,7 +234,9 @@ TEST(RemapTransformation, ReverseMappingsInEachNumberType) {
     EXPECT_TRUE(base.HasBounds());
     base.SetSrcRect({0.5f, 1.5f, 2.5f, -0.5f});
     EXPECT_EQ(base.Bounds(), (TRect{0, 2, 2, -0})) << "halves go to the even neighbour";
-    EXPECT_EQ(MessageOf([&] { base.ReversePoint(TPoint{1, 1}); }),
+    EXPECT_EQ(MessageOf([&] {
+                  base.ReversePoint(TPoint{1, 1});
+              }),
               "Reverse transformation is not implemented in TTransformation.");
 }
 

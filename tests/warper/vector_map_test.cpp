@@ -36,8 +36,7 @@ std::vector<uint8_t> MeshBytes(int32_t w, int32_t h, const std::vector<float>& c
         for (int i = 0; i < 4; ++i)
             b.push_back(uint8_t(u >> (8 * i)));
     }
-    if (tail)
-        b.insert(b.end(), 8, 0);
+    if (tail) b.insert(b.end(), 8, 0);
     return b;
 }
 
@@ -57,8 +56,8 @@ TEST(FixedPoint, ConversionsRoundAsTheirRulesSay) {
         TFixed out;
     } toFixed[] = {{0.5f, 32768},
                    {-1.5f, -98304},
-                   {1.0f / 131072.0f, 0},       // exactly half a step: to the even 0
-                   {3.0f / 131072.0f, 2},       // 1.5 steps: to the even 2
+                   {1.0f / 131072.0f, 0}, // exactly half a step: to the even 0
+                   {3.0f / 131072.0f, 2}, // 1.5 steps: to the even 2
                    {-3.0f / 131072.0f, -2},
                    {32767.99f, 2147483008},
                    {32768.0f, std::numeric_limits<int32_t>::min()}, // low 32 bits of 2^31
@@ -106,8 +105,7 @@ TEST(VectorMap, SizeChangesZeroTheVectorsAndTheSameSizeKeepsThem) {
 TEST(VectorMap, AnImpossibleAllocationRaisesAndLeavesAnEmptyMap) {
     TVectorMap map;
     map.SetSize(4, 4);
-    EXPECT_EQ(MessageOf([&] { map.SetSize(2000000000, 2000000000); }),
-              "Can't allocate VectorMap!");
+    EXPECT_EQ(MessageOf([&] { map.SetSize(2000000000, 2000000000); }), "Can't allocate VectorMap!");
     EXPECT_EQ(map.Width(), 0);
     EXPECT_EQ(map.Height(), 0);
     EXPECT_TRUE(map.Empty());
@@ -144,7 +142,8 @@ TEST(VectorMap, SafeInterpolationMatchesFourSafeReadsEverywhere) {
         TFixed x = coord(rng), y = coord(rng);
         int32_t ix = x >> 16, iy = y >> 16;
         uint32_t fx = uint32_t(x) & 0xFFFF, fy = uint32_t(y) & 0xFFFF;
-        TFixedPoint top = CombineFixedPoints(map.SafeVectorAt(ix, iy), map.SafeVectorAt(ix + 1, iy), fx);
+        TFixedPoint top =
+            CombineFixedPoints(map.SafeVectorAt(ix, iy), map.SafeVectorAt(ix + 1, iy), fx);
         TFixedPoint bottom =
             CombineFixedPoints(map.SafeVectorAt(ix, iy + 1), map.SafeVectorAt(ix + 1, iy + 1), fx);
         ASSERT_EQ(map.SafeInterpolatedVectorAt(x, y), CombineFixedPoints(top, bottom, fy))
@@ -184,18 +183,21 @@ TEST(MeshFile, ReaderAcceptsWhatTheFormatLeavesOpen) {
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"no tail", MeshBytes(1, 1, {0.25f, 3.0f}, false)},
-        {"upper-case tag", [] {
+        {"upper-case tag",
+         [] {
              auto b = MeshBytes(1, 1, {0.25f, 3.0f});
              std::memcpy(b.data() + 4, "YFQLHSEM", 8);
              return b;
          }()},
-        {"any values at offsets 0 and 12", [] {
+        {"any values at offsets 0 and 12",
+         [] {
              auto b = MeshBytes(1, 1, {0.25f, 3.0f});
              b[0] = 0x77;
              b[12] = 0x99;
              return b;
          }()},
-        {"extra bytes after the tail", [] {
+        {"extra bytes after the tail",
+         [] {
              auto b = MeshBytes(1, 1, {0.25f, 3.0f});
              b.insert(b.end(), 5, 0xEE);
              return b;
@@ -237,20 +239,25 @@ TEST(MeshFile, BrokenFilesRaiseAndLeaveTheMapAsItWas) {
         std::vector<uint8_t> bytes;
         const char* message;
     } cases[] = {
-        {"wrong tag", [] {
+        {"wrong tag",
+         [] {
              auto b = MeshBytes(1, 1, {0, 0});
              b[5] = 'x';
              return b;
-         }(), "Bad format - Photoshop .msh expected!"},
+         }(),
+         "Bad format - Photoshop .msh expected!"},
         {"shorter than the header", {0, 0, 0, 2, 'y', 'f', 'q'}, "tronqué"},
-        {"vectors cut short", [] {
+        {"vectors cut short",
+         [] {
              auto b = MeshBytes(2, 2, {1, 2, 3, 4, 5, 6, 7, 8}, false);
              b.resize(b.size() - 1);
              return b;
-         }(), "tronqué"},
+         }(),
+         "tronqué"},
         {"dimensions beyond the file", huge, "tronqué"},
         {"negative width", MeshBytes(-1, 1, {0, 0}), "Bad format - Photoshop .msh expected!"},
-        {"not a number", MeshBytes(1, 1, {std::nanf(""), 0}), "Bad format - Photoshop .msh expected!"},
+        {"not a number", MeshBytes(1, 1, {std::nanf(""), 0}),
+         "Bad format - Photoshop .msh expected!"},
         {"infinite", MeshBytes(1, 1, {0, -inf}), "Bad format - Photoshop .msh expected!"},
         {"32768 pixels", MeshBytes(1, 1, {0, 32768.0f}), "Bad format - Photoshop .msh expected!"},
         {"-32768 pixels", MeshBytes(1, 1, {-32768.0f, 0}), "Bad format - Photoshop .msh expected!"},
@@ -277,7 +284,8 @@ TEST(MeshFile, SavingQuantisesThroughFloatsOnlyOnceWritten) {
     auto dir = TempFolder("mesh_save");
     TVectorMap map;
     map.SetSize(2, 2);
-    const TFixed small = 255 * 65536 + 12345, large = 300 * 65536 + 1, negative = -(5000 * 65536 + 3);
+    const TFixed small = 255 * 65536 + 12345, large = 300 * 65536 + 1,
+                 negative = -(5000 * 65536 + 3);
     map.SetVectorAt(0, 0, {small, large});
     map.SetVectorAt(1, 1, {negative, 7});
 

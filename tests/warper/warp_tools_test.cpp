@@ -152,7 +152,8 @@ TEST(WarpTools, CompositionReadsTheMapAsItWasBeforeTheApplication) {
                                                                       FixedAdd(y * 65536, d.Y));
                     expected = {FixedAdd(old.X, d.X), FixedAdd(old.Y, d.Y)};
                 }
-                ASSERT_EQ(map.VectorAt(x, y), expected) << "seed " << seed << " at " << x << "," << y;
+                ASSERT_EQ(map.VectorAt(x, y), expected)
+                    << "seed " << seed << " at " << x << "," << y;
             }
         ++seed;
     }
@@ -162,6 +163,9 @@ TEST(WarpTools, CompositionReadsTheMapAsItWasBeforeTheApplication) {
     scratch.SetSize(9, 9);
     EXPECT_FALSE(ComposeBrush(map, brush, scratch, {30, 0}, {1, 1})) << "a square beside the map";
     EXPECT_FALSE(ComposeBrush(map, brush, scratch, {-9, -9}, {1, 1}));
+    TVectorMap small;
+    EXPECT_TRUE(ComposeBrush(map, brush, small, {0, 0}, {1, 1}));
+    EXPECT_EQ(small.Width(), 9) << "a scratch mesh too small is sized like the brush";
     std::printf("brush composition vectorised: %s\n", ComposeBrushVectorised() ? "yes" : "no");
 }
 
@@ -219,8 +223,7 @@ TEST(WarpTools, PicturesThatCannotBeWarpedAreRefusedAndChangeNothing) {
     s.SetPicture(CoordinateBitmap(10, 8));
     for (auto [w, h] : {std::pair{1, 50}, {50, 1}, {0, 0}, {32768, 2}}) {
         TBitmap32 picture;
-        if (int64_t(w) * h < 1000)
-            picture.SetSize(w, h);
+        if (int64_t(w) * h < 1000) picture.SetSize(w, h);
         std::string message = w * int64_t(h) < 1000
                                   ? MessageOf([&] { s.SetPicture(picture); })
                                   : MessageOf([&] { CheckWarpPictureSize(w, h); });
@@ -246,8 +249,9 @@ TEST(WarpTools, SnapshotsOfAnotherSizeAreRefused) {
     other.SetSize(5, 6);
     other.SaveToFile((dir / "other.msh").string());
     s.Warp().VectorMap().Clear();
-    EXPECT_NE(MessageOf([&] { s.LoadMeshSnapshot((dir / "other.msh").string()); })
-                  .find("ne correspond pas"),
+    EXPECT_NE(MessageOf([&] {
+                  s.LoadMeshSnapshot((dir / "other.msh").string());
+              }).find("ne correspond pas"),
               std::string::npos);
     EXPECT_EQ(s.Warp().VectorMap().Width(), 6);
     s.LoadMeshSnapshot((dir / "mesh0.msh").string());
@@ -264,7 +268,8 @@ TEST(WarpTools, PreviewGridFollowsTheToolAndTheWeight) {
         EXPECT_EQ(lines[k].Start, (TFloatPoint{0, float(8 * k)}));
         ASSERT_EQ(lines[k].Points.size(), 121u);
         for (size_t x = 0; x < 121; ++x) {
-            EXPECT_NEAR(lines[k].Points[x].X, float(x), 1e-3f) << "the move tool keeps lines straight";
+            EXPECT_NEAR(lines[k].Points[x].X, float(x), 1e-3f)
+                << "the move tool keeps lines straight";
             EXPECT_NEAR(lines[k].Points[x].Y, float(8 * k), 1e-3f);
         }
     }

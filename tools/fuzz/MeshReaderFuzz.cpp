@@ -24,12 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Accepted: the file held every announced vector, each below 32768 pixels.
     const uint64_t cells = uint64_t(map.Width()) * uint64_t(map.Height());
-    if (size < 24 + 8 * cells)
-        std::abort();
+    if (size < 24 + 8 * cells) std::abort();
     for (uint64_t i = 0; i < cells; ++i) {
         const TFixedPoint v = map.Vectors()[i];
-        if (v.X == INT32_MIN || v.Y == INT32_MIN)
-            std::abort();
+        if (v.X == INT32_MIN || v.Y == INT32_MIN) std::abort();
         (void)map.SafeInterpolatedVectorAt(int32_t(i % uint64_t(map.Width())) * 65536 + v.X,
                                            int32_t(i / uint64_t(map.Width())) * 65536 + v.Y);
     }

@@ -1,0 +1,519 @@
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/GpPrivate.h"
+#include "platform/QtBridge.h"
+
+namespace gp {
+
+struct Graphics::Target {
+    TCanvas* canvas = nullptr;
+    std::unique_ptr<QPainter> own; // on a Bitmap
+
+    QPainter* painter() const {
+        if (canvas) return TCanvasAccess::Painter(*canvas);
+        return own && own->isActive() ? own.get() : nullptr;
+    }
+};
+
+namespace {
+
+bool antialiased(SmoothingMode m) {
+    return m == SmoothingModeAntiAlias || m == SmoothingModeHighQuality;
+}
+
+bool textAntialiased(TextRenderingHint h) {
+    return h != TextRenderingHintSingleBitPerPixel &&
+           h != TextRenderingHintSingleBitPerPixelGridFit;
+}
+
+QColor toQColor(ARGB c) {
+    return QColor::fromRgba(c);
+}
+
+QPen toQPen(const Pen& pen, const QTransform& world) {
+    QPen q(toQColor(pen.GetColor()));
+    q.setCapStyle(Qt::FlatCap);
+    q.setJoinStyle(Qt::MiterJoin);
+    q.setMiterLimit(pen.GetMiterLimit());
+    const double deviceWidth =
+        std::fabs(pen.GetWidth()) * std::sqrt(std::fabs(world.determinant()));
+    if (deviceWidth < 1.0) {
+        // Thinner than a pixel still draws one pixel wide, dashes in pixels.
+        q.setCosmetic(true);
+        q.setWidthF(1.0);
+    } else {
+        q.setWidthF(std::fabs(pen.GetWidth()));
+    }
+    const std::vector<float> dash = pen.GetDashPattern();
+    if (!dash.empty()) q.setDashPattern(QList<qreal>(dash.begin(), dash.end()));
+    return q;
+}
+
+QImage hatchTile(const HatchBrush& b) {
+    const auto rows = HatchPattern(b.GetHatchStyle());
+    QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+    const QColor fore = toQColor(b.GetForegroundColor()), back = toQColor(b.GetBackgroundColor());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            tile.setPixelColor(x, y, (rows[y] & (0x80 >> x)) ? fore : back);
+    return tile;
+}
+
+QGradient::Spread spreadOf(WrapMode m) {
+    switch (m) {
+    case WrapModeClamp:
+        return QGradient::PadSpread;
+    case WrapModeTile:
+        return QGradient::RepeatSpread;
+    default:
+        return QGradient::ReflectSpread;
+    }
+}
+
+QBrush linearBrush(const LinearGradientBrush& b) {
+    const RectF r = b.GetRectangle();
+    if (r.Width == 0 || r.Height == 0) return QBrush(Qt::NoBrush);
+    // Built on the unit square and stretched onto the rectangle, so the
+    // diagonal modes run corner to corner whatever the rectangle's shape.
+    QLinearGradient g;
+    switch (b.GetMode()) {
+    case LinearGradientModeHorizontal:
+        g = QLinearGradient(0, 0, 1, 0);
+        break;
+    case LinearGradientModeVertical:
+        g = QLinearGradient(0, 0, 0, 1);
+        break;
+    case LinearGradientModeForwardDiagonal:
+        g = QLinearGradient(0, 0, 1, 1);
+        break;
+    case LinearGradientModeBackwardDiagonal:
+        g = QLinearGradient(1, 0, 0, 1);
+        break;
+    }
+    g.setSpread(spreadOf(b.GetWrapMode()));
+    const QColor c1 = toQColor(b.GetColor1()), c2 = toQColor(b.GetColor2());
+    const Blend& blend = b.GetBlend();
+    if (blend.Factors.size() >= 2) {
+        QGradientStops stops;
+        for (size_t i = 0; i < blend.Factors.size(); ++i) {
+            const double f = std::clamp(double(blend.Factors[i]), 0.0, 1.0);
+            auto mix = [f](int a, int c) { return int(std::lround(a + (c - a) * f)); };
+            stops.append({std::clamp(double(blend.Positions[i]), 0.0, 1.0),
+                          QColor(mix(c1.red(), c2.red()), mix(c1.green(), c2.green()),
+                                 mix(c1.blue(), c2.blue()), mix(c1.alpha(), c2.alpha()))});
+        }
+        g.setStops(stops);
+    } else {
+        g.setColorAt(0, c1);
+        g.setColorAt(1, c2);
+    }
+    QBrush q(g);
+    q.setTransform(QTransform(r.Width, 0, 0, r.Height, r.X, r.Y) * ToQTransform(b.GetTransform()));
+    return q;
+}
+
+// A Qt brush for every kind but the path gradient, which has no Qt
+// counterpart and is painted pixel by pixel (its centre colour stands in
+// where a plain brush is needed, as for text).
+QBrush toQBrush(const Brush& brush, const QTransform& world) {
+    switch (brush.GetType()) {
+    case BrushTypeSolidColor:
+        return QBrush(toQColor(static_cast<const SolidBrush&>(brush).GetColor()));
+    case BrushTypeHatchFill: {
+        QBrush q(hatchTile(static_cast<const HatchBrush&>(brush)));
+        // Hatches stay on the device's pixel grid.
+        q.setTransform(world.inverted());
+        return q;
+    }
+    case BrushTypeLinearGradient:
+        return linearBrush(static_cast<const LinearGradientBrush&>(brush));
+    case BrushTypeTextureFill: {
+        const auto& t = static_cast<const TextureBrush&>(brush);
+        const QImage& img = t.GetImage().data().image;
+        if (img.isNull()) return QBrush(Qt::NoBrush);
+        QBrush q(img);
+        q.setTransform(ToQTransform(t.GetTransform()));
+        return q;
+    }
+    case BrushTypePathGradient:
+        return QBrush(toQColor(static_cast<const PathGradientBrush&>(brush).GetCenterColor()));
+    }
+    return QBrush(Qt::NoBrush);
+}
+
+void fillPathGradient(QPainter& p, const QPainterPath& shape, const PathGradientBrush& b,
+                      const QTransform& world) {
+    const QTransform toDevice = ToQTransform(b.GetTransform()) * world;
+    bool invertible = false;
+    const QTransform toBrush = toDevice.inverted(&invertible);
+    if (!invertible) return;
+    const QRectF deviceBounds = toDevice.map(b.GetPath().data().path)
+                                    .boundingRect()
+                                    .intersected(world.map(shape).boundingRect());
+    const QRect area = deviceBounds.toAlignedRect().intersected(
+        QRect(0, 0, p.device()->width(), p.device()->height()));
+    if (area.isEmpty()) return;
+    QImage img(area.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < area.width(); ++x) {
+            const QPointF q = toBrush.map(QPointF(area.left() + x + 0.5, area.top() + y + 0.5));
+            line[x] = b.ColorAt({float(q.x()), float(q.y())});
+        }
+    }
+    p.setClipPath(shape, Qt::IntersectClip);
+    p.setTransform(QTransform());
+    p.drawImage(area.topLeft(), img);
+}
+
+void fillShape(QPainter& p, const QPainterPath& shape, const Brush& brush,
+               const QTransform& world) {
+    if (brush.GetType() == BrushTypePathGradient) {
+        fillPathGradient(p, shape, static_cast<const PathGradientBrush&>(brush), world);
+        return;
+    }
+    const QBrush q = toQBrush(brush, world);
+    if (q.style() != Qt::NoBrush) p.fillPath(shape, q);
+}
+
+void strokeShape(QPainter& p, const QPainterPath& shape, const Pen& pen, const QTransform& world) {
+    p.strokePath(shape, toQPen(pen, world));
+}
+
+QFont toQFont(const Font& f, TextRenderingHint hint) {
+    QFont q(QString::fromStdString(f.GetFamily()));
+    q.setPixelSize(std::max(1, int(std::lround(f.GetSize()))));
+    q.setBold(f.GetStyle() & FontStyleBold);
+    q.setItalic(f.GetStyle() & FontStyleItalic);
+    q.setUnderline(f.GetStyle() & FontStyleUnderline);
+    q.setStrikeOut(f.GetStyle() & FontStyleStrikeout);
+    q.setStyleStrategy(textAntialiased(hint) ? QFont::PreferAntialias : QFont::NoAntialias);
+    return q;
+}
+
+// Qt layout flags for a format; a zero width or height of the layout box
+// lays the text out without limit that way.
+int textFlags(const StringFormat* format, const RectF& layout) {
+    const StringFormat plain;
+    const StringFormat& f = format ? *format : plain;
+    int flags = 0;
+    switch (f.GetAlignment()) {
+    case StringAlignmentNear:
+        flags |= Qt::AlignLeft;
+        break;
+    case StringAlignmentCenter:
+        flags |= Qt::AlignHCenter;
+        break;
+    case StringAlignmentFar:
+        flags |= Qt::AlignRight;
+        break;
+    }
+    switch (f.GetLineAlignment()) {
+    case StringAlignmentNear:
+        flags |= Qt::AlignTop;
+        break;
+    case StringAlignmentCenter:
+        flags |= Qt::AlignVCenter;
+        break;
+    case StringAlignmentFar:
+        flags |= Qt::AlignBottom;
+        break;
+    }
+    if (!(f.GetFormatFlags() & StringFormatFlagsNoWrap) && layout.Width > 0)
+        flags |= Qt::TextWordWrap;
+    return flags | Qt::TextDontClip;
+}
+
+QRectF layoutBox(const RectF& layout) {
+    return QRectF(layout.X, layout.Y, std::max(0.0f, layout.Width), std::max(0.0f, layout.Height));
+}
+
+} // namespace
+
+struct GraphicsAccess {
+    template <class F> static void paint(const Graphics& g, F&& draw) {
+        QPainter* p = g.target_->painter();
+        if (!p) return;
+        p->save();
+        try {
+            setUp(g, *p);
+            draw(*p, ToQTransform(g.state_.transform));
+        } catch (...) {
+            p->restore();
+            throw;
+        }
+        p->restore();
+    }
+
+    static void setUp(const Graphics& g, QPainter& p) {
+        const Graphics::State& s = g.state_;
+        p.setTransform(QTransform());
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setOpacity(1.0);
+        p.setRenderHint(QPainter::Antialiasing, antialiased(s.smoothing));
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.setRenderHint(QPainter::TextAntialiasing, textAntialiased(s.textHint));
+        const TCanvas* canvas = g.target_->canvas;
+        const bool canvasClip = canvas && canvas->HasClipRegion();
+        if (canvasClip)
+            p.setClipPath(canvas->ClipRegion()->data().path);
+        else
+            p.setClipping(false);
+        if (!s.clip.IsInfinite())
+            p.setClipPath(s.clip.data().path, canvasClip ? Qt::IntersectClip : Qt::ReplaceClip);
+        p.setTransform(ToQTransform(s.transform));
+    }
+};
+
+Graphics::Graphics(TCanvas& canvas) : target_(std::make_unique<Target>()) {
+    target_->canvas = &canvas;
+}
+
+Graphics::Graphics(Bitmap& bitmap) : target_(std::make_unique<Target>()) {
+    QImage& img = bitmap.data().image;
+    if (!img.isNull()) {
+        target_->own = std::make_unique<QPainter>();
+        if (!target_->own->begin(&img)) target_->own.reset();
+    }
+}
+
+Graphics::~Graphics() {
+    if (target_->own) target_->own->end();
+}
+
+void Graphics::ResetTransform() {
+    state_.transform.Reset();
+}
+void Graphics::SetTransform(const Matrix& m) {
+    state_.transform = m;
+}
+Matrix Graphics::GetTransform() const {
+    return state_.transform;
+}
+void Graphics::MultiplyTransform(const Matrix& m, MatrixOrder order) {
+    state_.transform.Multiply(m, order);
+}
+void Graphics::TranslateTransform(float dx, float dy, MatrixOrder order) {
+    state_.transform.Translate(dx, dy, order);
+}
+void Graphics::ScaleTransform(float sx, float sy, MatrixOrder order) {
+    state_.transform.Scale(sx, sy, order);
+}
+void Graphics::RotateTransform(float angle, MatrixOrder order) {
+    state_.transform.Rotate(angle, order);
+}
+
+void Graphics::SetClip(const Region& region, CombineMode mode) {
+    Region device = region;
+    device.Transform(state_.transform);
+    state_.clip.Combine(device, mode);
+}
+void Graphics::SetClip(const RectF& rect, CombineMode mode) {
+    SetClip(Region(rect), mode);
+}
+void Graphics::SetClip(const GraphicsPath& path, CombineMode mode) {
+    SetClip(Region(path), mode);
+}
+void Graphics::ResetClip() {
+    state_.clip.MakeInfinite();
+}
+bool Graphics::IsClipEmpty() const {
+    return state_.clip.IsEmpty();
+}
+
+Region Graphics::GetClip() const {
+    Region r = state_.clip;
+    Matrix inverse = state_.transform;
+    if (inverse.Invert()) r.Transform(inverse);
+    return r;
+}
+
+GraphicsState Graphics::Save() {
+    const GraphicsState id = nextState_++;
+    saved_.emplace_back(id, state_);
+    return id;
+}
+
+void Graphics::Restore(GraphicsState state) {
+    auto it = std::find_if(saved_.begin(), saved_.end(),
+                           [state](const auto& e) { return e.first == state; });
+    if (it == saved_.end()) return;
+    state_ = it->second;
+    saved_.erase(it, saved_.end());
+}
+
+void Graphics::Clear(ARGB color) {
+    GraphicsAccess::paint(*this, [&](QPainter& p, const QTransform&) {
+        p.setTransform(QTransform());
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), toQColor(color));
+    });
+}
+
+void Graphics::DrawPath(const Pen& pen, const GraphicsPath& path) {
+    GraphicsAccess::paint(
+        *this, [&](QPainter& p, const QTransform& w) { strokeShape(p, ToQPath(path), pen, w); });
+}
+
+void Graphics::FillPath(const Brush& brush, const GraphicsPath& path) {
+    GraphicsAccess::paint(
+        *this, [&](QPainter& p, const QTransform& w) { fillShape(p, ToQPath(path), brush, w); });
+}
+
+void Graphics::FillRegion(const Brush& brush, const Region& region) {
+    GraphicsAccess::paint(*this, [&](QPainter& p, const QTransform& w) {
+        fillShape(p, region.IsInfinite() ? InfinitePath() : region.data().path, brush, w);
+    });
+}
+
+void Graphics::DrawLine(const Pen& pen, float x1, float y1, float x2, float y2) {
+    GraphicsPath path;
+    path.AddLine(x1, y1, x2, y2);
+    DrawPath(pen, path);
+}
+
+void Graphics::DrawLines(const Pen& pen, const PointF* points, int count) {
+    if (count < 2) return;
+    GraphicsPath path;
+    path.AddLines(std::span(points, size_t(count)));
+    DrawPath(pen, path);
+}
+
+void Graphics::DrawPolygon(const Pen& pen, const PointF* points, int count) {
+    if (count < 2) return;
+    GraphicsPath path;
+    path.AddPolygon(std::span(points, size_t(count)));
+    DrawPath(pen, path);
+}
+
+void Graphics::FillPolygon(const Brush& brush, const PointF* points, int count, FillMode mode) {
+    if (count < 3) return;
+    GraphicsPath path(mode);
+    path.AddPolygon(std::span(points, size_t(count)));
+    FillPath(brush, path);
+}
+
+void Graphics::DrawRectangle(const Pen& pen, float x, float y, float width, float height) {
+    GraphicsPath path;
+    path.AddRectangle({x, y, width, height});
+    DrawPath(pen, path);
+}
+
+void Graphics::FillRectangle(const Brush& brush, float x, float y, float width, float height) {
+    GraphicsPath path;
+    path.AddRectangle({x, y, width, height});
+    FillPath(brush, path);
+}
+
+void Graphics::DrawEllipse(const Pen& pen, float x, float y, float width, float height) {
+    GraphicsPath path;
+    path.AddEllipse(x, y, width, height);
+    DrawPath(pen, path);
+}
+
+void Graphics::FillEllipse(const Brush& brush, float x, float y, float width, float height) {
+    GraphicsPath path;
+    path.AddEllipse(x, y, width, height);
+    FillPath(brush, path);
+}
+
+void Graphics::DrawArc(const Pen& pen, float x, float y, float width, float height, float start,
+                       float sweep) {
+    GraphicsPath path;
+    path.AddArc(x, y, width, height, start, sweep);
+    DrawPath(pen, path);
+}
+
+void Graphics::DrawBezier(const Pen& pen, PointF p1, PointF p2, PointF p3, PointF p4) {
+    GraphicsPath path;
+    path.AddBezier(p1, p2, p3, p4);
+    DrawPath(pen, path);
+}
+
+namespace {
+
+// The factor when the attributes only scale alpha, so that painting with an
+// opacity does the work without touching pixels.
+bool alphaOnly(const ImageAttributes& a, float& factor) {
+    if (!a.GetRemapTable().empty()) return false;
+    ColorMatrix m = a.GetColorMatrix();
+    factor = m[3][3];
+    m[3][3] = 1;
+    return m == IdentityColorMatrix();
+}
+
+} // namespace
+
+void Graphics::DrawImage(const Image& image, const RectF& dest, float srcX, float srcY,
+                         float srcWidth, float srcHeight, const ImageAttributes* attributes) {
+    const auto* bmp = dynamic_cast<const Bitmap*>(&image);
+    if (!bmp || bmp->data().image.isNull()) return; // FIXME: metafiles wait for the metafile player
+    GraphicsAccess::paint(*this, [&](QPainter& p, const QTransform&) {
+        QImage pixels = bmp->data().image;
+        float factor = 1;
+        if (attributes && !attributes->IsIdentity()) {
+            if (alphaOnly(*attributes, factor)) {
+                p.setOpacity(std::clamp(factor, 0.0f, 1.0f));
+            } else {
+                QImage straight = pixels.convertToFormat(QImage::Format_ARGB32);
+                for (int y = 0; y < straight.height(); ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(straight.scanLine(y));
+                    for (int x = 0; x < straight.width(); ++x)
+                        line[x] = attributes->Apply(line[x]);
+                }
+                pixels = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            }
+        }
+        p.drawImage(ToQRectF(dest), pixels, QRectF(srcX, srcY, srcWidth, srcHeight));
+    });
+}
+
+void Graphics::DrawImage(const Image& image, const RectF& dest) {
+    DrawImage(image, dest, 0, 0, float(image.GetWidth()), float(image.GetHeight()));
+}
+
+void Graphics::DrawImage(const Image& image, float x, float y) {
+    DrawImage(image, {x, y, float(image.GetWidth()), float(image.GetHeight())});
+}
+
+void Graphics::DrawString(const std::string& text, const Font& font, const RectF& layout,
+                          const StringFormat* format, const Brush& brush) {
+    GraphicsAccess::paint(*this, [&](QPainter& p, const QTransform& w) {
+        const bool bounded = layout.Width > 0 && layout.Height > 0;
+        if (bounded && !(format && (format->GetFormatFlags() & StringFormatFlagsNoClip)))
+            p.setClipRect(layoutBox(layout), Qt::IntersectClip);
+        p.setFont(toQFont(font, state_.textHint));
+        p.setPen(QPen(toQBrush(brush, w), 0));
+        p.drawText(layoutBox(layout), textFlags(format, layout), QString::fromStdString(text));
+    });
+}
+
+void Graphics::DrawString(const std::string& text, const Font& font, PointF origin,
+                          const Brush& brush) {
+    DrawString(text, font, RectF{origin.X, origin.Y, 0, 0}, nullptr, brush);
+}
+
+RectF Graphics::MeasureString(const std::string& text, const Font& font, const RectF& layout,
+                              const StringFormat* format) const {
+    const QFontMetricsF metrics(toQFont(font, state_.textHint));
+    return FromQRectF(metrics.boundingRect(layoutBox(layout), textFlags(format, layout),
+                                           QString::fromStdString(text)));
+}
+
+RectF Graphics::MeasureString(const std::string& text, const Font& font, PointF origin,
+                              const StringFormat* format) const {
+    return MeasureString(text, font, RectF{origin.X, origin.Y, 0, 0}, format);
+}
+
+TRegion Region::GetHRGN(const Graphics& graphics) const {
+    QPainterPath path = d_->infinite ? InfinitePath() : d_->path;
+    path = ToQTransform(graphics.GetTransform()).map(path);
+    return ToTRegion(PathToQRegion(path));
+}
+
+} // namespace gp

@@ -1,0 +1,212 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Codecs.h"
+#include "platform/GpPrivate.h"
+
+namespace gp {
+
+std::vector<float> Pen::GetDashPattern() const {
+    switch (dashStyle_) {
+    case DashStyleDash:
+        return {3, 1};
+    case DashStyleDot:
+        return {1, 1};
+    case DashStyleDashDot:
+        return {3, 1, 1, 1};
+    case DashStyleDashDotDot:
+        return {3, 1, 1, 1, 1, 1};
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+LinearGradientBrush::LinearGradientBrush(const RectF& rect, ARGB color1, ARGB color2,
+                                         LinearGradientMode mode)
+    : Brush(BrushTypeLinearGradient), rect_(rect), color1_(color1), color2_(color2), mode_(mode) {}
+
+void LinearGradientBrush::SetBlend(const float* factors, const float* positions, int count) {
+    if (count < 2 || !factors || !positions) return;
+    blend_.Factors.assign(factors, factors + count);
+    blend_.Positions.assign(positions, positions + count);
+}
+
+// ---------------------------------------------------------------------------
+
+PathGradientBrush::PathGradientBrush(const GraphicsPath& path)
+    : Brush(BrushTypePathGradient), path_(path.Clone()) {
+    const QPainterPath& p = path.data().path;
+    const QList<QPolygonF> polys = p.toSubpathPolygons();
+    if (!polys.isEmpty())
+        for (const QPointF& q : polys.front())
+            boundary_.push_back({float(q.x()), float(q.y())});
+    const QRectF b = p.boundingRect();
+    centrePoint_ = {float(b.center().x()), float(b.center().y())};
+}
+
+PathGradientBrush::PathGradientBrush(const PathGradientBrush& other)
+    : Brush(other), path_(other.path_->Clone()), boundary_(other.boundary_),
+      centrePoint_(other.centrePoint_), centre_(other.centre_), surround_(other.surround_),
+      transform_(other.transform_) {}
+
+PathGradientBrush& PathGradientBrush::operator=(const PathGradientBrush& other) {
+    if (this != &other) {
+        Brush::operator=(other);
+        path_ = other.path_->Clone();
+        boundary_ = other.boundary_;
+        centrePoint_ = other.centrePoint_;
+        centre_ = other.centre_;
+        surround_ = other.surround_;
+        transform_ = other.transform_;
+    }
+    return *this;
+}
+
+PathGradientBrush::~PathGradientBrush() = default;
+
+namespace {
+
+ARGB lerpColor(ARGB a, ARGB b, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    auto mix = [t](int x, int y) { return uint8_t(std::lround(x + (y - x) * t)); };
+    return MakeARGB(mix(AlphaOf(a), AlphaOf(b)), mix(RedOf(a), RedOf(b)),
+                    mix(GreenOf(a), GreenOf(b)), mix(BlueOf(a), BlueOf(b)));
+}
+
+// Distance along the ray from c through p, in units of |p - c|, at which the
+// ray leaves the polygon (the largest crossing); 0 when it meets no edge.
+double rayExit(const std::vector<PointF>& poly, double cx, double cy, double px, double py) {
+    const double dx = px - cx, dy = py - cy;
+    double best = 0;
+    const size_t n = poly.size();
+    for (size_t i = 0; i < n; ++i) {
+        const PointF a = poly[i], b = poly[(i + 1) % n];
+        const double ex = b.X - a.X, ey = b.Y - a.Y;
+        const double den = dx * ey - dy * ex;
+        if (den == 0) continue;
+        const double ax = a.X - cx, ay = a.Y - cy;
+        const double s = (ax * ey - ay * ex) / den; // along the ray
+        const double u = (ax * dy - ay * dx) / den; // along the edge
+        if (s > 0 && u >= -1e-9 && u <= 1 + 1e-9) best = std::max(best, s);
+    }
+    return best;
+}
+
+} // namespace
+
+ARGB PathGradientBrush::ColorAt(PointF p) const {
+    if (boundary_.size() < 3 || !path_->IsVisible(p)) return 0;
+    const double cx = centrePoint_.X, cy = centrePoint_.Y;
+    if (p.X == cx && p.Y == cy) return centre_;
+    const double exit = rayExit(boundary_, cx, cy, p.X, p.Y);
+    // exit is how many times |p - c| fits before the boundary: the contour
+    // through p is the boundary scaled by 1 / exit.
+    return exit <= 0 ? surround_ : lerpColor(centre_, surround_, 1.0 / exit);
+}
+
+// ---------------------------------------------------------------------------
+
+Image::~Image() = default;
+
+std::unique_ptr<Image> Image::FromBytes(const uint8_t* data, size_t size) {
+    if (!data || size == 0) return nullptr;
+    TRasterImage raster;
+    try {
+        DecodeImage(data, size, raster);
+    } catch (const EInvalidGraphic&) {
+        // Undecodable bytes are a status here, not an error: nothing to draw.
+        return nullptr;
+    }
+    const QImage view(reinterpret_cast<const uchar*>(raster.Bits()), raster.Width(), raster.Height(),
+                      qsizetype(raster.Width()) * 4, QImage::Format_ARGB32);
+    auto d = std::make_unique<Bitmap::Data>();
+    d->image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return std::make_unique<Bitmap>(std::move(d));
+}
+
+Bitmap::Bitmap(int width, int height) : Image(ImageTypeBitmap), d_(std::make_unique<Data>()) {
+    if (width > 0 && height > 0) {
+        d_->image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        d_->image.fill(Qt::transparent);
+    }
+}
+
+Bitmap::Bitmap(std::unique_ptr<Data> d) : Image(ImageTypeBitmap), d_(std::move(d)) {}
+Bitmap::~Bitmap() = default;
+
+std::unique_ptr<Bitmap> Bitmap::Clone() const {
+    auto d = std::make_unique<Data>();
+    d->image = d_->image.copy();
+    return std::make_unique<Bitmap>(std::move(d));
+}
+
+int Bitmap::GetWidth() const {
+    return d_->image.width();
+}
+int Bitmap::GetHeight() const {
+    return d_->image.height();
+}
+
+ARGB Bitmap::GetPixel(int x, int y) const {
+    const QImage& img = d_->image;
+    if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return 0;
+    return img.pixelColor(x, y).rgba();
+}
+
+void Bitmap::SetPixel(int x, int y, ARGB color) {
+    QImage& img = d_->image;
+    if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return;
+    img.setPixelColor(x, y, QColor::fromRgba(color));
+}
+
+// ---------------------------------------------------------------------------
+
+TextureBrush::TextureBrush(const Image& image, WrapMode mode)
+    : Brush(BrushTypeTextureFill), wrap_(mode) {
+    if (const auto* bmp = dynamic_cast<const Bitmap*>(&image))
+        image_ = bmp->Clone();
+    else
+        image_ =
+            std::make_unique<Bitmap>(0, 0); // FIXME: metafile textures wait for the metafile player
+}
+
+TextureBrush::TextureBrush(const TextureBrush& other)
+    : Brush(other), image_(other.image_->Clone()), wrap_(other.wrap_),
+      transform_(other.transform_) {}
+
+TextureBrush& TextureBrush::operator=(const TextureBrush& other) {
+    if (this != &other) {
+        Brush::operator=(other);
+        image_ = other.image_->Clone();
+        wrap_ = other.wrap_;
+        transform_ = other.transform_;
+    }
+    return *this;
+}
+
+TextureBrush::~TextureBrush() = default;
+
+// ---------------------------------------------------------------------------
+
+ARGB ImageAttributes::Apply(ARGB color) const {
+    for (const ColorMap& m : remap_)
+        if (m.oldColor == color) {
+            color = m.newColor;
+            break;
+        }
+    if (matrix_ == IdentityColorMatrix()) return color;
+    const float in[5] = {RedOf(color) / 255.0f, GreenOf(color) / 255.0f, BlueOf(color) / 255.0f,
+                         AlphaOf(color) / 255.0f, 1.0f};
+    uint8_t out[4];
+    for (int c = 0; c < 4; ++c) {
+        float v = 0;
+        for (int r = 0; r < 5; ++r)
+            v += in[r] * matrix_[r][c];
+        out[c] = uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    }
+    return MakeARGB(out[3], out[0], out[1], out[2]);
+}
+
+} // namespace gp

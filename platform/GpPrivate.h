@@ -1,0 +1,54 @@
+#pragma once
+// INTERNAL to the platform layer (platform/*.cpp and tests): the Qt side of
+// the GDI+-like layer.
+#include <QImage>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTransform>
+
+#include "platform/GdiPlus.h"
+
+struct gp::GraphicsPath::Data {
+    QPainterPath path;
+    bool startNew = true; // the next piece begins a new figure
+};
+
+struct gp::Region::Data {
+    bool infinite = true;
+    QPainterPath path; // meaningful only when not infinite
+};
+
+struct gp::Bitmap::Data {
+    QImage image; // Format_ARGB32_Premultiplied
+};
+
+namespace gp {
+
+inline QTransform ToQTransform(const Matrix& m) {
+    const auto& e = m.GetElements();
+    return QTransform(e[0], e[1], e[2], e[3], e[4], e[5]);
+}
+inline Matrix FromQTransform(const QTransform& t) {
+    return Matrix(float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()), float(t.dx()),
+                  float(t.dy()));
+}
+inline QPointF ToQPointF(PointF p) {
+    return QPointF(p.X, p.Y);
+}
+inline QRectF ToQRectF(const RectF& r) {
+    return QRectF(r.X, r.Y, r.Width, r.Height);
+}
+inline RectF FromQRectF(const QRectF& r) {
+    return RectF{float(r.x()), float(r.y()), float(r.width()), float(r.height())};
+}
+
+// The path ready for Qt: its fill rule set from the fill mode.
+QPainterPath ToQPath(const GraphicsPath& path);
+// A region far larger than any device, standing for "everything".
+QPainterPath InfinitePath();
+// Pixels covered by a device-space path.
+QRegion PathToQRegion(const QPainterPath& path);
+// A GDI-like region holding exactly these pixels.
+TRegion ToTRegion(const QRegion& region);
+
+} // namespace gp

@@ -1,0 +1,177 @@
+#pragma once
+// Record numbers and constants of the enhanced (32-bit) and Windows (16-bit)
+// metafile formats, shared by the readers and the writers.
+#include <cstdint>
+
+namespace emf {
+
+enum Record : uint32_t {
+    HEADER = 1,
+    POLYBEZIER = 2,
+    POLYGON = 3,
+    POLYLINE = 4,
+    POLYBEZIERTO = 5,
+    POLYLINETO = 6,
+    POLYPOLYLINE = 7,
+    POLYPOLYGON = 8,
+    SETWINDOWEXTEX = 9,
+    SETWINDOWORGEX = 10,
+    SETVIEWPORTEXTEX = 11,
+    SETVIEWPORTORGEX = 12,
+    EOF_ = 14,
+    SETPIXELV = 15,
+    SETMAPMODE = 17,
+    SETBKMODE = 18,
+    SETPOLYFILLMODE = 19,
+    SETTEXTALIGN = 22,
+    SETTEXTCOLOR = 24,
+    SETBKCOLOR = 25,
+    MOVETOEX = 27,
+    EXCLUDECLIPRECT = 29,
+    INTERSECTCLIPRECT = 30,
+    SCALEVIEWPORTEXTEX = 31,
+    SCALEWINDOWEXTEX = 32,
+    SAVEDC = 33,
+    RESTOREDC = 34,
+    SETWORLDTRANSFORM = 35,
+    MODIFYWORLDTRANSFORM = 36,
+    SELECTOBJECT = 37,
+    CREATEPEN = 38,
+    CREATEBRUSHINDIRECT = 39,
+    DELETEOBJECT = 40,
+    ELLIPSE = 42,
+    RECTANGLE = 43,
+    ROUNDRECT = 44,
+    ARC = 45,
+    CHORD = 46,
+    PIE = 47,
+    LINETO = 54,
+    ARCTO = 55,
+    SETARCDIRECTION = 57,
+    SETMITERLIMIT = 58,
+    BEGINPATH = 59,
+    ENDPATH = 60,
+    CLOSEFIGURE = 61,
+    FILLPATH = 62,
+    STROKEANDFILLPATH = 63,
+    STROKEPATH = 64,
+    FLATTENPATH = 65,
+    WIDENPATH = 66,
+    SELECTCLIPPATH = 67,
+    ABORTPATH = 68,
+    GDICOMMENT = 70,
+    EXTSELECTCLIPRGN = 75,
+    BITBLT = 76,
+    STRETCHBLT = 77,
+    STRETCHDIBITS = 81,
+    EXTCREATEFONTINDIRECTW = 82,
+    EXTTEXTOUTW = 84,
+    POLYBEZIER16 = 85,
+    POLYGON16 = 86,
+    POLYLINE16 = 87,
+    POLYBEZIERTO16 = 88,
+    POLYLINETO16 = 89,
+    POLYPOLYLINE16 = 90,
+    POLYPOLYGON16 = 91,
+    EXTCREATEPEN = 95,
+};
+
+constexpr uint32_t SIGNATURE = 0x464D4520; // " EMF"
+constexpr uint32_t VERSION = 0x00010000;
+constexpr uint32_t STOCK = 0x80000000u; // high bit of a stock object index
+
+// Stock objects.
+enum Stock : uint32_t {
+    WHITE_BRUSH = 0,
+    LTGRAY_BRUSH = 1,
+    GRAY_BRUSH = 2,
+    DKGRAY_BRUSH = 3,
+    BLACK_BRUSH = 4,
+    NULL_BRUSH = 5,
+    WHITE_PEN = 6,
+    BLACK_PEN = 7,
+    NULL_PEN = 8,
+    SYSTEM_FONT = 13,
+    DEVICE_DEFAULT_FONT = 14,
+    DEFAULT_GUI_FONT = 17,
+    DC_BRUSH = 18,
+    DC_PEN = 19,
+};
+
+} // namespace emf
+
+// Values the two formats share.
+namespace gdi {
+enum MapMode : uint32_t {
+    MM_TEXT = 1,
+    MM_LOMETRIC = 2,
+    MM_HIMETRIC = 3,
+    MM_LOENGLISH = 4,
+    MM_HIENGLISH = 5,
+    MM_TWIPS = 6,
+    MM_ISOTROPIC = 7,
+    MM_ANISOTROPIC = 8,
+};
+constexpr uint32_t TRANSPARENT = 1, OPAQUE = 2;
+constexpr uint32_t ALTERNATE = 1, WINDING = 2;
+constexpr uint32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4,
+                   PS_NULL = 5, PS_INSIDEFRAME = 6, PS_USERSTYLE = 7, PS_STYLE_MASK = 0x0F,
+                   PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200,
+                   PS_ENDCAP_MASK = 0xF00, PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000,
+                   PS_JOIN_MITER = 0x2000, PS_JOIN_MASK = 0xF000, PS_GEOMETRIC = 0x10000;
+constexpr uint32_t BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2;
+constexpr uint32_t HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3,
+                   HS_CROSS = 4, HS_DIAGCROSS = 5;
+constexpr uint32_t TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_HMASK = 6, TA_TOP = 0,
+                   TA_BOTTOM = 8, TA_BASELINE = 24, TA_VMASK = 24;
+constexpr uint32_t ETO_OPAQUE = 2, ETO_CLIPPED = 4;
+constexpr uint32_t RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5;
+constexpr uint32_t MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3, MWT_SET = 4;
+constexpr uint32_t AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2;
+constexpr uint32_t SRCCOPY = 0x00CC0020, PATCOPY = 0x00F00021, BLACKNESS = 0x00000042,
+                   WHITENESS = 0x00FF0062;
+constexpr uint32_t DIB_RGB_COLORS = 0;
+} // namespace gdi
+
+namespace wmf {
+constexpr uint32_t PLACEABLE_KEY = 0x9AC6CDD7;
+enum Function : uint16_t {
+    EOF_ = 0x0000,
+    SETBKCOLOR = 0x0201,
+    SETBKMODE = 0x0102,
+    SETMAPMODE = 0x0103,
+    SETROP2 = 0x0104,
+    SETPOLYFILLMODE = 0x0106,
+    SETTEXTALIGN = 0x012E,
+    SETTEXTCOLOR = 0x0209,
+    SETWINDOWORG = 0x020B,
+    SETWINDOWEXT = 0x020C,
+    SETVIEWPORTORG = 0x020D,
+    SETVIEWPORTEXT = 0x020E,
+    SAVEDC = 0x001E,
+    RESTOREDC = 0x0127,
+    LINETO = 0x0213,
+    MOVETO = 0x0214,
+    INTERSECTCLIPRECT = 0x0416,
+    EXCLUDECLIPRECT = 0x0415,
+    ARC = 0x0817,
+    ELLIPSE = 0x0418,
+    PIE = 0x081A,
+    CHORD = 0x0830,
+    RECTANGLE = 0x041B,
+    ROUNDRECT = 0x061C,
+    SETPIXEL = 0x041F,
+    TEXTOUT = 0x0521,
+    POLYGON = 0x0324,
+    POLYLINE = 0x0325,
+    POLYPOLYGON = 0x0538,
+    EXTTEXTOUT = 0x0A32,
+    STRETCHDIB = 0x0F43,
+    DIBSTRETCHBLT = 0x0B41,
+    SELECTOBJECT = 0x012D,
+    DELETEOBJECT = 0x01F0,
+    CREATEPENINDIRECT = 0x02FA,
+    CREATEFONTINDIRECT = 0x02FB,
+    CREATEBRUSHINDIRECT = 0x02FC,
+};
+} // namespace wmf

@@ -1,0 +1,16 @@
+// The application object of a program: its title names every message box,
+// and an exception that escapes an event handler is shown in a French error
+// box instead of ending the program.
+#pragma once
+
+#include <QApplication>
+#include <exception>
+
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv, const QString& title);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The error box for an exception, titled with the application's title.
+    static void ShowException(const std::exception& e);
+};

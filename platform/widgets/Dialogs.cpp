@@ -1,0 +1,141 @@
+#include "platform/widgets/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+QString title() { return QApplication::applicationDisplayName(); }
+
+void box(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+    QMessageBox m(icon, title(), text, QMessageBox::NoButton, parent);
+    m.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    m.exec();
+}
+
+// The extension of the first pattern of a filter entry, without "*.".
+QString firstExtension(const QString& patterns) {
+    QRegularExpression re(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    auto m = re.match(patterns);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+void frenchLabels(QFileDialog& d, bool save) {
+    d.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
+    d.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du fichier :"));
+    d.setLabelText(QFileDialog::FileType, QStringLiteral("Type :"));
+    d.setLabelText(QFileDialog::Accept, save ? QStringLiteral("Enregistrer")
+                                             : QStringLiteral("Ouvrir"));
+    d.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+}
+} // namespace
+
+void ShowMessage(QWidget* parent, const QString& text) {
+    box(parent, QMessageBox::Information, text);
+}
+
+void ShowErrorMessage(QWidget* parent, const QString& text) {
+    box(parent, QMessageBox::Critical, text);
+}
+
+bool AskYesNo(QWidget* parent, const QString& text) {
+    QMessageBox m(QMessageBox::Question, title(), text, QMessageBox::NoButton, parent);
+    QPushButton* yes = m.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
+    QPushButton* no = m.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
+    m.setDefaultButton(no);
+    m.exec();
+    return m.clickedButton() == yes;
+}
+
+QString GraphicFileFilter() {
+    return QStringLiteral(
+        "Toutes les images (*.jpg;*.jpeg;*.png;*.bmp;*.gif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif"
+        "|Image JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|Image PNG (*.png)|*.png"
+        "|Bitmap (*.bmp)|*.bmp|Image GIF (*.gif)|*.gif");
+}
+
+QString ToQtFilter(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        // Qt reads the patterns from the parentheses of the description.
+        description.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)\\s*$")));
+        out << description + QStringLiteral(" (") + patterns + u')';
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+bool ExecuteOpenPictureDialog(QWidget* parent, QString& fileName) {
+    QFileDialog d(parent, QStringLiteral("Ouvrir"));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::ExistingFile);
+    d.setNameFilter(ToQtFilter(GraphicFileFilter()));
+    frenchLabels(d, false);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return false;
+    fileName = d.selectedFiles().first();
+    return true;
+}
+
+bool ExecuteSavePictureDialog(QWidget* parent, const QString& filter, const QString& defaultExt,
+                              QString& fileName) {
+    QFileDialog d(parent, QStringLiteral("Enregistrer sous"));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setOption(QFileDialog::DontConfirmOverwrite);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    const QString qtFilter = ToQtFilter(filter);
+    d.setNameFilter(qtFilter);
+    QString suffix = defaultExt;
+    suffix.remove(QStringLiteral("*."));
+    d.setDefaultSuffix(suffix);
+    QObject::connect(&d, &QFileDialog::filterSelected, &d, [&d](const QString& f) {
+        const QString ext = firstExtension(f);
+        if (!ext.isEmpty())
+            d.setDefaultSuffix(ext);
+    });
+    frenchLabels(d, true);
+    if (!fileName.isEmpty())
+        d.selectFile(fileName);
+    for (;;) {
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+            return false;
+        const QString chosen = d.selectedFiles().first();
+        if (QFileInfo::exists(chosen) &&
+            !AskYesNo(&d, QStringLiteral("%1 existe déjà.\nVoulez-vous le remplacer ?")
+                              .arg(QFileInfo(chosen).fileName())))
+            continue;
+        fileName = chosen;
+        return true;
+    }
+}
+
+QString TRegistryStore::ReadString(const QString& section, const QString& item,
+                                   const QString& defaultValue) const {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, keyName_);
+    s.beginGroup(section);
+    return s.value(item, defaultValue).toString();
+}
+
+void TRegistryStore::WriteString(const QString& section, const QString& item,
+                                 const QString& value) {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, keyName_);
+    s.beginGroup(section);
+    s.setValue(item, value);
+}
+
+QString ApplicationDataFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
