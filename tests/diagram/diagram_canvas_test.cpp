@@ -526,3 +526,91 @@ TEST(StreamDiagram, IsSizedZero) {
     EXPECT_FALSE(plain.Ctl3D());
     EXPECT_TRUE(plain.DoubleBuffered());
 }
+
+namespace {
+// Stands in for a group block: the canvas knows groups by their class name.
+class TFakeGroup : public TTestBlock {
+public:
+    static const TClass& StaticClass() {
+        static const TClass c =
+            DescribeClass<TFakeGroup>("TGroupBlock", &TTestBlock::StaticClass(), [](auto&) {});
+        return c;
+    }
+    const char* ClassName() const override { return "TGroupBlock"; }
+    const TClass* ClassType() const override { return &StaticClass(); }
+};
+
+TFakeGroup* addGroup(TTestForm& f) {
+    auto* g = static_cast<TFakeGroup*>(f.diagram->CreateDControl(TFakeGroup::StaticClass(), ""));
+    g->SetDiagram(f.diagram);
+    return g;
+}
+} // namespace
+
+TEST(DiagramGroups, SelectingAMemberSelectsTheWholeGroupInASecondBracket) {
+    TTestForm f;
+    TFakeGroup* g = addGroup(f);
+    TTestBlock* a = f.block(Rect(0, 0, 10, 10));
+    TTestBlock* b = f.block(Rect(20, 0, 30, 10));
+    TTestBlock* loose = f.block(Rect(40, 0, 50, 10));
+    a->JoinGroup(g);
+    b->JoinGroup(g);
+    EXPECT_EQ(a->OutermostGroup(), g);
+    EXPECT_EQ(g->OutermostGroup(), g);
+    EXPECT_EQ(loose->OutermostGroup(), nullptr);
+    f.watch();
+    a->SetSelected(true);
+    EXPECT_EQ(f.log, (Log{"Changing", "Select TestBlock1", "Changed", "Changing",
+                          "Select GroupBlock1", "Select TestBlock2", "Changed"}));
+    EXPECT_EQ(f.diagram->SelectedCount(0), 3);
+    EXPECT_EQ(f.diagram->SelectedCount(1), 1); // the group alone is no member
+    EXPECT_EQ(f.diagram->SelectedCount(2), 2); // the members are no group
+    EXPECT_EQ(f.diagram->SelectedBlockCount(1), 1);
+    EXPECT_FALSE(f.diagram->IsGroupSelection());
+    loose->SetSelected(true);
+    EXPECT_FALSE(f.diagram->IsGroupSelection()); // slmMultiple
+    f.diagram->SetSelectionMode(slmGroup);
+    EXPECT_TRUE(f.diagram->IsGroupSelection());
+    EXPECT_TRUE(loose->IsGrouped());
+
+    f.log.clear();
+    f.diagram->UnselectAll();
+    // Members are left to their group.
+    EXPECT_EQ(f.log, (Log{"Changing", "Unselect GroupBlock1", "Unselect TestBlock1",
+                          "Unselect TestBlock2", "Unselect TestBlock3", "Changed"}));
+    EXPECT_EQ(f.diagram->SelectedCount(), 0);
+}
+
+TEST(DiagramGroups, NestedGroupsFollowTheOutermost) {
+    TTestForm f;
+    TFakeGroup* outer = addGroup(f);
+    TFakeGroup* inner = addGroup(f);
+    TTestBlock* m = f.block(Rect(0, 0, 10, 10));
+    inner->JoinGroup(outer);
+    m->JoinGroup(inner);
+    EXPECT_EQ(m->OutermostGroup(), outer);
+    EXPECT_EQ(inner->OutermostGroup(), outer);
+    m->SetSelected(true);
+    EXPECT_TRUE(outer->IsSelected());
+    EXPECT_TRUE(inner->IsSelected());
+    outer->SetSelected(false);
+    EXPECT_FALSE(m->IsSelected());
+    EXPECT_EQ(f.diagram->SelectedCount(), 0);
+    // Joining a selected group selects the newcomer.
+    outer->SetSelected(true);
+    TTestBlock* late = f.block(Rect(0, 0, 10, 10));
+    late->JoinGroup(outer);
+    EXPECT_TRUE(late->IsSelected());
+}
+
+TEST(DiagramMembership, SilencedWhileLoading) {
+    TTestForm f;
+    f.watch();
+    f.diagram->BeginLoading();
+    f.block(Rect(0, 0, 10, 10));
+    f.line({{0, 0}, {1, 1}});
+    EXPECT_EQ(f.log, Log{});
+    f.diagram->Loaded();
+    f.block(Rect(0, 0, 10, 10));
+    EXPECT_EQ(f.log.size(), 4u);
+}
