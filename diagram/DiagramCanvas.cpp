@@ -110,6 +110,7 @@ const TClass& TDiagram::StaticClass() {
         // FIXME: Background, SnapGrid, LeftRuler, TopRuler, VertScrollBar,
         // HorzScrollBar and PageLines are owned objects that come with the
         // painting, ruler and scroll-bar code.
+        p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Default(false);
         p.Boolean("PaintLinesFirst", &T::PaintLinesFirst, &T::SetPaintLinesFirst).Default(false);
         p.Integer("NettoExportOffset", &T::NettoExportOffset, &T::SetNettoExportOffset)
             .Default(3);
@@ -181,6 +182,13 @@ TDiagram::~TDiagram() {
 }
 
 // --- settings ---------------------------------------------------------------
+
+void TDiagram::SetShowHint(bool v) {
+    if (v == ShowHint()) return;
+    TCustomControl::SetShowHint(v);
+    for (TDiagramControl* c : controls_)
+        c->UpdateParentShowHint();
+}
 
 void TDiagram::setAndRedraw(bool& field, bool v) {
     if (field == v) return;

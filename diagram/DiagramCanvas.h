@@ -81,6 +81,8 @@ class TDiagram : public TCustomControl {
     ~TDiagram() override;
 
     // --- published settings
+    // Elements that take their hint setting from the canvas follow it.
+    void SetShowHint(bool v);
     bool PaintLinesFirst() const { return paintLinesFirst_; }
     void SetPaintLinesFirst(bool v) { paintLinesFirst_ = v; }
     int32_t NettoExportOffset() const { return nettoExportOffset_; }
@@ -336,4 +338,8 @@ private:
 class TStreamDiagram : public TDiagram {
     PLATFORM_CLASS(TStreamDiagram)
     TStreamDiagram();
+
+protected:
+    void Paint() override {}
+    void EraseBackground(TCanvas&) override {}
 };

@@ -130,6 +130,14 @@ TEST(DiagramControl, ShowHintFromTheCanvas) {
     EXPECT_FALSE(b->ParentShowHint());
     b->SetParentShowHint(true);
     EXPECT_TRUE(b->ShowHint());
+    // The canvas passes its own changes on, also when set by name.
+    SetOrdProp(*f.diagram, GetPropInfo(*f.diagram, "ShowHint"), 0);
+    EXPECT_FALSE(b->ShowHint());
+    EXPECT_TRUE(b->ParentShowHint());
+    b->SetShowHint(true);
+    f.diagram->SetShowHint(true);
+    f.diagram->SetShowHint(false);
+    EXPECT_TRUE(b->ShowHint()); // its own again
 }
 
 TEST(DiagramControl, DefinedPropertiesForTheStream) {
