@@ -17,8 +17,8 @@ const TEnumInfo DiagramHandlesStyleInfo("TDiagramHandlesStyle", {"hsClassic", "h
 const TEnumInfo DgrSmoothModeInfo("TDgrSmoothMode",
                                   {"smAntiAlias", "smInactive", "smHighSpeed", "smHighQuality"});
 const TEnumInfo DgrTextRenderingModeInfo("TDgrTextRenderingMode",
-                                         {"tmAntiAlias", "tmAntiAliasHint", "tmDefault",
-                                          "tmNormal", "tmNormalHint", "tmClearType"});
+                                         {"tmAntiAlias", "tmAntiAliasHint", "tmDefault", "tmNormal",
+                                          "tmNormalHint", "tmClearType"});
 const TEnumInfo DiagramSelectionModeInfo("TDiagramSelectionMode", {"slmMultiple", "slmGroup"});
 const TEnumInfo BorderStyleInfo("TBorderStyle", {"bsNone", "bsSingle"});
 
@@ -45,7 +45,9 @@ template <void (TDiagram::*Open)(), void (TDiagram::*Close)()> struct Bracket {
 using SelectionBracket = Bracket<&TDiagram::BeginSelectionChange, &TDiagram::EndSelectionChange>;
 using RedrawLock = Bracket<&TDiagram::LockRedraw, &TDiagram::UnlockRedraw>;
 
-bool isLine(const TDiagramControl* c) { return dynamic_cast<const TCustomDiagramLine*>(c); }
+bool isLine(const TDiagramControl* c) {
+    return dynamic_cast<const TCustomDiagramLine*>(c);
+}
 bool passesMode(const TDiagramControl* c, int mode) {
     return mode == 1 ? !c->IsGroupMember() : mode == 2 ? !IsGroupBlock(c) : true;
 }
@@ -60,8 +62,8 @@ TRect calcControlListRect(const std::vector<TDiagramControl*>& list, bool blocks
             TRect r = b->BlockRect();
             double cx = (r.Left + r.Right) / 2.0, cy = (r.Top + r.Bottom) / 2.0;
             double theta = -b->Angle() * std::numbers::pi / 180.0;
-            for (TPoint p : {r.TopLeft(), Point(r.Right, r.Top), r.BottomRight(),
-                             Point(r.Left, r.Bottom)}) {
+            for (TPoint p :
+                 {r.TopLeft(), Point(r.Right, r.Top), r.BottomRight(), Point(r.Left, r.Bottom)}) {
                 double x = p.X, y = p.Y;
                 if (b->Angle() != 0) RotateAbout(x, y, cx, cy, theta);
                 pts.emplace_back(x, y);
@@ -106,36 +108,33 @@ TRect calcControlListRect(const std::vector<TDiagramControl*>& list, bool blocks
 
 const TClass& TDiagram::StaticClass() {
     using T = TDiagram;
-    static const TClass c = DescribeClass<T>("TDiagram", &TCustomControl::StaticClass(), [](auto& p) {
+    static const TClass c = DescribeClass<
+        T>("TDiagram", &TCustomControl::StaticClass(), [](auto& p) {
         // FIXME: Background, SnapGrid, LeftRuler, TopRuler, VertScrollBar,
         // HorzScrollBar and PageLines are owned objects that come with the
         // painting, ruler and scroll-bar code.
         p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Default(false);
         p.Boolean("PaintLinesFirst", &T::PaintLinesFirst, &T::SetPaintLinesFirst).Default(false);
-        p.Integer("NettoExportOffset", &T::NettoExportOffset, &T::SetNettoExportOffset)
-            .Default(3);
+        p.Integer("NettoExportOffset", &T::NettoExportOffset, &T::SetNettoExportOffset).Default(3);
         p.Boolean("AutomaticNodes", &T::AutomaticNodes, &T::SetAutomaticNodes).Default(false);
         p.Boolean("AutoScroll", &T::AutoScroll, &T::SetAutoScroll).Default(true);
         p.Boolean("AutoPage", &T::AutoPage, &T::SetAutoPage).Default(false);
         p.Boolean("ShowLinkPoints", &T::ShowLinkPoints, &T::SetShowLinkPoints).Default(true);
         p.Integer("Zoom", &T::Zoom, &T::SetZoom).Default(100);
-        p.Mapped("BorderColor", ColorIdents, &T::BorderColor, &T::SetBorderColor)
-            .Default(clGray);
+        p.Mapped("BorderColor", ColorIdents, &T::BorderColor, &T::SetBorderColor).Default(clGray);
         p.Enum("MouseWheelMode", MouseWheelModeInfo, &T::MouseWheelMode, &T::SetMouseWheelMode)
             .Default(mwOff);
         p.Integer("ActiveLayers", &T::ActiveLayers, &T::SetActiveLayers).Default(0);
         p.Mapped("LinkCursor", CursorIdents, &T::LinkCursor, &T::SetLinkCursor)
             .Default(crHandPoint);
-        p.Mapped("PanCursor", CursorIdents, &T::PanCursor, &T::SetPanCursor)
-            .Default(crHandPoint);
-        p.Mapped("ZoomCursor", CursorIdents, &T::ZoomCursor, &T::SetZoomCursor)
-            .Default(crDefault);
+        p.Mapped("PanCursor", CursorIdents, &T::PanCursor, &T::SetPanCursor).Default(crHandPoint);
+        p.Mapped("ZoomCursor", CursorIdents, &T::ZoomCursor, &T::SetZoomCursor).Default(crDefault);
         p.Boolean("IgnoreScreenDPI", &T::IgnoreScreenDPI, &T::SetIgnoreScreenDPI).Default(false);
         p.Boolean("ShowCrossIndicators", &T::ShowCrossIndicators, &T::SetShowCrossIndicators)
             .Default(false);
         p.Set("KeyActions", DiagramKeyActionInfo, &T::KeyActions, &T::SetKeyActions)
-            .Default(int64_t(TDiagramKeyActions{kaEscape, kaMove, kaPage, kaResize, kaSelect}
-                                 .Bits()));
+            .Default(
+                int64_t(TDiagramKeyActions{kaEscape, kaMove, kaPage, kaResize, kaSelect}.Bits()));
         p.Enum("HandlesStyle", DiagramHandlesStyleInfo, &T::HandlesStyle, &T::SetHandlesStyle)
             .Default(hsClassic);
         p.Enum("SmoothMode", DgrSmoothModeInfo, &T::SmoothMode, &T::SetSmoothMode)
@@ -196,9 +195,15 @@ void TDiagram::setAndRedraw(bool& field, bool v) {
     Redraw();
 }
 
-void TDiagram::SetAutomaticNodes(bool v) { setAndRedraw(automaticNodes_, v); }
-void TDiagram::SetShowLinkPoints(bool v) { setAndRedraw(showLinkPoints_, v); }
-void TDiagram::SetShowCrossIndicators(bool v) { setAndRedraw(showCrossIndicators_, v); }
+void TDiagram::SetAutomaticNodes(bool v) {
+    setAndRedraw(automaticNodes_, v);
+}
+void TDiagram::SetShowLinkPoints(bool v) {
+    setAndRedraw(showLinkPoints_, v);
+}
+void TDiagram::SetShowCrossIndicators(bool v) {
+    setAndRedraw(showCrossIndicators_, v);
+}
 
 void TDiagram::SetAutoScroll(bool v) {
     if (v == autoScroll_) return;
@@ -334,7 +339,9 @@ void TDiagram::AddBlock(TCustomDiagramBlock* block) {
     Modified();
 }
 
-void TDiagram::RemoveBlock(TCustomDiagramBlock* block) { blocks_.Remove(block); }
+void TDiagram::RemoveBlock(TCustomDiagramBlock* block) {
+    blocks_.Remove(block);
+}
 
 void TDiagram::AddLink(TCustomDiagramLine* link) {
     links_.Add(link);
@@ -342,7 +349,9 @@ void TDiagram::AddLink(TCustomDiagramLine* link) {
     Modified();
 }
 
-void TDiagram::RemoveLink(TCustomDiagramLine* link) { links_.Remove(link); }
+void TDiagram::RemoveLink(TCustomDiagramLine* link) {
+    links_.Remove(link);
+}
 
 // --- counts -----------------------------------------------------------------
 
@@ -582,11 +591,20 @@ void TDiagram::SelectNearest(int direction) {
         int64_t d;
         bool inCone;
         switch (direction) {
-        case 0: d = r.Top - bb; break;
-        case 1: d = r.Left - br; break;
-        case 2: d = bt - r.Bottom; break;
-        case 3: d = bl - r.Right; break;
-        default: return;
+        case 0:
+            d = r.Top - bb;
+            break;
+        case 1:
+            d = r.Left - br;
+            break;
+        case 2:
+            d = bt - r.Bottom;
+            break;
+        case 3:
+            d = bl - r.Right;
+            break;
+        default:
+            return;
         }
         if (d <= 0) continue;
         if (direction == 0 || direction == 2)
@@ -665,7 +683,9 @@ void TDiagram::UpdateScrollRange() {
 
 // --- coordinates ------------------------------------------------------------
 
-TPoint TDiagram::GetRulerOffset() const { return Point(leftRulerSize_, topRulerSize_); }
+TPoint TDiagram::GetRulerOffset() const {
+    return Point(leftRulerSize_, topRulerSize_);
+}
 
 bool TDiagram::RulerAt(TPoint p) const {
     // Strictly inside the band: with the rulers hidden no pixel is ruler.
@@ -732,7 +752,9 @@ TRect TDiagram::ClientToCanvasRect(const TRect& r) const {
     return TRect(ClientToCanvas(r.TopLeft()), ClientToCanvas(r.BottomRight()));
 }
 
-TPoint TDiagram::GetCanvasOrigin() const { return CanvasToClient(Point(0, 0)); }
+TPoint TDiagram::GetCanvasOrigin() const {
+    return CanvasToClient(Point(0, 0));
+}
 
 // --- hit tests --------------------------------------------------------------
 
@@ -760,7 +782,8 @@ TDiagramControl* TDiagram::FindBackmostDControlAt(TPoint p, bool blocksOnly, int
 
 bool TDiagram::AcceptLink(TCustomDiagramLine* link, TLinkPoint* anchor1, TLinkPoint* anchor2) {
     bool accept = true;
-    if (link && (anchor1 || anchor2) && OnAcceptLink) OnAcceptLink(this, link, anchor1, anchor2, accept);
+    if (link && (anchor1 || anchor2) && OnAcceptLink)
+        OnAcceptLink(this, link, anchor1, anchor2, accept);
     return accept;
 }
 
@@ -789,7 +812,8 @@ void TDiagram::DoGetSurroundPts(TCustomDiagramBlock* block, TPointArray& points)
     if (OnGetSurroundPts) OnGetSurroundPts(this, block, points);
 }
 
-void TDiagram::DoDControlMouseDown(TDiagramControl* c, TMouseButton b, TShiftState s, int x, int y) {
+void TDiagram::DoDControlMouseDown(TDiagramControl* c, TMouseButton b, TShiftState s, int x,
+                                   int y) {
     c->MouseDown(b, s, x, y);
     if (OnDControlMouseDown) OnDControlMouseDown(this, c, b, s, x, y);
 }
@@ -834,7 +858,9 @@ void TDiagram::SetClipRegion(TCanvas& canvas, const TRegion& region) {
     canvas.SelectClipRegion(&region);
 }
 
-void TDiagram::ResetClipRegion(TCanvas& canvas) { canvas.SelectClipRegion(nullptr); }
+void TDiagram::ResetClipRegion(TCanvas& canvas) {
+    canvas.SelectClipRegion(nullptr);
+}
 
 void TDiagram::DoLinkAdded(TDiagramControl* c, TCustomDiagramLine* link, TLinkPoint* lp) {
     if (OnLinkAdded) OnLinkAdded(this, c, link, lp);
@@ -874,12 +900,21 @@ void TDiagram::Assign(const TPersistent* source) {
         case TPropKind::Integer:
         case TPropKind::Boolean:
         case TPropKind::Enumeration:
-        case TPropKind::Set: SetOrdProp(*this, *p, GetOrdProp(from, *p)); break;
-        case TPropKind::Float: SetFloatProp(*this, *p, GetFloatProp(from, *p)); break;
-        case TPropKind::String: SetStrProp(*this, *p, GetStrProp(from, *p)); break;
+        case TPropKind::Set:
+            SetOrdProp(*this, *p, GetOrdProp(from, *p));
+            break;
+        case TPropKind::Float:
+            SetFloatProp(*this, *p, GetFloatProp(from, *p));
+            break;
+        case TPropKind::String:
+            SetStrProp(*this, *p, GetStrProp(from, *p));
+            break;
         case TPropKind::Object:
-        case TPropKind::Collection: GetObjectProp(*this, *p)->Assign(GetObjectProp(from, *p)); break;
-        default: break;
+        case TPropKind::Collection:
+            GetObjectProp(*this, *p)->Assign(GetObjectProp(from, *p));
+            break;
+        default:
+            break;
         }
     }
     Loaded();
@@ -891,4 +926,6 @@ const TClass& TStreamDiagram::StaticClass() {
     return c;
 }
 
-TStreamDiagram::TStreamDiagram() { SetBounds(0, 0, 0, 0); }
+TStreamDiagram::TStreamDiagram() {
+    SetBounds(0, 0, 0, 0);
+}

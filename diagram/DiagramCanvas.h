@@ -59,16 +59,18 @@ using TDrawShapeEvent =
                        double angle, bool& painted)>;
 using TGetSurroundPtsEvent =
     std::function<void(TObject* sender, TCustomDiagramBlock* block, TPointArray& points)>;
-using TDControlMouseEvent = std::function<void(TObject* sender, TDiagramControl* control,
-                                               TMouseButton button, TShiftState shift, int x, int y)>;
+using TDControlMouseEvent =
+    std::function<void(TObject* sender, TDiagramControl* control, TMouseButton button,
+                       TShiftState shift, int x, int y)>;
 using TDControlMouseMoveEvent =
     std::function<void(TObject* sender, TDiagramControl* control, TShiftState shift, int x, int y)>;
-using TDiagramLinkNotifyEvent = std::function<void(TObject* sender, TDiagramControl* control,
-                                                   TCustomDiagramLine* link, TLinkPoint* linkPoint)>;
+using TDiagramLinkNotifyEvent = std::function<void(
+    TObject* sender, TDiagramControl* control, TCustomDiagramLine* link, TLinkPoint* linkPoint)>;
 using TAcceptAnchorEvent =
     std::function<void(TObject* sender, TLinkPoint* link, TLinkPoint* anchor, bool& accept)>;
-using TAcceptLinkEvent = std::function<void(TObject* sender, TCustomDiagramLine* link,
-                                            TLinkPoint* anchor1, TLinkPoint* anchor2, bool& accept)>;
+using TAcceptLinkEvent =
+    std::function<void(TObject* sender, TCustomDiagramLine* link, TLinkPoint* anchor1,
+                       TLinkPoint* anchor2, bool& accept)>;
 using TDiagramMovingEvent = std::function<void(TObject* sender, int x, int y)>;
 using TDiagramPaintEvent = std::function<void(TObject* sender, TCanvas* canvas)>;
 using TDrawLinkPointEvent = std::function<void(TObject* sender, TCanvas* canvas,
@@ -292,7 +294,7 @@ protected:
     TDiagramEditState editState_ = esIdle;
     TDiagramControl* hoverBlock_ = nullptr;
     TDiagramControl* clickControl_ = nullptr;
-    TDiagramControl* dragControl_ = nullptr; // owner of the handle being dragged
+    TDiagramControl* dragControl_ = nullptr;        // owner of the handle being dragged
     TDiagramControl* insertStartControl_ = nullptr; // owner of the insert start link
     std::vector<TDiagramControl*> moveControls_;
     std::unique_ptr<TDiagramControl> insertControl_;

@@ -48,7 +48,9 @@ void TDiagramControl::SetDiagram(TDiagram* value) {
     if (value) value->AddDControl(this);
 }
 
-TComponent* TDiagramControl::GetParentComponent() const { return diagram_; }
+TComponent* TDiagramControl::GetParentComponent() const {
+    return diagram_;
+}
 
 void TDiagramControl::SetParentComponent(TComponent* value) {
     if (ComponentState().Contains(csLoading)) return;
@@ -235,7 +237,9 @@ void TDiagramControl::UpdateLayout() {
     if (diagram_) diagram_->UpdateSelectionBlock();
 }
 
-void TDiagramControl::AngleChanged(double, double) { UpdateLayout(); }
+void TDiagramControl::AngleChanged(double, double) {
+    UpdateLayout();
+}
 
 void TDiagramControl::DiagramChanged(TDiagram*, TDiagram* newDiagram) {
     if (newDiagram) UpdateDiagramFont();

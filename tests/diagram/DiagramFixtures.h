@@ -51,8 +51,8 @@ public:
 class TTestLine : public TCustomDiagramLine {
 public:
     static const TClass& StaticClass() {
-        static const TClass c = DescribeClass<TTestLine>(
-            "TTestLine", &TCustomDiagramLine::StaticClass(), [](auto&) {});
+        static const TClass c =
+            DescribeClass<TTestLine>("TTestLine", &TCustomDiagramLine::StaticClass(), [](auto&) {});
         return c;
     }
     const char* ClassName() const override { return "TTestLine"; }

@@ -10,7 +10,7 @@ TEST(DiagramZoom, ReadsBackWhatWasWrittenWithinTheClamp) {
     TDiagram d;
     struct {
         int written, read;
-    } cases[] = {{0, 1},   {5000, 1000}, {3, 3},   {29, 29},   {30, 30},   {70, 70},
+    } cases[] = {{0, 1},   {5000, 1000}, {3, 3},     {29, 29},     {30, 30}, {70, 70},
                  {10, 10}, {25, 25},     {150, 150}, {1000, 1000}, {-40, 1}, {100, 100}};
     for (auto c : cases) {
         d.SetZoom(c.written);
@@ -60,9 +60,9 @@ TEST(DiagramMembership, AttachingFiresTheKindEventThenTheControlEvent) {
     f.watch();
     TTestBlock* b = f.block(Rect(0, 0, 10, 10));
     TTestLine* l = f.line({{0, 0}, {5, 5}});
-    EXPECT_EQ(f.log, (Log{"InsertBlock TestBlock1", "Modified", "InsertDControl TestBlock1",
-                          "Modified", "InsertLink TestLine1", "Modified",
-                          "InsertDControl TestLine1", "Modified"}));
+    EXPECT_EQ(f.log,
+              (Log{"InsertBlock TestBlock1", "Modified", "InsertDControl TestBlock1", "Modified",
+                   "InsertLink TestLine1", "Modified", "InsertDControl TestLine1", "Modified"}));
     EXPECT_EQ(f.diagram->DControlCount(), 2);
     EXPECT_EQ(f.diagram->BlockCount(), 1);
     EXPECT_EQ(f.diagram->LinkCount(), 1);
@@ -152,11 +152,21 @@ struct TEditingDiagram : TDiagram {
     void point(TDiagramEditState state, TDiagramControl* c, int which) {
         editState_ = state;
         switch (which) {
-        case 0: hoverBlock_ = c; break;
-        case 1: clickControl_ = c; break;
-        case 2: dragControl_ = c; break;
-        case 3: insertStartControl_ = c; break;
-        case 4: moveControls_ = {c}; break;
+        case 0:
+            hoverBlock_ = c;
+            break;
+        case 1:
+            clickControl_ = c;
+            break;
+        case 2:
+            dragControl_ = c;
+            break;
+        case 3:
+            insertStartControl_ = c;
+            break;
+        case 4:
+            moveControls_ = {c};
+            break;
         }
     }
     bool forgot() const {
@@ -170,12 +180,8 @@ TEST(DiagramMembership, RemovingAControlForgetsEveryReferenceAndItsGesture) {
     struct {
         int which;
         TDiagramEditState state, after;
-    } cases[] = {{0, esIdle, esIdle},
-                 {1, esIdle, esIdle},
-                 {2, esHandleDrag, esIdle},
-                 {3, esInserting, esIdle},
-                 {4, esMoving, esIdle},
-                 {4, esRubberBand, esRubberBand}};
+    } cases[] = {{0, esIdle, esIdle},      {1, esIdle, esIdle},   {2, esHandleDrag, esIdle},
+                 {3, esInserting, esIdle}, {4, esMoving, esIdle}, {4, esRubberBand, esRubberBand}};
     for (auto c : cases) {
         TComponent form;
         auto* d = form.CreateComponent<TEditingDiagram>();
@@ -224,8 +230,8 @@ TEST(DiagramSelection, SelectingFiresChangingSelectChanged) {
                           "Unselect TestBlock3", "Changed"}));
     f.log.clear();
     f.diagram->SelectAll();
-    EXPECT_EQ(f.log, (Log{"Changing", "Select TestBlock1", "Select TestBlock2",
-                          "Select TestBlock3", "Changed"}));
+    EXPECT_EQ(f.log, (Log{"Changing", "Select TestBlock1", "Select TestBlock2", "Select TestBlock3",
+                          "Changed"}));
 }
 
 TEST(DiagramSelection, RefusedWithoutAnEventWhenNotSelectable) {
@@ -312,7 +318,7 @@ TEST(DiagramSelection, SelectInRectUnselectsBlocksButNotLines) {
     EXPECT_TRUE(inside->IsSelected());
     EXPECT_FALSE(outside->IsSelected());
     EXPECT_TRUE(farLine->IsSelected());
-    EXPECT_TRUE(nearLine->IsSelected()); // 49.4 rounds to 49, inside
+    EXPECT_TRUE(nearLine->IsSelected());  // 49.4 rounds to 49, inside
     EXPECT_FALSE(edgeLine->IsSelected()); // the right edge is outside
     EXPECT_EQ(f.log.front(), "Changing");
     EXPECT_EQ(f.log.back(), "Changed");
@@ -398,7 +404,7 @@ TEST(DiagramHitTest, ExtentToleranceIsFiveUnits) {
     struct {
         TPoint p;
         bool hits;
-    } cases[] = {{{5, 15}, true},  {{4, 15}, false}, {{24, 15}, true},
+    } cases[] = {{{5, 15}, true},   {{4, 15}, false}, {{24, 15}, true},
                  {{25, 15}, false}, {{15, 5}, true},  {{15, 4}, false}};
     for (auto c : cases)
         EXPECT_EQ(f.diagram->FindDControlAt(c.p) == b, c.hits) << c.p.X << "," << c.p.Y;
@@ -465,16 +471,26 @@ TEST(DiagramSettings, PublishedPropertiesWithTheirDefaults) {
     struct {
         const char* name;
         std::string text;
-    } cases[] = {{"PaintLinesFirst", "False"},      {"NettoExportOffset", "3"},
-                 {"AutomaticNodes", "False"},       {"AutoScroll", "True"},
-                 {"AutoPage", "False"},             {"ShowLinkPoints", "True"},
-                 {"Zoom", "100"},                   {"BorderColor", "clGray"},
-                 {"MouseWheelMode", "mwOff"},       {"ActiveLayers", "0"},
-                 {"LinkCursor", "crHandPoint"},     {"PanCursor", "crHandPoint"},
-                 {"ZoomCursor", "crDefault"},       {"IgnoreScreenDPI", "False"},
-                 {"ShowCrossIndicators", "False"},  {"HandlesStyle", "hsClassic"},
-                 {"SmoothMode", "smAntiAlias"},     {"TextRenderingMode", "tmAntiAlias"},
-                 {"SelectionMode", "slmMultiple"},  {"CanMoveOutOfBounds", "True"},
+    } cases[] = {{"PaintLinesFirst", "False"},
+                 {"NettoExportOffset", "3"},
+                 {"AutomaticNodes", "False"},
+                 {"AutoScroll", "True"},
+                 {"AutoPage", "False"},
+                 {"ShowLinkPoints", "True"},
+                 {"Zoom", "100"},
+                 {"BorderColor", "clGray"},
+                 {"MouseWheelMode", "mwOff"},
+                 {"ActiveLayers", "0"},
+                 {"LinkCursor", "crHandPoint"},
+                 {"PanCursor", "crHandPoint"},
+                 {"ZoomCursor", "crDefault"},
+                 {"IgnoreScreenDPI", "False"},
+                 {"ShowCrossIndicators", "False"},
+                 {"HandlesStyle", "hsClassic"},
+                 {"SmoothMode", "smAntiAlias"},
+                 {"TextRenderingMode", "tmAntiAlias"},
+                 {"SelectionMode", "slmMultiple"},
+                 {"CanMoveOutOfBounds", "True"},
                  {"BorderStyle", "bsSingle"},
                  {"KeyActions", "[kaEscape, kaMove, kaPage, kaResize, kaSelect]"}};
     for (auto& c : cases) {

@@ -47,7 +47,7 @@ TEST(DiagramControl, StartsWithItsDefaults) {
 TEST(DiagramControl, AngleIsNormalisedIntoZeroTo360) {
     struct {
         double written, stored;
-    } cases[] = {{-90, 270},  {720, 0},     {360, 0},         {45.5, 45.5},  {-360, 0},
+    } cases[] = {{-90, 270},        {720, 0},      {360, 0},           {45.5, 45.5}, {-360, 0},
                  {-720.25, 359.75}, {1080.5, 0.5}, {359.999, 359.999}, {-1e-20, 0}};
     for (auto c : cases) {
         TTestBlock b;
@@ -75,9 +75,9 @@ TEST(DiagramControl, AngleOf360FromZeroStillReportsTheChange) {
 }
 
 TEST(DiagramControl, NonFiniteAngleIsRefusedAndKeepsTheOldOne) {
-    for (double bad : {std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity(),
-                       std::numeric_limits<double>::quiet_NaN()}) {
+    for (double bad :
+         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()}) {
         TTestBlock b;
         b.SetAngle(30);
         EXPECT_THROW(b.SetAngle(bad), EConvertError) << bad;
@@ -219,21 +219,22 @@ class TPublishingBlock : public TTestBlock {
 public:
     static const TClass& StaticClass() {
         using T = TPublishingBlock;
-        static const TClass c = DescribeClass<T>("TPublishingBlock", &TTestBlock::StaticClass(),
-                                                 [](auto& p) {
-            p.Float("Angle", &T::Angle, &T::SetAngle).Stored(&T::AngleStored);
-            p.Set("Restrictions", ControlRestrictionInfo, &T::Restrictions, &T::SetRestrictions);
-            p.Object("Font", &T::Font).Stored(&T::FontStored);
-            p.Boolean("DiagramFont", &T::DiagramFont, &T::SetDiagramFont);
-            p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Stored(&T::ShowHintStored);
-            p.Boolean("ParentShowHint", &T::ParentShowHint, &T::SetParentShowHint);
-            p.String("Hint", &T::Hint, &T::SetHint);
-            p.Mapped("Cursor", CursorIdents, &T::Cursor, &T::SetCursor);
-            p.String("StringData", &T::StringData, &T::SetStringData);
-            p.Boolean("Visible", &T::Visible, &T::SetVisible);
-            p.Integer("Layer", &T::Layer, &T::SetLayer);
-            p.Integer("Transparency", &T::Transparency, &T::SetTransparency);
-        });
+        static const TClass c =
+            DescribeClass<T>("TPublishingBlock", &TTestBlock::StaticClass(), [](auto& p) {
+                p.Float("Angle", &T::Angle, &T::SetAngle).Stored(&T::AngleStored);
+                p.Set("Restrictions", ControlRestrictionInfo, &T::Restrictions,
+                      &T::SetRestrictions);
+                p.Object("Font", &T::Font).Stored(&T::FontStored);
+                p.Boolean("DiagramFont", &T::DiagramFont, &T::SetDiagramFont);
+                p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Stored(&T::ShowHintStored);
+                p.Boolean("ParentShowHint", &T::ParentShowHint, &T::SetParentShowHint);
+                p.String("Hint", &T::Hint, &T::SetHint);
+                p.Mapped("Cursor", CursorIdents, &T::Cursor, &T::SetCursor);
+                p.String("StringData", &T::StringData, &T::SetStringData);
+                p.Boolean("Visible", &T::Visible, &T::SetVisible);
+                p.Integer("Layer", &T::Layer, &T::SetLayer);
+                p.Integer("Transparency", &T::Transparency, &T::SetTransparency);
+            });
         return c;
     }
     const char* ClassName() const override { return "TPublishingBlock"; }
@@ -245,8 +246,8 @@ TEST(DiagramControl, PublishedPropertiesOfBlocksWithTheirStoredRules) {
     TPublishingBlock b;
     auto written = [&](const char* name) { return ShouldWriteProp(b, GetPropInfo(b, name)); };
     // No ordinal declares a default: written even at their initial values.
-    for (const char* name : {"Restrictions", "DiagramFont", "ParentShowHint", "Cursor",
-                             "Visible", "Layer", "Transparency", "Left", "Top"})
+    for (const char* name : {"Restrictions", "DiagramFont", "ParentShowHint", "Cursor", "Visible",
+                             "Layer", "Transparency", "Left", "Top"})
         EXPECT_TRUE(written(name)) << name;
     EXPECT_FALSE(written("Angle"));
     EXPECT_FALSE(written("Font"));
