@@ -920,6 +920,8 @@ void TDiagram::Assign(const TPersistent* source) {
     Loaded();
 }
 
+const TClass& TDiagram::TempDiagramClass() const { return TStreamDiagram::StaticClass(); }
+
 const TClass& TStreamDiagram::StaticClass() {
     static const TClass c =
         DescribeClass<TStreamDiagram>("TStreamDiagram", &TDiagram::StaticClass(), [](auto&) {});

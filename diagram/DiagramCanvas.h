@@ -250,6 +250,8 @@ class TDiagram : public TCustomControl {
     void EditDControlText(TDiagramControl* control);
     bool GdiPlusAllowed() const { return gdiPlusAllowed_; }
 
+    // The class of the holder of settings while pasting.
+    virtual const TClass& TempDiagramClass() const;
     void Loaded() override;
     void Assign(const TPersistent* source) override;
 

@@ -33,6 +33,8 @@ TEST(DiagramZoom, ClearResetsTheFactorButNotTheRulers) {
     d.Clear();
     EXPECT_EQ(d.GetZoomFactor(), 1);
     EXPECT_EQ(d.RulerZoom(), 150);
+    d.SetZoom(100); // what it reads: nothing at all happens
+    EXPECT_EQ(d.RulerZoom(), 150);
     d.SetZoom(200);
     EXPECT_EQ(d.RulerZoom(), 200);
 }
@@ -537,6 +539,7 @@ TEST(StreamDiagram, IsSizedZero) {
     EXPECT_EQ(d.Width(), 0);
     EXPECT_EQ(d.Height(), 0);
     TDiagram plain;
+    EXPECT_EQ(&plain.TempDiagramClass(), &TStreamDiagram::StaticClass());
     EXPECT_EQ(plain.Width(), 200);
     EXPECT_EQ(plain.Height(), 200);
     EXPECT_FALSE(plain.Ctl3D());
