@@ -216,7 +216,7 @@ void TMetafileCanvas::SelectClipRegion(const TRegion* region) {
         return;
     }
     std::vector<TRect> rects;
-    for (const QRect& q : PathToQRegion(region->data().path))
+    for (const QRect& q : gp::PathToQRegion(region->data().path))
         rects.emplace_back(q.left(), q.top(), q.left() + q.width(), q.top() + q.height());
     out_.SelectClipRects(rects);
 }
