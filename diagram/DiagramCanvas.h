@@ -225,6 +225,23 @@ class TDiagram : public TCustomControl {
     TDiagramControl* FindDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
     TDiagramControl* FindBackmostDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
     virtual bool AcceptLink(TCustomDiagramLine* link, TLinkPoint* anchor1, TLinkPoint* anchor2);
+    // FIXME: declared here, defined with the handles, link points, text
+    // editor and undo stack they reach into; nothing calls them yet.
+    TStretchHandle* FindHandleAt(TPoint p, bool scaled);
+    TLinkPoint* FindLinkPointAt(TPoint p, TDiagramControl* exclude, bool acceptingOnly,
+                                bool collapsibleOnly, bool skipSelected);
+    TLinkPoint* FindLinkPointAt(TPoint p) {
+        return FindLinkPointAt(p, nullptr, false, true, false);
+    }
+    bool AcceptAnchor(TLinkPoint* linkPoint, TLinkPoint* anchor);
+    // Virtual once link points can collapse.
+    void ToggleLinkPointCollapsed(TLinkPoint* linkPoint);
+    void EditTextCell(TTextCell* cell);
+    void ShowEditor(TTextCell* cell);
+    void CloseEditor(bool update);
+    bool IsEditing() const;
+    void PushUndoState(const std::string& caption);
+    void ClearUndoStack();
 
     // --- hooks of the controls' drawing and events
     bool DoDrawBlock(TCustomDiagramBlock* block, TCanvas* canvas, TRect rect);

@@ -19,6 +19,9 @@ class TLinkPoint;
 class TStretchHandle;
 class TTextCell;
 class TGPBlockDrawer;
+namespace gp {
+class Graphics;
+}
 struct TControlMoveInfo;
 struct THandleDragInfo;
 struct TInsertInfo;
@@ -123,6 +126,18 @@ class TDiagramControl : public TComponent {
     // --- link notifications
     void BeginLinkUpdate() { ++linkUpdateDepth_; }
     void EndLinkUpdate() { --linkUpdateDepth_; }
+
+    // FIXME: declared here, defined with the link points, stretch handles,
+    // text cells and element drawing that they walk; nothing calls them yet.
+    void AddAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target);
+    void RemoveAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target);
+    // 0: the element moved; 1: it is going away.
+    void UpdateAnchoredLinks(int action);
+    bool HasLinkedPoints() const;
+    TTextCell* FirstTextCell();
+    bool HasTextCells() const;
+    TTextCell* NextTextCell(TTextCell* cell, bool forward);
+    void PaintControl(TCanvas& canvas, const TRect& clientRect, gp::Graphics* graphics);
 
     // --- groups
     void JoinGroup(TDiagramControl* group);
