@@ -12,6 +12,16 @@ const TEnumInfo ControlRestrictionInfo("TControlRestriction",
                                         "crNoDelete", "crKeepRatio", "crNoClipboard",
                                         "crNoSelect"});
 
+namespace {
+// Groups and the selection block are known by class name, so the element
+// base needs nothing of the group code.
+bool inheritsFromNamed(const TClass* c, const char* name) {
+    for (; c; c = c->Parent())
+        if (c->Name() == name) return true;
+    return false;
+}
+} // namespace
+
 // Published properties are chosen by each element kind; the base publishes
 // nothing of its own.
 const TClass& TDiagramControl::StaticClass() {
@@ -207,8 +217,9 @@ void TDiagramControl::LeaveGroup() {
 }
 
 bool TDiagramControl::IsGrouped() const {
-    return IsGroupMember() || (diagram_ && diagram_->IsGroupSelection());
-    // FIXME: the selection block itself is not grouped; it comes with groups.
+    if (IsGroupMember()) return true;
+    return diagram_ && diagram_->IsGroupSelection() &&
+           !inheritsFromNamed(ClassType(), "TSelectionBlock");
 }
 
 TDiagramControl* TDiagramControl::OutermostGroup() const {
@@ -244,14 +255,6 @@ void TDiagramControl::AngleChanged(double, double) {
 void TDiagramControl::DiagramChanged(TDiagram*, TDiagram* newDiagram) {
     if (newDiagram) UpdateDiagramFont();
 }
-
-namespace {
-bool inheritsFromNamed(const TClass* c, const char* name) {
-    for (; c; c = c->Parent())
-        if (c->Name() == name) return true;
-    return false;
-}
-} // namespace
 
 bool IsGroupBlock(const TDiagramControl* control) {
     if (!control) return false;
