@@ -633,3 +633,63 @@ TEST(DiagramMembership, SilencedWhileLoading) {
     f.block(Rect(0, 0, 10, 10));
     EXPECT_EQ(f.log.size(), 4u);
 }
+
+namespace {
+// A canvas whose scroll position, ruler sizes and paint target a test sets.
+struct TViewDiagram : TDiagram {
+    void view(int hpos, int vpos, int left, int top) {
+        horzScrollPos_ = hpos;
+        vertScrollPos_ = vpos;
+        leftRulerSize_ = left;
+        topRulerSize_ = top;
+    }
+    void exportTo(TPoint offset) {
+        paintTarget_ = ptExport;
+        paintOffset_ = offset;
+    }
+};
+} // namespace
+
+TEST(DiagramCoordinates, ScrollAndRulersShiftTheScreen) {
+    TViewDiagram d;
+    d.view(10, 20, 15, 16);
+    EXPECT_EQ(d.GetRulerOffset(), Point(15, 16));
+    EXPECT_EQ(d.GetCanvasOrigin(), Point(5, -4));
+    EXPECT_EQ(d.CanvasToClient(Point(100, 100)), Point(105, 96));
+    EXPECT_EQ(d.ClientToCanvas(Point(105, 96)), Point(100, 100));
+    d.SetZoom(200);
+    EXPECT_EQ(d.CanvasToClient(Point(100, 100)), Point(205, 196));
+    EXPECT_EQ(d.ClientToCanvas(Point(205, 196)), Point(100, 100));
+    struct {
+        TPoint p;
+        bool ruler;
+    } cases[] = {{{50, 15}, true}, {{50, 16}, false}, {{14, 50}, true}, {{15, 50}, false}};
+    for (auto c : cases)
+        EXPECT_EQ(d.RulerAt(c.p), c.ruler) << c.p.X << "," << c.p.Y;
+}
+
+TEST(DiagramCoordinates, ExportAddsTheOffsetBeforeZooming) {
+    TViewDiagram d;
+    d.view(10, 20, 15, 16); // no part of an export
+    d.exportTo(Point(-100, -50));
+    EXPECT_EQ(d.CanvasToClient(Point(110, 60)), Point(10, 10));
+    d.SetZoom(50);
+    EXPECT_EQ(d.CanvasToClient(Point(110, 60)), Point(5, 5));
+    EXPECT_EQ(d.ClientToCanvas(Point(5, 5)), Point(110, 60));
+}
+
+TEST(DiagramHitTest, NothingIsFoundUnderTheRulers) {
+    TTestForm f;
+    auto* d = f.CreateComponent<TViewDiagram>();
+    auto* b = static_cast<TTestBlock*>(d->CreateDControl(TTestBlock::StaticClass(), ""));
+    b->SetBounds(0, 0, 100, 100);
+    b->SetDiagram(d);
+    d->view(0, 0, 20, 20);
+    // Canvas (10, 10) lies at client (30, 30), clear of the rulers.
+    EXPECT_EQ(d->FindDControlAt(Point(10, 10)), b);
+    d->view(25, 0, 20, 20);
+    // Scrolled right: canvas (10, 10) is at client (5, 30), under the left ruler.
+    EXPECT_EQ(d->FindDControlAt(Point(10, 10)), nullptr);
+    EXPECT_EQ(d->FindBackmostDControlAt(Point(10, 10)), nullptr);
+    EXPECT_EQ(d->FindDControlAt(Point(30, 10)), b);
+}
