@@ -15,6 +15,15 @@ const TClass& TCustomDiagramBlock::StaticClass() {
     return c;
 }
 
+TCustomDiagramBlock::~TCustomDiagramBlock() {
+    // Leave while still a block, so the block list is left too; a handler's
+    // exception cannot leave a destructor.
+    try {
+        SetDiagram(nullptr);
+    } catch (...) {
+    }
+}
+
 void TCustomDiagramBlock::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     left_ = left;
@@ -34,6 +43,13 @@ const TClass& TCustomDiagramLine::StaticClass() {
     static const TClass c = DescribeClass<TCustomDiagramLine>(
         "TCustomDiagramLine", &TDiagramControl::StaticClass(), [](auto&) {});
     return c;
+}
+
+TCustomDiagramLine::~TCustomDiagramLine() {
+    try {
+        SetDiagram(nullptr);
+    } catch (...) {
+    }
 }
 
 void TCustomDiagramLine::DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) {

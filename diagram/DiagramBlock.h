@@ -7,7 +7,7 @@ class TCustomDiagramBlock : public TDiagramControl {
     PLATFORM_CLASS(TCustomDiagramBlock)
     TCustomDiagramBlock() = default;
     // Leaves the canvas while still a block, so it leaves the block list too.
-    ~TCustomDiagramBlock() override { SetDiagram(nullptr); }
+    ~TCustomDiagramBlock() override;
 
     int32_t Left() const { return left_; }
     int32_t Top() const { return top_; }
@@ -34,7 +34,7 @@ private:
 class TCustomDiagramLine : public TDiagramControl {
     PLATFORM_CLASS(TCustomDiagramLine)
     TCustomDiagramLine() = default;
-    ~TCustomDiagramLine() override { SetDiagram(nullptr); }
+    ~TCustomDiagramLine() override;
 
     // The computed path in diagram units.
     const TPointXArray& PathPoints() const { return pathPoints_; }

@@ -447,14 +447,10 @@ void TDiagram::CancelInsertion() {
 }
 
 void TDiagram::FreeDControl(TDiagramControl* control) {
-    if (TComponent* owner = control->Owner()) {
-        std::unique_ptr<TComponent> owned = owner->RemoveComponent(control);
-        if (owned) {
-            owned.reset();
-            return;
-        }
-    }
+    // Leave first, outside any destructor, so that what the remove handlers
+    // throw reaches our caller; the control is then detached and whole.
     control->SetDiagram(nullptr);
+    if (TComponent* owner = control->Owner()) owner->RemoveComponent(control).reset();
 }
 
 void TDiagram::Clear() {
@@ -920,7 +916,9 @@ void TDiagram::Assign(const TPersistent* source) {
     Loaded();
 }
 
-const TClass& TDiagram::TempDiagramClass() const { return TStreamDiagram::StaticClass(); }
+const TClass& TDiagram::TempDiagramClass() const {
+    return TStreamDiagram::StaticClass();
+}
 
 const TClass& TStreamDiagram::StaticClass() {
     static const TClass c =

@@ -46,7 +46,12 @@ TDiagramControl::TDiagramControl() {
 TDiagramControl::~TDiagramControl() {
     // FIXME: leaving the group and closing an in-place editor open on this
     // element wait for groups and text cells.
-    SetDiagram(nullptr);
+    // A destructor cannot pass on what a remove handler throws; the element
+    // is gone from the canvas's lists before any handler runs.
+    try {
+        SetDiagram(nullptr);
+    } catch (...) {
+    }
 }
 
 void TDiagramControl::SetDiagram(TDiagram* value) {
