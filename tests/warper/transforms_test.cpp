@@ -121,6 +121,9 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
         {45, 20, 32767, {1, 1, 44, 19}, dmOpaque, 1, 1},
         {50, 50, 12, {0, 0, 50, 50}, dmBlend, 0.5f, -1.75f},
         {17, 90, 40, {2, 0, 17, 90}, dmOpaque, 3, 1},
+        // Frames beyond the caches take the streaming stores.
+        {1031, 1030, 20, {0, 0, 1031, 1030}, dmBlend, 1, 1},
+        {1100, 1000, 4, {3, 1, 1099, 1000}, dmOpaque, 1, 1},
     };
     uint32_t seed = 1;
     for (const auto& c : cases) {
