@@ -273,12 +273,13 @@ public:
         if (!p.Visible) return p;
         p.Color = s.pen.color;
         const double k = lengthScale();
-        p.Width = s.pen.width > 0 ? s.pen.width * k : 0;
+        p.Width = s.pen.width > 0 ? std::min(s.pen.width * k, 1e6) : 0;
+        if (!std::isfinite(p.Width)) p.Width = 0;
         p.Style = s.pen.style & PS_STYLE_MASK;
         if (p.Width > 1.5 && p.Style != PS_USERSTYLE && !(s.pen.style & PS_GEOMETRIC))
             p.Style = PS_SOLID; // wide cosmetic-style pens draw solid
         for (double d : s.pen.dashes)
-            p.Dashes.push_back(d * k);
+            p.Dashes.push_back(std::isfinite(d * k) ? std::min(d * k, 1e6) : 1);
         switch (s.pen.style & PS_ENDCAP_MASK) {
         case PS_ENDCAP_SQUARE:
             p.Cap = Qt::SquareCap;
