@@ -3,13 +3,14 @@
 #include <QFontMetrics>
 #include <QPainterPath>
 #include <QPen>
-#include <QPolygon>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/Bitmap.h"
+#include "platform/PolygonFill.h"
 #include "platform/QtBridge.h"
 #include "platform/SysUtils.h"
 
@@ -323,7 +324,7 @@ public:
         p_->setBrush(Qt::NoBrush);
         p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (canvas.HasClipRegion())
-            p_->setClipPath(canvas.ClipRegion()->data().path);
+            p_->setClipRegion(canvas.ClipRegion()->data().region);
         else
             p_->setClipping(false);
     }
@@ -480,13 +481,12 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
     PaintScope p(*this, device_->begin());
     if (!p || points.size() < 2 || !applyMode(p.painter(), pen_->Mode())) return;
     if (p.hasBrush()) {
-        QPolygon poly;
-        for (const TPoint& pt : points)
-            poly.append(QPoint(pt.X, pt.Y));
-        p->setPen(Qt::NoPen);
-        p->setBrush(p.brush());
-        p->drawPolygon(poly, Qt::OddEvenFill);
-        p->setBrush(Qt::NoBrush);
+        // Filled row by row by the same rule as regions, so a polygon and
+        // its clip region cover the same pixels.
+        const PixelBounds d = p.bounds();
+        const QBrush brush = p.brush();
+        for (const TRect& r : PolygonBands(points, TRect(d.left, d.top, d.right, d.bottom)))
+            p.fill(r.Left, r.Top, r.Right, r.Bottom, brush);
     }
     if (!p.penVisible()) return;
     if (p.cosmetic()) {
@@ -726,7 +726,7 @@ bool isBitmapFace(const std::string& name) {
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     const QFontMetrics& fm = device_->fonts.get(*font_);
     const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    // The pen ends after the text, ready for the next piece on the line.
+    // The pen ends after the text, ready for more text on the same line.
     penPos_ = {int(int64_t(x) + fm.horizontalAdvance(s)), y};
     PaintScope p(*this, device_->begin());
     if (!p || text.empty()) return;

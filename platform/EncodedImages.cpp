@@ -191,7 +191,7 @@ void TEncodedGraphic::Draw(TCanvas& canvas, const TRect& rect) const {
     p->setRenderHint(QPainter::SmoothPixmapTransform, false);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (canvas.HasClipRegion())
-        p->setClipPath(canvas.ClipRegion()->data().path);
+        p->setClipRegion(canvas.ClipRegion()->data().region);
     else
         p->setClipping(false);
     p->drawImage(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), image);

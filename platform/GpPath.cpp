@@ -254,12 +254,13 @@ QRegion PathToQRegion(const QPainterPath& path) {
     return r;
 }
 
-TRegion ToTRegion(const QRegion& region) {
+TRegion ToTRegion(const QRegion& pixels, const QPainterPath& outline) {
     TRegion r;
     // The region is ours and freshly made; its data is a private copy.
-    QPainterPath path;
-    path.addRegion(region);
-    const_cast<TRegion::Data&>(r.data()).path = path;
+    auto& d = const_cast<TRegion::Data&>(r.data());
+    d.region = pixels;
+    d.path = outline;
+    d.hasPath = true;
     return r;
 }
 

@@ -169,7 +169,7 @@ void TMetafile::Draw(TCanvas& canvas, const TRect& r) const {
     p->setOpacity(1.0);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (canvas.HasClipRegion())
-        p->setClipPath(canvas.ClipRegion()->data().path);
+        p->setClipRegion(canvas.ClipRegion()->data().region);
     else
         p->setClipping(false);
     try {

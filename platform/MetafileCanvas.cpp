@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "platform/Codecs.h"
-#include "platform/GpPrivate.h"
 #include "platform/Metafile.h"
 #include "platform/MetafileFormat.h"
 #include "platform/MetafilePlayer.h"
@@ -230,7 +229,7 @@ void TMetafileCanvas::SelectClipRegion(const TRegion* region) {
         return;
     }
     std::vector<TRect> rects;
-    for (const QRect& q : gp::PathToQRegion(region->data().path))
+    for (const QRect& q : region->data().region)
         rects.emplace_back(q.left(), q.top(), q.left() + q.width(), q.top() + q.height());
     out_.SelectClipRects(rects);
 }

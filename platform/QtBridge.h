@@ -10,15 +10,22 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Region.h"
 
-// Filled with the alternate (odd-even) rule; a pixel is inside when its
-// centre is.
+// region: the pixels, within +-32768 of the origin (what devices reach);
+// painters clip to it and recorders list its rectangles. A region made
+// elsewhere may set only this.
+// path (when hasPath): the exact outline, filled with the alternate rule,
+// a pixel being inside when its centre is; it answers Contains and Bounds
+// at any distance from the origin.
 struct TRegion::Data {
+    QRegion region;
     QPainterPath path;
+    bool hasPath = false;
 };
 
 struct TCanvasAccess {
@@ -44,7 +51,7 @@ struct TCanvasAccess {
     // drawing calls and restores them afterwards, so other users keep
     // their painter state. Null when the canvas has no device. A layer that
     // clips on its own intersects with the canvas's ClipRegion() (its
-    // data().path), as drawing on a clipped device context would.
+    // data().region), as drawing on a clipped device context would.
     static QPainter* Painter(TCanvas& canvas);
     // Ends the painter (it begins again on the next drawing call).
     static void EndPainting(TCanvas& canvas);

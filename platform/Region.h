@@ -1,7 +1,10 @@
 #pragma once
 // A set of pixels of a device: what clipping confines drawing to and what hit
 // tests ask. Built from rectangles (right and bottom excluded) or polygons
-// filled with the alternate rule. A value type; copies are cheap.
+// filled with the alternate rule, by the rule the canvas fills polygons
+// with. The pixel set is kept within 32768 pixels of the origin, which no
+// device exceeds; Contains and Bounds also answer beyond it from the exact
+// outline. A value type.
 #include <memory>
 #include <span>
 
@@ -27,6 +30,8 @@ public:
     TRegion Intersected(const TRegion& other) const;
     TRegion Intersected(const TRect& r) const;
     TRegion United(const TRegion& other) const;
+    // Same pixels (within the reach of any device).
+    bool operator==(const TRegion& other) const;
 
     struct Data;
     const Data& data() const { return *d_; }

@@ -1,6 +1,7 @@
 #include "warper/RemapRows.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -17,6 +18,7 @@ struct RowJob {
     const TFixed* columnTerms;  // per pixel of the row
     TColor32* dst;
     int32_t count;
+    bool stream; // dst is 32-byte aligned and bypasses the caches
 };
 
 struct Frame {
@@ -47,9 +49,9 @@ inline TColor32 samplePixel(const Frame& f, int32_t sx, int32_t sy) {
     return f.outer;
 }
 
-void rowScalar(const Frame& f, const RowJob& job, int32_t from) {
+void rowScalar(const Frame& f, const RowJob& job, int32_t from, int32_t to) {
     const auto& t = f.terms;
-    for (int32_t i = from; i < job.count; ++i) {
+    for (int32_t i = from; i < to; ++i) {
         TFixedPoint v = job.vectors ? job.vectors[i] : TFixedPoint{0, 0};
         TFixed tx = FixedAdd(job.columnTerms[i], FixedMultiply(v.X, t.CombinedScale.X));
         TFixed ty = FixedAdd(f.rowTerm, FixedMultiply(v.Y, t.CombinedScale.Y));
@@ -117,6 +119,21 @@ __attribute__((target("avx2"))) int32_t rowAVX2(const Frame& f, const RowJob& jo
         _mm256_store_si256(reinterpret_cast<__m256i*>(cells), index);
         const int insideMask = _mm256_movemask_ps(_mm256_castsi256_ps(inside));
         TColor32* out = job.dst + i;
+        if (job.stream && insideMask == 0xFF) {
+            // A frame larger than the caches: write whole opaque groups
+            // without reading the old pixels first.
+            const TColor32* s = f.srcBits;
+            __m256i samples =
+                _mm256_setr_epi32(int32_t(s[cells[0]]), int32_t(s[cells[1]]), int32_t(s[cells[2]]),
+                                  int32_t(s[cells[3]]), int32_t(s[cells[4]]), int32_t(s[cells[5]]),
+                                  int32_t(s[cells[6]]), int32_t(s[cells[7]]));
+            __m256i opaque =
+                _mm256_cmpeq_epi32(_mm256_srli_epi32(samples, 24), _mm256_set1_epi32(0xFF));
+            if (f.combine == Combine::Replace || _mm256_movemask_epi8(opaque) == -1) {
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(out), samples);
+                continue;
+            }
+        }
         if (f.combine == Combine::Replace) {
             for (int lane = 0; lane < 8; ++lane)
                 out[lane] = (insideMask >> lane) & 1 ? f.srcBits[cells[lane]] : f.outer;
@@ -168,6 +185,8 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
     else
         f.combine = Combine::General;
 
+    // The vectorised loop indexes source pixels with 32-bit lanes.
+    const bool vectorised = kUseAVX2 && int64_t(src.Width()) * src.Height() < int64_t(INT32_MAX);
     const TVectorMap& map = t.VectorMap();
     const TFixedPoint* vectors = map.Vectors();
     const int32_t count = r.Right - r.Left;
@@ -179,6 +198,8 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
     const int32_t offX = f.terms.Offset.X, offY = f.terms.Offset.Y;
     const int32_t inFrom = std::clamp(offX, r.Left, r.Right);
     const int32_t inTo = std::clamp(int32_t(int64_t(offX) + map.Width()), inFrom, r.Right);
+    const bool stream =
+        vectorised && count >= 1024 && int64_t(count) * (r.Bottom - r.Top) >= (1 << 20);
 
     for (int32_t y = r.Top; y < r.Bottom; ++y) {
         f.rowTerm =
@@ -191,12 +212,26 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
             RowJob job{withVectors
                            ? vectors + (size_t(cellY) * size_t(map.Width()) + size_t(from - offX))
                            : nullptr,
-                       columnTerms.data() + (from - r.Left), dstRow + from, to - from};
+                       columnTerms.data() + (from - r.Left), dstRow + from, to - from, false};
             int32_t done = 0;
 #ifdef GRIMASKA_REMAP_AVX2
-            if (kUseAVX2) done = rowAVX2(f, job);
+            if (vectorised) {
+                if (stream) {
+                    // Plain pixels up to the first 32-byte boundary.
+                    int32_t head =
+                        int32_t((32 - reinterpret_cast<uintptr_t>(job.dst) % 32) % 32 / 4);
+                    head = std::min(head, job.count);
+                    rowScalar(f, job, 0, head);
+                    job.vectors = job.vectors ? job.vectors + head : nullptr;
+                    job.columnTerms += head;
+                    job.dst += head;
+                    job.count -= head;
+                    job.stream = true;
+                }
+                done = rowAVX2(f, job);
+            }
 #endif
-            rowScalar(f, job, done);
+            rowScalar(f, job, done, job.count);
         };
         if (rowInside) {
             run(r.Left, inFrom, false);
@@ -206,4 +241,7 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
             run(r.Left, r.Right, false);
         }
     }
+#ifdef GRIMASKA_REMAP_AVX2
+    if (stream) _mm_sfence(); // streamed pixels are visible before the change is signalled
+#endif
 }

@@ -147,8 +147,8 @@ private:
 };
 
 // Bulk conversions of the mesh file, exposed for the tests of their fast forms.
-// Floats (as raw IEEE words) to 16.16 in place; false, with the words in an
-// unspecified state, when one is not finite or is 32768 or more in magnitude.
+// Floats (as raw IEEE words) to 16.16 in place; false, with the words left
+// half converted, when one is not finite or is 32768 or more in magnitude.
 bool MeshFloatsToFixed(uint32_t* words, size_t count);
 // 16.16 to the raw IEEE words of value / 65536.
 void MeshFixedToFloats(const int32_t* values, uint32_t* words, size_t count);

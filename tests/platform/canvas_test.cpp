@@ -322,6 +322,33 @@ TEST(Canvas, PenWidthZeroIsOnePixelAndWidePensAreThick) {
     EXPECT_EQ(w.Pixels(10, 12), clWhite);
 }
 
+// A wide pen straddles the outline; psInsideFrame keeps it inside the box.
+TEST(Canvas, WidePenOutlines) {
+    struct Case {
+        TPenStyle style;
+        bool round;
+        TRect ink;
+    };
+    const Case cases[] = {
+        {psSolid, false, Rect(8, 8, 33, 23)},
+        {psInsideFrame, false, Rect(10, 10, 31, 21)},
+        {psSolid, true, Rect(8, 8, 33, 23)},
+        {psInsideFrame, true, Rect(10, 10, 31, 21)},
+    };
+    for (const Case& k : cases) {
+        TBitmap bmp(40, 30);
+        TCanvas& c = *bmp.Canvas();
+        c.Pen()->SetWidth(5);
+        c.Pen()->SetStyle(k.style);
+        c.Brush()->SetStyle(bsClear);
+        if (k.round)
+            c.Ellipse(10, 10, 31, 21);
+        else
+            c.Rectangle(10, 10, 31, 21);
+        EXPECT_EQ(inkBounds(bmp), k.ink) << int(k.style) << (k.round ? " ellipse" : " rectangle");
+    }
+}
+
 TEST(Canvas, DottedPenStylesLeaveGaps) {
     for (TPenStyle s : {psDash, psDot, psDashDot, psDashDotDot}) {
         TBitmap bmp(60, 3);
@@ -384,6 +411,28 @@ TEST(Canvas, PolygonFillsAlternately) {
     out.Canvas()->Polygon(square);
     EXPECT_EQ(inkBounds(out), Rect(2, 3, 13, 14));
     EXPECT_EQ(countPixels(out, clBlack), 40);
+}
+
+// Polygons that share an edge share no pixel and leave no gap: a square
+// cut along its diagonals fills every pixel of the square exactly once.
+TEST(Canvas, PolygonsSharingAnEdgeTileWithoutOverlap) {
+    for (const TRect& sq : {Rect(2, 3, 22, 17), Rect(1, 1, 31, 31), Rect(0, 0, 7, 29)}) {
+        const TPoint c{(sq.Left + sq.Right) / 2, (sq.Top + sq.Bottom) / 2};
+        const TPoint corners[] = {
+            sq.TopLeft(), {sq.Right, sq.Top}, sq.BottomRight(), {sq.Left, sq.Bottom}};
+        TBitmap bmp(40, 40);
+        TCanvas& cv = *bmp.Canvas();
+        cv.Pen()->SetStyle(psClear);
+        cv.Pen()->SetMode(pmXor);
+        cv.Brush()->SetColor(clRed);
+        for (int i = 0; i < 4; ++i) {
+            const TPoint tri[] = {corners[i], corners[(i + 1) % 4], c};
+            cv.Polygon(tri);
+        }
+        EXPECT_EQ(countPixels(bmp, TColor(clWhite ^ clRed)), sq.Width() * sq.Height())
+            << sq.Right << "x" << sq.Bottom;
+        EXPECT_EQ(inkBounds(bmp), sq);
+    }
 }
 
 // Every mix of pen P and destination D, channel by channel.
@@ -745,6 +794,31 @@ TEST(Region, PixelsByTheirCentres) {
     bmp.Canvas()->Brush()->SetColor(clRed);
     bmp.Canvas()->FillRect(Rect(0, 0, 8, 8));
     EXPECT_EQ(countPixels(bmp, clRed), 64);
+}
+
+// A region's pixels, its hit test and the polygon fill agree pixel for pixel.
+TEST(Region, AgreesWithThePolygonFill) {
+    const TPoint star[] = {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
+    const TPoint bow[] = {{3, 3}, {60, 80}, {60, 3}, {3, 80}};
+    const TPoint slant[] = {{10, 1}, {97, 17}, {71, 88}, {4, 63}, {30, 40}};
+    for (std::span<const TPoint> poly :
+         {std::span<const TPoint>(star), std::span<const TPoint>(bow),
+          std::span<const TPoint>(slant)}) {
+        TBitmap filled(100, 100), clipped(100, 100);
+        filled.Canvas()->Pen()->SetStyle(psClear);
+        filled.Canvas()->Brush()->SetColor(clRed);
+        filled.Canvas()->Polygon(poly);
+        const TRegion region(poly);
+        clipped.Canvas()->SelectClipRegion(&region);
+        clipped.Canvas()->Brush()->SetColor(clRed);
+        clipped.Canvas()->FillRect(Rect(0, 0, 100, 100));
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const bool in = pixelAt(filled, x, y) == clRed;
+                ASSERT_EQ(pixelAt(clipped, x, y) == clRed, in) << x << "," << y;
+                ASSERT_EQ(region.Contains({x, y}), in) << x << "," << y;
+            }
+    }
 }
 
 TEST(Canvas, PolygonClipRegion) {

@@ -2,6 +2,7 @@
 #include "warper/Transforms.h"
 
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 
 namespace {
 // The same mapping seen through a derived class: rendered one reverse
@@ -22,14 +23,6 @@ TBitmap32 Photograph(int32_t w, int32_t h) {
     return b;
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return "(no exception)";
-}
 } // namespace
 
 TEST(RemapTransformation, ZeroMapReproducesThePhotographPixelForPixel) {
@@ -121,6 +114,9 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
         {45, 20, 32767, {1, 1, 44, 19}, dmOpaque, 1, 1},
         {50, 50, 12, {0, 0, 50, 50}, dmBlend, 0.5f, -1.75f},
         {17, 90, 40, {2, 0, 17, 90}, dmOpaque, 3, 1},
+        // Frames beyond the caches take the streaming stores.
+        {1031, 1030, 20, {0, 0, 1031, 1030}, dmBlend, 1, 1},
+        {1100, 1000, 4, {3, 1, 1099, 1000}, dmOpaque, 1, 1},
     };
     uint32_t seed = 1;
     for (const auto& c : cases) {
