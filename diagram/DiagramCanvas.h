@@ -234,7 +234,7 @@ class TDiagram : public TCustomControl {
         return FindLinkPointAt(p, nullptr, false, true, false);
     }
     bool AcceptAnchor(TLinkPoint* linkPoint, TLinkPoint* anchor);
-    // Virtual once link points can collapse.
+    // FIXME: becomes virtual when it is defined.
     void ToggleLinkPointCollapsed(TLinkPoint* linkPoint);
     void EditTextCell(TTextCell* cell);
     void ShowEditor(TTextCell* cell);
