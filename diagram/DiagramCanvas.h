@@ -321,7 +321,6 @@ protected:
     int leftRulerSize_ = 0, topRulerSize_ = 0;
     TPoint paintOffset_;
     TPaintTarget paintTarget_ = ptScreen;
-    bool painting_ = false;
 
 private:
     void setAndRedraw(bool& field, bool v);
