@@ -316,3 +316,25 @@ TEST(DiagramControl, PaintControlLendsTheGraphicsOnlyWhilePainting) {
     EXPECT_THROW(b.PaintControl(canvas, Rect(0, 0, 5, 5), &graphics), Exception);
     EXPECT_NE(b.GPDrawer().Canvas()->GetGraphics(), &graphics);
 }
+
+TEST(DiagramControl, LinkNotificationsReachTheElementThenTheCanvas) {
+    TTestForm f;
+    TTestBlock* b = f.block(Rect(0, 0, 10, 10));
+    Log log;
+    b->OnLinkAdded = [&](TObject* s, TCustomDiagramLine*, TLinkPoint*) {
+        log.push_back(std::string("element added ") + (s == b ? "self" : "?"));
+    };
+    b->OnLinkRemoved = [&](TObject*, TCustomDiagramLine*, TLinkPoint*) {
+        log.push_back("element removed");
+    };
+    f.diagram->OnLinkAdded = [&](TObject*, TDiagramControl* c, TCustomDiagramLine*, TLinkPoint*) {
+        log.push_back(std::string("canvas added ") + (c == b ? "block" : "?"));
+    };
+    f.diagram->OnLinkRemoved = [&](TObject*, TDiagramControl*, TCustomDiagramLine*, TLinkPoint*) {
+        log.push_back("canvas removed");
+    };
+    b->LinkAdded(nullptr, nullptr);
+    b->LinkRemoved(nullptr, nullptr);
+    EXPECT_EQ(log, (Log{"element added self", "canvas added block", "element removed",
+                        "canvas removed"}));
+}
