@@ -63,6 +63,7 @@ void TCanvasAccess::SetImage(TBitmap& bitmap, const QImage& image) {
     }
     EndPainting(*bitmap.canvas_);
     bitmap.d_->image = std::move(own);
+    bitmap.raw_.clear();
     bitmap.changed();
 }
 

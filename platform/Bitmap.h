@@ -41,8 +41,8 @@ class TBitmap : public TGraphic {
     int Height() const override;
     // Resizing drops the picture: every pixel becomes white.
     void SetSize(int width, int height);
-    void SetWidth(int width) { SetSize(width, Height()); }
-    void SetHeight(int height) { SetSize(Width(), height); }
+    void SetWidth(int width) override { SetSize(width, Height()); }
+    void SetHeight(int height) override { SetSize(Width(), height); }
     bool Empty() const override { return Width() == 0 || Height() == 0; }
 
     TCanvas* Canvas() { return canvas_.get(); }

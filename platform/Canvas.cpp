@@ -38,15 +38,17 @@ struct FontCache {
 
 struct TCanvas::Device {
     QImage* image = nullptr;
+    // A device without pixels to read back (a metafile being recorded).
+    QPaintDevice* other = nullptr;
     std::unique_ptr<QPainter> painter;
     FontCache fonts;
 
-    bool usable() const { return image && !image->isNull(); }
+    bool usable() const { return (image && !image->isNull()) || other; }
     QPainter* begin() {
         if (!usable()) return nullptr;
         if (!painter) {
             auto p = std::make_unique<QPainter>();
-            if (!p->begin(image)) return nullptr;
+            if (!p->begin(image ? static_cast<QPaintDevice*>(image) : other)) return nullptr;
             painter = std::move(p);
         }
         return painter.get();
@@ -65,6 +67,13 @@ void TCanvasAccess::Bind(TCanvas& canvas, QImage* image) {
         throw std::invalid_argument("canvas device must be a Format_RGB32 image");
     canvas.device_->end();
     canvas.device_->image = image;
+    canvas.device_->other = nullptr;
+}
+
+void TCanvasAccess::BindDevice(TCanvas& canvas, QPaintDevice* device) {
+    canvas.device_->end();
+    canvas.device_->image = nullptr;
+    canvas.device_->other = device;
 }
 
 QPainter* TCanvasAccess::Painter(TCanvas& canvas) {
@@ -410,6 +419,7 @@ bool TCanvas::HasDevice() const {
 
 TSize TCanvas::DeviceSize() const {
     if (!device_->usable()) return {};
+    if (!device_->image) return {device_->other->width(), device_->other->height()};
     return {device_->image->width(), device_->image->height()};
 }
 
@@ -686,7 +696,8 @@ void TCanvas::FrameRect(const TRect& r) {
 }
 
 TColor TCanvas::Pixels(int x, int y) const {
-    if (!device_->usable() || x < 0 || y < 0 || x >= device_->image->width() ||
+    if (!device_->image || device_->image->isNull() || x < 0 || y < 0 ||
+        x >= device_->image->width() ||
         y >= device_->image->height())
         return CLR_INVALID;
     if (clip_ && !clip_->Contains({x, y})) return CLR_INVALID;

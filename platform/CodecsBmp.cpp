@@ -233,12 +233,21 @@ void readRows(const Header& hd, const uint8_t* pixels, uint64_t stride, const Pa
 // the first palette colour.
 void readRle(const Header& hd, const uint8_t* p, const uint8_t* end, const Palette& pal,
              TRasterImage& img) {
-    img.Fill(pal[0]);
     int64_t w = img.Width(), h = img.Height();
     int64_t x = 0, row = 0; // row counted in file order
     bool four = hd.compression == BI_RLE4;
+    // Runs only move forward, so each row gets its background when the runs
+    // reach it: a file that turns out cut has not paid for the whole picture.
+    int64_t filled = 0;
+    auto fillUpTo = [&](int64_t rows) {
+        for (; filled < std::min(rows, h); ++filled) {
+            uint32_t* line = img.Scanline(static_cast<int>(hd.topDown ? filled : h - 1 - filled));
+            std::fill_n(line, w, pal[0]);
+        }
+    };
     auto put = [&](uint32_t index) {
         if (x < w && row < h) {
+            fillUpTo(row + 1);
             int64_t y = hd.topDown ? row : h - 1 - row;
             img.SetPixel(static_cast<int>(x), static_cast<int>(y), pal[index]);
         }
@@ -255,7 +264,7 @@ void readRle(const Header& hd, const uint8_t* p, const uint8_t* end, const Palet
             x = 0;
             ++row;
         } else if (value == 1) {
-            return;
+            break;
         } else if (value == 2) {
             if (end - p < 2) truncated();
             x += p[0];
@@ -269,8 +278,9 @@ void readRle(const Header& hd, const uint8_t* p, const uint8_t* end, const Palet
                 put(four ? (i & 1 ? p[i / 2] & 0x0F : p[i / 2] >> 4) : p[i]);
             p += padded;
         }
-        if (row >= h) return;
+        if (row >= h) break;
     }
+    fillUpTo(h);
 }
 
 void put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
@@ -298,15 +308,17 @@ void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image, TRasterIma
     if (offBits == 0) offBits = hd.paletteOffset + hd.paletteCount * hd.paletteEntrySize;
     if (offBits > size) truncated();
 
+    bool rle = hd.compression == BI_RLE8 || hd.compression == BI_RLE4;
+    uint64_t stride = (static_cast<uint64_t>(hd.width) * hd.bpp + 31) / 32 * 4;
+    // Checked before allocating: a cut file must not cost a huge buffer.
+    if (!rle && offBits + stride * static_cast<uint64_t>(hd.height) > size) truncated();
+
     TRasterImage& result = spare;
     result.SetSize(static_cast<int>(hd.width), static_cast<int>(hd.height));
-    if (hd.compression == BI_RLE8 || hd.compression == BI_RLE4) {
+    if (rle)
         readRle(hd, data + offBits, data + size, pal, result);
-    } else {
-        uint64_t stride = (static_cast<uint64_t>(hd.width) * hd.bpp + 31) / 32 * 4;
-        if (offBits + stride * static_cast<uint64_t>(hd.height) > size) truncated();
+    else
         readRows(hd, data + offBits, stride, pal, result);
-    }
     image.swap(result);
 }
 

@@ -108,6 +108,9 @@ bool isCmyk(J_COLOR_SPACE space) {
 bool jpegStart(jpeg_decompress_struct* cinfo, JpegErrorManager* err) {
     if (setjmp(err->jump)) return false;
     jpeg_read_header(cinfo, TRUE);
+    // Progressive files keep every coefficient in memory; past this the
+    // library raises instead of asking for more.
+    cinfo->mem->max_memory_to_use = 1L << 30;
     cinfo->out_color_space = isCmyk(cinfo->jpeg_color_space) ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(cinfo);
     return true;
@@ -257,8 +260,7 @@ void ProbeJpegSize(const uint8_t* data, size_t size, int& width, int& height) {
     MemorySource src;
     initSource(src, err, data, size);
     cinfo.src = &src.pub;
-    if (!jpegStart(&cinfo, &err))
-        raiseJpegError(err);
+    if (!jpegStart(&cinfo, &err)) raiseJpegError(err);
     CheckImageSize(cinfo.output_width, cinfo.output_height);
     width = static_cast<int>(cinfo.output_width);
     height = static_cast<int>(cinfo.output_height);

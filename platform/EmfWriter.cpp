@@ -308,6 +308,25 @@ void TEmfWriter::StretchDIBits(const TRect& dest, const TRasterImage& image) {
     put(r);
 }
 
+void TEmfWriter::AlphaBlend(const TRect& d, const TRasterImage& image) {
+    if (image.Empty()) return;
+    const int w = image.Width(), h = image.Height();
+    const uint32_t bits = uint32_t(w) * uint32_t(h) * 4;
+    Rec r(emf::ALPHABLEND);
+    r.rect(d).i32(d.Left).i32(d.Top).i32(d.Width()).i32(d.Height());
+    r.u32(0x01FF0000); // source over, constant alpha 255, per-pixel alpha
+    r.i32(0).i32(0).f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).u32(0).u32(gdi::DIB_RGB_COLORS);
+    r.u32(108).u32(40).u32(148).u32(bits).i32(w).i32(h);
+    r.u32(40).i32(w).i32(h).i16(1).i16(32).u32(0).u32(bits).i32(3780).i32(3780).u32(0).u32(0);
+    r.b.reserve(r.size() + bits);
+    for (int y = h - 1; y >= 0; --y) {
+        const uint32_t* row = image.Scanline(y);
+        for (int x = 0; x < w; ++x)
+            r.u32(row[x]);
+    }
+    put(r);
+}
+
 void TEmfWriter::PatBlt(const TRect& d) {
     Rec r(emf::BITBLT);
     r.rect(d).i32(d.Left).i32(d.Top).i32(d.Width()).i32(d.Height()).u32(gdi::PATCOPY);

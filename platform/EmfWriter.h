@@ -99,6 +99,8 @@ public:
     void ExtTextOut(int x, int y, const std::string& text);
     // A picture stretched into dest (logical units); 32-bit with alpha kept.
     void StretchDIBits(const TRect& dest, const TRasterImage& image);
+    // A picture with premultiplied alpha laid over what is there.
+    void AlphaBlend(const TRect& dest, const TRasterImage& premultiplied);
     // dest filled with the selected brush.
     void PatBlt(const TRect& dest);
 

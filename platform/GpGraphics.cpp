@@ -313,6 +313,13 @@ void Graphics::SetClip(const Region& region, CombineMode mode) {
     device.Transform(state_.transform);
     state_.clip.Combine(device, mode);
 }
+void Graphics::SetClip(const TRegion& deviceRegion, CombineMode mode) {
+    Region device;
+    device.MakeEmpty();
+    device.data().path.addRegion(deviceRegion.data().region);
+    state_.clip.Combine(device, mode);
+}
+
 void Graphics::SetClip(const RectF& rect, CombineMode mode) {
     SetClip(Region(rect), mode);
 }
@@ -451,10 +458,23 @@ bool alphaOnly(const ImageAttributes& a, float& factor) {
 
 void Graphics::DrawImage(const Image& image, const RectF& dest, float srcX, float srcY,
                          float srcWidth, float srcHeight, const ImageAttributes* attributes) {
-    const auto* bmp = dynamic_cast<const Bitmap*>(&image);
-    if (!bmp || bmp->data().image.isNull()) return; // FIXME: metafiles wait for the metafile player
+    QImage pixels;
+    QRectF source(srcX, srcY, srcWidth, srcHeight);
+    if (const auto* bmp = dynamic_cast<const Bitmap*>(&image)) {
+        pixels = bmp->data().image;
+    } else if (const auto* mf = dynamic_cast<const Metafile*>(&image)) {
+        // Played at the size it covers on the device, so it stays sharp.
+        const auto& e = state_.transform.GetElements();
+        const double sx = std::hypot(e[0], e[1]), sy = std::hypot(e[2], e[3]);
+        const int w = std::clamp(int(std::ceil(std::fabs(dest.Width) * sx)), 1, 4096);
+        const int h = std::clamp(int(std::ceil(std::fabs(dest.Height) * sy)), 1, 4096);
+        if (mf->GetWidth() <= 0 || mf->GetHeight() <= 0) return;
+        pixels = RasterizeMetafile(mf->GetMetafile(), w, h);
+        const double kx = double(w) / mf->GetWidth(), ky = double(h) / mf->GetHeight();
+        source = QRectF(srcX * kx, srcY * ky, srcWidth * kx, srcHeight * ky);
+    }
+    if (pixels.isNull()) return;
     GraphicsAccess::paint(*this, [&](QPainter& p, const QTransform&) {
-        QImage pixels = bmp->data().image;
         float factor = 1;
         if (attributes && !attributes->IsIdentity()) {
             if (alphaOnly(*attributes, factor)) {
@@ -469,7 +489,7 @@ void Graphics::DrawImage(const Image& image, const RectF& dest, float srcX, floa
                 pixels = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             }
         }
-        p.drawImage(ToQRectF(dest), pixels, QRectF(srcX, srcY, srcWidth, srcHeight));
+        p.drawImage(ToQRectF(dest), pixels, source);
     });
 }
 
@@ -513,7 +533,7 @@ RectF Graphics::MeasureString(const std::string& text, const Font& font, PointF 
 TRegion Region::GetHRGN(const Graphics& graphics) const {
     QPainterPath path = d_->infinite ? InfinitePath() : d_->path;
     path = ToQTransform(graphics.GetTransform()).map(path);
-    return ToTRegion(PathToQRegion(path));
+    return ToTRegion(PathToQRegion(path), path);
 }
 
 } // namespace gp

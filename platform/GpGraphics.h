@@ -77,6 +77,9 @@ public:
     void SetClip(const RectF& rect, CombineMode mode = CombineModeReplace);
     void SetClip(const GraphicsPath& path, CombineMode mode = CombineModeReplace);
     void SetClip(const Region& region, CombineMode mode = CombineModeReplace);
+    // A GDI-like region is already in device pixels: the transform does not
+    // apply to it.
+    void SetClip(const TRegion& deviceRegion, CombineMode mode = CombineModeReplace);
     void IntersectClip(const RectF& rect) { SetClip(rect, CombineModeIntersect); }
     void ResetClip();
     bool IsClipEmpty() const;
@@ -148,7 +151,6 @@ private:
         CompositingQuality compositing = CompositingQualityDefault;
         PixelOffsetMode pixelOffset = PixelOffsetModeDefault;
     };
-    friend class Region;
     friend struct GraphicsAccess;
 
     State state_;

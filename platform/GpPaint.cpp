@@ -3,6 +3,8 @@
 
 #include "platform/Codecs.h"
 #include "platform/GpPrivate.h"
+#include "platform/Metafile.h"
+#include "platform/QtBridge.h"
 
 namespace gp {
 
@@ -112,6 +114,16 @@ Image::~Image() = default;
 
 std::unique_ptr<Image> Image::FromBytes(const uint8_t* data, size_t size) {
     if (!data || size == 0) return nullptr;
+    const TImageFormat format = SniffImageFormat(data, size);
+    if (format == TImageFormat::Emf || format == TImageFormat::Wmf) {
+        auto metafile = std::make_unique<TMetafile>();
+        try {
+            metafile->LoadFromBytes(std::vector<uint8_t>(data, data + size));
+        } catch (const EInvalidGraphic&) {
+            return nullptr;
+        }
+        return std::make_unique<Metafile>(std::move(metafile));
+    }
     TRasterImage raster;
     try {
         DecodeImage(data, size, raster);
@@ -119,8 +131,8 @@ std::unique_ptr<Image> Image::FromBytes(const uint8_t* data, size_t size) {
         // Undecodable bytes are a status here, not an error: nothing to draw.
         return nullptr;
     }
-    const QImage view(reinterpret_cast<const uchar*>(raster.Bits()), raster.Width(), raster.Height(),
-                      qsizetype(raster.Width()) * 4, QImage::Format_ARGB32);
+    const QImage view(reinterpret_cast<const uchar*>(raster.Bits()), raster.Width(),
+                      raster.Height(), qsizetype(raster.Width()) * 4, QImage::Format_ARGB32);
     auto d = std::make_unique<Bitmap::Data>();
     d->image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return std::make_unique<Bitmap>(std::move(d));
@@ -163,13 +175,58 @@ void Bitmap::SetPixel(int x, int y, ARGB color) {
 
 // ---------------------------------------------------------------------------
 
+Metafile::Metafile(std::unique_ptr<TMetafile> metafile)
+    : Image(ImageTypeMetafile), metafile_(std::move(metafile)) {}
+Metafile::~Metafile() = default;
+int Metafile::GetWidth() const {
+    return metafile_->Width();
+}
+int Metafile::GetHeight() const {
+    return metafile_->Height();
+}
+
+QImage RasterizeMetafile(const TMetafile& metafile, int width, int height) {
+    if (width <= 0 || height <= 0) return QImage();
+    // Played once over white and once over black: what the picture leaves
+    // uncovered differs between the two, which gives its coverage.
+    TBitmap onWhite(width, height), onBlack(width, height);
+    onBlack.Canvas()->Brush()->SetColor(clBlack);
+    onBlack.Canvas()->FillRect(TRect{0, 0, width, height});
+    metafile.Draw(*onWhite.Canvas(), TRect{0, 0, width, height});
+    metafile.Draw(*onBlack.Canvas(), TRect{0, 0, width, height});
+    const QImage& w = TCanvasAccess::Image(onWhite);
+    const QImage& b = TCanvasAccess::Image(onBlack);
+    QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        const auto* lw = reinterpret_cast<const QRgb*>(w.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        auto* lo = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int gap = (qRed(lw[x]) - qRed(lb[x]) + qGreen(lw[x]) - qGreen(lb[x]) +
+                             qBlue(lw[x]) - qBlue(lb[x])) /
+                            3;
+            const int a = std::clamp(255 - gap, 0, 255);
+            // Over black the picture is its own premultiplied colour.
+            lo[x] = qRgba(std::min(qRed(lb[x]), a), std::min(qGreen(lb[x]), a),
+                          std::min(qBlue(lb[x]), a), a);
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
 TextureBrush::TextureBrush(const Image& image, WrapMode mode)
     : Brush(BrushTypeTextureFill), wrap_(mode) {
-    if (const auto* bmp = dynamic_cast<const Bitmap*>(&image))
+    if (const auto* bmp = dynamic_cast<const Bitmap*>(&image)) {
         image_ = bmp->Clone();
-    else
-        image_ =
-            std::make_unique<Bitmap>(0, 0); // FIXME: metafile textures wait for the metafile player
+    } else if (const auto* mf = dynamic_cast<const Metafile*>(&image)) {
+        auto d = std::make_unique<Bitmap::Data>();
+        d->image = RasterizeMetafile(mf->GetMetafile(), mf->GetWidth(), mf->GetHeight());
+        image_ = std::make_unique<Bitmap>(std::move(d));
+    } else {
+        image_ = std::make_unique<Bitmap>(0, 0);
+    }
 }
 
 TextureBrush::TextureBrush(const TextureBrush& other)

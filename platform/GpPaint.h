@@ -12,6 +12,8 @@
 #include "platform/GpPath.h"
 #include "platform/GpTypes.h"
 
+class TMetafile;
+
 namespace gp {
 
 class Pen {
@@ -178,8 +180,9 @@ public:
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    // Decodes a picture file held in memory; null when the bytes are not a
-    // picture this layer reads.
+    // Decodes a picture file held in memory (bitmaps of every format the
+    // codecs read, enhanced and placeable metafiles); null when the bytes
+    // are not a picture this layer reads.
     static std::unique_ptr<Image> FromBytes(const uint8_t* data, size_t size);
 
     ImageType GetType() const { return type_; }
@@ -212,6 +215,19 @@ public:
 
 private:
     std::unique_ptr<Data> d_;
+};
+
+// A vector picture, drawn at the resolution of the device it lands on.
+class Metafile : public Image {
+public:
+    explicit Metafile(std::unique_ptr<TMetafile> metafile);
+    ~Metafile() override;
+    int GetWidth() const override;
+    int GetHeight() const override;
+    const TMetafile& GetMetafile() const { return *metafile_; }
+
+private:
+    std::unique_ptr<TMetafile> metafile_;
 };
 
 // Repeats a picture over the plane from the world origin (moved by the

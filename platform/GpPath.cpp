@@ -254,10 +254,13 @@ QRegion PathToQRegion(const QPainterPath& path) {
     return r;
 }
 
-TRegion ToTRegion(const QRegion& region) {
+TRegion ToTRegion(const QRegion& pixels, const QPainterPath& outline) {
     TRegion r;
     // The region is ours and freshly made; its data is a private copy.
-    const_cast<TRegion::Data&>(r.data()).region = region;
+    auto& d = const_cast<TRegion::Data&>(r.data());
+    d.region = pixels;
+    d.path = outline;
+    d.hasPath = true;
     return r;
 }
 

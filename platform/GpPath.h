@@ -113,6 +113,7 @@ public:
     TRegion GetHRGN(const Graphics& graphics) const;
 
     struct Data;
+    Data& data() { return *d_; }
     const Data& data() const { return *d_; }
 
 private:

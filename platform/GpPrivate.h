@@ -42,13 +42,17 @@ inline RectF FromQRectF(const QRectF& r) {
     return RectF{float(r.x()), float(r.y()), float(r.width()), float(r.height())};
 }
 
+// The metafile drawn into a width x height picture with a transparent
+// background (premultiplied ARGB).
+QImage RasterizeMetafile(const TMetafile& metafile, int width, int height);
+
 // The path ready for Qt: its fill rule set from the fill mode.
 QPainterPath ToQPath(const GraphicsPath& path);
 // A region far larger than any device, standing for "everything".
 QPainterPath InfinitePath();
 // Pixels covered by a device-space path.
 QRegion PathToQRegion(const QPainterPath& path);
-// A GDI-like region holding exactly these pixels.
-TRegion ToTRegion(const QRegion& region);
+// A GDI-like region: these pixels, with the outline they were made from.
+TRegion ToTRegion(const QRegion& pixels, const QPainterPath& outline);
 
 } // namespace gp

@@ -16,6 +16,9 @@ class TGraphic : public TPersistent {
     virtual bool Empty() const = 0;
     virtual int Width() const = 0;
     virtual int Height() const = 0;
+    // Only a bitmap can be resized; other pictures ignore these.
+    virtual void SetWidth(int) {}
+    virtual void SetHeight(int) {}
 
     // Transparent: drawn with one colour left out (the bottom-left pixel's).
     bool Transparent() const { return transparent_; }
@@ -23,9 +26,9 @@ class TGraphic : public TPersistent {
 
     // Reads the whole file first; a file that cannot be read or decoded
     // raises and leaves the graphic as it was.
-    void LoadFromFile(const std::string& fileName);
+    virtual void LoadFromFile(const std::string& fileName);
     // Writes the whole file or nothing (a failure keeps any previous file).
-    void SaveToFile(const std::string& fileName) const;
+    virtual void SaveToFile(const std::string& fileName) const;
     // Reads from the stream's position to its end.
     virtual void LoadFromStream(TStream& stream) = 0;
     virtual void SaveToStream(TStream& stream) const = 0;

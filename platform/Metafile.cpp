@@ -7,15 +7,30 @@
 #include "platform/Codecs.h"
 #include "platform/MetafileFormat.h"
 #include "platform/MetafilePlayer.h"
+#include "platform/Picture.h"
+#include "platform/Properties.h"
 #include "platform/QtBridge.h"
 #include "platform/Streams.h"
 
+const TClass& TMetafile::StaticClass() {
+    static const TClass c =
+        DescribeClass<TMetafile>("TMetafile", &TGraphic::StaticClass(), [](auto&) {});
+    return c;
+}
+
+namespace {
+// Pictures and documents find the class by name, by extension and by the
+// file's first bytes.
+const bool registered = [] {
+    RegisterGraphicClass(
+        "TMetafile", [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); },
+        {"emf", "wmf"}, {TImageFormat::Emf, TImageFormat::Wmf});
+    return true;
+}();
+} // namespace
+
 TMetafile::TMetafile() = default;
 TMetafile::~TMetafile() = default;
-
-void TMetafile::changed() {
-    if (OnChange) OnChange(this);
-}
 
 void TMetafile::Assign(const TPersistent* source) {
     if (const auto* m = dynamic_cast<const TMetafile*>(source)) {
@@ -24,20 +39,20 @@ void TMetafile::Assign(const TPersistent* source) {
         enhanced_ = m->enhanced_;
         width_ = m->width_, height_ = m->height_;
         mmWidth_ = m->mmWidth_, mmHeight_ = m->mmHeight_;
-        changed();
+        Changed();
         return;
     }
     if (!source) {
         Clear();
         return;
     }
-    TPersistent::Assign(source);
+    TGraphic::Assign(source);
 }
 
 void TMetafile::SetEnhanced(bool value) {
     if (enhanced_ == value) return;
     enhanced_ = value;
-    changed();
+    Changed();
 }
 
 void TMetafile::LoadFromBytes(std::vector<uint8_t> bytes) {
@@ -48,7 +63,7 @@ void TMetafile::LoadFromBytes(std::vector<uint8_t> bytes) {
     enhanced_ = f.Enhanced;
     width_ = f.Width, height_ = f.Height;
     mmWidth_ = f.MMWidth, mmHeight_ = f.MMHeight;
-    changed();
+    Changed();
 }
 
 void TMetafile::LoadFromStream(TStream& stream) {
@@ -56,10 +71,6 @@ void TMetafile::LoadFromStream(TStream& stream) {
     std::vector<uint8_t> bytes(size_t(std::max<int64_t>(0, left)));
     if (!bytes.empty()) stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
     LoadFromBytes(std::move(bytes));
-}
-
-void TMetafile::LoadFromFile(const std::string& fileName) {
-    LoadFromBytes(ReadFileBytes(fileName));
 }
 
 namespace {
@@ -124,7 +135,7 @@ void TMetafile::Clear() {
     if (bytes_.empty() && width_ == 0 && height_ == 0) return;
     bytes_.clear();
     width_ = height_ = mmWidth_ = mmHeight_ = 0;
-    changed();
+    Changed();
 }
 
 void PlayMetafileOn(QPainter& painter, std::span<const uint8_t> bytes, const QRectF& dest) {
@@ -149,6 +160,7 @@ void PlayMetafileOn(QPainter& painter, std::span<const uint8_t> bytes, const QRe
 }
 
 void TMetafile::Draw(TCanvas& canvas, const TRect& r) const {
+    // The block painter draws metafiles always stretched, and so does this.
     if (bytes_.empty() || r.Width() == 0 || r.Height() == 0) return;
     QPainter* p = TCanvasAccess::Painter(canvas);
     if (!p) return;

@@ -10,20 +10,20 @@
 #include "platform/Canvas.h"
 #include "platform/Classes.h"
 #include "platform/EmfWriter.h"
+#include "platform/Graphic.h"
 
 class TStream;
 
-class TMetafile : public TPersistent {
-public:
+class TMetafile : public TGraphic {
+    PLATFORM_CLASS(TMetafile)
     TMetafile();
     ~TMetafile() override;
-    const char* ClassName() const override { return "TMetafile"; }
     void Assign(const TPersistent* source) override;
 
-    bool Empty() const { return bytes_.empty(); }
+    bool Empty() const override { return bytes_.empty(); }
     // Size in pixels at 96 dpi, from the header's frame.
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
     // Size in hundredths of a millimetre.
     int MMWidth() const { return mmWidth_; }
     int MMHeight() const { return mmHeight_; }
@@ -34,31 +34,30 @@ public:
     // Loading checks every record first: a file that is not a well-formed
     // metafile raises EInvalidGraphic and leaves the picture as it was.
     void LoadFromBytes(std::vector<uint8_t> bytes);
-    void LoadFromStream(TStream& stream);
-    void LoadFromFile(const std::string& fileName);
+    void LoadFromStream(TStream& stream) override;
+    using TGraphic::LoadFromFile;
     // A file name ending in ".wmf" (any case) gets a placeable Windows
-    // metafile, any other an enhanced one.
+    // metafile, any other an enhanced one. (Through TGraphic the format
+    // follows Enhanced.)
     void SaveToFile(const std::string& fileName) const;
-    void SaveToStream(TStream& stream) const;
+    void SaveToStream(TStream& stream) const override;
     // The bytes as loaded.
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
-    // The file in the other format's bytes, converted by playing it.
+    // The picture in one format or the other, converted by playing it when
+    // it was loaded in the other.
     std::vector<uint8_t> EnhancedBytes() const;
     std::vector<uint8_t> PlaceableBytes() const;
 
     // Document data: a 32-bit count including its own four bytes, then the
     // file (a count of 4 or less: empty).
-    void ReadData(TStream& stream);
-    void WriteData(TStream& stream) const;
+    void ReadData(TStream& stream) override;
+    void WriteData(TStream& stream) const override;
 
     void Clear();
-    // The whole picture stretched into r.
-    void Draw(TCanvas& canvas, const TRect& r) const;
-
-    TNotifyEvent OnChange;
+    // The whole picture stretched into rect.
+    void Draw(TCanvas& canvas, const TRect& rect) const override;
 
 private:
-    void changed();
     std::vector<uint8_t> bytes_;
     bool enhanced_ = true;
     int width_ = 0, height_ = 0, mmWidth_ = 0, mmHeight_ = 0;

@@ -4,6 +4,7 @@
 #include "platform/Codecs.h"
 #include "platform/Metafile.h"
 #include "platform/MetafileFormat.h"
+#include "platform/MetafilePlayer.h"
 #include "platform/QtBridge.h"
 
 using namespace gdi;
@@ -18,11 +19,15 @@ struct TMetafileCanvas::Emitted {
     bool reselectPen = false, reselectBrush = false, reselectFont = false;
     std::optional<uint32_t> bkMode;
     std::optional<TColor> bkColor, textColor;
+    // What the GDI+-like layer paints through this canvas's painter.
+    std::unique_ptr<QPaintDevice> device;
 };
 
 TMetafileCanvas::TMetafileCanvas(TMetafile& target, int width, int height)
     : target_(target), out_(width, height), e_(std::make_unique<Emitted>()) {
     out_.SetTextAlign(TA_TOP);
+    e_->device = MakeRecordingDevice(out_, std::max(1, width), std::max(1, height));
+    TCanvasAccess::BindDevice(*this, e_->device.get());
 }
 
 TMetafileCanvas::~TMetafileCanvas() {
@@ -36,6 +41,7 @@ TMetafileCanvas::~TMetafileCanvas() {
 void TMetafileCanvas::Finish() {
     if (finished_) return;
     finished_ = true;
+    TCanvasAccess::BindDevice(*this, nullptr); // ends the painter: all of it is written
     target_.LoadFromBytes(out_.Finish());
 }
 

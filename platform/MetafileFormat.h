@@ -74,6 +74,7 @@ enum Record : uint32_t {
     POLYPOLYLINE16 = 90,
     POLYPOLYGON16 = 91,
     EXTCREATEPEN = 95,
+    ALPHABLEND = 114,
 };
 
 constexpr uint32_t SIGNATURE = 0x464D4520; // " EMF"

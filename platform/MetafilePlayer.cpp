@@ -871,6 +871,32 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             dc.image(img, QRectF(r.i32(32), sy, r.i32(40), sh), dest);
             break;
         }
+        case emf::ALPHABLEND: {
+            const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
+            const uint32_t blend = r.u32(40);
+            const uint32_t offBmi = r.u32(84), cbBmi = r.u32(88), offBits = r.u32(92),
+                           cbBits = r.u32(96);
+            const uint8_t* bmi = r.at(offBmi, cbBmi);
+            const uint8_t* bits = r.at(offBits, cbBits);
+            QImage img = decodeDib(bmi, cbBmi, bits, cbBits);
+            if ((blend >> 24) & 1) { // per-pixel alpha, premultiplied
+                img = QImage(img.constBits(), img.width(), img.height(), img.bytesPerLine(),
+                             QImage::Format_ARGB32_Premultiplied)
+                          .convertToFormat(QImage::Format_ARGB32);
+            }
+            const int constant = (blend >> 16) & 0xFF;
+            if (constant < 255) {
+                img = img.convertToFormat(QImage::Format_ARGB32);
+                for (int y = 0; y < img.height(); ++y) {
+                    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                    for (int x = 0; x < img.width(); ++x)
+                        line[x] = (line[x] & 0xFFFFFF) | uint32_t(qAlpha(line[x]) * constant / 255) << 24;
+                }
+            }
+            // Blit sources count rows from the top, whatever the bitmap's order.
+            dc.image(img, QRectF(r.i32(44), r.i32(48), r.i32(100), r.i32(104)), dest);
+            break;
+        }
         case emf::BITBLT:
         case emf::STRETCHBLT: {
             const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));

@@ -98,3 +98,8 @@ std::unique_ptr<TFileTarget> MakeEmfTarget(const QRectF& frame);
 // Plays bytes (already checked) stretched so that their frame fills dest, on
 // a painter in its current transform; the painter state is kept.
 void PlayMetafileOn(QPainter& painter, std::span<const uint8_t> bytes, const QRectF& dest);
+
+// A paint device whose drawing is written into out as metafile records (the
+// recording canvas binds to one, so the GDI+-like layer records through it).
+class TEmfWriter;
+std::unique_ptr<QPaintDevice> MakeRecordingDevice(TEmfWriter& out, int width, int height);

@@ -373,7 +373,10 @@ protected:
                 std::vector<TPoint> open(poly.begin(), poly.end() - 1);
                 this->poly(wmf::POLYGON, open);
             } else {
-                this->poly(wmf::POLYLINE, poly);
+                // Open lines as a pen walk: some readers drop short polylines.
+                rec(wmf::MOVETO).s16(int16_t(poly[0].Y)).s16(int16_t(poly[0].X));
+                for (size_t i = 1; i < poly.size(); ++i)
+                    rec(wmf::LINETO).s16(int16_t(poly[i].Y)).s16(int16_t(poly[i].X));
             }
         }
     }

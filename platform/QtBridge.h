@@ -43,6 +43,9 @@ struct TCanvasAccess {
     // otherwise) and outlive the binding; end the painting before resizing
     // or replacing it.
     static void Bind(TCanvas& canvas, QImage* image);
+    // Binds a canvas to a device with no pixels to read (Pixels answers
+    // CLR_INVALID), such as a metafile recording what is painted on it.
+    static void BindDevice(TCanvas& canvas, QPaintDevice* device);
     // The painter on the canvas's device, begun on first use. The canvas
     // resets transform, clip, composition and hints before each of its own
     // drawing calls and restores them afterwards, so other users keep

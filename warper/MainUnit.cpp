@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <new>
 
 namespace {
 constexpr int kColumnWidth = 141;
@@ -99,7 +100,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     setFont(font);
-    setStyleSheet(QString::fromUtf8(kStyle));
 
     buildMenus();
     buildToolBar();
@@ -114,6 +114,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     DstImg->viewport()->setCursor(Qt::BlankCursor);
     row->addWidget(DstImg, 1);
     setCentralWidget(central);
+    // Styled by part, so that the window's dialogs and message boxes keep
+    // the plain look.
+    central->setStyleSheet(QString::fromUtf8(kStyle));
 
     UpdateTimer = new QTimer(this);
     UpdateTimer->setInterval(50);
@@ -136,7 +139,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     }
 }
 
-TMainForm::~TMainForm() { FormClose(); }
+TMainForm::~TMainForm() {
+    FormClose();
+}
 
 void TMainForm::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("Fichier"));
@@ -180,6 +185,7 @@ void TMainForm::buildToolBar() {
     UndoBtn->setEnabled(false);
     bar->addSeparator();
     PngSpeedButton6 = button("web", "Visiter site Grimaska");
+    bar->setStyleSheet(QString::fromUtf8(kStyle));
     addToolBar(Qt::TopToolBarArea, bar);
 }
 
@@ -236,9 +242,10 @@ QWidget* TMainForm::buildLeftColumn() {
     PressureBar = gauge(column, 0, 100, 50);
     FeatherBar = gauge(column, 0, 100, 12);
     PinchBar = gauge(column, -100, 100, 0);
-    const std::pair<const char*, TGaugeBar*> gauges[] = {
-        {"Size:", SizeBar}, {"Pressure:", PressureBar}, {"Feather:", FeatherBar},
-        {"Pinch:", PinchBar}};
+    const std::pair<const char*, TGaugeBar*> gauges[] = {{"Size:", SizeBar},
+                                                         {"Pressure:", PressureBar},
+                                                         {"Feather:", FeatherBar},
+                                                         {"Pinch:", PinchBar}};
     for (const auto& [text, g] : gauges) {
         c->addWidget(caption(column, QString::fromUtf8(text)));
         c->addWidget(g);
@@ -254,13 +261,11 @@ QWidget* TMainForm::buildLeftColumn() {
 void TMainForm::wireControls() {
     auto onClick = [this](QObject* sender, void (TMainForm::*handler)()) {
         if (auto* a = qobject_cast<QAction*>(sender))
-            connect(a, &QAction::triggered, this, [this, handler] { guarded([=, this] {
-                        (this->*handler)();
-                    }); });
+            connect(a, &QAction::triggered, this,
+                    [this, handler] { guarded([=, this] { (this->*handler)(); }); });
         else if (auto* b = qobject_cast<QAbstractButton*>(sender))
-            connect(b, &QAbstractButton::clicked, this, [this, handler] { guarded([=, this] {
-                        (this->*handler)();
-                    }); });
+            connect(b, &QAbstractButton::clicked, this,
+                    [this, handler] { guarded([=, this] { (this->*handler)(); }); });
     };
     onClick(mOpenImage, &TMainForm::mOpenImageClick);
     onClick(PngSpeedButton2, &TMainForm::mOpenImageClick);
@@ -309,13 +314,17 @@ void TMainForm::wireControls() {
 void TMainForm::guarded(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const std::exception& e) {
+    } catch (const std::bad_alloc&) {
         if (ShowMessage)
-            ShowMessage(QString::fromUtf8(e.what()));
+            ShowMessage(QStringLiteral("Mémoire insuffisante : l'opération n'a pas été faite."));
+    } catch (const std::exception& e) {
+        if (ShowMessage) ShowMessage(QString::fromUtf8(e.what()));
     }
 }
 
-int TMainForm::ToolIndex() const { return std::max(0, ToolButtons->checkedId()); }
+int TMainForm::ToolIndex() const {
+    return std::max(0, ToolButtons->checkedId());
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     FormClose();

@@ -135,6 +135,7 @@ private:
     void buildToolBar();
     QWidget* buildLeftColumn();
     void wireControls();
+    void createObjects();
     void setUpWorkFolder();
     void loadStartPicture();
     void showPicture();

@@ -15,12 +15,15 @@
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
+#include <vector>
 
 namespace {
 constexpr const char* kWebSite = "https://www.grimaska.fr/";
 constexpr const char* kLockName = "GrimaskaPhoto.lock";
 
-std::string local(const QString& s) { return s.toStdString(); }
+std::string local(const QString& s) {
+    return s.toStdString();
+}
 
 // Holds the lock of a folder for as long as the program runs; null when
 // another running copy holds it.
@@ -28,13 +31,29 @@ std::unique_ptr<QLockFile> lockFolder(const QString& folder) {
     auto lock = std::make_unique<QLockFile>(folder + QString::fromUtf8(kLockName));
     // Only a lock whose program has ended is stale, however old it is.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
+    if (!lock->tryLock(0)) return nullptr;
     return lock;
 }
 } // namespace
 
 void TMainForm::FormCreate() {
+    // What goes wrong during start-up is told once the window shows its
+    // picture, not over a half-built window.
+    std::vector<QString> told;
+    const auto show = ShowMessage;
+    ShowMessage = [&told](const QString& text) { told.push_back(text); };
+    try {
+        createObjects();
+    } catch (...) {
+        ShowMessage = show;
+        throw;
+    }
+    ShowMessage = show;
+    for (const QString& text : told)
+        if (ShowMessage) ShowMessage(text);
+}
+
+void TMainForm::createObjects() {
     setUpWorkFolder();
     fileLabel = TRegistryStore(QString::fromUtf8(kStoreKey))
                     .ReadString(QString::fromUtf8(kStoreSection), QString::fromUtf8(kStoreItem),
@@ -46,12 +65,10 @@ void TMainForm::FormCreate() {
     cursorLayer_ = std::make_unique<TPositionedLayer>(*DstImg);
     brushCursor_ = std::make_unique<TBrushLayer>();
     brushCursor_->OnInvalidate = [this](const TRect& box) {
-        if (cursorLayer_)
-            cursorLayer_->Changed(box);
+        if (cursorLayer_) cursorLayer_->Changed(box);
     };
     cursorLayer_->OnPaint = [this](QPainter& p) {
-        if (!brushCursor_)
-            return;
+        if (!brushCursor_) return;
         p.setRenderHint(QPainter::Antialiasing);
         for (const TOutlineSegment& s : brushCursor_->OutlineSegments()) {
             // Pixel centres lie half a pixel into the pixel for the painter.
@@ -86,8 +103,7 @@ void TMainForm::setUpWorkFolder() {
     workLock_ = lockFolder(WorkFolder);
     for (int copy = 2; !workLock_ && copy < 100; ++copy) {
         const QString folder = WorkFolder + QStringLiteral("copie%1/").arg(copy);
-        if (QDir().mkpath(folder) && (workLock_ = lockFolder(folder)))
-            WorkFolder = folder;
+        if (QDir().mkpath(folder) && (workLock_ = lockFolder(folder))) WorkFolder = folder;
     }
     if (!workLock_) {
         ShowMessage(QStringLiteral("Le dossier de travail « %1 » est occupé : l'annulation des "
@@ -111,16 +127,14 @@ void TMainForm::setUpWorkFolder() {
 
 void TMainForm::loadStartPicture() {
     QStringList candidates;
-    if (QFileInfo(fileLabel).isFile())
-        candidates << fileLabel;
+    if (QFileInfo(fileLabel).isFile()) candidates << fileLabel;
     candidates << QDir::current().filePath(QString::fromUtf8(kDefaultPicture));
     const QString installed =
         QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromUtf8(kDefaultPicture));
     if (QFileInfo(installed).absoluteFilePath() != QFileInfo(candidates.last()).absoluteFilePath())
         candidates << installed;
     for (const QString& path : candidates) {
-        if (!QFileInfo(path).isFile())
-            continue;
+        if (!QFileInfo(path).isFile()) continue;
         try {
             TBitmap32 picture;
             LoadPictureFile(local(path), picture);
@@ -144,13 +158,11 @@ void TMainForm::showPicture() {
 
 void TMainForm::mOpenImageClick() {
     QString name;
-    if (ExecuteOpenDialog && ExecuteOpenDialog(name))
-        OpenImageFile(name);
+    if (ExecuteOpenDialog && ExecuteOpenDialog(name)) OpenImageFile(name);
 }
 
 void TMainForm::OpenImageFile(const QString& fileName) {
-    if (!session_)
-        return;
+    if (!session_) return;
     // The picture is read and checked before anything changes, so a failed
     // open keeps the photograph, the warp, the caption and the history.
     TBitmap32 picture;
@@ -163,8 +175,7 @@ void TMainForm::OpenImageFile(const QString& fileName) {
 
 void TMainForm::mSaveImageClick() {
     QString name;
-    if (ExecuteSaveDialog && ExecuteSaveDialog(name))
-        SaveImageFile(name);
+    if (ExecuteSaveDialog && ExecuteSaveDialog(name)) SaveImageFile(name);
 }
 
 void TMainForm::SaveImageFile(const QString& fileName) {
@@ -190,16 +201,16 @@ void TMainForm::resetBtnClick() {
     zoomgauge->SetPosition(100);
 }
 
-void TMainForm::mExitClick() { close(); }
+void TMainForm::mExitClick() {
+    close();
+}
 
 void TMainForm::PngSpeedButton6Click() {
-    if (OpenUrl)
-        OpenUrl(QUrl(QString::fromUtf8(kWebSite)));
+    if (OpenUrl) OpenUrl(QUrl(QString::fromUtf8(kWebSite)));
 }
 
 void TMainForm::FormClose() {
-    if (closed_)
-        return;
+    if (closed_) return;
     closed_ = true;
     // Nothing may tick into the objects freed below.
     UpdateTimer->stop();

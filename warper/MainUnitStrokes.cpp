@@ -22,8 +22,7 @@ void TMainForm::DstImgMouseDown(TMouseButton, TShiftState shift, int x, int y) {
 }
 
 void TMainForm::DstImgMouseMove(TShiftState shift, int x, int y) {
-    if (!session_)
-        return;
+    if (!session_) return;
     brushCursor_->SetCenter({x, y});
     if (session_->SelectBrushMesh(shift.Contains(ssLeft), shift.Contains(ssRight)))
         ApplyBrush(brushOriginAt(x, y));
@@ -31,8 +30,7 @@ void TMainForm::DstImgMouseMove(TShiftState shift, int x, int y) {
 }
 
 void TMainForm::DstImgMouseUp(TMouseButton, TShiftState, int, int) {
-    if (!session_)
-        return;
+    if (!session_) return;
     session_->MouseIsDown = false;
     save_temp();
 }
@@ -40,8 +38,7 @@ void TMainForm::DstImgMouseUp(TMouseButton, TShiftState, int, int) {
 void TMainForm::DstImgCaptureLost() {
     // No release will come: end the stroke as a release would, or the timer
     // would go on warping.
-    if (session_ && session_->MouseIsDown)
-        DstImgMouseUp(mbLeft, {}, 0, 0);
+    if (session_ && session_->MouseIsDown) DstImgMouseUp(mbLeft, {}, 0, 0);
 }
 
 void TMainForm::UpdateTimerTimer() {
@@ -84,24 +81,22 @@ void TMainForm::ToolGroupClick() {
 }
 
 void TMainForm::PressureBarChange() {
-    if (!session_)
-        return;
-    session_->SetBrushGauges(PressureBar->Position(), PinchBar->Position(),
-                             FeatherBar->Position());
+    if (!session_) return;
+    session_->SetBrushGauges(PressureBar->Position(), PinchBar->Position(), FeatherBar->Position());
     BrushChanged();
 }
 
 void TMainForm::SizeBarChange() {
     // A drag applies on release; the keyboard and the wheel apply at once.
-    if (!SizeBar->Dragging())
-        BrushChanged();
+    if (!SizeBar->Dragging()) BrushChanged();
 }
 
-void TMainForm::GaugeMouseUp() { BrushChanged(); }
+void TMainForm::GaugeMouseUp() {
+    BrushChanged();
+}
 
 void TMainForm::BrushChanged() {
-    if (!session_)
-        return;
+    if (!session_) return;
     session_->Tool = ToolIndex();
     session_->Size = SizeBar->Position();
     session_->ParamPosition = ParamBar->Position();
@@ -112,8 +107,7 @@ void TMainForm::BrushChanged() {
 
 void TMainForm::DrawBrushPreview() {
     TBitmap32& buffer = BrushMeshPreview->Buffer();
-    if (!session_ || buffer.Empty())
-        return;
+    if (!session_ || buffer.Empty()) return;
     buffer.Clear(0xFF000000);
     QImage image = BrushMeshPreview->BufferImage();
     QPainter p(&image);

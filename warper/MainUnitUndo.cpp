@@ -21,8 +21,7 @@ void TMainForm::init_save() {
 }
 
 void TMainForm::save_temp() {
-    if (!session_ || !undoAvailable_)
-        return;
+    if (!session_ || !undoAvailable_) return;
     ++UndoIndex;
     if (UndoIndex > kMaxUndoIndex) {
         UndoIndex = kMaxUndoIndex;
@@ -47,8 +46,7 @@ void TMainForm::updateButtons() {
 }
 
 void TMainForm::Annuler1Click() {
-    if (!session_)
-        return;
+    if (!session_) return;
     --UndoIndex;
     if (UndoIndex < 0) {
         UndoIndex = 0;
@@ -74,8 +72,7 @@ void TMainForm::Annuler1Click() {
 }
 
 void TMainForm::mResetMeshClick() {
-    if (!session_)
-        return;
+    if (!session_) return;
     session_->Warp().VectorMap().Clear();
     DstImg->Bitmap().Assign(&session_->OriginalImage());
     session_->Warp().SetScale(1, 1);

@@ -30,18 +30,14 @@ TSaveFormat SaveFormatOf(const std::string& fileName) {
     std::string ext = fileName.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".bmp")
-        return TSaveFormat::Bmp;
-    if (ext == ".jpg")
-        return TSaveFormat::Jpeg;
-    if (ext == ".png")
-        return TSaveFormat::Png;
+    if (ext == ".bmp") return TSaveFormat::Bmp;
+    if (ext == ".jpg") return TSaveFormat::Jpeg;
+    if (ext == ".png") return TSaveFormat::Png;
     return TSaveFormat::None;
 }
 
 void SavePictureFile(const TBitmap32& bitmap, const std::string& fileName, TSaveFormat format) {
-    if (format == TSaveFormat::None || bitmap.Empty())
-        return;
+    if (format == TSaveFormat::None || bitmap.Empty()) return;
     TRasterImage image(bitmap.Width(), bitmap.Height());
     const size_t count = size_t(bitmap.Width()) * size_t(bitmap.Height());
     const TColor32* src = bitmap.Bits();
@@ -51,10 +47,17 @@ void SavePictureFile(const TBitmap32& bitmap, const std::string& fileName, TSave
     image.SetHasAlpha(false);
     std::vector<uint8_t> bytes;
     switch (format) {
-    case TSaveFormat::Bmp: EncodeBmp(image, 24, bytes); break;
-    case TSaveFormat::Jpeg: EncodeJpeg(image, 90, bytes); break;
-    case TSaveFormat::Png: EncodePng(image, bytes); break;
-    case TSaveFormat::None: return;
+    case TSaveFormat::Bmp:
+        EncodeBmp(image, 24, bytes);
+        break;
+    case TSaveFormat::Jpeg:
+        EncodeJpeg(image, 90, bytes);
+        break;
+    case TSaveFormat::Png:
+        EncodePng(image, bytes);
+        break;
+    case TSaveFormat::None:
+        return;
     }
     WriteFileAtomic(fileName, bytes.data(), bytes.size());
 }

@@ -10,7 +10,9 @@
 #include <QStandardPaths>
 
 namespace {
-QString title() { return QApplication::applicationDisplayName(); }
+QString title() {
+    return QApplication::applicationDisplayName();
+}
 
 void box(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
     QMessageBox m(icon, title(), text, QMessageBox::NoButton, parent);
@@ -29,8 +31,8 @@ void frenchLabels(QFileDialog& d, bool save) {
     d.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
     d.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du fichier :"));
     d.setLabelText(QFileDialog::FileType, QStringLiteral("Type :"));
-    d.setLabelText(QFileDialog::Accept, save ? QStringLiteral("Enregistrer")
-                                             : QStringLiteral("Ouvrir"));
+    d.setLabelText(QFileDialog::Accept,
+                   save ? QStringLiteral("Enregistrer") : QStringLiteral("Ouvrir"));
     d.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
 }
 } // namespace
@@ -80,8 +82,7 @@ bool ExecuteOpenPictureDialog(QWidget* parent, QString& fileName) {
     d.setFileMode(QFileDialog::ExistingFile);
     d.setNameFilter(ToQtFilter(GraphicFileFilter()));
     frenchLabels(d, false);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
-        return false;
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
     fileName = d.selectedFiles().first();
     return true;
 }
@@ -100,15 +101,12 @@ bool ExecuteSavePictureDialog(QWidget* parent, const QString& filter, const QStr
     d.setDefaultSuffix(suffix);
     QObject::connect(&d, &QFileDialog::filterSelected, &d, [&d](const QString& f) {
         const QString ext = firstExtension(f);
-        if (!ext.isEmpty())
-            d.setDefaultSuffix(ext);
+        if (!ext.isEmpty()) d.setDefaultSuffix(ext);
     });
     frenchLabels(d, true);
-    if (!fileName.isEmpty())
-        d.selectFile(fileName);
+    if (!fileName.isEmpty()) d.selectFile(fileName);
     for (;;) {
-        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
-            return false;
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
         const QString chosen = d.selectedFiles().first();
         if (QFileInfo::exists(chosen) &&
             !AskYesNo(&d, QStringLiteral("%1 existe déjà.\nVoulez-vous le remplacer ?")
@@ -135,7 +133,6 @@ void TRegistryStore::WriteString(const QString& section, const QString& item,
 
 QString ApplicationDataFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!folder.isEmpty() && !folder.endsWith(u'/'))
-        folder += u'/';
+    if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
     return folder;
 }

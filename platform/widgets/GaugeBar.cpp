@@ -10,8 +10,7 @@ TGaugeBar::TGaugeBar(QWidget* parent) : QAbstractSlider(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(16);
     connect(this, &QAbstractSlider::valueChanged, this, [this](int) {
-        if (OnChange)
-            OnChange();
+        if (OnChange) OnChange();
     });
 }
 
@@ -32,15 +31,12 @@ void TGaugeBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void TGaugeBar::mouseMoveEvent(QMouseEvent* event) {
-    if (isSliderDown())
-        setValue(positionAt(int(event->position().x())));
+    if (isSliderDown()) setValue(positionAt(int(event->position().x())));
 }
 
 void TGaugeBar::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && isSliderDown())
-        setSliderDown(false);
-    if (OnMouseUp)
-        OnMouseUp();
+    if (event->button() == Qt::LeftButton && isSliderDown()) setSliderDown(false);
+    if (OnMouseUp) OnMouseUp();
 }
 
 void TGaugeBar::paintEvent(QPaintEvent*) {

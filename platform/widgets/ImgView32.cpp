@@ -9,32 +9,37 @@
 #include <cmath>
 
 namespace {
-QRect toQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-TRect toTRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+QRect toQRect(const TRect& r) {
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+TRect toTRect(const QRect& r) {
+    return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
 
 TShiftState shiftState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     TShiftState s;
-    if (buttons & Qt::LeftButton)
-        s.Include(ssLeft);
-    if (buttons & Qt::RightButton)
-        s.Include(ssRight);
-    if (buttons & Qt::MiddleButton)
-        s.Include(ssMiddle);
-    if (modifiers & Qt::ShiftModifier)
-        s.Include(ssShift);
-    if (modifiers & Qt::ControlModifier)
-        s.Include(ssCtrl);
-    if (modifiers & Qt::AltModifier)
-        s.Include(ssAlt);
+    if (buttons & Qt::LeftButton) s.Include(ssLeft);
+    if (buttons & Qt::RightButton) s.Include(ssRight);
+    if (buttons & Qt::MiddleButton) s.Include(ssMiddle);
+    if (modifiers & Qt::ShiftModifier) s.Include(ssShift);
+    if (modifiers & Qt::ControlModifier) s.Include(ssCtrl);
+    if (modifiers & Qt::AltModifier) s.Include(ssAlt);
     return s;
 }
 
 bool toMouseButton(Qt::MouseButton b, TMouseButton& out) {
     switch (b) {
-    case Qt::LeftButton: out = mbLeft; return true;
-    case Qt::RightButton: out = mbRight; return true;
-    case Qt::MiddleButton: out = mbMiddle; return true;
-    default: return false;
+    case Qt::LeftButton:
+        out = mbLeft;
+        return true;
+    case Qt::RightButton:
+        out = mbRight;
+        return true;
+    case Qt::MiddleButton:
+        out = mbMiddle;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -55,7 +60,9 @@ TPositionedLayer::~TPositionedLayer() {
     layers.erase(std::remove(layers.begin(), layers.end(), this), layers.end());
 }
 
-void TPositionedLayer::Changed(const TRect& area) { view_.InvalidateControlRect(area); }
+void TPositionedLayer::Changed(const TRect& area) {
+    view_.InvalidateControlRect(area);
+}
 
 TImgView32::TImgView32(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setMouseTracking(true);
@@ -79,8 +86,7 @@ void TImgView32::BitmapResized() {
 }
 
 void TImgView32::SetScale(double scale) {
-    if (!(scale >= MinScale))
-        scale = MinScale;
+    if (!(scale >= MinScale)) scale = MinScale;
     scale_ = scale;
     updateScrollBars();
     viewport()->update();
@@ -99,9 +105,7 @@ TPoint TImgView32::ControlToBitmap(TPoint p) const {
 TRect TImgView32::BitmapToControl(const TRect& r) const {
     const TPoint o = Offset();
     // Every control pixel whose bitmap pixel (floor of the division) lies in r.
-    auto lo = [&](int32_t v, int32_t origin) {
-        return int32_t(std::ceil(v * scale_)) + origin;
-    };
+    auto lo = [&](int32_t v, int32_t origin) { return int32_t(std::ceil(v * scale_)) + origin; };
     return {lo(r.Left, o.X), lo(r.Top, o.Y), lo(r.Right, o.X), lo(r.Bottom, o.Y)};
 }
 
@@ -118,8 +122,7 @@ void TImgView32::InvalidateControlRect(const TRect& r) {
 }
 
 void TImgView32::Repaint() {
-    if (pending_.isEmpty())
-        return;
+    if (pending_.isEmpty()) return;
     const QRegion region = pending_;
     pending_ = QRegion();
     viewport()->repaint(region);
@@ -146,11 +149,12 @@ void TImgView32::resizeEvent(QResizeEvent* event) {
     updateScrollBars();
 }
 
-void TImgView32::scrollContentsBy(int, int) { viewport()->update(); }
+void TImgView32::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 void TImgView32::composite(const TRect& r) {
-    if (bitmap_.Empty())
-        return;
+    if (bitmap_.Empty()) return;
     const TPoint o = Offset();
     const int32_t bw = bitmap_.Width(), bh = bitmap_.Height();
     // Bitmap column of every control column of r; -1 outside the bitmap.
@@ -161,14 +165,12 @@ void TImgView32::composite(const TRect& r) {
     }
     for (int32_t y = r.Top; y < r.Bottom; ++y) {
         const int32_t by = int32_t(std::floor((y - o.Y) / scale_));
-        if (by < 0 || by >= bh)
-            continue;
+        if (by < 0 || by >= bh) continue;
         const TColor32* src = bitmap_.ScanLine(by);
         TColor32* dst = buffer_.ScanLine(y);
         for (int32_t x = r.Left; x < r.Right; ++x) {
             const int32_t bx = columns[size_t(x - r.Left)];
-            if (bx < 0)
-                continue;
+            if (bx < 0) continue;
             const TColor32 s = src[bx];
             const uint32_t a = s >> 24;
             if (a == 0xFF)
@@ -185,8 +187,7 @@ void TImgView32::paintEvent(QPaintEvent* event) {
         buffer_.SetSize(vp.Right, vp.Bottom);
     pending_ -= event->region();
     TRect r;
-    if (buffer_.Empty() || !IntersectRect(r, toTRect(event->region().boundingRect()), vp))
-        return;
+    if (buffer_.Empty() || !IntersectRect(r, toTRect(event->region().boundingRect()), vp)) return;
     if (OnPaintStage) {
         buffer_.SetClipRect(r);
         OnPaintStage(buffer_, vp);
@@ -224,8 +225,7 @@ void TImgView32::mousePressEvent(QMouseEvent* event) {
 void TImgView32::mouseMoveEvent(QMouseEvent* event) {
     const Qt::MouseButtons strokeButtons = Qt::LeftButton | Qt::RightButton;
     // A button we saw go down is up without a release: the grab went away.
-    if ((held_ & strokeButtons) && !(event->buttons() & held_ & strokeButtons))
-        captureLost();
+    if ((held_ & strokeButtons) && !(event->buttons() & held_ & strokeButtons)) captureLost();
     if (OnMouseMove) {
         const QPoint p = event->position().toPoint();
         OnMouseMove(shiftState(event->buttons(), event->modifiers()), p.x(), p.y());
@@ -254,15 +254,12 @@ bool TImgView32::viewportEvent(QEvent* event) {
 }
 
 void TImgView32::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        captureLost();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) captureLost();
     QAbstractScrollArea::changeEvent(event);
 }
 
 void TImgView32::captureLost() {
-    if (!held_)
-        return;
+    if (!held_) return;
     held_ = Qt::NoButton;
-    if (OnCaptureLost)
-        OnCaptureLost();
+    if (OnCaptureLost) OnCaptureLost();
 }

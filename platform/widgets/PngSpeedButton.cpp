@@ -41,7 +41,6 @@ void TPngSpeedButton::paintEvent(QPaintEvent*) {
     const QSize s = iconSize();
     QRect target(QPoint(0, 0), s);
     target.moveCenter(rect().center());
-    if (enabled && isDown())
-        target.translate(1, 1);
+    if (enabled && isDown()) target.translate(1, 1);
     icon().paint(&p, target, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
 }

@@ -7,8 +7,11 @@
 #include <QImageWriter>
 #include <gtest/gtest.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <jpeglib.h>
 #include <png.h>
 
 namespace {
@@ -198,6 +201,58 @@ TEST(Codecs, GreyAndProgressiveJpegsDecode) {
     }
 }
 
+// A CMYK JPEG as print software writes it: Adobe marker, inverted inks
+// (255 = no ink). Written with libjpeg itself; Qt writes none.
+Bytes cmykJpeg(const uint8_t cmyk[4], int w, int h) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* mem = nullptr;
+    unsigned long memSize = 0;
+    jpeg_mem_dest(&cinfo, &mem, &memSize);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (int x = 0; x < w; ++x)
+        std::memcpy(&row[size_t(x) * 4], cmyk, 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(mem, mem + memSize);
+    free(mem);
+    return out;
+}
+
+TEST(Codecs, CmykJpegWithAdobeMarkerDecodesToItsColour) {
+    struct Case {
+        uint8_t cmyk[4];
+        uint32_t rgb;
+    } cases[] = {
+        {{255, 0, 0, 255}, 0xFF0000}, // magenta and yellow inks: red
+        {{255, 255, 255, 255}, 0xFFFFFF},
+        {{255, 255, 255, 0}, 0x000000}, // full black ink
+        {{128, 255, 255, 255}, 0x80FFFF},
+    };
+    for (const Case& c : cases) {
+        Bytes file = cmykJpeg(c.cmyk, 16, 16);
+        TRasterImage img;
+        DecodeJpeg(file.data(), file.size(), img);
+        uint32_t px = img.Pixel(8, 8);
+        EXPECT_EQ(px >> 24, 0xFFu);
+        for (int s = 0; s < 24; s += 8)
+            EXPECT_NEAR(int((px >> s) & 0xFF), int((c.rgb >> s) & 0xFF), 3) << std::hex << c.rgb;
+    }
+}
+
 TEST(Codecs, BrokenJpegsRaiseAndLeaveTheDestinationAsItWas) {
     Bytes file = qtEncode(testPicture(64, 64, false), "jpeg", 90);
     Bytes half(file.begin(), file.begin() + file.size() / 2);
@@ -372,7 +427,7 @@ int colorIndex(int x, int y) {
     return (x + 2 * y) % 4;
 }
 
-struct BmpSpec {
+struct BmpVariant {
     const char* name;
     uint32_t infoSize;
     int bpp;
@@ -399,7 +454,7 @@ uint32_t pack(uint32_t argb, const uint32_t masks[4]) {
     return out;
 }
 
-Bytes makeBmp(const BmpSpec& s) {
+Bytes makeBmp(const BmpVariant& s) {
     const int w = 5, h = 3;
     bool core = s.infoSize == 12;
     bool paletted = s.bpp <= 8;
@@ -502,7 +557,7 @@ Bytes makeBmp(const BmpSpec& s) {
 } // namespace
 
 TEST(Codecs, BmpHeaderVariantsAndDepthsDecode) {
-    const BmpSpec specs[] = {
+    const BmpVariant variants[] = {
         {"core 24", 12, 24},
         {"core 8 palette of triples", 12, 8},
         {"core 1", 12, 1},
@@ -522,7 +577,7 @@ TEST(Codecs, BmpHeaderVariantsAndDepthsDecode) {
         {"v5 24", 124, 24},
         {"v5 16 bit fields top-down", 124, 16, 3, true, {0x7C00, 0x03E0, 0x001F, 0}},
     };
-    for (const BmpSpec& s : specs) {
+    for (const BmpVariant& s : variants) {
         SCOPED_TRACE(s.name);
         Bytes file = makeBmp(s);
         TRasterImage img;
@@ -536,6 +591,32 @@ TEST(Codecs, BmpHeaderVariantsAndDepthsDecode) {
                 EXPECT_EQ(img.Pixel(x, y), want) << x << "," << y;
             }
     }
+}
+
+TEST(Codecs, RleRunsThatSkipPixelsLeaveThemAtTheFirstPaletteColour) {
+    // 4 x 3, bottom-up: row 0 two red then end of line; row 1 a one-pixel
+    // move right, one red, then end of bitmap.
+    const Bytes runs{2, 1, 0, 0, 0, 2, 1, 0, 1, 1, 0, 1};
+    Bytes file{'B', 'M'};
+    le(file, 14 + 40 + 8 + uint32_t(runs.size()), 4);
+    le(file, 0, 4);
+    le(file, 14 + 40 + 8, 4);
+    for (uint32_t v : {40u, 4u, 3u})
+        le(file, v, 4);
+    le(file, 1, 2);
+    le(file, 8, 2);
+    for (uint32_t v : {1u, uint32_t(runs.size()), 0u, 0u, 2u, 0u})
+        le(file, v, 4);
+    le(file, 0xFFFFFF, 4); // index 0: white
+    le(file, 0xFF0000, 4); // index 1: red
+    file.insert(file.end(), runs.begin(), runs.end());
+    TRasterImage img;
+    DecodeBmp(file.data(), file.size(), img);
+    const char* want[3] = {"WWWW", "WRWW", "RRWW"}; // top row first
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(img.Pixel(x, y), want[y][x] == 'R' ? 0xFFFF0000u : 0xFFFFFFFFu)
+                << x << "," << y;
 }
 
 TEST(Codecs, BrokenBmpsRaiseAndLeaveTheDestinationAsItWas) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sample_classes.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -23,15 +24,6 @@ protected:
         }
     }
 };
-
-std::string message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return "(no exception)";
-}
 
 } // namespace
 
@@ -78,7 +70,7 @@ TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
     b->SetName("Other");
     EXPECT_EQ(form.FindComponent("DIAGRAMBLOCK1"), a);
     EXPECT_EQ(form.FindComponent(""), nullptr);
-    EXPECT_EQ(message([&] { b->SetName("diagramblock1"); }),
+    EXPECT_EQ(MessageOf([&] { b->SetName("diagramblock1"); }),
               "Un composant nommé diagramblock1 existe déjà");
     EXPECT_EQ(b->Name(), "Other");
     a->SetName("diagramBLOCK1"); // its own name in other case: fine
@@ -94,7 +86,7 @@ TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
     dup->SetName("Taken");
     dup->destroyedFlag = &gone;
     form.CreateComponent<TSampleControl>()->SetName("TAKEN");
-    EXPECT_EQ(message([&] { form.InsertComponent(std::move(dup)); }),
+    EXPECT_EQ(MessageOf([&] { form.InsertComponent(std::move(dup)); }),
               "Un composant nommé Taken existe déjà");
     EXPECT_TRUE(gone);
     EXPECT_EQ(form.ComponentCount(), 3);
@@ -191,7 +183,7 @@ TEST(Collection, OwnsItemsAndKeepsTheirOrder) {
     EXPECT_THROW(b->SetIndex(3), EListError);
 
     for (int bad : {-1, 3})
-        EXPECT_EQ(message([&] { points.Items(bad); }),
+        EXPECT_EQ(MessageOf([&] { points.Items(bad); }),
                   "Index de liste hors limites (" + std::to_string(bad) + ")");
     EXPECT_THROW(points.Delete(3), EListError);
     EXPECT_THROW(points.Insert(5), EListError);
@@ -256,7 +248,7 @@ TEST(Collection, AssignCopiesItemsThroughTheirProperties) {
     EXPECT_EQ(std::count(to.log.begin(), to.log.end(), "update all"), 1);
 
     TStringList notACollection;
-    EXPECT_EQ(message([&] { to.Assign(&notACollection); }),
+    EXPECT_EQ(MessageOf([&] { to.Assign(&notACollection); }),
               "Impossible d'affecter TStringList à TCollection");
     EXPECT_EQ(to.Count(), 3);
 }

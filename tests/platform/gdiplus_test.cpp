@@ -10,6 +10,7 @@
 
 #include "platform/GdiPlus.h"
 #include "platform/Graphics.h"
+#include "platform/Metafile.h"
 #include "platform/QtBridge.h"
 
 using namespace gp;
@@ -142,6 +143,15 @@ TEST_F(Surface, ClipStaysOnTheDeviceAndSavedStatesComeBack) {
     g.FillRectangle(black, 0, 0, 100, 100);
     EXPECT_FALSE(white(80, 80));
     EXPECT_TRUE(white(62, 62)); // corner of the circle's box
+    // a GDI-like region clips in device pixels, whatever the transform
+    g.ResetClip();
+    g.TranslateTransform(500, 500);
+    g.SetClip(TRegion(TRect{90, 0, 100, 10}));
+    g.ResetTransform();
+    g.FillRectangle(SolidBrush(kBlue), 80, 0, 20, 20);
+    EXPECT_EQ(at(95, 5), (Rgb{0, 0, 255}));
+    EXPECT_TRUE(white(85, 5));
+    EXPECT_TRUE(white(95, 15));
     // the canvas's own clip region confines the graphics too
     g.ResetClip();
     TRegion r(TRect{0, 90, 10, 100});
@@ -538,4 +548,63 @@ TEST_F(Surface, StringsWrapAlignAndClip) {
         for (int x = 25; x < 100; ++x)
             beyond += !white(x, y);
     EXPECT_GT(beyond, 0);
+}
+
+TEST_F(Surface, MetafilesDrawSharpOverWhatIsBeneath) {
+    TMetafile mf;
+    {
+        TMetafileCanvas rec(mf, 20, 20);
+        rec.Brush()->SetColor(clRed);
+        rec.Pen()->SetColor(clRed);
+        rec.Rectangle(5, 5, 15, 15);
+        rec.Finish();
+    }
+    const auto& bytes = mf.Bytes();
+    auto img = Image::FromBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->GetType(), ImageTypeMetafile);
+    EXPECT_EQ(img->GetWidth(), 20);
+    EXPECT_EQ(img->GetHeight(), 20);
+    g.FillRectangle(SolidBrush(kBlue), 0, 0, 100, 10);
+    g.DrawImage(*img, RectF{0, 0, 100, 100});
+    EXPECT_EQ(at(50, 50), (Rgb{255, 0, 0}));
+    EXPECT_EQ(at(26, 50), (Rgb{255, 0, 0})); // the edge at 25 stays crisp
+    EXPECT_EQ(at(50, 5), (Rgb{0, 0, 255}));  // the background is see-through
+    EXPECT_TRUE(white(10, 50));
+    // Faded by the attributes like any image.
+    ImageAttributes half;
+    ColorMatrix m = IdentityColorMatrix();
+    m[3][3] = 0.5f;
+    half.SetColorMatrix(m);
+    g.Clear(kWhite);
+    g.DrawImage(*img, RectF{0, 0, 100, 100}, 0, 0, 20, 20, &half);
+    EXPECT_NEAR_RGB(at(50, 50), (Rgb{255, 127, 127}), 2);
+    const uint8_t broken[] = {1, 0, 0, 0, 0x6C, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Image::FromBytes(broken, sizeof broken), nullptr);
+}
+
+TEST(GpGraphics, SmoothingModeDecidesAntialiasedEdges) {
+    struct Case {
+        SmoothingMode mode;
+        bool smooth;
+    };
+    for (const Case& c : {Case{SmoothingModeNone, false}, Case{SmoothingModeHighSpeed, false},
+                          Case{SmoothingModeDefault, false}, Case{SmoothingModeAntiAlias, true},
+                          Case{SmoothingModeHighQuality, true}}) {
+        TBitmap bmp(40, 40);
+        Graphics g(*bmp.Canvas());
+        g.SetSmoothingMode(c.mode);
+        EXPECT_EQ(g.GetSmoothingMode(), c.mode);
+        g.FillEllipse(SolidBrush(kBlack), 3.3f, 3.3f, 33, 33);
+        std::set<QRgb> shades;
+        const QImage& img = TCanvasAccess::Image(bmp);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                shades.insert(img.pixel(x, y));
+        EXPECT_EQ(shades.size() > 2, c.smooth) << c.mode;
+    }
+    TCanvas detached; // no device: drawing does nothing and raises nothing
+    Graphics none(detached);
+    none.FillRectangle(SolidBrush(kBlack), 0, 0, 10, 10);
+    none.DrawString("x", Font("DejaVu Sans", 10), PointF{0, 0}, SolidBrush(kBlack));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sample_classes.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -11,15 +12,6 @@ std::vector<std::string> names(const TClass& c) {
     for (const TPropInfo* p : c.Properties())
         out.push_back(p->Name);
     return out;
-}
-
-std::string message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return "(no exception)";
 }
 
 } // namespace
@@ -93,8 +85,8 @@ TEST(PropertyRegistry, GetsAndSetsByNameWithoutRegardToCase) {
     EXPECT_EQ(b.Offset(), 7);
     EXPECT_EQ(GetPropInfo(b, "offsetX").Name, "OffsetX");
 
-    EXPECT_EQ(message([&] { GetPropInfo(c, "Colour"); }), "La propriété Colour n'existe pas");
-    EXPECT_EQ(message([&] { SetStrProp(c, GetPropInfo(c, "Left"), "x"); }),
+    EXPECT_EQ(MessageOf([&] { GetPropInfo(c, "Colour"); }), "La propriété Colour n'existe pas");
+    EXPECT_EQ(MessageOf([&] { SetStrProp(c, GetPropInfo(c, "Left"), "x"); }),
               "Valeur de propriété incorrecte");
 }
 
@@ -260,7 +252,7 @@ TEST(PropertyRegistry, ReferencesAreWrittenAndResolvedByName) {
     SetComponentProp(*diagram, anchor, ResolveComponentReference(diagram, "Form1.DiagramBlock3"));
     EXPECT_EQ(diagram->Anchor(), block);
     // A reference to a component of the wrong class is refused.
-    EXPECT_EQ(message([&] { SetComponentProp(*diagram, anchor, &form); }),
+    EXPECT_EQ(MessageOf([&] { SetComponentProp(*diagram, anchor, &form); }),
               "Valeur de propriété incorrecte");
     EXPECT_EQ(diagram->Anchor(), block);
 }
@@ -300,7 +292,7 @@ TEST(PropertyRegistry, AssignCopiesStoredStateButNotTheNameNorViews) {
     EXPECT_EQ(b.Points()->ItemAs<TSamplePoint>(1)->Y(), 12);
 
     TSampleBlock block;
-    EXPECT_EQ(message([&] { AssignProperties(block, a); }),
+    EXPECT_EQ(MessageOf([&] { AssignProperties(block, a); }),
               "Impossible d'affecter TSampleControl à TSampleBlock");
 }
 
@@ -347,7 +339,7 @@ TEST(ClassRegistry, FindsClassesByNameAndCreatesThem) {
     EXPECT_EQ(GetClass("TSampleControl"), &TSampleControl::StaticClass());
     EXPECT_EQ(GetClass("tsamplecontrol"), &TSampleControl::StaticClass());
     EXPECT_EQ(GetClass("TNothing"), nullptr);
-    EXPECT_EQ(message([] { FindClass("TNothing"); }), "Classe TNothing non trouvée");
+    EXPECT_EQ(MessageOf([] { FindClass("TNothing"); }), "Classe TNothing non trouvée");
 
     static const TClass impostor("TSampleControl", &TComponent::StaticClass(), nullptr, nullptr);
     EXPECT_THROW(RegisterClass(impostor), EPropertyError);

@@ -2,6 +2,7 @@
 #include "warper/Transforms.h"
 
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 
 namespace {
 // The same mapping seen through a derived class: rendered one reverse
@@ -22,14 +23,6 @@ TBitmap32 Photograph(int32_t w, int32_t h) {
     return b;
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return "(no exception)";
-}
 } // namespace
 
 TEST(RemapTransformation, ZeroMapReproducesThePhotographPixelForPixel) {

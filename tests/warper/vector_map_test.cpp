@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include "TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -40,14 +41,6 @@ std::vector<uint8_t> MeshBytes(int32_t w, int32_t h, const std::vector<float>& c
     return b;
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return "(no exception)";
-}
 } // namespace
 
 TEST(FixedPoint, ConversionsRoundAsTheirRulesSay) {

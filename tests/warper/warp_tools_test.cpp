@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "TestSupport.h"
 
 namespace {
 // The window's start: gauges pressure 50, pinch 0, feather 12, parameter 20.
@@ -15,14 +16,6 @@ void StartLikeTheWindow(TWarpSession& s, int size, int tool) {
     s.BrushChanged();
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return "(no exception)";
-}
 } // namespace
 
 TEST(WarpTools, ToolFunctionsAndParameters) {

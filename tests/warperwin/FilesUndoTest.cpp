@@ -93,8 +93,9 @@ TEST_F(UndoTest, ResetGivesBackThePhotographAndRestartsTheHistory) {
     EXPECT_FALSE(form->UndoBtn->isEnabled());
     EXPECT_DOUBLE_EQ(form->DstImg->Scale(), 1.0);
     const std::vector<TFixedPoint> zero = vectors(form->Session()->Warp().VectorMap());
-    EXPECT_TRUE(std::all_of(zero.begin(), zero.end(),
-                            [](TFixedPoint p) { return p == TFixedPoint{0, 0}; }));
+    EXPECT_TRUE(std::all_of(zero.begin(), zero.end(), [](TFixedPoint p) {
+        return p == TFixedPoint{0, 0};
+    }));
 }
 
 TEST_F(UndoTest, FailedSnapshotWriteKeepsTheIndexAndSaysSo) {
@@ -114,6 +115,9 @@ struct BadSnapshot {
     const char* name;
     bool remove; // else replace by a mesh of another size
 };
+void PrintTo(const BadSnapshot& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UndoRefused : public UndoTest, public ::testing::WithParamInterface<BadSnapshot> {};
 
@@ -187,14 +191,18 @@ TEST_F(WindowTest, OpenStartsFromAZeroWarpAndANewHistory) {
     EXPECT_EQ(f.UndoIndex, 0);
     EXPECT_EQ(f.DstImg->Bitmap().Pixel(100, 100), 0xFFC83C1Eu);
     const std::vector<TFixedPoint> map = vectors(f.Session()->Warp().VectorMap());
-    EXPECT_TRUE(std::all_of(map.begin(), map.end(),
-                            [](TFixedPoint p) { return p == TFixedPoint{0, 0}; }));
+    EXPECT_TRUE(std::all_of(map.begin(), map.end(), [](TFixedPoint p) {
+        return p == TFixedPoint{0, 0};
+    }));
 }
 
 struct BadPicture {
     const char* name;
     int width, height; // 0: a broken file
 };
+void PrintTo(const BadPicture& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OpenRefused : public WindowTest, public ::testing::WithParamInterface<BadPicture> {};
 

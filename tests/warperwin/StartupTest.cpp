@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTimer>
 
 namespace {
@@ -64,13 +65,15 @@ struct StartCase {
     int expectedWidth;      // of the picture shown
     bool expectMessage;
 };
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StartFallback : public WindowTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartFallback, PicksTheFirstReadablePicture) {
     const StartCase& c = GetParam();
-    if (c.defaultPicture)
-        putDefaultPicture();
+    if (c.defaultPicture) putDefaultPicture();
     const std::string kind = c.remembered;
     if (kind == "good") {
         writePng(path("remembered.png"), 40, 30);
@@ -87,6 +90,9 @@ TEST_P(StartFallback, PicksTheFirstReadablePicture) {
     TMainForm& form = start();
     EXPECT_EQ(form.DstImg->Bitmap().Width(), c.expectedWidth);
     EXPECT_EQ(!messages.empty(), c.expectMessage);
+    // Told over a finished window, never over a half-built one.
+    for (bool shown : pictureShownAtMessage)
+        EXPECT_TRUE(shown);
     // Whatever was loaded, strokes work.
     stroke({20, 20}, {26, 22});
     EXPECT_EQ(form.UndoIndex, 1);
@@ -122,7 +128,15 @@ TEST_F(WindowTest, WorkFolderThatCannotBeCreatedDisablesUndoOnly) {
 
 TEST_F(WindowTest, SecondCopyKeepsItsSnapshotsApart) {
     putDefaultPicture();
+    // The lock left by a copy that has ended holds nothing.
+    const QString folder = ApplicationDataFolder() + QStringLiteral("Grimaska/");
+    QDir().mkpath(folder);
+    QFile stale(folder + QStringLiteral("GrimaskaPhoto.lock"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("2147483646\nGrimaskaPhoto\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
     TMainForm& first = start();
+    EXPECT_EQ(first.WorkFolder, folder);
     stroke({200, 200}, {210, 200});
     ASSERT_TRUE(QFileInfo::exists(first.SnapshotFile(1)));
     auto second = makeForm();
@@ -195,8 +209,8 @@ TEST_F(WindowTest, LayoutHasTheMenusButtonsAndColumn) {
     EXPECT_EQ(f.PngSpeedButton5->toolTip(), QStringLiteral("Effacer les actions"));
     EXPECT_EQ(f.UndoBtn->toolTip(), QStringLiteral("Annuler action"));
     EXPECT_EQ(f.PngSpeedButton6->toolTip(), QStringLiteral("Visiter site Grimaska"));
-    for (auto* b : {f.PngSpeedButton1, f.PngSpeedButton2, f.PngSpeedButton5, f.UndoBtn,
-                    f.PngSpeedButton6})
+    for (auto* b :
+         {f.PngSpeedButton1, f.PngSpeedButton2, f.PngSpeedButton5, f.UndoBtn, f.PngSpeedButton6})
         EXPECT_FALSE(b->icon().isNull());
     EXPECT_EQ(f.BrushMeshPreview->size(), QSize(121, 121));
     EXPECT_EQ(f.ParamLabel->text(), QStringLiteral("Param"));

@@ -102,6 +102,13 @@ struct ToolCase {
     const char* paramCaption;
     bool controlsOn;
 };
+std::string ToolName(int tool) {
+    static const char* const names[] = {"Deplacer", "Zoom", "Deformer"};
+    return names[tool];
+}
+void PrintTo(const ToolCase& c, std::ostream* os) {
+    *os << "tool " << c.tool;
+}
 
 class ToolChoice : public WindowTest, public ::testing::WithParamInterface<ToolCase> {};
 
@@ -121,7 +128,8 @@ TEST_P(ToolChoice, SetsControlsCaptionAndTimer) {
 INSTANTIATE_TEST_SUITE_P(Tools, ToolChoice,
                          ::testing::Values(ToolCase{wtMove, "Strength", false},
                                            ToolCase{wtZoom, "Softness", true},
-                                           ToolCase{wtTwirl, "Strength", true}));
+                                           ToolCase{wtTwirl, "Strength", true}),
+                         [](const auto& info) { return ToolName(info.param.tool); });
 
 TEST_F(WindowTest, RateGaugeSetsTheIntervalAndZeroStopsTheRepeat) {
     putDefaultPicture();
@@ -177,4 +185,22 @@ TEST_F(WindowTest, BrushGaugesReachTheBrushAndThePreview) {
     EXPECT_FLOAT_EQ(f.Session()->Brush().Pinch(), -0.4f);
     chooseTool(wtTwirl);
     EXPECT_FALSE(SamePixels(moveTool, snapshot())); // the grid now turns
+}
+
+TEST_F(WindowTest, OutlineFollowsTheMouseOverThePicture) {
+    putDefaultPicture();
+    TMainForm& f = start();
+    EXPECT_EQ(viewport()->cursor().shape(), Qt::BlankCursor);
+    mouse(QEvent::MouseMove, {300, 260}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(f.BrushCursor()->Center(), TPoint(300, 260));
+    EXPECT_EQ(f.BrushCursor()->Radius(), 50);
+    const TBitmap32& shown = f.DstImg->Buffer();
+    const TBitmap32& picture = f.DstImg->Bitmap();
+    // On the circle the dashes blend over the picture; inside it the picture
+    // shows untouched.
+    int marked = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        marked += shown.Pixel(350, 260 + dy) != picture.Pixel(350, 260 + dy);
+    EXPECT_GT(marked, 0);
+    EXPECT_EQ(shown.Pixel(300, 260), picture.Pixel(300, 260));
 }

@@ -47,7 +47,10 @@ protected:
 
     std::unique_ptr<TMainForm> makeForm() {
         auto f = std::make_unique<TMainForm>();
-        f->ShowMessage = [this](const QString& text) { messages.push_back(text); };
+        f->ShowMessage = [this, form = f.get()](const QString& text) {
+            messages.push_back(text);
+            pictureShownAtMessage.push_back(!form->DstImg->Bitmap().Empty());
+        };
         f->ExecuteOpenDialog = [this](QString& name) {
             name = openName;
             return !openName.isEmpty();
@@ -91,6 +94,7 @@ protected:
     QTemporaryDir cwd;
     std::unique_ptr<TMainForm> form;
     std::vector<QString> messages;
+    std::vector<bool> pictureShownAtMessage;
     std::vector<QUrl> urls;
     QString openName, saveName;
 
@@ -99,21 +103,18 @@ private:
 };
 
 inline bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return false;
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
     return std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * a.Height(), b.Bits());
 }
 
 // What the user sees: equal pixels, or both fully transparent (the colour of
 // a transparent pixel shows nowhere).
 inline bool SameVisiblePixels(const TBitmap32& a, const TBitmap32& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return false;
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
     const size_t n = size_t(a.Width()) * a.Height();
     for (size_t i = 0; i < n; ++i) {
         const TColor32 p = a.Bits()[i], q = b.Bits()[i];
-        if (p != q && ((p >> 24) != 0 || (q >> 24) != 0))
-            return false;
+        if (p != q && ((p >> 24) != 0 || (q >> 24) != 0)) return false;
     }
     return true;
 }

@@ -151,8 +151,10 @@ void drawWeb(QPainter& p, const QColor& c) {
     p.drawLine(QPointF(centre.x(), centre.y() - r), QPointF(centre.x(), centre.y() + r));
     p.drawLine(QPointF(centre.x() - r, centre.y()), QPointF(centre.x() + r, centre.y()));
     const qreal dy = r * 0.5, dx = std::sqrt(r * r - dy * dy);
-    p.drawLine(QPointF(centre.x() - dx, centre.y() - dy), QPointF(centre.x() + dx, centre.y() - dy));
-    p.drawLine(QPointF(centre.x() - dx, centre.y() + dy), QPointF(centre.x() + dx, centre.y() + dy));
+    p.drawLine(QPointF(centre.x() - dx, centre.y() - dy),
+               QPointF(centre.x() + dx, centre.y() - dy));
+    p.drawLine(QPointF(centre.x() - dx, centre.y() + dy),
+               QPointF(centre.x() + dx, centre.y() + dy));
 }
 
 // A grid swollen in its middle: the warp the program makes.
@@ -209,7 +211,8 @@ QImage picture(const Tone& tone, void (*draw)(QPainter&, const QColor&)) {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: warper_art <portrait.png> <pictures folder> <resources folder>\n");
+        std::fprintf(stderr,
+                     "usage: warper_art <portrait.png> <pictures folder> <resources folder>\n");
         return 2;
     }
     const QString pictures = QString::fromLocal8Bit(argv[2]);

@@ -1,0 +1,931 @@
+#include "diagram/DiagramCanvas.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <numbers>
+
+#include "diagram/DiagramBlock.h"
+#include "platform/Canvas.h"
+#include "platform/Region.h"
+
+const TEnumInfo MouseWheelModeInfo("TMouseWheelMode", {"mwOff", "mwHorizontal", "mwVertical"});
+const TEnumInfo DiagramKeyActionInfo("TDiagramKeyAction",
+                                     {"kaEscape", "kaMove", "kaPage", "kaResize", "kaSelect"});
+const TEnumInfo DiagramHandlesStyleInfo("TDiagramHandlesStyle", {"hsClassic", "hsVisio"});
+const TEnumInfo DgrSmoothModeInfo("TDgrSmoothMode",
+                                  {"smAntiAlias", "smInactive", "smHighSpeed", "smHighQuality"});
+const TEnumInfo DgrTextRenderingModeInfo("TDgrTextRenderingMode",
+                                         {"tmAntiAlias", "tmAntiAliasHint", "tmDefault", "tmNormal",
+                                          "tmNormalHint", "tmClearType"});
+const TEnumInfo DiagramSelectionModeInfo("TDiagramSelectionMode", {"slmMultiple", "slmGroup"});
+const TEnumInfo BorderStyleInfo("TBorderStyle", {"bsNone", "bsSingle"});
+
+namespace {
+// Restores a counter on every way out of a bracket.
+// While an exception is already on its way out, the closing step still
+// runs but a second exception from its handlers is dropped: the first one
+// is what the caller needs to see.
+template <void (TDiagram::*Open)(), void (TDiagram::*Close)()> struct Bracket {
+    TDiagram& d;
+    int unwinding = std::uncaught_exceptions();
+    explicit Bracket(TDiagram& diagram) : d(diagram) { (d.*Open)(); }
+    ~Bracket() noexcept(false) {
+        if (std::uncaught_exceptions() == unwinding) {
+            (d.*Close)();
+            return;
+        }
+        try {
+            (d.*Close)();
+        } catch (...) {
+        }
+    }
+};
+using SelectionBracket = Bracket<&TDiagram::BeginSelectionChange, &TDiagram::EndSelectionChange>;
+using RedrawLock = Bracket<&TDiagram::LockRedraw, &TDiagram::UnlockRedraw>;
+
+bool isLine(const TDiagramControl* c) {
+    return dynamic_cast<const TCustomDiagramLine*>(c);
+}
+bool passesMode(const TDiagramControl* c, int mode) {
+    return mode == 1 ? !c->IsGroupMember() : mode == 2 ? !IsGroupBlock(c) : true;
+}
+
+// Bounds of the controls, seen turned by angle about their common centre.
+TRect calcControlListRect(const std::vector<TDiagramControl*>& list, bool blocksOnly,
+                          double angle) {
+    std::vector<std::pair<long double, long double>> pts;
+    for (TDiagramControl* c : list) {
+        if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c)) {
+            // FIXME: blocks turn about their rotation centre, not always the middle.
+            TRect r = b->BlockRect();
+            double cx = (r.Left + r.Right) / 2.0, cy = (r.Top + r.Bottom) / 2.0;
+            double theta = -b->Angle() * std::numbers::pi / 180.0;
+            for (TPoint p :
+                 {r.TopLeft(), Point(r.Right, r.Top), r.BottomRight(), Point(r.Left, r.Bottom)}) {
+                double x = p.X, y = p.Y;
+                if (b->Angle() != 0) RotateAbout(x, y, cx, cy, theta);
+                pts.emplace_back(x, y);
+            }
+        } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(c); l && !blocksOnly) {
+            for (TPointX p : l->PathPoints())
+                pts.emplace_back(p.X, p.Y);
+        }
+    }
+    TPoint centre;
+    if (angle != 0 && !pts.empty()) {
+        float sx = 0, sy = 0;
+        for (auto& p : pts) {
+            sx += float(p.first);
+            sy += float(p.second);
+        }
+        centre = Point(int(Round(sx / pts.size())), int(Round(sy / pts.size())));
+        for (auto& p : pts) {
+            double x = double(p.first), y = double(p.second);
+            RotateAbout(x, y, centre.X, centre.Y, angle * std::numbers::pi / 180.0);
+            p = {x, y};
+        }
+    }
+    long double l = 2147483648.0L, t = l, r = 0, b = 0;
+    for (auto& p : pts) {
+        l = std::min(l, p.first);
+        t = std::min(t, p.second);
+        r = std::max(r, p.first);
+        b = std::max(b, p.second);
+    }
+    TRect out(int32_t(std::min<int64_t>(Round(l), INT_MAX)),
+              int32_t(std::min<int64_t>(Round(t), INT_MAX)), int32_t(Round(r)), int32_t(Round(b)));
+    if (angle != 0 && !pts.empty()) {
+        double cx = (out.Left + out.Right) / 2.0, cy = (out.Top + out.Bottom) / 2.0;
+        double nx = cx, ny = cy;
+        RotateAbout(nx, ny, centre.X, centre.Y, -angle * std::numbers::pi / 180.0);
+        OffsetRect(out, int(Round(nx - cx)), int(Round(ny - cy)));
+    }
+    return out;
+}
+} // namespace
+
+const TClass& TDiagram::StaticClass() {
+    using T = TDiagram;
+    static const TClass c = DescribeClass<
+        T>("TDiagram", &TCustomControl::StaticClass(), [](auto& p) {
+        // FIXME: Background, SnapGrid, LeftRuler, TopRuler, VertScrollBar,
+        // HorzScrollBar and PageLines are owned objects that come with the
+        // painting, ruler and scroll-bar code.
+        p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Default(false);
+        p.Boolean("PaintLinesFirst", &T::PaintLinesFirst, &T::SetPaintLinesFirst).Default(false);
+        p.Integer("NettoExportOffset", &T::NettoExportOffset, &T::SetNettoExportOffset).Default(3);
+        p.Boolean("AutomaticNodes", &T::AutomaticNodes, &T::SetAutomaticNodes).Default(false);
+        p.Boolean("AutoScroll", &T::AutoScroll, &T::SetAutoScroll).Default(true);
+        p.Boolean("AutoPage", &T::AutoPage, &T::SetAutoPage).Default(false);
+        p.Boolean("ShowLinkPoints", &T::ShowLinkPoints, &T::SetShowLinkPoints).Default(true);
+        p.Integer("Zoom", &T::Zoom, &T::SetZoom).Default(100);
+        p.Mapped("BorderColor", ColorIdents, &T::BorderColor, &T::SetBorderColor).Default(clGray);
+        p.Enum("MouseWheelMode", MouseWheelModeInfo, &T::MouseWheelMode, &T::SetMouseWheelMode)
+            .Default(mwOff);
+        p.Integer("ActiveLayers", &T::ActiveLayers, &T::SetActiveLayers).Default(0);
+        p.Mapped("LinkCursor", CursorIdents, &T::LinkCursor, &T::SetLinkCursor)
+            .Default(crHandPoint);
+        p.Mapped("PanCursor", CursorIdents, &T::PanCursor, &T::SetPanCursor).Default(crHandPoint);
+        p.Mapped("ZoomCursor", CursorIdents, &T::ZoomCursor, &T::SetZoomCursor).Default(crDefault);
+        p.Boolean("IgnoreScreenDPI", &T::IgnoreScreenDPI, &T::SetIgnoreScreenDPI).Default(false);
+        p.Boolean("ShowCrossIndicators", &T::ShowCrossIndicators, &T::SetShowCrossIndicators)
+            .Default(false);
+        p.Set("KeyActions", DiagramKeyActionInfo, &T::KeyActions, &T::SetKeyActions)
+            .Default(
+                int64_t(TDiagramKeyActions{kaEscape, kaMove, kaPage, kaResize, kaSelect}.Bits()));
+        p.Enum("HandlesStyle", DiagramHandlesStyleInfo, &T::HandlesStyle, &T::SetHandlesStyle)
+            .Default(hsClassic);
+        p.Enum("SmoothMode", DgrSmoothModeInfo, &T::SmoothMode, &T::SetSmoothMode)
+            .Default(smAntiAlias);
+        p.Enum("TextRenderingMode", DgrTextRenderingModeInfo, &T::TextRenderingMode,
+               &T::SetTextRenderingMode)
+            .Default(tmAntiAlias);
+        p.Enum("SelectionMode", DiagramSelectionModeInfo, &T::SelectionMode, &T::SetSelectionMode)
+            .Default(slmMultiple);
+        p.Boolean("CanMoveOutOfBounds", &T::CanMoveOutOfBounds, &T::SetCanMoveOutOfBounds)
+            .Default(true);
+        p.Enum("BorderStyle", BorderStyleInfo, &T::BorderStyle, &T::SetBorderStyle)
+            .Default(bsSingle);
+    });
+    return c;
+}
+
+TDiagram::TDiagram() {
+    // FIXME: TGroupBlock is entered in the class registry here, so that
+    // documents holding groups can be read, once groups exist.
+    SetCtl3D(false);
+    SetParentCtl3D(false);
+    SetDoubleBuffered(true);
+    SetBounds(Left(), Top(), 200, 200);
+    auto fontChange = Font()->OnChange;
+    Font()->OnChange = [this, fontChange](TObject* sender) {
+        if (fontChange) fontChange(sender);
+        RedrawLock lock(*this);
+        for (TDiagramControl* c : controls_)
+            c->UpdateDiagramFont();
+    };
+    ResetDiagramState();
+    // FIXME: the first undo snapshot is taken here once the undo stack exists.
+}
+
+TDiagram::~TDiagram() {
+    // Our controls refer back to us: free them while we are whole. The
+    // destroying state keeps their removal silent.
+    destroying_ = true;
+    insertControl_.reset();
+    while (controls_.Count() > 0)
+        FreeDControl(controls_[0]);
+    DestroyComponents();
+}
+
+// --- settings ---------------------------------------------------------------
+
+void TDiagram::SetShowHint(bool v) {
+    if (v == ShowHint()) return;
+    TCustomControl::SetShowHint(v);
+    for (TDiagramControl* c : controls_)
+        c->UpdateParentShowHint();
+}
+
+void TDiagram::setAndRedraw(bool& field, bool v) {
+    if (field == v) return;
+    field = v;
+    Redraw();
+}
+
+void TDiagram::SetAutomaticNodes(bool v) {
+    setAndRedraw(automaticNodes_, v);
+}
+void TDiagram::SetShowLinkPoints(bool v) {
+    setAndRedraw(showLinkPoints_, v);
+}
+void TDiagram::SetShowCrossIndicators(bool v) {
+    setAndRedraw(showCrossIndicators_, v);
+}
+
+void TDiagram::SetAutoScroll(bool v) {
+    if (v == autoScroll_) return;
+    autoScroll_ = v;
+    if (v) {
+        UpdateScrollRange();
+        Redraw();
+    }
+    // FIXME: switching it off empties both scroll ranges once scroll bars exist.
+}
+
+void TDiagram::SetAutoPage(bool v) {
+    if (v == autoPage_) return;
+    autoPage_ = v;
+    if (v) {
+        UpdateScrollRange();
+        Redraw();
+    }
+}
+
+int32_t TDiagram::Zoom() const {
+    // Rounded, not truncated: 0.29 x 100 is 28.999..., and reading 28 back
+    // would lose a percent at every save.
+    return int32_t(Round(static_cast<long double>(zoomFactor_) * 100));
+}
+
+void TDiagram::SetZoom(int32_t value) {
+    if (value == Zoom()) return;
+    long double f = static_cast<long double>(value) / 100;
+    zoomFactor_ = double(std::clamp(f, 0.01L, 10.0L));
+    rulerZoom_ = Zoom();
+    UpdateScrollRange();
+    Redraw();
+}
+
+void TDiagram::SetBorderColor(TColor v) {
+    if (v == borderColor_) return;
+    borderColor_ = v;
+    Invalidate();
+}
+
+void TDiagram::SetActiveLayers(int32_t v) {
+    if (v == activeLayers_) return;
+    activeLayers_ = v;
+    Redraw();
+}
+
+void TDiagram::SetHandlesStyle(TDiagramHandlesStyle v) {
+    if (v == handlesStyle_) return;
+    handlesStyle_ = v;
+    // FIXME: blocks and the selection block rebuild their stretch handles here.
+    Redraw();
+}
+
+void TDiagram::SetSmoothMode(TDgrSmoothMode v) {
+    if (v == smoothMode_) return;
+    smoothMode_ = v;
+    Redraw();
+}
+
+void TDiagram::SetTextRenderingMode(TDgrTextRenderingMode v) {
+    if (v == textRenderingMode_) return;
+    textRenderingMode_ = v;
+    Redraw();
+}
+
+void TDiagram::SetSelectionMode(TDiagramSelectionMode v) {
+    if (v == selectionMode_) return;
+    selectionMode_ = v;
+    Redraw();
+}
+
+void TDiagram::SetBorderStyle(TBorderStyle v) {
+    if (v == borderStyle_) return;
+    borderStyle_ = v;
+    Invalidate();
+}
+
+bool TDiagram::IsLayerActive(int32_t layer) const {
+    return layer == 0 || (activeLayers_ & (int32_t(1) << (layer & 31))) != 0;
+}
+
+// --- membership -------------------------------------------------------------
+
+void TDiagram::AddDControl(TDiagramControl* control) {
+    controls_.Add(control);
+    if (control->IsSelected() && !selection_.Contains(control)) selection_.Add(control);
+    if (!Loading() && OnInsertDControl) OnInsertDControl(this, control);
+    // FIXME: a block is put on the snap grid here when the grid forces it.
+    UpdateScrollRange();
+    Redraw();
+    Modified();
+}
+
+void TDiagram::forgetDControl(TDiagramControl* control) {
+    if (hoverBlock_ == control) hoverBlock_ = nullptr;
+    if (clickControl_ == control) clickControl_ = nullptr;
+    bool inGesture = false;
+    if (dragControl_ == control) {
+        dragControl_ = nullptr;
+        inGesture = editState_ == esHandleDrag;
+    }
+    if (insertStartControl_ == control) {
+        insertStartControl_ = nullptr;
+        inGesture = inGesture || editState_ == esInserting || editState_ == esPointInserting;
+    }
+    auto moved = std::find(moveControls_.begin(), moveControls_.end(), control);
+    if (moved != moveControls_.end()) {
+        // A move of the selection without one of its members would apply
+        // records that point at a freed control.
+        moveControls_.clear();
+        inGesture = inGesture || editState_ == esMoving;
+    }
+    if (inGesture) editState_ = esIdle;
+}
+
+void TDiagram::RemoveDControl(TDiagramControl* control) {
+    if (!controls_.Contains(control)) return;
+    forgetDControl(control);
+    controls_.Remove(control);
+    selection_.Remove(control);
+    if (!Destroying()) {
+        if (OnRemoveDControl) OnRemoveDControl(this, control);
+        UpdateScrollRange();
+        Redraw();
+    }
+    Modified();
+}
+
+void TDiagram::AddBlock(TCustomDiagramBlock* block) {
+    blocks_.Add(block);
+    if (!Loading() && OnInsertBlock) OnInsertBlock(this, block);
+    Modified();
+}
+
+void TDiagram::RemoveBlock(TCustomDiagramBlock* block) {
+    blocks_.Remove(block);
+}
+
+void TDiagram::AddLink(TCustomDiagramLine* link) {
+    links_.Add(link);
+    if (!Loading() && OnInsertLink) OnInsertLink(this, link);
+    Modified();
+}
+
+void TDiagram::RemoveLink(TCustomDiagramLine* link) {
+    links_.Remove(link);
+}
+
+// --- counts -----------------------------------------------------------------
+
+int TDiagram::SelectedCount(int mode) const {
+    if (mode == 0) return selection_.Count();
+    int n = 0;
+    for (TDiagramControl* c : selection_)
+        if (passesMode(c, mode)) ++n;
+    return n;
+}
+
+int TDiagram::SelectedBlockCount(int mode) const {
+    int n = 0;
+    for (TCustomDiagramBlock* b : blocks_)
+        if (b->IsSelected() && passesMode(b, mode)) ++n;
+    return n;
+}
+
+bool TDiagram::IsGroupSelection() const {
+    return selectionMode_ == slmGroup && SelectedCount(1) > 1;
+}
+
+int TDiagram::ContentLeft() const {
+    int v = INT_MAX;
+    for (TDiagramControl* c : controls_) {
+        TRect r;
+        c->GetExtentRect(r);
+        v = std::min(v, r.Left);
+    }
+    return v;
+}
+
+int TDiagram::ContentTop() const {
+    int v = INT_MAX;
+    for (TDiagramControl* c : controls_) {
+        TRect r;
+        c->GetExtentRect(r);
+        v = std::min(v, r.Top);
+    }
+    return v;
+}
+
+int TDiagram::ContentRight() const {
+    int v = 0;
+    for (TDiagramControl* c : controls_) {
+        TRect r;
+        c->GetExtentRect(r);
+        v = std::max(v, r.Right);
+    }
+    return v;
+}
+
+int TDiagram::ContentBottom() const {
+    int v = 0;
+    for (TDiagramControl* c : controls_) {
+        TRect r;
+        c->GetExtentRect(r);
+        v = std::max(v, r.Bottom);
+    }
+    return v;
+}
+
+// --- creating and freeing ---------------------------------------------------
+
+TDiagramControl* TDiagram::CreateDControl(const TClass& cls, const std::string& id) {
+    TComponent* owner = Owner() ? Owner() : this;
+    std::unique_ptr<TComponent> made = NewComponent(cls);
+    auto* control = dynamic_cast<TDiagramControl*>(made.get());
+    if (!control) throw EClassNotFound(Format("Classe %s non trouvée", cls.Name().c_str()));
+    owner->InsertComponent(std::move(made));
+    control->SetName(UniqueDControlName(control));
+    control->SetDControlID(id);
+    return control;
+}
+
+std::string TDiagram::UniqueDControlName(const TDiagramControl* control, std::string base) const {
+    TComponent* owner = control->Owner();
+    if (!owner) return {};
+    if (base.empty()) {
+        base = control->ClassName();
+        if (!base.empty() && base[0] == 'T') base.erase(0, 1);
+    }
+    for (int i = 1;; ++i) {
+        std::string name = base + std::to_string(i);
+        TComponent* other = owner->FindComponent(name);
+        if (!other || other == control) return name;
+    }
+}
+
+void TDiagram::CancelInsertion() {
+    insertControl_.reset();
+    editState_ = esIdle;
+}
+
+void TDiagram::FreeDControl(TDiagramControl* control) {
+    // Leave first, outside any destructor, so that what the remove handlers
+    // throw reaches our caller; the control is then detached and whole.
+    control->SetDiagram(nullptr);
+    if (TComponent* owner = control->Owner()) owner->RemoveComponent(control).reset();
+}
+
+void TDiagram::Clear() {
+    while (controls_.Count() > 0)
+        FreeDControl(controls_[0]);
+    ResetDiagramState();
+    CancelInsertion();
+}
+
+void TDiagram::ResetDiagramState() {
+    editState_ = esIdle;
+    showLinkPoints_ = true;
+    zoomFactor_ = 1;
+    for (int& m : pageMargins_)
+        m = 50;
+    // FIXME: background, snap grid and page lines are hidden here once they exist.
+}
+
+// --- selection --------------------------------------------------------------
+
+void TDiagram::BeginSelectionChange() {
+    if (++selectionChangeCount_ == 1 && OnSelectionChanging) OnSelectionChanging(this);
+}
+
+void TDiagram::EndSelectionChange() {
+    if (selectionChangeCount_ > 0) --selectionChangeCount_;
+    if (selectionChangeCount_ != 0) return;
+    UpdateSelectionBlock();
+    if (IsGroupSelection()) fitSelectionBlock();
+    if (OnSelectionChanged) OnSelectionChanged(this);
+}
+
+void TDiagram::UpdateSelectionBlock() {
+    // FIXME: the selection block takes the angle of a lone selected block.
+}
+
+void TDiagram::fitSelectionBlock() {
+    // FIXME: the selection block is fitted around the selection once groups exist.
+}
+
+void TDiagram::DoSelectDControl(TDiagramControl* control) {
+    if (!selection_.Contains(control)) selection_.Add(control);
+    SelectionBracket bracket(*this);
+    if (OnSelectDControl) OnSelectDControl(this, control);
+}
+
+void TDiagram::DoUnselectDControl(TDiagramControl* control) {
+    selection_.Remove(control);
+    SelectionBracket bracket(*this);
+    if (OnUnselectDControl) OnUnselectDControl(this, control);
+}
+
+void TDiagram::SelectGroupMembers(TDiagramControl* control, bool selected) {
+    if (!IsGroupBlock(control) && !control->IsGroupMember()) return;
+    TDiagramControl* group = control->OutermostGroup();
+    if (!group) return;
+    SelectionBracket bracket(*this);
+    // Members are set directly, past the checks and the hook of SetSelected.
+    std::function<void(TDiagramControl*)> set = [&](TDiagramControl* c) {
+        if (c->selected_ != selected) {
+            c->selected_ = selected;
+            if (selected)
+                DoSelectDControl(c);
+            else
+                DoUnselectDControl(c);
+        }
+        for (TDiagramControl* m : controls_)
+            if (m->ParentGroup() == c) set(m);
+    };
+    set(group);
+}
+
+void TDiagram::GroupChanged(TDiagramControl* group, TDiagramControl* member) {
+    SelectGroupMembers(group, group->IsSelected() || member->IsSelected());
+}
+
+void TDiagram::SelectAll() {
+    SelectionBracket bracket(*this);
+    std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+    for (TDiagramControl* c : all)
+        if (c->IsDrawable() && !c->IsSelected() && !c->IsGroupMember()) c->SetSelected(true);
+}
+
+void TDiagram::UnselectAll() {
+    SelectionBracket bracket(*this);
+    RedrawLock lock(*this);
+    std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+    for (TDiagramControl* c : all)
+        if (c->IsDrawable() && c->IsSelected() && !c->IsGroupMember()) c->SetSelected(false);
+}
+
+void TDiagram::SelectInRect(const TRect& rect) {
+    SelectionBracket bracket(*this);
+    std::vector<TCustomDiagramBlock*> blocks(blocks_.begin(), blocks_.end());
+    for (TCustomDiagramBlock* b : blocks) {
+        if (!b->IsDrawable() || IsGroupBlock(b)) continue;
+        TPointArray pts = b->GetSurroundPoints();
+        if (!pts.empty()) {
+            bool meets = !TRegion(pts).Intersected(rect).IsEmpty();
+            b->SetSelected(meets);
+        }
+        // FIXME: a block outlined by a curved path is selected when its path
+        // region meets the rectangle; that test comes with the GDI+ drawer.
+    }
+    std::vector<TCustomDiagramLine*> links(links_.begin(), links_.end());
+    for (TCustomDiagramLine* l : links) {
+        if (!l->IsDrawable()) continue;
+        for (TPointX p : l->PathPoints()) {
+            if (PtInRect(rect, Point(int(Round(p.X)), int(Round(p.Y))))) {
+                l->SetSelected(true);
+                break;
+            }
+        }
+    }
+}
+
+TRect TDiagram::GetSelectionRect(bool blocksOnly, double angle) const {
+    std::vector<TDiagramControl*> list;
+    for (TDiagramControl* c : selection_)
+        if (!c->IsGroupMember()) list.push_back(c);
+    return calcControlListRect(list, blocksOnly, angle);
+}
+
+void TDiagram::SelectNearest(int direction) {
+    // With nothing selected there is no rectangle to look out from.
+    if (selection_.Count() == 0) return;
+    TRect r = GetSelectionRect(true, 0);
+    TCustomDiagramBlock* found = nullptr;
+    int64_t best = 0;
+    for (TCustomDiagramBlock* b : blocks_) {
+        if (!b->IsDrawable() || b->IsGroupMember()) continue;
+        int64_t bl = b->Left(), bt = b->Top();
+        int64_t br = bl + b->Width(), bb = bt + b->Height();
+        int64_t d;
+        bool inCone;
+        switch (direction) {
+        case 0:
+            d = r.Top - bb;
+            break;
+        case 1:
+            d = r.Left - br;
+            break;
+        case 2:
+            d = bt - r.Bottom;
+            break;
+        case 3:
+            d = bl - r.Right;
+            break;
+        default:
+            return;
+        }
+        if (d <= 0) continue;
+        if (direction == 0 || direction == 2)
+            inCone = br > r.Left - d && bl < r.Right + d;
+        else
+            inCone = bb > r.Top - d && bt < r.Bottom + d;
+        if (!inCone) continue;
+        // Larger key is closer: up the largest bottom, left the largest
+        // right, down the smallest top, right the smallest left.
+        int64_t key = direction == 0 ? bb : direction == 1 ? br : direction == 2 ? -bt : -bl;
+        if (!found || key > best) {
+            found = b;
+            best = key;
+        }
+    }
+    if (!found) return;
+    SelectionBracket bracket(*this);
+    UnselectAll();
+    found->SetSelected(true);
+}
+
+// --- z-order ----------------------------------------------------------------
+
+void TDiagram::BringToFront(TDiagramControl* control) {
+    int i = controls_.IndexOf(control);
+    if (i >= 0) controls_.Move(i, controls_.Count() - 1);
+    Redraw();
+}
+
+void TDiagram::SendToBack(TDiagramControl* control) {
+    int i = controls_.IndexOf(control);
+    if (i >= 0) controls_.Move(i, 0);
+    Redraw();
+}
+
+void TDiagram::BringSelectedToFront() {
+    for (int i = 0; i < selection_.Count(); ++i)
+        BringToFront(GetSelected(i));
+}
+
+void TDiagram::SendSelectedToBack() {
+    for (int i = 0; i < selection_.Count(); ++i)
+        SendToBack(GetSelected(i));
+}
+
+// --- change reporting -------------------------------------------------------
+
+void TDiagram::Modified() {
+    if (streamingCount_ > 0 || !OnModified || Loading() || Destroying()) return;
+    OnModified(this);
+}
+
+void TDiagram::Redraw() {
+    if (redrawLock_ > 0 || painting_ || Destroying()) return;
+    Invalidate();
+}
+
+void TDiagram::EndUpdate() {
+    if (--updateCount_ == 0) {
+        UpdateScrollRange();
+        Redraw();
+    }
+}
+
+void TDiagram::UnlockRedraw() {
+    if (--redrawLock_ <= 0) {
+        redrawLock_ = 0;
+        UpdateScrollRange();
+        Redraw();
+    }
+}
+
+void TDiagram::UpdateScrollRange() {
+    // FIXME: the scroll range follows the content once scroll bars exist.
+}
+
+// --- coordinates ------------------------------------------------------------
+
+TPoint TDiagram::GetRulerOffset() const {
+    return Point(leftRulerSize_, topRulerSize_);
+}
+
+bool TDiagram::RulerAt(TPoint p) const {
+    // Strictly inside the band: with the rulers hidden no pixel is ruler.
+    return p.Y < topRulerSize_ || p.X < leftRulerSize_;
+}
+
+TPoint TDiagram::CanvasToClientF(TPointX p) const {
+    long double x = p.X, y = p.Y;
+    if (paintTarget_ == ptExport) {
+        x += paintOffset_.X;
+        y += paintOffset_.Y;
+        if (zoomFactor_ != 1) {
+            x *= zoomFactor_;
+            y *= zoomFactor_;
+        }
+    } else {
+        if (zoomFactor_ != 1) {
+            x *= zoomFactor_;
+            y *= zoomFactor_;
+        }
+        TPoint ro = GetRulerOffset();
+        x += -horzScrollPos_ + ro.X;
+        y += -vertScrollPos_ + ro.Y;
+    }
+    return Point(int(Round(x)), int(Round(y)));
+}
+
+TPoint TDiagram::CanvasToClient(TPoint p) const {
+    return CanvasToClientF(TPointX{float(p.X), float(p.Y)});
+}
+
+TRect TDiagram::CanvasToClientRect(const TRect& r) const {
+    return TRect(CanvasToClient(r.TopLeft()), CanvasToClient(r.BottomRight()));
+}
+
+TPointArray TDiagram::CanvasToClientPoints(const TPointArray& points) const {
+    TPointArray out(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        out[i] = CanvasToClient(points[i]);
+    return out;
+}
+
+TPoint TDiagram::ClientToCanvas(TPoint p) const {
+    long double x = p.X, y = p.Y;
+    long double inv = 1.0L / zoomFactor_;
+    if (paintTarget_ == ptExport) {
+        if (zoomFactor_ != 1) {
+            x = Round(x * inv);
+            y = Round(y * inv);
+        }
+        return Point(int(x) - paintOffset_.X, int(y) - paintOffset_.Y);
+    }
+    TPoint o = GetCanvasOrigin();
+    x -= o.X;
+    y -= o.Y;
+    if (zoomFactor_ != 1) {
+        x = Round(x * inv);
+        y = Round(y * inv);
+    }
+    return Point(int(x), int(y));
+}
+
+TRect TDiagram::ClientToCanvasRect(const TRect& r) const {
+    return TRect(ClientToCanvas(r.TopLeft()), ClientToCanvas(r.BottomRight()));
+}
+
+TPoint TDiagram::GetCanvasOrigin() const {
+    return CanvasToClient(Point(0, 0));
+}
+
+// --- hit tests --------------------------------------------------------------
+
+TDiagramControl* TDiagram::findAt(TPoint p, bool blocksOnly, int mode, bool frontFirst) {
+    if (RulerAt(CanvasToClient(p))) return nullptr;
+    int n = controls_.Count();
+    for (int k = 0; k < n; ++k) {
+        TDiagramControl* c = controls_[frontFirst ? n - 1 - k : k];
+        if (!c->IsDrawable() || (blocksOnly && isLine(c))) continue;
+        TRect r;
+        c->GetExtentRect(r);
+        InflateRect(r, 5, 5);
+        if (PtInRect(r, p) && c->HitTest(p) && passesMode(c, mode)) return c;
+    }
+    return nullptr;
+}
+
+TDiagramControl* TDiagram::FindDControlAt(TPoint p, bool blocksOnly, int mode) {
+    return findAt(p, blocksOnly, mode, true);
+}
+
+TDiagramControl* TDiagram::FindBackmostDControlAt(TPoint p, bool blocksOnly, int mode) {
+    return findAt(p, blocksOnly, mode, false);
+}
+
+bool TDiagram::AcceptLink(TCustomDiagramLine* link, TLinkPoint* anchor1, TLinkPoint* anchor2) {
+    bool accept = true;
+    if (link && (anchor1 || anchor2) && OnAcceptLink)
+        OnAcceptLink(this, link, anchor1, anchor2, accept);
+    return accept;
+}
+
+// --- hooks ------------------------------------------------------------------
+
+bool TDiagram::DoDrawBlock(TCustomDiagramBlock* block, TCanvas* canvas, TRect rect) {
+    bool painted = false;
+    if (OnDrawBlock) OnDrawBlock(this, block, canvas, rect, painted);
+    return painted;
+}
+
+bool TDiagram::DoDrawShape(TCustomDiagramBlock* block, TCanvas* canvas, TRect rect, double angle) {
+    bool painted = false;
+    if (OnDrawShape) OnDrawShape(this, block, canvas, rect, angle, painted);
+    return painted;
+}
+
+bool TDiagram::DoAfterDrawBlock(TCustomDiagramBlock* block, TCanvas* canvas, TRect rect) {
+    bool painted = true;
+    if (OnAfterDrawBlock) OnAfterDrawBlock(this, block, canvas, rect, painted);
+    return painted;
+}
+
+void TDiagram::DoGetSurroundPts(TCustomDiagramBlock* block, TPointArray& points) {
+    points.clear();
+    if (OnGetSurroundPts) OnGetSurroundPts(this, block, points);
+}
+
+void TDiagram::DoDControlMouseDown(TDiagramControl* c, TMouseButton b, TShiftState s, int x,
+                                   int y) {
+    c->MouseDown(b, s, x, y);
+    if (OnDControlMouseDown) OnDControlMouseDown(this, c, b, s, x, y);
+}
+
+void TDiagram::DoDControlMouseUp(TDiagramControl* c, TMouseButton b, TShiftState s, int x, int y) {
+    c->MouseUp(b, s, x, y);
+    if (OnDControlMouseUp) OnDControlMouseUp(this, c, b, s, x, y);
+}
+
+void TDiagram::DoDControlMouseMove(TDiagramControl* c, TShiftState s, int x, int y) {
+    c->MouseMove(s, x, y);
+    if (OnDControlMouseMove) OnDControlMouseMove(this, c, s, x, y);
+}
+
+void TDiagram::DoDControlClick(TDiagramControl* c) {
+    c->Click();
+    if (OnDControlClick) OnDControlClick(this, c);
+}
+
+void TDiagram::DoDControlDblClick(TDiagramControl* c) {
+    c->DblClick();
+    if (OnDControlDblClick) OnDControlDblClick(this, c);
+}
+
+void TDiagram::DoBlockMouseEnter(TCustomDiagramBlock* block) {
+    if (OnBlockMouseEnter) OnBlockMouseEnter(this, block);
+}
+
+void TDiagram::DoBlockMouseLeave(TCustomDiagramBlock* block) {
+    if (OnBlockMouseLeave) OnBlockMouseLeave(this, block);
+}
+
+bool TDiagram::DoDrawLinkPoint(TCanvas* canvas, TLinkPoint* linkPoint, TPoint point) {
+    bool done = false;
+    if (OnDrawLinkPoint) OnDrawLinkPoint(this, canvas, linkPoint, point, done);
+    return done;
+}
+
+void TDiagram::SetClipRegion(TCanvas& canvas, const TRegion& region) {
+    // Our canvases keep no window origin, so the region goes in unshifted.
+    canvas.SelectClipRegion(nullptr);
+    canvas.SelectClipRegion(&region);
+}
+
+void TDiagram::ResetClipRegion(TCanvas& canvas) {
+    canvas.SelectClipRegion(nullptr);
+}
+
+void TDiagram::DoLinkAdded(TDiagramControl* c, TCustomDiagramLine* link, TLinkPoint* lp) {
+    if (OnLinkAdded) OnLinkAdded(this, c, link, lp);
+}
+
+void TDiagram::DoLinkRemoved(TDiagramControl* c, TCustomDiagramLine* link, TLinkPoint* lp) {
+    if (!Destroying() && OnLinkRemoved) OnLinkRemoved(this, c, link, lp);
+}
+
+void TDiagram::EditDControlText(TDiagramControl* control) {
+    if (!control || control->Restrictions().Contains(crNoEdit)) return;
+    // FIXME: opens the in-place editor on the control's first visible text
+    // cell once text cells and the editor exist.
+}
+
+// --- lifecycle --------------------------------------------------------------
+
+void TDiagram::Loaded() {
+    TCustomControl::Loaded();
+    UpdateScrollRange();
+    // FIXME: the undo stack is cleared here unless streaming, once it exists.
+}
+
+void TDiagram::Assign(const TPersistent* source) {
+    auto* src = dynamic_cast<const TDiagram*>(source);
+    if (!src) {
+        TCustomControl::Assign(source);
+        return;
+    }
+    // As if the source were written and read back: what a document would
+    // hold of it (its stored settings, never its controls) is set here,
+    // and this canvas keeps the rest.
+    auto& from = const_cast<TDiagram&>(*src);
+    for (const TPropInfo* p : ClassType()->Properties()) {
+        if (p->Transient || !ShouldWriteProp(from, *p)) continue;
+        switch (p->Kind) {
+        case TPropKind::Integer:
+        case TPropKind::Boolean:
+        case TPropKind::Enumeration:
+        case TPropKind::Set:
+            SetOrdProp(*this, *p, GetOrdProp(from, *p));
+            break;
+        case TPropKind::Float:
+            SetFloatProp(*this, *p, GetFloatProp(from, *p));
+            break;
+        case TPropKind::String:
+            SetStrProp(*this, *p, GetStrProp(from, *p));
+            break;
+        case TPropKind::Object:
+        case TPropKind::Collection:
+            GetObjectProp(*this, *p)->Assign(GetObjectProp(from, *p));
+            break;
+        default:
+            break;
+        }
+    }
+    Loaded();
+}
+
+const TClass& TDiagram::TempDiagramClass() const {
+    return TStreamDiagram::StaticClass();
+}
+
+const TClass& TStreamDiagram::StaticClass() {
+    static const TClass c =
+        DescribeClass<TStreamDiagram>("TStreamDiagram", &TDiagram::StaticClass(), [](auto&) {});
+    return c;
+}
+
+TStreamDiagram::TStreamDiagram() {
+    SetBounds(0, 0, 0, 0);
+}

@@ -1,0 +1,366 @@
+#pragma once
+// The canvas control of the engine: holds the diagram controls in paint
+// order, knows which are selected, maps diagram units to window pixels under
+// zoom and scrolling, finds what lies under a point and reports every change
+// through events. It holds references to its controls; they are components
+// of the canvas's owner (or of the canvas itself when it has none), and the
+// canvas frees them in Clear and when it goes.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diagram/DiagramControl.h"
+#include "platform/CustomControl.h"
+
+class TCustomDiagramBlock;
+class TCustomDiagramLine;
+class TRegion;
+
+enum TMouseWheelMode { mwOff, mwHorizontal, mwVertical };
+enum TDiagramKeyAction { kaEscape, kaMove, kaPage, kaResize, kaSelect };
+using TDiagramKeyActions = TSet<TDiagramKeyAction>;
+enum TDiagramHandlesStyle { hsClassic, hsVisio };
+enum TDgrSmoothMode { smAntiAlias, smInactive, smHighSpeed, smHighQuality };
+enum TDgrTextRenderingMode {
+    tmAntiAlias,
+    tmAntiAliasHint,
+    tmDefault,
+    tmNormal,
+    tmNormalHint,
+    tmClearType
+};
+enum TDiagramSelectionMode { slmMultiple, slmGroup };
+enum TBorderStyle { bsNone, bsSingle };
+enum TDiagramEditState {
+    esIdle,
+    esRubberBand,
+    esInserting,
+    esInsertPending,
+    esMoving,
+    esHandleDrag,
+    esPointInsertPending,
+    esPointInserting,
+    esLinkPointToggle
+};
+// Where a paint goes: the window or an export surface.
+enum TPaintTarget : uint8_t { ptScreen = 0, ptExport = 3 };
+
+extern const TEnumInfo MouseWheelModeInfo, DiagramKeyActionInfo, DiagramHandlesStyleInfo,
+    DgrSmoothModeInfo, DgrTextRenderingModeInfo, DiagramSelectionModeInfo, BorderStyleInfo;
+
+using TDControlEvent = std::function<void(TObject* sender, TDiagramControl* control)>;
+using TDiagramBlockEvent = std::function<void(TObject* sender, TCustomDiagramBlock* block)>;
+using TDiagramLinkEvent = std::function<void(TObject* sender, TCustomDiagramLine* link)>;
+using TDrawBlockEvent = std::function<void(TObject* sender, TCustomDiagramBlock* block,
+                                           TCanvas* canvas, TRect rect, bool& painted)>;
+using TDrawShapeEvent =
+    std::function<void(TObject* sender, TCustomDiagramBlock* block, TCanvas* canvas, TRect rect,
+                       double angle, bool& painted)>;
+using TGetSurroundPtsEvent =
+    std::function<void(TObject* sender, TCustomDiagramBlock* block, TPointArray& points)>;
+using TDControlMouseEvent =
+    std::function<void(TObject* sender, TDiagramControl* control, TMouseButton button,
+                       TShiftState shift, int x, int y)>;
+using TDControlMouseMoveEvent =
+    std::function<void(TObject* sender, TDiagramControl* control, TShiftState shift, int x, int y)>;
+using TDiagramLinkNotifyEvent = std::function<void(
+    TObject* sender, TDiagramControl* control, TCustomDiagramLine* link, TLinkPoint* linkPoint)>;
+using TAcceptAnchorEvent =
+    std::function<void(TObject* sender, TLinkPoint* link, TLinkPoint* anchor, bool& accept)>;
+using TAcceptLinkEvent =
+    std::function<void(TObject* sender, TCustomDiagramLine* link, TLinkPoint* anchor1,
+                       TLinkPoint* anchor2, bool& accept)>;
+using TDiagramMovingEvent = std::function<void(TObject* sender, int x, int y)>;
+using TDiagramPaintEvent = std::function<void(TObject* sender, TCanvas* canvas)>;
+using TDrawLinkPointEvent = std::function<void(TObject* sender, TCanvas* canvas,
+                                               TLinkPoint* linkPoint, TPoint point, bool& done)>;
+using TCloseEditorEvent = std::function<void(TObject* sender, TTextCell* cell, bool update)>;
+
+class TDiagram : public TCustomControl {
+    PLATFORM_CLASS(TDiagram)
+    TDiagram();
+    ~TDiagram() override;
+
+    // --- published settings
+    // Elements that take their hint setting from the canvas follow it.
+    void SetShowHint(bool v);
+    bool PaintLinesFirst() const { return paintLinesFirst_; }
+    void SetPaintLinesFirst(bool v) { paintLinesFirst_ = v; }
+    int32_t NettoExportOffset() const { return nettoExportOffset_; }
+    void SetNettoExportOffset(int32_t v) { nettoExportOffset_ = v; }
+    bool AutomaticNodes() const { return automaticNodes_; }
+    void SetAutomaticNodes(bool v);
+    bool AutoScroll() const { return autoScroll_; }
+    void SetAutoScroll(bool v);
+    bool AutoPage() const { return autoPage_; }
+    void SetAutoPage(bool v);
+    bool ShowLinkPoints() const { return showLinkPoints_; }
+    void SetShowLinkPoints(bool v);
+    // Percent. Reads back Round(factor x 100), so writing what it reads
+    // changes nothing.
+    int32_t Zoom() const;
+    void SetZoom(int32_t value);
+    double GetZoomFactor() const { return zoomFactor_; }
+    // The zoom the rulers show; Clear leaves it until the next zoom change.
+    int32_t RulerZoom() const { return rulerZoom_; }
+    TColor BorderColor() const { return borderColor_; }
+    void SetBorderColor(TColor v);
+    TMouseWheelMode MouseWheelMode() const { return mouseWheelMode_; }
+    void SetMouseWheelMode(TMouseWheelMode v) { mouseWheelMode_ = v; }
+    int32_t ActiveLayers() const { return activeLayers_; }
+    void SetActiveLayers(int32_t v);
+    TCursor LinkCursor() const { return linkCursor_; }
+    void SetLinkCursor(TCursor v) { linkCursor_ = v; }
+    TCursor PanCursor() const { return panCursor_; }
+    void SetPanCursor(TCursor v) { panCursor_ = v; }
+    TCursor ZoomCursor() const { return zoomCursor_; }
+    void SetZoomCursor(TCursor v) { zoomCursor_ = v; }
+    bool IgnoreScreenDPI() const { return ignoreScreenDPI_; }
+    void SetIgnoreScreenDPI(bool v) { ignoreScreenDPI_ = v; }
+    bool ShowCrossIndicators() const { return showCrossIndicators_; }
+    void SetShowCrossIndicators(bool v);
+    TDiagramKeyActions KeyActions() const { return keyActions_; }
+    void SetKeyActions(TDiagramKeyActions v) { keyActions_ = v; }
+    TDiagramHandlesStyle HandlesStyle() const { return handlesStyle_; }
+    void SetHandlesStyle(TDiagramHandlesStyle v);
+    TDgrSmoothMode SmoothMode() const { return smoothMode_; }
+    void SetSmoothMode(TDgrSmoothMode v);
+    TDgrTextRenderingMode TextRenderingMode() const { return textRenderingMode_; }
+    void SetTextRenderingMode(TDgrTextRenderingMode v);
+    TDiagramSelectionMode SelectionMode() const { return selectionMode_; }
+    void SetSelectionMode(TDiagramSelectionMode v);
+    bool CanMoveOutOfBounds() const { return canMoveOutOfBounds_; }
+    void SetCanMoveOutOfBounds(bool v) { canMoveOutOfBounds_ = v; }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle v);
+
+    // --- membership, called by the controls
+    void AddDControl(TDiagramControl* control);
+    void RemoveDControl(TDiagramControl* control);
+    void AddBlock(TCustomDiagramBlock* block);
+    void RemoveBlock(TCustomDiagramBlock* block);
+    void AddLink(TCustomDiagramLine* link);
+    void RemoveLink(TCustomDiagramLine* link);
+
+    // --- lists; an index outside a list raises EListError
+    int DControlCount() const { return controls_.Count(); }
+    TDiagramControl* GetDControl(int i) const { return controls_[i]; }
+    int BlockCount() const { return blocks_.Count(); }
+    TCustomDiagramBlock* GetBlock(int i) const { return blocks_[i]; }
+    int LinkCount() const { return links_.Count(); }
+    TCustomDiagramLine* GetLink(int i) const { return links_[i]; }
+    TDiagramControl* GetSelected(int i) const { return selection_[i]; }
+    // mode 0 all, 1 not group members, 2 not group blocks.
+    int SelectedCount(int mode = 0) const;
+    int SelectedBlockCount(int mode = 0) const;
+    bool IsGroupSelection() const;
+    int ContentLeft() const;
+    int ContentTop() const;
+    int ContentRight() const;
+    int ContentBottom() const;
+
+    // --- creating controls
+    // A new, unattached control of cls named by UniqueDControlName, owned by
+    // the canvas's owner (by the canvas when it has none).
+    TDiagramControl* CreateDControl(const TClass& cls, const std::string& id);
+    std::string UniqueDControlName(const TDiagramControl* control, std::string base = {}) const;
+    void CancelInsertion();
+    // Frees a control through its owner; a control without one is only
+    // detached, since whoever holds it owns it.
+    void FreeDControl(TDiagramControl* control);
+    void Clear();
+
+    // --- selection
+    void DoSelectDControl(TDiagramControl* control);
+    void DoUnselectDControl(TDiagramControl* control);
+    void SelectGroupMembers(TDiagramControl* control, bool selected);
+    void GroupChanged(TDiagramControl* group, TDiagramControl* member);
+    void GroupLeft(TDiagramControl*, TDiagramControl*) {}
+    void SelectAll();
+    void UnselectAll();
+    void SelectInRect(const TRect& rect);
+    // 0 up, 1 left, 2 down, 3 right.
+    void SelectNearest(int direction);
+    TRect GetSelectionRect(bool blocksOnly, double angle) const;
+    bool IsLayerActive(int32_t layer) const;
+
+    // --- z-order
+    void BringToFront(TDiagramControl* control);
+    void SendToBack(TDiagramControl* control);
+    void BringSelectedToFront();
+    void SendSelectedToBack();
+
+    // --- change reporting
+    virtual void Modified();
+    void Redraw();
+    void BeginUpdate() { ++updateCount_; }
+    void EndUpdate();
+    int UpdateCount() const { return updateCount_; }
+    void LockRedraw() { ++redrawLock_; }
+    void UnlockRedraw();
+    void BeginSelectionChange();
+    void EndSelectionChange();
+    void BeginStreaming() { ++streamingCount_; }
+    void EndStreaming() { --streamingCount_; }
+    int StreamingCount() const { return streamingCount_; }
+    // Grows or shrinks the scrollable area to the content.
+    void UpdateScrollRange();
+    void UpdateSelectionBlock();
+
+    // --- coordinates
+    TPoint CanvasToClientF(TPointX p) const;
+    TPoint CanvasToClient(TPoint p) const;
+    TRect CanvasToClientRect(const TRect& r) const;
+    TPointArray CanvasToClientPoints(const TPointArray& points) const;
+    TPoint ClientToCanvas(TPoint p) const;
+    TRect ClientToCanvasRect(const TRect& r) const;
+    TPoint GetCanvasOrigin() const;
+    TPoint GetRulerOffset() const;
+    // True on the ruler band at the top or left of the client area.
+    bool RulerAt(TPoint clientPoint) const;
+    TPaintTarget PaintTarget() const { return paintTarget_; }
+
+    // --- hit tests (diagram coordinates)
+    TDiagramControl* FindDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
+    TDiagramControl* FindBackmostDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
+    virtual bool AcceptLink(TCustomDiagramLine* link, TLinkPoint* anchor1, TLinkPoint* anchor2);
+    // FIXME: declared here, defined with the handles, link points, text
+    // editor and undo stack they reach into; nothing calls them yet.
+    TStretchHandle* FindHandleAt(TPoint p, bool scaled);
+    TLinkPoint* FindLinkPointAt(TPoint p, TDiagramControl* exclude, bool acceptingOnly,
+                                bool collapsibleOnly, bool skipSelected);
+    TLinkPoint* FindLinkPointAt(TPoint p) {
+        return FindLinkPointAt(p, nullptr, false, true, false);
+    }
+    bool AcceptAnchor(TLinkPoint* linkPoint, TLinkPoint* anchor);
+    // Virtual once link points can collapse.
+    void ToggleLinkPointCollapsed(TLinkPoint* linkPoint);
+    void EditTextCell(TTextCell* cell);
+    void ShowEditor(TTextCell* cell);
+    void CloseEditor(bool update);
+    bool IsEditing() const;
+    void PushUndoState(const std::string& caption);
+    void ClearUndoStack();
+
+    // --- hooks of the controls' drawing and events
+    bool DoDrawBlock(TCustomDiagramBlock* block, TCanvas* canvas, TRect rect);
+    bool DoDrawShape(TCustomDiagramBlock* block, TCanvas* canvas, TRect rect, double angle);
+    virtual bool DoAfterDrawBlock(TCustomDiagramBlock* block, TCanvas* canvas, TRect rect);
+    void DoGetSurroundPts(TCustomDiagramBlock* block, TPointArray& points);
+    void DoDControlMouseDown(TDiagramControl* c, TMouseButton b, TShiftState s, int x, int y);
+    void DoDControlMouseUp(TDiagramControl* c, TMouseButton b, TShiftState s, int x, int y);
+    void DoDControlMouseMove(TDiagramControl* c, TShiftState s, int x, int y);
+    void DoDControlClick(TDiagramControl* c);
+    void DoDControlDblClick(TDiagramControl* c);
+    // Blocks call these after their own enter and leave hooks.
+    void DoBlockMouseEnter(TCustomDiagramBlock* block);
+    void DoBlockMouseLeave(TCustomDiagramBlock* block);
+    // True when the handler drew the link point itself; point in client pixels.
+    bool DoDrawLinkPoint(TCanvas* canvas, TLinkPoint* linkPoint, TPoint point);
+    // Confines drawing on canvas to region (client pixels) until reset.
+    void SetClipRegion(TCanvas& canvas, const TRegion& region);
+    void ResetClipRegion(TCanvas& canvas);
+    void DoLinkAdded(TDiagramControl* c, TCustomDiagramLine* link, TLinkPoint* linkPoint);
+    void DoLinkRemoved(TDiagramControl* c, TCustomDiagramLine* link, TLinkPoint* linkPoint);
+    // Opens the in-place editor on the control's text.
+    void EditDControlText(TDiagramControl* control);
+    bool GdiPlusAllowed() const { return gdiPlusAllowed_; }
+
+    // The class of the holder of settings while pasting.
+    virtual const TClass& TempDiagramClass() const;
+    void Loaded() override;
+    void Assign(const TPersistent* source) override;
+
+    // What the mouse editing keeps pointing at; each is cleared when its
+    // control leaves the canvas.
+    TDiagramEditState EditState() const { return editState_; }
+    TDiagramControl* HoverBlock() const { return hoverBlock_; }
+    TDiagramControl* ClickControl() const { return clickControl_; }
+
+    TDiagramBlockEvent OnInsertBlock;
+    TDControlEvent OnInsertDControl, OnRemoveDControl, OnSelectDControl, OnUnselectDControl;
+    TDiagramLinkEvent OnInsertLink;
+    TNotifyEvent OnSelectionChanging, OnSelectionChanged, OnModified;
+    TDrawBlockEvent OnDrawBlock, OnAfterDrawBlock;
+    TDrawShapeEvent OnDrawShape;
+    TGetSurroundPtsEvent OnGetSurroundPts;
+    TDControlMouseEvent OnDControlMouseDown, OnDControlMouseUp;
+    TDControlMouseMoveEvent OnDControlMouseMove;
+    TDiagramBlockEvent OnBlockMouseEnter, OnBlockMouseLeave;
+    TDControlEvent OnDControlClick, OnDControlDblClick;
+    TDiagramLinkNotifyEvent OnLinkAdded, OnLinkRemoved;
+    TAcceptAnchorEvent OnAcceptAnchor;
+    TAcceptLinkEvent OnAcceptLink;
+    TNotifyEvent OnBeforeMove, OnAfterMove;
+    TDiagramMovingEvent OnMoving, OnDControlResizing;
+    TNotifyEvent OnBeforeResize, OnAfterResize;
+    TDiagramPaintEvent OnBeforePaint, OnAfterPaint;
+    TDrawLinkPointEvent OnDrawLinkPoint;
+    TCloseEditorEvent OnCloseEditor;
+
+protected:
+    void ResetDiagramState();
+    bool Loading() const { return ComponentState().Contains(csLoading); }
+    bool Destroying() const { return destroying_ || ComponentState().Contains(csDestroying); }
+    TDiagramControl* findAt(TPoint p, bool blocksOnly, int mode, bool frontFirst);
+    void fitSelectionBlock();
+    // Forgets a control that is leaving: every reference the editing state
+    // keeps, and the gesture that involves it.
+    void forgetDControl(TDiagramControl* control);
+
+    // Mouse editing state, driven by the editing code.
+    TDiagramEditState editState_ = esIdle;
+    TDiagramControl* hoverBlock_ = nullptr;
+    TDiagramControl* clickControl_ = nullptr;
+    TDiagramControl* dragControl_ = nullptr;        // owner of the handle being dragged
+    TDiagramControl* insertStartControl_ = nullptr; // owner of the insert start link
+    std::vector<TDiagramControl*> moveControls_;
+    std::unique_ptr<TDiagramControl> insertControl_;
+    int horzScrollPos_ = 0, vertScrollPos_ = 0;
+    int leftRulerSize_ = 0, topRulerSize_ = 0;
+    TPoint paintOffset_;
+    TPaintTarget paintTarget_ = ptScreen;
+    bool painting_ = false;
+
+private:
+    void setAndRedraw(bool& field, bool v);
+    TList<TCustomDiagramBlock> blocks_;
+    TList<TCustomDiagramLine> links_;
+    TList<TDiagramControl> controls_;
+    TList<TDiagramControl> selection_;
+    bool paintLinesFirst_ = false;
+    int32_t nettoExportOffset_ = 3;
+    bool automaticNodes_ = false, autoScroll_ = true, autoPage_ = false;
+    bool showLinkPoints_ = true;
+    double zoomFactor_ = 1.0;
+    int32_t rulerZoom_ = 100;
+    TColor borderColor_ = clGray;
+    TMouseWheelMode mouseWheelMode_ = mwOff;
+    int32_t activeLayers_ = 0;
+    TCursor linkCursor_ = crHandPoint, panCursor_ = crHandPoint, zoomCursor_ = crDefault;
+    bool ignoreScreenDPI_ = false, showCrossIndicators_ = false;
+    TDiagramKeyActions keyActions_{kaEscape, kaMove, kaPage, kaResize, kaSelect};
+    TDiagramHandlesStyle handlesStyle_ = hsClassic;
+    TDgrSmoothMode smoothMode_ = smAntiAlias;
+    TDgrTextRenderingMode textRenderingMode_ = tmAntiAlias;
+    TDiagramSelectionMode selectionMode_ = slmMultiple;
+    bool canMoveOutOfBounds_ = true;
+    TBorderStyle borderStyle_ = bsSingle;
+    int streamingCount_ = 0, updateCount_ = 0, selectionChangeCount_ = 0, redrawLock_ = 0;
+    bool gdiPlusAllowed_ = true;
+    bool destroying_ = false;
+    int pageMargins_[4] = {50, 50, 50, 50};
+    std::string clipPrefix_ = "___clip___";
+    TColor exportColor_ = 0xFFFFFF;
+};
+
+// Holds canvas settings while pasting: sized 0 x 0, paints nothing.
+class TStreamDiagram : public TDiagram {
+    PLATFORM_CLASS(TStreamDiagram)
+    TStreamDiagram();
+
+protected:
+    void Paint() override {}
+    void EraseBackground(TCanvas&) override {}
+};

@@ -1,0 +1,230 @@
+#pragma once
+// The base of every element that lies on a diagram canvas: blocks, lines,
+// groups. Elements are components (name, owner, tag, streaming) but not
+// windows: the canvas paints them, hit-tests them and routes the mouse to
+// them through the virtual operations below.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "diagram/DiagramUtils.h"
+#include "platform/Components.h"
+#include "platform/Controls.h"
+#include "platform/GdiObjects.h"
+
+class TCanvas;
+class TDiagram;
+class TCustomDiagramLine;
+class TLinkPoint;
+class TStretchHandle;
+class TTextCell;
+class TGPBlockDrawer;
+namespace gp {
+class Graphics;
+}
+struct TControlMoveInfo;
+struct THandleDragInfo;
+struct TInsertInfo;
+struct TPointInsertInfo;
+
+enum TControlRestriction {
+    crNoMove,
+    crNoResize,
+    crNoRotation,
+    crNoEdit,
+    crNoDelete,
+    crKeepRatio,
+    crNoClipboard,
+    crNoSelect
+};
+using TControlRestrictions = TSet<TControlRestriction>;
+extern const TEnumInfo ControlRestrictionInfo;
+
+using TControlLinkEvent =
+    std::function<void(TObject* sender, TCustomDiagramLine* link, TLinkPoint* linkPoint)>;
+
+class TDiagramControl : public TComponent {
+    PLATFORM_CLASS(TDiagramControl)
+    TDiagramControl();
+    ~TDiagramControl() override;
+
+    // --- binding to a canvas
+    TDiagram* Diagram() const { return diagram_; }
+    void SetDiagram(TDiagram* value);
+    bool HasParent() const override { return true; }
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* value) override;
+    void Loaded() override;
+    void DefineProperties(TFiler& filer) override;
+    const std::string& DControlID() const { return dControlID_; }
+    void SetDControlID(const std::string& v) { dControlID_ = v; }
+    std::string GetDControlID() const;
+
+    // --- selection and visibility
+    bool IsSelected() const;
+    bool Selected() const { return IsSelected(); }
+    // The raw flag, which crNoSelect added after selecting does not clear.
+    bool SelectedFlag() const { return selected_; }
+    void SetSelected(bool value);
+    bool IsDrawable() const;
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+    int32_t Layer() const { return layer_; }
+    void SetLayer(int32_t value);
+    bool Collapsed() const { return collapsed_; }
+    void SetCollapsed(bool value) { collapsed_ = value; }
+    TControlRestrictions Restrictions() const { return restrictions_; }
+    void SetRestrictions(TControlRestrictions value) { restrictions_ = value; }
+
+    // --- other state
+    double Angle() const { return angle_; }
+    // Stored normalised to [0, 360). Non-finite angles are refused with
+    // EConvertError: nothing sensible turns by them.
+    void SetAngle(double value);
+    TFont* Font() const { return font_.get(); }
+    void SetFont(const TFont* value) { font_->Assign(value); }
+    bool DiagramFont() const { return diagramFont_; }
+    void SetDiagramFont(bool value);
+    void UpdateDiagramFont();
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& v) { hint_ = v; }
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool value);
+    bool ParentShowHint() const { return parentShowHint_; }
+    void SetParentShowHint(bool value);
+    void UpdateParentShowHint();
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor v) { cursor_ = v; }
+    // The stored value is kept as written; drawing clamps it to 0..100.
+    int32_t Transparency() const { return transparency_; }
+    void SetTransparency(int32_t value);
+    int32_t ClampedTransparency() const;
+    const std::string& StringData() const { return stringData_; }
+    void SetStringData(const std::string& v) { stringData_ = v; }
+    uint8_t InsertMode() const { return insertMode_; }
+    void SetInsertMode(uint8_t v) { insertMode_ = v; }
+    bool GdiPlusEnabled() const { return gdiPlusEnabled_; }
+    void SetGdiPlusEnabled(bool v) { gdiPlusEnabled_ = v; }
+    uint8_t LinkPointShape() const { return linkPointShape_; }
+    void SetLinkPointShape(uint8_t v) { linkPointShape_ = v; }
+    TBrush* LinkPointFill() const { return linkPointFill_.get(); }
+    TPen* LinkPointOutline() const { return linkPointOutline_.get(); }
+    TBlockDrawer& Drawer() const { return *drawer_; }
+    TBlockDrawer& TempDrawer() const { return *tempDrawer_; }
+    int LinkUpdateDepth() const { return linkUpdateDepth_; }
+    // The group holding the element (a TGroupBlock), not owned.
+    TDiagramControl* ParentGroup() const { return parentGroup_; }
+
+    // --- requests to the canvas; each does nothing without one
+    virtual void Changed();
+    void BringToFront();
+    void EditText();
+    // The edit state the canvas enters when this kind is inserted by ID.
+    int InsertHandleKind() const { return insertMode_ == 1 ? 7 : 3; }
+    bool UseGdiPlus() const;
+
+    // --- link notifications
+    void BeginLinkUpdate() { ++linkUpdateDepth_; }
+    void EndLinkUpdate() { --linkUpdateDepth_; }
+
+    // FIXME: declared here, defined with the link points, stretch handles,
+    // text cells and element drawing that they walk; nothing calls them yet.
+    void AddAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target);
+    void RemoveAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target);
+    // 0: the element moved; 1: it is going away.
+    void UpdateAnchoredLinks(int action);
+    bool HasLinkedPoints() const;
+    TTextCell* FirstTextCell();
+    bool HasTextCells() const;
+    TTextCell* NextTextCell(TTextCell* cell, bool forward);
+    void PaintControl(TCanvas& canvas, const TRect& clientRect, gp::Graphics* graphics);
+
+    // --- groups
+    void JoinGroup(TDiagramControl* group);
+    void LeaveGroup();
+    bool IsGroupMember() const { return parentGroup_ != nullptr; }
+    bool IsGrouped() const;
+    TDiagramControl* OutermostGroup() const;
+
+    // --- virtual operations
+    virtual void HandleDestroying(TStretchHandle*) {}
+    virtual void TextCellDestroying(TTextCell*) {}
+    virtual TLinkPoint* HandleLinkPoint(TStretchHandle*) { return nullptr; }
+    virtual void BeginDragPaint() {}
+    virtual void EndDragPaint() {}
+    virtual void UpdateGPDrawer(TGPBlockDrawer&) {}
+    virtual void UpdateDrawer(TBlockDrawer&) {}
+    virtual void TextCellsUpdated();
+    virtual void HandlesChanged() = 0;
+    virtual void MapTextCellRect(TTextCell*, const TRect& rect, TRect& out) { out = rect; }
+    virtual void LinkAdded(TCustomDiagramLine* link, TLinkPoint* linkPoint);
+    virtual void LinkRemoved(TCustomDiagramLine* link, TLinkPoint* linkPoint);
+    virtual void UpdateLayout();
+    virtual void AngleChanged(double newAngle, double oldAngle);
+    virtual void AnchorChanged(TLinkPoint* linkPoint) = 0;
+    virtual void AnchorUpdated(TLinkPoint* linkPoint, int action) = 0;
+    virtual void Paint(TCanvas& canvas, const TRect& clientRect) = 0;
+    // p in diagram coordinates; asked only after the extent pre-test.
+    virtual bool HitTest(TPoint p) = 0;
+    virtual void DblClick() {}
+    virtual void Click() {}
+    virtual void MouseDown(TMouseButton, TShiftState, int, int) {}
+    virtual void AfterMouseDown(TMouseButton, TShiftState, int, int, TStretchHandle*) {}
+    virtual void MouseMove(TShiftState, int, int) {}
+    virtual void MouseUp(TMouseButton, TShiftState, int, int) {}
+    virtual void MoveBy(int dx, int dy) = 0;
+    virtual void GetBoundsRect(TRect& rect) = 0;
+    virtual void GetExtentRect(TRect& rect) = 0;
+    virtual void StartMove() = 0;
+    virtual void UpdateMove(TControlMoveInfo& info) = 0;
+    virtual void UpdateInsert(TInsertInfo& info) = 0;
+    virtual void UpdatePointInsert(TPointInsertInfo& info) = 0;
+    virtual void StartHandleDrag() = 0;
+    virtual void UpdateHandleDrag(THandleDragInfo& info) = 0;
+    virtual void DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram);
+    virtual void SelectedChanged() {}
+    virtual void BeforePaint(TCanvas&) {}
+
+    TControlLinkEvent OnLinkAdded, OnLinkRemoved;
+
+    // Stored-rules of the properties its descendants publish: Angle when
+    // not 0, Font when not taken from the canvas, ShowHint when not taken
+    // from the canvas.
+    bool AngleStored() const { return angle_ != 0; }
+    bool FontStored() const { return !diagramFont_; }
+    bool ShowHintStored() const { return !parentShowHint_; }
+
+protected:
+    // Unselects an element that stopped being drawable.
+    void UpdateSelectable();
+    void FontChanged();
+
+private:
+    friend class TDiagram;
+    TDiagram* diagram_ = nullptr;
+    bool selected_ = false;
+    TControlRestrictions restrictions_;
+    std::string dControlID_;
+    std::unique_ptr<TBrush> linkPointFill_;
+    std::unique_ptr<TPen> linkPointOutline_;
+    double angle_ = 0;
+    std::unique_ptr<TBlockDrawer> drawer_, tempDrawer_;
+    uint8_t linkPointShape_ = 4;
+    uint8_t insertMode_ = 0;
+    std::string hint_;
+    bool showHint_ = false, parentShowHint_ = true;
+    TCursor cursor_ = crDefault;
+    std::unique_ptr<TFont> font_;
+    bool diagramFont_ = true;
+    int linkUpdateDepth_ = 0;
+    std::string stringData_;
+    bool visible_ = true;
+    int32_t layer_ = 0;
+    bool collapsed_ = false;
+    bool gdiPlusEnabled_ = true;
+    int32_t transparency_ = 0;
+    TDiagramControl* parentGroup_ = nullptr;
+};
+
+// A group block, and not the canvas's selection block.
+bool IsGroupBlock(const TDiagramControl* control);

@@ -1,0 +1,42 @@
+#include "diagram/DiagramRegistry.h"
+
+#include "platform/Properties.h"
+
+const TClass& TRegDControl::StaticClass() {
+    static const TClass c =
+        DescribeClass<TRegDControl>("TRegDControl", &TCollectionItem::StaticClass(), [](auto&) {});
+    return c;
+}
+
+const TClass& TRegDControls::StaticClass() {
+    static const TClass c =
+        DescribeClass<TRegDControls>("TRegDControls", &TCollection::StaticClass(), [](auto&) {});
+    return c;
+}
+
+TRegDControl* TRegDControls::FindByID(const std::string& id) const {
+    for (int i = 0; i < Count(); ++i)
+        if (SameText(Items(i)->DControlID, id)) return Items(i);
+    return nullptr;
+}
+
+TRegDControls& RegDControls() {
+    // FIXME: the nine standard element classes are registered here, in
+    // their order, as each of them is built.
+    static TRegDControls registry;
+    return registry;
+}
+
+void RegisterDControl(const TClass* cls, std::string id, std::string caption,
+                      std::string category) {
+    if (!cls) return;
+    if (id.empty()) id = cls->Name();
+    if (caption.empty()) caption = id;
+    TRegDControl* item = RegDControls().FindByID(id);
+    if (!item) item = RegDControls().Add();
+    item->DControlID = id;
+    item->DControlClass = cls;
+    item->Caption = caption;
+    item->Category = category;
+    if (!GetClass(cls->Name())) RegisterClass(*cls);
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Small concrete elements for driving the canvas: a block that is hit
+// wherever its extent allows (or where a test says), and a line given by its
+// path points.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "diagram/Diagram.h"
+#include "platform/Properties.h"
+
+class TTestBlock : public TCustomDiagramBlock {
+public:
+    static const TClass& StaticClass() {
+        static const TClass c = DescribeClass<TTestBlock>(
+            "TTestBlock", &TCustomDiagramBlock::StaticClass(), [](auto&) {});
+        return c;
+    }
+    const char* ClassName() const override { return "TTestBlock"; }
+    const TClass* ClassType() const override { return &StaticClass(); }
+
+    std::function<bool(TPoint)> hit;
+    TPointArray surround;
+    std::vector<std::string>* log = nullptr;
+    int changes = 0;
+
+    void HandlesChanged() override {}
+    void AnchorChanged(TLinkPoint*) override {}
+    void AnchorUpdated(TLinkPoint*, int) override {}
+    void Paint(TCanvas&, const TRect&) override {}
+    bool HitTest(TPoint p) override { return hit ? hit(p) : PtInRect(BlockRect(), p); }
+    void MoveBy(int dx, int dy) override { SetBounds(Left() + dx, Top() + dy, Width(), Height()); }
+    void GetExtentRect(TRect& r) override { r = BlockRect(); }
+    void StartMove() override {}
+    void UpdateMove(TControlMoveInfo&) override {}
+    void UpdateInsert(TInsertInfo&) override {}
+    void UpdatePointInsert(TPointInsertInfo&) override {}
+    void StartHandleDrag() override {}
+    void UpdateHandleDrag(THandleDragInfo&) override {}
+    TPointArray GetSurroundPoints() override { return surround; }
+    void AngleChanged(double n, double o) override {
+        if (log) log->push_back("angle " + std::to_string(int(n)) + " " + std::to_string(int(o)));
+        TCustomDiagramBlock::AngleChanged(n, o);
+    }
+    void Changed() override {
+        ++changes;
+        TCustomDiagramBlock::Changed();
+    }
+};
+
+class TTestLine : public TCustomDiagramLine {
+public:
+    static const TClass& StaticClass() {
+        static const TClass c =
+            DescribeClass<TTestLine>("TTestLine", &TCustomDiagramLine::StaticClass(), [](auto&) {});
+        return c;
+    }
+    const char* ClassName() const override { return "TTestLine"; }
+    const TClass* ClassType() const override { return &StaticClass(); }
+
+    void SetPath(TPointXArray points) { pathPoints_ = std::move(points); }
+    void HandlesChanged() override {}
+    void AnchorChanged(TLinkPoint*) override {}
+    void AnchorUpdated(TLinkPoint*, int) override {}
+    void Paint(TCanvas&, const TRect&) override {}
+    bool HitTest(TPoint) override { return true; }
+    void MoveBy(int, int) override {}
+    void GetBoundsRect(TRect& r) override { GetExtentRect(r); }
+    void GetExtentRect(TRect& r) override {
+        r = TRect();
+        for (TPointX p : pathPoints_)
+            UnionRect(r, r, Rect(int(p.X), int(p.Y), int(p.X) + 1, int(p.Y) + 1));
+    }
+    void StartMove() override {}
+    void UpdateMove(TControlMoveInfo&) override {}
+    void UpdateInsert(TInsertInfo&) override {}
+    void UpdatePointInsert(TPointInsertInfo&) override {}
+    void StartHandleDrag() override {}
+    void UpdateHandleDrag(THandleDragInfo&) override {}
+};
+
+// A form that owns a canvas and its elements, as the editor's window does.
+struct TTestForm : TComponent {
+    TDiagram* diagram = CreateComponent<TDiagram>();
+    std::vector<std::string> log;
+    // The handlers write into log: free the components while it lives.
+    ~TTestForm() override { DestroyComponents(); }
+
+    TTestBlock* block(TRect r, bool attach = true) {
+        auto* b = static_cast<TTestBlock*>(diagram->CreateDControl(TTestBlock::StaticClass(), ""));
+        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        if (attach) b->SetDiagram(diagram);
+        return b;
+    }
+    TTestLine* line(TPointXArray pts) {
+        auto* l = static_cast<TTestLine*>(diagram->CreateDControl(TTestLine::StaticClass(), ""));
+        l->SetPath(std::move(pts));
+        l->SetDiagram(diagram);
+        return l;
+    }
+    // Writes every canvas event into log, with the element's name.
+    void watch() {
+        auto name = [](TDiagramControl* c) { return c ? c->Name() : std::string("nil"); };
+        TDiagram& d = *diagram;
+        d.OnInsertBlock = [=, this](TObject*, TCustomDiagramBlock* b) {
+            log.push_back("InsertBlock " + name(b));
+        };
+        d.OnInsertLink = [=, this](TObject*, TCustomDiagramLine* l) {
+            log.push_back("InsertLink " + name(l));
+        };
+        d.OnInsertDControl = [=, this](TObject*, TDiagramControl* c) {
+            log.push_back("InsertDControl " + name(c));
+        };
+        d.OnRemoveDControl = [=, this](TObject*, TDiagramControl* c) {
+            log.push_back("RemoveDControl " + name(c));
+        };
+        d.OnSelectDControl = [=, this](TObject*, TDiagramControl* c) {
+            log.push_back("Select " + name(c));
+        };
+        d.OnUnselectDControl = [=, this](TObject*, TDiagramControl* c) {
+            log.push_back("Unselect " + name(c));
+        };
+        d.OnModified = [this](TObject*) { log.push_back("Modified"); };
+        d.OnSelectionChanging = [this](TObject*) { log.push_back("Changing"); };
+        d.OnSelectionChanged = [this](TObject*) { log.push_back("Changed"); };
+    }
+};

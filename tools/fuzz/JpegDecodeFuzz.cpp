@@ -1,0 +1,9 @@
+// The JPEG reader on arbitrary bytes.
+#include "PictureFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckPictureDecoder(data, size, [](const uint8_t* d, size_t n, TRasterImage& image) {
+        DecodeJpeg(d, n, image);
+    });
+    return 0;
+}

@@ -1,0 +1,9 @@
+// The PNG reader on arbitrary bytes.
+#include "PictureFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckPictureDecoder(data, size, [](const uint8_t* d, size_t n, TRasterImage& image) {
+        DecodePng(d, n, image);
+    });
+    return 0;
+}
