@@ -108,40 +108,47 @@ TRect calcControlListRect(const std::vector<TDiagramControl*>& list, bool blocks
 
 const TClass& TDiagram::StaticClass() {
     using T = TDiagram;
-    static const TClass c =
-        DescribeClass<T>("TDiagram", &TCustomControl::StaticClass(), [](auto& p) {
-            // FIXME: Background, SnapGrid, LeftRuler, TopRuler, VertScrollBar,
-            // HorzScrollBar and PageLines are owned objects that come with the
-            // painting, ruler and scroll-bar code.
-            p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Default(false);
-            // Documents carry every setting below but PaintLinesFirst, default or
-            // not, so a document reads the same whatever the defaults become.
-            p.Boolean("PaintLinesFirst", &T::PaintLinesFirst, &T::SetPaintLinesFirst)
-                .Default(false);
-            p.Integer("NettoExportOffset", &T::NettoExportOffset, &T::SetNettoExportOffset);
-            p.Boolean("AutomaticNodes", &T::AutomaticNodes, &T::SetAutomaticNodes);
-            p.Boolean("AutoScroll", &T::AutoScroll, &T::SetAutoScroll);
-            p.Boolean("AutoPage", &T::AutoPage, &T::SetAutoPage);
-            p.Boolean("ShowLinkPoints", &T::ShowLinkPoints, &T::SetShowLinkPoints);
-            p.Integer("Zoom", &T::Zoom, &T::SetZoom);
-            p.Mapped("BorderColor", ColorIdents, &T::BorderColor, &T::SetBorderColor);
-            p.Enum("MouseWheelMode", MouseWheelModeInfo, &T::MouseWheelMode, &T::SetMouseWheelMode);
-            p.Integer("ActiveLayers", &T::ActiveLayers, &T::SetActiveLayers);
-            p.Mapped("LinkCursor", CursorIdents, &T::LinkCursor, &T::SetLinkCursor);
-            p.Mapped("PanCursor", CursorIdents, &T::PanCursor, &T::SetPanCursor);
-            p.Mapped("ZoomCursor", CursorIdents, &T::ZoomCursor, &T::SetZoomCursor);
-            p.Boolean("IgnoreScreenDPI", &T::IgnoreScreenDPI, &T::SetIgnoreScreenDPI);
-            p.Boolean("ShowCrossIndicators", &T::ShowCrossIndicators, &T::SetShowCrossIndicators);
-            p.Set("KeyActions", DiagramKeyActionInfo, &T::KeyActions, &T::SetKeyActions);
-            p.Enum("HandlesStyle", DiagramHandlesStyleInfo, &T::HandlesStyle, &T::SetHandlesStyle);
-            p.Enum("SmoothMode", DgrSmoothModeInfo, &T::SmoothMode, &T::SetSmoothMode);
-            p.Enum("TextRenderingMode", DgrTextRenderingModeInfo, &T::TextRenderingMode,
-                   &T::SetTextRenderingMode);
-            p.Enum("SelectionMode", DiagramSelectionModeInfo, &T::SelectionMode,
-                   &T::SetSelectionMode);
-            p.Boolean("CanMoveOutOfBounds", &T::CanMoveOutOfBounds, &T::SetCanMoveOutOfBounds);
-            p.Enum("BorderStyle", BorderStyleInfo, &T::BorderStyle, &T::SetBorderStyle);
-        });
+    static const TClass c = DescribeClass<
+        T>("TDiagram", &TCustomControl::StaticClass(), [](auto& p) {
+        // FIXME: Background, SnapGrid, LeftRuler, TopRuler, VertScrollBar,
+        // HorzScrollBar and PageLines are owned objects that come with the
+        // painting, ruler and scroll-bar code.
+        p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Default(false);
+        p.Boolean("PaintLinesFirst", &T::PaintLinesFirst, &T::SetPaintLinesFirst).Default(false);
+        p.Integer("NettoExportOffset", &T::NettoExportOffset, &T::SetNettoExportOffset).Default(3);
+        p.Boolean("AutomaticNodes", &T::AutomaticNodes, &T::SetAutomaticNodes).Default(false);
+        p.Boolean("AutoScroll", &T::AutoScroll, &T::SetAutoScroll).Default(true);
+        p.Boolean("AutoPage", &T::AutoPage, &T::SetAutoPage).Default(false);
+        p.Boolean("ShowLinkPoints", &T::ShowLinkPoints, &T::SetShowLinkPoints).Default(true);
+        p.Integer("Zoom", &T::Zoom, &T::SetZoom).Default(100);
+        p.Mapped("BorderColor", ColorIdents, &T::BorderColor, &T::SetBorderColor).Default(clGray);
+        p.Enum("MouseWheelMode", MouseWheelModeInfo, &T::MouseWheelMode, &T::SetMouseWheelMode)
+            .Default(mwOff);
+        p.Integer("ActiveLayers", &T::ActiveLayers, &T::SetActiveLayers).Default(0);
+        p.Mapped("LinkCursor", CursorIdents, &T::LinkCursor, &T::SetLinkCursor)
+            .Default(crHandPoint);
+        p.Mapped("PanCursor", CursorIdents, &T::PanCursor, &T::SetPanCursor).Default(crHandPoint);
+        p.Mapped("ZoomCursor", CursorIdents, &T::ZoomCursor, &T::SetZoomCursor).Default(crDefault);
+        p.Boolean("IgnoreScreenDPI", &T::IgnoreScreenDPI, &T::SetIgnoreScreenDPI).Default(false);
+        p.Boolean("ShowCrossIndicators", &T::ShowCrossIndicators, &T::SetShowCrossIndicators)
+            .Default(false);
+        p.Set("KeyActions", DiagramKeyActionInfo, &T::KeyActions, &T::SetKeyActions)
+            .Default(
+                int64_t(TDiagramKeyActions{kaEscape, kaMove, kaPage, kaResize, kaSelect}.Bits()));
+        p.Enum("HandlesStyle", DiagramHandlesStyleInfo, &T::HandlesStyle, &T::SetHandlesStyle)
+            .Default(hsClassic);
+        p.Enum("SmoothMode", DgrSmoothModeInfo, &T::SmoothMode, &T::SetSmoothMode)
+            .Default(smAntiAlias);
+        p.Enum("TextRenderingMode", DgrTextRenderingModeInfo, &T::TextRenderingMode,
+               &T::SetTextRenderingMode)
+            .Default(tmAntiAlias);
+        p.Enum("SelectionMode", DiagramSelectionModeInfo, &T::SelectionMode, &T::SetSelectionMode)
+            .Default(slmMultiple);
+        p.Boolean("CanMoveOutOfBounds", &T::CanMoveOutOfBounds, &T::SetCanMoveOutOfBounds)
+            .Default(true);
+        p.Enum("BorderStyle", BorderStyleInfo, &T::BorderStyle, &T::SetBorderStyle)
+            .Default(bsSingle);
+    });
     return c;
 }
 
