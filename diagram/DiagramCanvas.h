@@ -16,6 +16,8 @@
 class TCustomDiagramBlock;
 class TCustomDiagramLine;
 class TRegion;
+class TDiagramMemo;
+class TTextCell;
 
 enum TMouseWheelMode { mwOff, mwHorizontal, mwVertical };
 enum TDiagramKeyAction { kaEscape, kaMove, kaPage, kaResize, kaSelect };
@@ -265,6 +267,9 @@ class TDiagram : public TCustomControl {
     void DoLinkRemoved(TDiagramControl* c, TCustomDiagramLine* link, TLinkPoint* linkPoint);
     // Opens the in-place editor on the control's text.
     void EditDControlText(TDiagramControl* control);
+    // The in-place editor; null until first used.
+    TDiagramMemo* Editor() const { return editor_.get(); }
+    bool CanEditTextCell(TTextCell* cell) const;
     bool GdiPlusAllowed() const { return gdiPlusAllowed_; }
 
     // The class of the holder of settings while pasting.
@@ -321,6 +326,7 @@ protected:
     int leftRulerSize_ = 0, topRulerSize_ = 0;
     TPoint paintOffset_;
     TPaintTarget paintTarget_ = ptScreen;
+    std::unique_ptr<TDiagramMemo> editor_;
 
 private:
     void setAndRedraw(bool& field, bool v);
