@@ -227,8 +227,8 @@ class TDiagram : public TCustomControl {
     TDiagramControl* FindDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
     TDiagramControl* FindBackmostDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
     virtual bool AcceptLink(TCustomDiagramLine* link, TLinkPoint* anchor1, TLinkPoint* anchor2);
-    // FIXME: declared here, defined with the handles, link points, text
-    // editor and undo stack they reach into; nothing calls them yet.
+    // Handles within 5 units (5 pixels when scaled) and link points within
+    // 5 units of p, on both axes.
     TStretchHandle* FindHandleAt(TPoint p, bool scaled);
     TLinkPoint* FindLinkPointAt(TPoint p, TDiagramControl* exclude, bool acceptingOnly,
                                 bool collapsibleOnly, bool skipSelected);
@@ -236,8 +236,7 @@ class TDiagram : public TCustomControl {
         return FindLinkPointAt(p, nullptr, false, true, false);
     }
     bool AcceptAnchor(TLinkPoint* linkPoint, TLinkPoint* anchor);
-    // FIXME: becomes virtual when it is defined.
-    void ToggleLinkPointCollapsed(TLinkPoint* linkPoint);
+    virtual void ToggleLinkPointCollapsed(TLinkPoint* linkPoint);
     void EditTextCell(TTextCell* cell);
     void ShowEditor(TTextCell* cell);
     void CloseEditor(bool update);

@@ -244,3 +244,31 @@ TEST_F(LinkFixture, AssignCopiesThePositionOnly) {
     EXPECT_TRUE(c->Collapsable());
     EXPECT_EQ(c->AnchoredCount(), 0);
 }
+
+TEST_F(LinkFixture, CanvasFindsLinkPointsAndAsksTheConstraint) {
+    TTestBlock* b = block(2);
+    b->LinkPoints()->Items(1)->SetOrX(50);
+    b->LinkPoints()->Items(1)->SetOrY(50);
+    EXPECT_EQ(d.FindLinkPointAt(Point(55, 45), nullptr, false, false, false),
+              b->LinkPoints()->Items(1));
+    EXPECT_EQ(d.FindLinkPointAt(Point(56, 45), nullptr, false, false, false), nullptr);
+    EXPECT_EQ(d.FindLinkPointAt(Point(50, 50), b, false, false, false), nullptr);
+
+    TNotedLine* l = line();
+    TLinkPoint* anchor = b->LinkPoints()->Items(0);
+    struct Case {
+        TLinkConstraint constraint;
+        bool source, target;
+    } cases[] = {{lcAll, true, true},
+                 {lcSourceOnly, true, false},
+                 {lcTargetOnly, false, true},
+                 {lcNone, false, false}};
+    for (const Case& c : cases) {
+        anchor->SetLinkConstraint(c.constraint);
+        EXPECT_EQ(d.AcceptAnchor(l->LinkPoints()->Items(0), anchor), c.source) << c.constraint;
+        EXPECT_EQ(d.AcceptAnchor(l->LinkPoints()->Items(1), anchor), c.target) << c.constraint;
+    }
+    d.OnAcceptAnchor = [](TObject*, TLinkPoint*, TLinkPoint*, bool& accept) { accept = true; };
+    EXPECT_TRUE(d.AcceptAnchor(l->LinkPoints()->Items(0), anchor))
+        << "the handler has the last word";
+}

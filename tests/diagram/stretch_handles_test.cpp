@@ -99,3 +99,15 @@ TEST(DrawPoints, AddAndAssign) {
     ASSERT_EQ(copy.Count(), 1);
     EXPECT_EQ(copy.Items(0)->GetPoint(), Point(3, -4));
 }
+
+TEST(StretchHandles, CanvasFindsDrawnHandlesOfSelectedElements) {
+    TTestForm form;
+    TTestBlock* b = form.block(Rect(0, 0, 100, 100));
+    TStretchHandle* h = b->Handles()->AddHandle(40, 40, crDefault, 0, hsSize);
+    EXPECT_EQ(form.diagram->FindHandleAt(Point(40, 40), false), nullptr) << "not selected";
+    b->SetSelected(true);
+    EXPECT_EQ(form.diagram->FindHandleAt(Point(45, 35), false), h);
+    EXPECT_EQ(form.diagram->FindHandleAt(Point(46, 40), false), nullptr);
+    h->SetVisible(false);
+    EXPECT_EQ(form.diagram->FindHandleAt(Point(40, 40), false), nullptr);
+}
