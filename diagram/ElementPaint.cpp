@@ -294,32 +294,43 @@ void TDiagramControl::drawTextCellGP(gp::Graphics& g, TTextCell* cell) {
         const int m = frame->AutoFrameMargin();
         l = Rect(b.Left - m, b.Top - m, b.Right + m, b.Bottom + m);
     }
+    // The frame is drawn with the GDI+ canvas's pen and brush, set up from
+    // the cell frame for the call and restored afterwards.
+    TGPCanvas& gc = *GPDrawer().Canvas();
+    TDgrPen savedPen;
+    savedPen.Assign(gc.Pen());
+    TDgrBrush savedBrush;
+    savedBrush.Assign(gc.Brush());
     if (frame->Visible()) {
-        // The frame turns with the text about the same centre.
-        const gp::GraphicsState s = g.Save();
-        g.TranslateTransform(float(c.X), float(c.Y));
-        g.RotateTransform(float(a));
-        g.TranslateTransform(float(-c.X), float(-c.Y));
-        const int alpha = CellTextAlpha(transparency);
-        auto argb = [&](TColor col) {
-            col = ColorToRGB(col);
-            return gp::MakeARGB(uint8_t(alpha), uint8_t(col & 0xFF), uint8_t((col >> 8) & 0xFF),
-                                uint8_t((col >> 16) & 0xFF));
-        };
-        const gp::RectF lr(float(l.Left), float(l.Top), float(l.Right - l.Left),
-                           float(l.Bottom - l.Top));
-        if (!frame->Transparent())
-            g.FillRectangle(gp::SolidBrush(argb(frame->Color())), lr);
-        else if (frame->Brush()->Style() == bsSolid)
-            g.FillRectangle(gp::SolidBrush(argb(frame->Brush()->Color())), lr);
-        if (frame->Pen()->Style() != psClear)
-            g.DrawRectangle(gp::Pen(argb(frame->Pen()->Color()), float(frame->Pen()->Width())),
-                            lr.X, lr.Y, lr.Width, lr.Height);
-        g.Restore(s);
+        gc.Brush()->Assign(frame->Brush());
+        gc.Pen()->Assign(frame->Pen());
+        if (!frame->Transparent()) {
+            if (frame->Brush()->Style() == bsClear) {
+                gc.Brush()->SetBrushMode(bmSolid);
+                gc.Brush()->SetColor(frame->Color());
+            } else {
+                gc.Brush()->SetColor2(frame->Color());
+            }
+        }
+    } else {
+        gc.Brush()->SetBrushMode(bmClear);
+        gc.Pen()->SetTransparency(100);
     }
-    TRect bounds;
-    DrawCellTextOn(g, *cell->Font(), bounds, transparency, true, cell->Clip(), c, a,
-                   cell->WordWrap(), cell->VertAlign(), cell->Alignment(), cell->Text(), l);
+    auto restore = [&] {
+        gc.Pen()->Assign(&savedPen);
+        gc.Brush()->Assign(&savedBrush);
+    };
+    try {
+        TRect bounds;
+        DrawCellTextOn(
+            g, *cell->Font(), bounds, transparency, true, cell->Clip(), c, a, cell->WordWrap(),
+            cell->VertAlign(), cell->Alignment(), cell->Text(), l,
+            [&](const gp::RectF& r) { gc.Rectangle(r.X, r.Y, r.X + r.Width, r.Y + r.Height); });
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 void TDiagramControl::DrawCellText(TCanvas& canvas, const TFont& font, const TRect& rect,

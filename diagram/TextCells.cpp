@@ -209,8 +209,10 @@ void TTextCell::FontChanged() {
     changed();
     // Only the cell being edited passes its font to the editor, at the
     // editor's zoom.
-    if (TDiagram* d = diagramOf(this); d && d->IsEditing() && d->Editor()->Cell() == this)
+    if (TDiagram* d = diagramOf(this); d && d->IsEditing() && d->Editor()->Cell() == this) {
         d->Editor()->TakeCellFont();
+        d->Editor()->UpdateBounds();
+    }
 }
 
 void TTextCell::SetDControlFont(bool v) {

@@ -2,6 +2,9 @@
 
 #include "DiagramFixtures.h"
 #include "diagram/Diagram.h"
+#include "diagram/GdipClasses.h"
+#include "platform/Bitmap.h"
+#include "platform/GdiPlus.h"
 #include "platform/RecordingCanvas.h"
 
 namespace {
@@ -142,4 +145,42 @@ TEST_F(DrawFixture, GdiCellTextTurnsOnlyTrueTypeFonts) {
     ASSERT_EQ(outs.size(), 1u);
     EXPECT_EQ(outs[0].FontOrientation, 0);
     EXPECT_EQ(outs[0].Args, (std::vector<int>{0, 0}));
+}
+
+namespace {
+// Dark pixels of a white bitmap after a cell's text was drawn on it
+// through the GDI+ way.
+int inkAfterDrawing(TTestForm& form, int transparency) {
+    TTestBlock* b = form.block(Rect(0, 0, 120, 40));
+    TTextCell* cell = b->TextCells()->Add();
+    cell->SetBounds(0, 0, 120, 40);
+    cell->SetText("Bonjour");
+    TFont f;
+    f.SetName("DejaVu Sans");
+    f.SetSize(14);
+    f.SetColor(clBlack);
+    cell->SetFont(&f);
+    b->SetTransparency(transparency);
+    TBitmap bmp;
+    bmp.SetSize(120, 40);
+    bmp.Canvas()->Brush()->SetColor(clWhite);
+    bmp.Canvas()->FillRect(Rect(0, 0, 120, 40));
+    {
+        gp::Graphics g(*bmp.Canvas());
+        b->GPDrawer().SetGraphics(&g);
+        b->DrawTextCells(*bmp.Canvas());
+        b->GPDrawer().SetGraphics(nullptr);
+    }
+    int ink = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            if ((bmp.Canvas()->Pixels(x, y) & 0xFF) < 0x80) ++ink;
+    return ink;
+}
+} // namespace
+
+TEST(CellTextGP, TextShowsUnlessTheElementIsInvisible) {
+    TTestForm form;
+    EXPECT_GT(inkAfterDrawing(form, 0), 20);
+    EXPECT_EQ(inkAfterDrawing(form, 100), 0);
 }
