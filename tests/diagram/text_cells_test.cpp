@@ -224,3 +224,18 @@ TEST(TextCell, BoundsAngleAndAssign) {
     EXPECT_FALSE(d->CellFrame()->Visible());
     EXPECT_FALSE(d->DControlFont());
 }
+
+TEST(TextCell, AnUnrotatedCellOfARotatedBlockLoadsBackUnrotated) {
+    TTestBlock b;
+    b.SetAngle(30);
+    TTextCell* c = b.TextCells()->Add();
+    EXPECT_EQ(c->Angle(), 30);
+    EXPECT_FALSE(c->CellFrame()->Visible());
+    // As the stream reader does: the zero Angle is not written, only
+    // DControlAngle False.
+    b.BeginLoading();
+    c->SetDControlAngle(false);
+    b.Loaded();
+    EXPECT_EQ(c->Angle(), 0);
+    EXPECT_FALSE(c->DControlAngle());
+}
