@@ -38,9 +38,9 @@ std::vector<size_t> charStarts(const std::string& s) {
     return out;
 }
 
-void prependRest(std::string& rest, const std::string& piece) {
+void prependRest(std::string& rest, const std::string& words) {
     if (!rest.empty()) rest = " " + rest;
-    rest = piece + rest;
+    rest = words + rest;
 }
 
 } // namespace
