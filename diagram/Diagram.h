@@ -4,4 +4,7 @@
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramControl.h"
+#include "diagram/DiagramFurniture.h"
+#include "diagram/DiagramGradient.h"
+#include "diagram/DiagramRulers.h"
 #include "diagram/DiagramRegistry.h"
