@@ -654,7 +654,7 @@ void TDiagram::Modified() {
 }
 
 void TDiagram::Redraw() {
-    if (redrawLock_ > 0 || painting_ || Destroying()) return;
+    if (redrawLock_ > 0 || Painting() || Destroying()) return;
     Invalidate();
 }
 

@@ -234,7 +234,7 @@ class TDiagram : public TCustomControl {
         return FindLinkPointAt(p, nullptr, false, true, false);
     }
     bool AcceptAnchor(TLinkPoint* linkPoint, TLinkPoint* anchor);
-    // Virtual once link points can collapse.
+    // FIXME: becomes virtual when it is defined.
     void ToggleLinkPointCollapsed(TLinkPoint* linkPoint);
     void EditTextCell(TTextCell* cell);
     void ShowEditor(TTextCell* cell);
@@ -321,7 +321,6 @@ protected:
     int leftRulerSize_ = 0, topRulerSize_ = 0;
     TPoint paintOffset_;
     TPaintTarget paintTarget_ = ptScreen;
-    bool painting_ = false;
 
 private:
     void setAndRedraw(bool& field, bool v);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "diagram/DiagramCanvas.h"
+#include "diagram/GdipClasses.h"
 #include "platform/Properties.h"
 
 const TEnumInfo ControlRestrictionInfo("TControlRestriction",
@@ -41,6 +42,8 @@ TDiagramControl::TDiagramControl() {
     linkPointFill_->OnChange = [this](TObject*) { Changed(); };
     drawer_ = std::make_unique<TBlockDrawer>();
     tempDrawer_ = std::make_unique<TBlockDrawer>();
+    gpDrawer_ = std::make_unique<TGPBlockDrawer>();
+    gpDrawer_->SetSourceRect(FloatRect(0, 0, 100, 100));
 }
 
 TDiagramControl::~TDiagramControl() {
@@ -192,6 +195,21 @@ void TDiagramControl::SetTransparency(int32_t value) {
 
 int32_t TDiagramControl::ClampedTransparency() const {
     return std::clamp(transparency_, 0, 100);
+}
+
+void TDiagramControl::PaintControl(TCanvas& canvas, const TRect& clientRect,
+                                   gp::Graphics* graphics) {
+    {
+        struct Lend {
+            TGPBlockDrawer& d;
+            ~Lend() { d.SetGraphics(nullptr); }
+        } lend{*gpDrawer_};
+        gpDrawer_->SetGraphics(graphics);
+        drawer_->Canvas = &canvas;
+        Paint(canvas, clientRect);
+    }
+    // FIXME: the element's link points are drawn here, after the graphics
+    // is taken back, once element drawing provides them.
 }
 
 void TDiagramControl::Changed() {

@@ -111,9 +111,14 @@ class TDiagramControl : public TComponent {
     TPen* LinkPointOutline() const { return linkPointOutline_.get(); }
     TBlockDrawer& Drawer() const { return *drawer_; }
     TBlockDrawer& TempDrawer() const { return *tempDrawer_; }
+    TGPBlockDrawer& GPDrawer() const { return *gpDrawer_; }
     int LinkUpdateDepth() const { return linkUpdateDepth_; }
     // The group holding the element (a TGroupBlock), not owned.
     TDiagramControl* ParentGroup() const { return parentGroup_; }
+
+    // The paint pass's entry: lends graphics to the GDI+ drawer for the
+    // duration of Paint (taken back also when painting fails).
+    void PaintControl(TCanvas& canvas, const TRect& clientRect, gp::Graphics* graphics);
 
     // --- requests to the canvas; each does nothing without one
     virtual void Changed();
@@ -137,7 +142,6 @@ class TDiagramControl : public TComponent {
     TTextCell* FirstTextCell();
     bool HasTextCells() const;
     TTextCell* NextTextCell(TTextCell* cell, bool forward);
-    void PaintControl(TCanvas& canvas, const TRect& clientRect, gp::Graphics* graphics);
 
     // --- groups
     void JoinGroup(TDiagramControl* group);
@@ -209,6 +213,7 @@ private:
     std::unique_ptr<TPen> linkPointOutline_;
     double angle_ = 0;
     std::unique_ptr<TBlockDrawer> drawer_, tempDrawer_;
+    std::unique_ptr<TGPBlockDrawer> gpDrawer_;
     uint8_t linkPointShape_ = 4;
     uint8_t insertMode_ = 0;
     std::string hint_;

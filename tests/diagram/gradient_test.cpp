@@ -1,0 +1,192 @@
+#include "diagram/DiagramGradient.h"
+
+#include "FakeDiagramView.h"
+#include "platform/Bitmap.h"
+#include "platform/RecordingCanvas.h"
+
+#include <gtest/gtest.h>
+
+TEST(BlockShadow, StartsInvisibleGreyOffsetTwoOpaque) {
+    TBlockShadow s;
+    EXPECT_FALSE(s.Visible());
+    EXPECT_EQ(s.Color(), TColor(0x808080));
+    EXPECT_EQ(s.HOffset(), 2);
+    EXPECT_EQ(s.VOffset(), 2);
+    EXPECT_EQ(s.Transparency(), 0);
+    std::vector<std::string> names;
+    for (auto* p : TBlockShadow::StaticClass().Properties())
+        names.push_back(p->Name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Visible", "Color", "HOffset", "VOffset", "Transparency"}));
+}
+
+TEST(BlockShadow, OnlyAChangedValueRedrawsTheOwner) {
+    FakeDiagramView owner;
+    TBlockShadow s(&owner);
+    struct {
+        const char* what;
+        std::function<void()> same, differ;
+    } cases[] = {
+        {"Visible", [&] { s.SetVisible(false); }, [&] { s.SetVisible(true); }},
+        {"Color", [&] { s.SetColor(TColor(0x808080)); }, [&] { s.SetColor(clRed); }},
+        {"HOffset", [&] { s.SetHOffset(2); }, [&] { s.SetHOffset(5); }},
+        {"VOffset", [&] { s.SetVOffset(2); }, [&] { s.SetVOffset(-3); }},
+        {"Transparency", [&] { s.SetTransparency(0); }, [&] { s.SetTransparency(40); }},
+    };
+    for (auto& c : cases) {
+        owner.changes = 0;
+        c.same();
+        EXPECT_EQ(owner.changes, 0) << c.what;
+        c.differ();
+        EXPECT_EQ(owner.changes, 1) << c.what;
+    }
+}
+
+TEST(BlockShadow, AssignKeepsTheTargetsTransparencyAndRefusesStrangers) {
+    FakeDiagramView owner;
+    TBlockShadow source, target(&owner);
+    source.SetVisible(true);
+    source.SetColor(clBlue);
+    source.SetHOffset(7);
+    source.SetVOffset(9);
+    source.SetTransparency(40);
+    target.SetTransparency(10);
+    owner.changes = 0;
+    target.Assign(&source);
+    EXPECT_TRUE(target.Visible());
+    EXPECT_EQ(target.Color(), clBlue);
+    EXPECT_EQ(target.HOffset(), 7);
+    EXPECT_EQ(target.VOffset(), 9);
+    EXPECT_EQ(target.Transparency(), 10);
+    EXPECT_EQ(owner.changes, 1);
+
+    TDiagramGradient gradient;
+    try {
+        target.Assign(&gradient);
+        FAIL() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message, "Impossible d'affecter TDiagramGradient à TBlockShadow");
+    }
+}
+
+TEST(DiagramGradient, StartsInvisibleTopBottomWhiteToYellow) {
+    TDiagramGradient g;
+    EXPECT_FALSE(g.Visible());
+    EXPECT_EQ(g.Direction(), grTopBottom);
+    EXPECT_EQ(g.StartColor(), clWhite);
+    EXPECT_EQ(g.EndColor(), clYellow);
+    ASSERT_NE(g.Drawer(), nullptr);
+    EXPECT_EQ(g.GradientMode(), 0);
+    g.SetDirection(grVertOutIn);
+    EXPECT_EQ(g.GradientMode(), 13);
+}
+
+TEST(DiagramGradient, ABackgroundGradientRedrawsTheCanvasABlockGradientItsOwner) {
+    FakeDiagramView canvas, block;
+    TDiagramGradient background(nullptr, &canvas), own(&block);
+    background.SetStartColor(clRed);
+    background.SetStartColor(clRed);
+    own.SetEndColor(clBlue);
+    own.SetEndColor(clBlue);
+    EXPECT_EQ(canvas.redraws, 1);
+    EXPECT_EQ(block.changes, 1);
+    EXPECT_EQ(block.redraws, 0);
+
+    // A gradient takes another's values; anything else leaves it as it was.
+    own.Assign(&background);
+    EXPECT_EQ(own.StartColor(), clRed);
+    EXPECT_EQ(own.EndColor(), clYellow);
+    TBlockShadow shadow;
+    own.Assign(&shadow);
+    EXPECT_EQ(own.StartColor(), clRed);
+}
+
+namespace {
+std::vector<TCanvasCall> bands(TDiagramGradient& g, TRect r) {
+    TRecordingCanvas c(400, 400);
+    g.Paint(c, r, 0);
+    return c.CallsOf("Rectangle");
+}
+std::vector<int> args(int l, int t, int r, int b) { return {l, t, r, b}; }
+} // namespace
+
+TEST(GradientPainter, TopBottomBandsShareRowsAndTheLastRowTakesTheEndColour) {
+    TDiagramGradient g;
+    g.SetEndColor(clBlack);
+    const auto calls = bands(g, Rect(10, 20, 110, 30));
+    ASSERT_EQ(calls.size(), 51u); // 50 bands and the closing rectangle
+    EXPECT_EQ(calls[0].Args, args(10, 20, 111, 21));
+    EXPECT_EQ(calls[0].BrushColor, clWhite);
+    EXPECT_EQ(calls[0].PenStyle, psClear);
+    EXPECT_EQ(calls[5].Args, args(10, 21, 111, 22)); // T(0.2 * 5) = 1
+    EXPECT_EQ(calls[49].Args, args(10, 29, 111, 31));
+    EXPECT_EQ(calls[49].BrushColor, clBlack);
+    EXPECT_EQ(calls[50].Args, calls[49].Args);
+    EXPECT_EQ(calls[50].BrushColor, clBlack);
+}
+
+TEST(GradientPainter, LeftRightStepsThroughAHundredOverlappingColumns) {
+    TDiagramGradient g;
+    g.SetDirection(grLeftRight);
+    g.SetStartColor(clBlack);
+    g.SetEndColor(TColor(0x0000FF));
+    const auto calls = bands(g, Rect(0, 0, 200, 100));
+    ASSERT_EQ(calls.size(), 101u);
+    for (int i : {0, 1, 50, 99}) {
+        EXPECT_EQ(calls[i].Args, args(2 * i, 0, 2 * i + 3, 101)) << i;
+        EXPECT_EQ(calls[i].BrushColor, TColor(MulDiv(i, 255, 99))) << i;
+    }
+}
+
+TEST(GradientPainter, InOutEndsWithTheStartColourInTheMiddle) {
+    TDiagramGradient g;
+    g.SetDirection(grInOut);
+    g.SetStartColor(clRed);
+    g.SetEndColor(clBlue);
+    // One band: the from-colour, then the closing block in the to-colour.
+    const auto small = bands(g, Rect(0, 0, 3, 3));
+    ASSERT_EQ(small.size(), 5u);
+    EXPECT_EQ(small[0].BrushColor, clBlue);
+    EXPECT_EQ(small.back().BrushColor, clRed);
+    EXPECT_EQ(small.back().Args, args(0, 0, 3, 3));
+
+    TBitmap bmp(40, 40);
+    bmp.Canvas()->Brush()->SetColor(clLime);
+    bmp.Canvas()->FillRect(Rect(0, 0, 40, 40));
+    g.Paint(*bmp.Canvas(), Rect(5, 5, 25, 25), 0);
+    EXPECT_EQ(bmp.Canvas()->Pixels(5, 5), clBlue);
+    EXPECT_EQ(bmp.Canvas()->Pixels(15, 15), clRed);
+    EXPECT_EQ(bmp.Canvas()->Pixels(14, 14), clRed);
+}
+
+TEST(GradientPainter, PaintsNothingPastTheRectangle) {
+    struct {
+        TGradientDirection dir;
+    } cases[] = {{grTopBottom}, {grLeftRight}, {grLeftTop}, {grRightBottom}, {grInOut},
+                 {grHorzOutIn}, {grVertInOut}};
+    for (auto c : cases) {
+        TDiagramGradient g;
+        g.SetDirection(c.dir);
+        g.SetStartColor(clBlack);
+        g.SetEndColor(clBlue);
+        TBitmap bmp(30, 30);
+        bmp.Canvas()->Brush()->SetColor(clLime);
+        bmp.Canvas()->FillRect(Rect(0, 0, 30, 30));
+        g.Paint(*bmp.Canvas(), Rect(5, 5, 25, 20), 0);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const bool inside = x >= 5 && x < 25 && y >= 5 && y < 20;
+                if (inside) EXPECT_NE(bmp.Canvas()->Pixels(x, y), clLime) << c.dir << " " << x << "," << y;
+                else EXPECT_EQ(bmp.Canvas()->Pixels(x, y), clLime) << c.dir << " " << x << "," << y;
+            }
+        // The clip is the caller's again afterwards.
+        EXPECT_FALSE(bmp.Canvas()->HasClipRegion());
+    }
+}
+
+TEST(GradientPainter, TooSmallOrUnknownDrawsNothing) {
+    TDiagramGradient g;
+    EXPECT_TRUE(bands(g, Rect(0, 0, 1, 1)).empty());
+    g.SetDirection(TGradientDirection(20));
+    EXPECT_TRUE(bands(g, Rect(0, 0, 50, 50)).empty());
+}
