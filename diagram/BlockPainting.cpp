@@ -27,6 +27,23 @@ template <class F> void clipped(TCustomDiagramBlock& b, TCanvas& canvas, F draw)
     } unclip{b, canvas};
     draw();
 }
+
+// The gradient over the drawer's destination rectangle, turned with it.
+void paintGradient(const TDiagramGradient& gradient, TGPBlockDrawer& drawer) {
+    TGPCanvas& gc = *drawer.Canvas();
+    gc.Pen()->SetTransparency(100);
+    TDgrBrush& b = *gc.Brush();
+    b.SetBrushMode(bmGradient);
+    b.SetGradientMode(TDgrGradientMode(gradient.GradientMode()));
+    b.SetColor(gradient.StartColor());
+    b.SetColor2(gradient.EndColor());
+    const TRectX d = drawer.GetDestRect();
+    b.SetGradientRect(d, drawer.GetPivot(), drawer.GetAngle());
+    GraphicsPath path;
+    path.AddRectangle(FloatRectToXYWH(d));
+    drawer.RotatePath(path);
+    gc.DrawPath(path);
+}
 } // namespace
 
 void TCustomDiagramBlock::Paint(TCanvas& canvas, const TRect&) {
@@ -67,7 +84,30 @@ void TCustomDiagramBlock::DrawBlock(TCanvas& canvas, const TRect& rect) {
     const int transparency = Transparency();
     const double angle = Angle();
 
-    // FIXME: the shadow layer goes first once block shadows exist.
+    if (Shadow()->Visible()) {
+        gc.Pen()->SetTransparency(100);
+        gc.Brush()->SetColor(Shadow()->Color());
+        gc.Brush()->SetTransparency(CombineTransparency(Shadow()->Transparency(), transparency));
+        gc.Brush()->SetBrushMode(bmSolid);
+        const TRectX dest = GPDrawer().GetDestRect();
+        const TRect client = Drawer().BlockRect;
+        const int h = Shadow()->HOffset(), v = Shadow()->VOffset();
+        struct Back {
+            TCustomDiagramBlock& b;
+            TRectX dest;
+            TRect client;
+            ~Back() {
+                b.GPDrawer().SetDestRect(dest);
+                b.Drawer().BlockRect = client;
+            }
+        } back{*this, dest, client};
+        GPDrawer().SetDestRect(
+            FloatRect(dest.Left + h, dest.Top + v, dest.Right + h, dest.Bottom + v));
+        TRect moved = GetBlockRect();
+        OffsetRect(moved, h, v);
+        Drawer().BlockRect = Diagram() ? Diagram()->CanvasToClientRect(moved) : moved;
+        DrawShape(canvas, Drawer().BlockRect, angle);
+    }
     if (!Transparent()) {
         gc.Brush()->SetBrushMode(bmSolid);
         gc.Brush()->SetColor(CurrentColor());
@@ -75,7 +115,11 @@ void TCustomDiagramBlock::DrawBlock(TCanvas& canvas, const TRect& rect) {
         gc.Pen()->SetTransparency(100);
         DrawShape(canvas, rect, angle);
     }
-    // FIXME: the gradient layer goes here once block gradients exist.
+    if (Gradient()->Visible())
+        clipped(*this, canvas, [&] {
+            gc.Brush()->SetTransparency(transparency);
+            paintGradient(*Gradient(), GPDrawer());
+        });
     gc.Pen()->SetTransparency(100);
     gc.Brush()->SetTransparency(transparency);
     gc.Brush()->Assign(CurrentBrush());

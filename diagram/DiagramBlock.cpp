@@ -48,11 +48,11 @@ template <class T> void describePlainBlock(TPropertyBuilder<T>& p, bool capitalO
     p.Boolean("DiagramFont", &T::DiagramFont, &T::SetDiagramFont);
     p.Integer("MinWidth", &T::MinWidth, &T::SetMinWidth);
     p.Integer("MinHeight", &T::MinHeight, &T::SetMinHeight);
-    // FIXME: Shadow joins here with the shadow settings.
+    p.Object("Shadow", &T::Shadow);
     p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Stored(&T::ShowHintStored);
     p.Boolean("ParentShowHint", &T::ParentShowHint, &T::SetParentShowHint);
     p.String("Hint", &T::Hint, &T::SetHint);
-    // FIXME: Gradient joins here with the gradient settings.
+    p.Object("Gradient", &T::Gradient);
     p.Object("Bitmap", &T::Bitmap);
     p.Enum("BitmapMode", BitmapModeInfo, &T::BitmapMode, &T::SetBitmapMode);
     p.Boolean("BitmapTransparent", &T::BitmapTransparent, &T::SetBitmapTransparent);
@@ -110,9 +110,11 @@ TCustomDiagramBlock::TCustomDiagramBlock() {
     pen_ = std::make_unique<TPen>();
     pen_->SetStyle(psSolid);
     pen_->SetColor(clBlack);
+    shadow_ = std::make_unique<TBlockShadow>(&sink_);
     pen_->OnChange = [this](TObject* s) { GraphicsObjectChanged(s); };
     brush_->OnChange = [this](TObject* s) { GraphicsObjectChanged(s); };
     selBrush_->OnChange = [this](TObject* s) { GraphicsObjectChanged(s); };
+    gradient_ = std::make_unique<TDiagramGradient>(&sink_, nullptr);
     bitmap_ = std::make_unique<TBitmap>();
     bitmap_->OnChange = [this](TObject*) { BitmapChanged(); };
     metafile_ = std::make_unique<TMetafile>();
@@ -123,8 +125,6 @@ TCustomDiagramBlock::TCustomDiagramBlock() {
     metafileGraphic_ = std::make_unique<TDgrGraphic>();
     pictureGraphic_ = std::make_unique<TDgrGraphic>();
     strings_->OnChange = [this](TObject*) { StringsChanged(); };
-    gpDrawer_ = std::make_unique<TGPBlockDrawer>();
-    gpDrawer_->SetSourceRect(FloatRect(0, 0, 100, 100));
     SetWidth(50);
     SetHeight(50);
     UpdateHandles();
@@ -174,6 +174,12 @@ void TCustomDiagramBlock::SetBitmapMode(TBitmapMode v) {
 }
 void TCustomDiagramBlock::SetPictureMode(TPictureMode v) {
     setAndChange(pictureMode_, v);
+}
+void TCustomDiagramBlock::SetShadow(const TBlockShadow* v) {
+    shadow_->Assign(v);
+}
+void TCustomDiagramBlock::SetGradient(const TDiagramGradient* v) {
+    gradient_->Assign(v);
 }
 void TCustomDiagramBlock::SetBitmap(const TBitmap* v) {
     bitmap_->Assign(v);
@@ -368,7 +374,7 @@ TPointArray TCustomDiagramBlock::GetSurroundPoints() {
 }
 
 void TCustomDiagramBlock::GetShapePath(GraphicsPath& path) {
-    const TRectX s = gpDrawer_->GetSourceRect();
+    const TRectX s = GPDrawer().GetSourceRect();
     const float l = s.Left, t = s.Top, r = s.Right, b = s.Bottom;
     switch (shape_) {
     case bsRectangle:
@@ -378,7 +384,7 @@ void TCustomDiagramBlock::GetShapePath(GraphicsPath& path) {
         path.AddEllipse(l, t, r - l, b - t);
         break;
     case bsRoundRect:
-        gpDrawer_->Canvas()->RoundRectPath(path, l, t, r, b, (r - l) / 4, (b - t) / 4);
+        GPDrawer().Canvas()->RoundRectPath(path, l, t, r, b, (r - l) / 4, (b - t) / 4);
         break;
     case bsDiamond: {
         const PointF pts[] = {
@@ -387,7 +393,7 @@ void TCustomDiagramBlock::GetShapePath(GraphicsPath& path) {
         break;
     }
     case bsSquareRound:
-        gpDrawer_->Canvas()->RoundRectPath(path, l, t, r, b, (b - t) / 2, (b - t) / 2);
+        GPDrawer().Canvas()->RoundRectPath(path, l, t, r, b, (b - t) / 2, (b - t) / 2);
         break;
     default:
         break;
@@ -398,22 +404,22 @@ void TCustomDiagramBlock::GetDrawPath(GraphicsPath& path) {
     if (shape_ == bsSquareRound) {
         // Built on the placed rectangle so the corners stay round however
         // wide the block is.
-        const TRectX d = gpDrawer_->GetDestRect();
-        gpDrawer_->Canvas()->RoundRectPath(path, d.Left, d.Top, d.Right, d.Bottom,
+        const TRectX d = GPDrawer().GetDestRect();
+        GPDrawer().Canvas()->RoundRectPath(path, d.Left, d.Top, d.Right, d.Bottom,
                                            (d.Bottom - d.Top) / 2, (d.Bottom - d.Top) / 2);
-        gpDrawer_->RotatePath(path);
+        GPDrawer().RotatePath(path);
         return;
     }
     GetShapePath(path);
-    gpDrawer_->TransformPath(path);
+    GPDrawer().TransformPath(path);
 }
 
 void TCustomDiagramBlock::GetSurroundPath(GraphicsPath& path) {
     GetDrawPath(path);
     if (path.GetPointCount() > 0) return;
     path.Reset();
-    path.AddRectangle(FloatRectToXYWH(gpDrawer_->GetSourceRect()));
-    gpDrawer_->TransformPath(path);
+    path.AddRectangle(FloatRectToXYWH(GPDrawer().GetSourceRect()));
+    GPDrawer().TransformPath(path);
 }
 
 void TCustomDiagramBlock::DrawShape(TCanvas& canvas, const TRect& rect, double angle) {
@@ -421,7 +427,7 @@ void TCustomDiagramBlock::DrawShape(TCanvas& canvas, const TRect& rect, double a
     if (UseGdiPlus()) {
         GraphicsPath path;
         GetDrawPath(path);
-        gpDrawer_->Canvas()->DrawPath(path);
+        GPDrawer().Canvas()->DrawPath(path);
         return;
     }
     TBlockDrawer& d = Drawer();
@@ -458,7 +464,7 @@ bool TCustomDiagramBlock::HitTest(TPoint p) {
     const TPointArray points = GetSurroundPoints();
     // A handler's outline of fewer than three points encloses nothing.
     if (!points.empty()) return points.size() >= 3 && TRegion(points).Contains(p);
-    UpdateGPDrawer(*gpDrawer_);
+    UpdateGPDrawer(GPDrawer());
     GraphicsPath path;
     GetSurroundPath(path);
     return path.IsVisible(float(p.X), float(p.Y));
@@ -469,7 +475,7 @@ TRegion TCustomDiagramBlock::GetShapeRegion() {
     if (points.empty()) {
         GraphicsPath path;
         GetSurroundPath(path);
-        Graphics* g = gpDrawer_->Canvas()->GetGraphics();
+        Graphics* g = GPDrawer().Canvas()->GetGraphics();
         if (!g) return TRegion();
         return Region(path).GetHRGN(*g);
     }
@@ -482,12 +488,12 @@ void TCustomDiagramBlock::ClipToShape(TCanvas& canvas) {
     const TRegion r = GetShapeRegion();
     if (Diagram()) Diagram()->SetClipRegion(canvas, r);
     if (UseGdiPlus())
-        if (Graphics* g = gpDrawer_->Canvas()->GetGraphics()) g->SetClip(r, CombineModeReplace);
+        if (Graphics* g = GPDrawer().Canvas()->GetGraphics()) g->SetClip(r, CombineModeReplace);
 }
 
 void TCustomDiagramBlock::UnclipShape(TCanvas& canvas) {
     if (Diagram()) Diagram()->ResetClipRegion(canvas);
-    if (Graphics* g = gpDrawer_->Canvas()->GetGraphics()) g->ResetClip();
+    if (Graphics* g = GPDrawer().Canvas()->GetGraphics()) g->ResetClip();
 }
 
 const TClass& TCustomDiagramLine::StaticClass() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "diagram/DiagramControl.h"
+#include "diagram/DiagramGradient.h"
 #include "platform/Classes.h"
 #include "platform/GdiObjects.h"
 #include "platform/Region.h"
@@ -143,8 +144,10 @@ public:
     bool isLocked() const { return isLocked_; }
     void SetIsLocked(bool v) { isLocked_ = v; }
 
-    // FIXME: the canvas-owned drawer replaces this one once elements own it.
-    TGPBlockDrawer& GPDrawer() const { return *gpDrawer_; }
+    TBlockShadow* Shadow() const { return shadow_.get(); }
+    void SetShadow(const TBlockShadow* v);
+    TDiagramGradient* Gradient() const { return gradient_.get(); }
+    void SetGradient(const TDiagramGradient* v);
 
     // --- shapes (in diagram units)
     virtual void GetOutlinePoints(TPointArray& points);
@@ -242,7 +245,14 @@ private:
     bool transparent_ = false;
     int32_t rotationStep_ = 5;
     TPointX rotationCenter_{50, 50};
-    std::unique_ptr<TGPBlockDrawer> gpDrawer_;
+    // Shadow and gradient report their changes through this.
+    struct ChangeSink : TDiagramChangeSink {
+        TCustomDiagramBlock* block;
+        explicit ChangeSink(TCustomDiagramBlock* b) : block(b) {}
+        void Changed() override { block->Changed(); }
+    } sink_{this};
+    std::unique_ptr<TBlockShadow> shadow_;
+    std::unique_ptr<TDiagramGradient> gradient_;
     std::vector<THandleSpec> handles_;
 };
 
