@@ -74,6 +74,10 @@ TEST(Block, VisioStyleFloatsTheRotateHandleAndAddsTheCentreHandle) {
     ASSERT_NE(spec(b, 10), nullptr);
     EXPECT_EQ(handleAt(b, 10), Point(150, 130));
     EXPECT_EQ(handleAt(b, 9), Point(150, 100 - 24));
+    // Back to the classic style: handle 9 returns, handle 10 stays.
+    d.SetHandlesStyle(hsClassic);
+    EXPECT_EQ(handleAt(b, 9), Point(190, 130));
+    EXPECT_NE(spec(b, 10), nullptr);
     b.SetDiagram(nullptr);
 }
 
