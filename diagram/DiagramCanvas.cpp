@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "diagram/DiagramBlock.h"
+#include "diagram/DiagramMemo.h"
 #include "platform/Canvas.h"
 #include "platform/Region.h"
 
@@ -174,6 +175,7 @@ TDiagram::~TDiagram() {
     // Our controls refer back to us: free them while we are whole. The
     // destroying state keeps their removal silent.
     destroying_ = true;
+    if (editor_) editor_->Detach();
     insertControl_.reset();
     while (controls_.Count() > 0)
         FreeDControl(controls_[0]);
@@ -236,6 +238,11 @@ void TDiagram::SetZoom(int32_t value) {
     zoomFactor_ = double(std::clamp(f, 0.01L, 10.0L));
     rulerZoom_ = Zoom();
     UpdateScrollRange();
+    // The text being edited keeps its size on the page.
+    if (IsEditing()) {
+        editor_->TakeCellFont();
+        editor_->UpdateBounds();
+    }
     Redraw();
 }
 
@@ -870,8 +877,11 @@ void TDiagram::DoLinkRemoved(TDiagramControl* c, TCustomDiagramLine* link, TLink
 
 void TDiagram::EditDControlText(TDiagramControl* control) {
     if (!control || control->Restrictions().Contains(crNoEdit)) return;
-    // FIXME: opens the in-place editor on the control's first visible text
-    // cell once text cells and the editor exist.
+    for (int i = 0; i < control->TextCells()->Count(); ++i)
+        if (control->TextCells()->Items(i)->Visible()) {
+            EditTextCell(control->TextCells()->Items(i));
+            return;
+        }
 }
 
 // --- lifecycle --------------------------------------------------------------
