@@ -283,7 +283,9 @@ void TDiagram::SetActiveLayers(int32_t v) {
 void TDiagram::SetHandlesStyle(TDiagramHandlesStyle v) {
     if (v == handlesStyle_) return;
     handlesStyle_ = v;
-    // FIXME: blocks and the selection block rebuild their stretch handles here.
+    for (TCustomDiagramBlock* b : blocks_)
+        b->UpdateHandles();
+    // FIXME: the selection block rebuilds its handles here once it exists.
     Redraw();
 }
 
