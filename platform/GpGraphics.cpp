@@ -469,7 +469,7 @@ void Graphics::DrawImage(const Image& image, const RectF& dest, float srcX, floa
         const int w = std::clamp(int(std::ceil(std::fabs(dest.Width) * sx)), 1, 4096);
         const int h = std::clamp(int(std::ceil(std::fabs(dest.Height) * sy)), 1, 4096);
         if (mf->GetWidth() <= 0 || mf->GetHeight() <= 0) return;
-        pixels = RasterizeMetafile(mf->GetMetafile(), w, h);
+        pixels = mf->PlayedAt(w, h).image;
         const double kx = double(w) / mf->GetWidth(), ky = double(h) / mf->GetHeight();
         source = QRectF(srcX * kx, srcY * ky, srcWidth * kx, srcHeight * ky);
     }

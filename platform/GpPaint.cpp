@@ -178,6 +178,16 @@ void Bitmap::SetPixel(int x, int y, ARGB color) {
 Metafile::Metafile(std::unique_ptr<TMetafile> metafile)
     : Image(ImageTypeMetafile), metafile_(std::move(metafile)) {}
 Metafile::~Metafile() = default;
+const Metafile::Played& Metafile::PlayedAt(int width, int height) const {
+    if (!played_ || played_->width != width || played_->height != height) {
+        auto p = std::make_unique<Played>();
+        p->width = width;
+        p->height = height;
+        p->image = RasterizeMetafile(*metafile_, width, height);
+        played_ = std::move(p);
+    }
+    return *played_;
+}
 int Metafile::GetWidth() const {
     return metafile_->Width();
 }

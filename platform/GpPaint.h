@@ -226,8 +226,14 @@ public:
     int GetHeight() const override;
     const TMetafile& GetMetafile() const { return *metafile_; }
 
+    // The last playing at a device size, kept so that repaints at the same
+    // size do not play the records again.
+    struct Played;
+    const Played& PlayedAt(int width, int height) const;
+
 private:
     std::unique_ptr<TMetafile> metafile_;
+    mutable std::unique_ptr<Played> played_;
 };
 
 // Repeats a picture over the plane from the world origin (moved by the

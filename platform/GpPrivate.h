@@ -46,6 +46,11 @@ inline RectF FromQRectF(const QRectF& r) {
 // background (premultiplied ARGB).
 QImage RasterizeMetafile(const TMetafile& metafile, int width, int height);
 
+struct Metafile::Played {
+    int width = 0, height = 0;
+    QImage image;
+};
+
 // The path ready for Qt: its fill rule set from the fill mode.
 QPainterPath ToQPath(const GraphicsPath& path);
 // A region far larger than any device, standing for "everything".
