@@ -42,7 +42,8 @@ TEST(DiagramDocument, WritesSettingsThenControlsWithoutTheCanvasName) {
     for (const char* line :
          {"\r\n  PaintLinesFirst = True\r\n  AutoPage = True\r\n  Zoom = 50\r\n",
           "\r\n  object TestBlock1: TTestBlock\r\n    Left = 10\r\n    Top = 20\r\n"
-          "    Width = 100\r\n    Height = 50\r\n    Collapsed = False\r\n  end\r\n",
+          "    Width = 100\r\n    Height = 50\r\n",
+          "    Collapsed = False\r\n  end\r\n  object TestBlock2: TTestBlock\r\n",
           "    DControlID = 'Panel'\r\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
     // The block whose ID is its class name writes none; the layout of the
