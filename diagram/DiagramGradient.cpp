@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "diagram/BlockDrawer.h"
+#include "diagram/GdipClasses.h"
+#include "platform/GpPath.h"
 #include "platform/Canvas.h"
 #include "platform/SysUtils.h"
 
@@ -100,6 +102,20 @@ void TDiagramGradient::Assign(const TPersistent* source) {
 void TDiagramGradient::Changed() {
     if (diagram_) diagram_->Redraw();
     else TDiagramPersistent::Changed();
+}
+
+void TDiagramGradient::PaintGdiPlus(TGPBlockDrawer& drawer) {
+    TGPCanvas& c = *drawer.Canvas();
+    c.Pen()->SetTransparency(100);
+    c.Brush()->SetBrushMode(bmGradient);
+    c.Brush()->SetGradientMode(TDgrGradientMode(GradientMode()));
+    c.Brush()->SetColor(startColor_);
+    c.Brush()->SetColor2(endColor_);
+    const TRectX r = drawer.GetDestRect();
+    gp::GraphicsPath path;
+    path.AddRectangle(gp::RectF(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    drawer.RotatePath(path);
+    c.DrawPath(path);
 }
 
 namespace {

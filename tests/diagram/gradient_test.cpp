@@ -190,3 +190,31 @@ TEST(GradientPainter, TooSmallOrUnknownDrawsNothing) {
     g.SetDirection(TGradientDirection(20));
     EXPECT_TRUE(bands(g, Rect(0, 0, 50, 50)).empty());
 }
+
+#include "diagram/GdipClasses.h"
+#include "platform/GpGraphics.h"
+
+TEST(GradientPainter, GdiPlusFillsTheDestinationWithoutOutline) {
+    TBitmap bmp(60, 40);
+    bmp.Canvas()->Brush()->SetColor(clLime);
+    bmp.Canvas()->FillRect(Rect(0, 0, 60, 40));
+    {
+        gp::Graphics graphics(*bmp.Canvas());
+        TGPBlockDrawer drawer;
+        drawer.SetGraphics(&graphics);
+        drawer.SetSourceRect({10, 10, 50, 30});
+        drawer.SetDestRect({10, 10, 50, 30});
+        TDiagramGradient g;
+        g.SetDirection(grLeftRight);
+        g.SetStartColor(clRed);
+        g.SetEndColor(clBlue);
+        g.PaintGdiPlus(drawer);
+        EXPECT_EQ(drawer.Canvas()->Pen()->Transparency(), 100);
+    }
+    auto px = [&](int x, int y) { return uint32_t(bmp.Canvas()->Pixels(x, y)); };
+    EXPECT_EQ(px(5, 20), uint32_t(clLime));
+    EXPECT_EQ(px(55, 20), uint32_t(clLime));
+    // Reddish at the left, bluish at the right.
+    EXPECT_GT(px(11, 20) & 0xFF, (px(11, 20) >> 16) & 0xFF);
+    EXPECT_GT((px(48, 20) >> 16) & 0xFF, px(48, 20) & 0xFF);
+}
