@@ -255,3 +255,31 @@ TEST(DiagramScrollBar, SmoothStepsAreSlicedAndPaced) {
     EXPECT_EQ(d.positions[12], 45 + 450);
     SetTickSource(nullptr, nullptr);
 }
+
+namespace {
+// Reaches the protected hint hook of any canvas.
+struct THintProbe : TDiagram {
+    static bool show(TDiagram& d, TPoint p, std::string& hint, TRect& cursor) {
+        return (d.*&THintProbe::HintShow)(p, hint, cursor);
+    }
+};
+} // namespace
+
+TEST(DiagramHint, ShowsTheControlsHintOverItsClientRectangle) {
+    TTestForm f;
+    TDiagram* d = f.diagram;
+    auto hintAt = [&](TPoint p, std::string& h, TRect& r) { return THintProbe::show(*d, p, h, r); };
+    d->SetZoom(200);
+    TTestBlock* b = f.block(Rect(10, 10, 30, 20));
+    b->SetHint("Case");
+    std::string hint;
+    TRect cursor;
+    b->SetShowHint(false);
+    EXPECT_FALSE(hintAt(d->CanvasToClient(Point(15, 15)), hint, cursor));
+    b->SetShowHint(true);
+    EXPECT_FALSE(hintAt(d->CanvasToClient(Point(50, 50)), hint, cursor));
+    ASSERT_TRUE(hintAt(d->CanvasToClient(Point(15, 15)), hint, cursor));
+    EXPECT_EQ(hint, "Case");
+    EXPECT_EQ(cursor, d->CanvasToClientRect(Rect(10, 10, 30, 20)));
+    EXPECT_EQ(cursor, Rect(20, 20, 60, 40));
+}
