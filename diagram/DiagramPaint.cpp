@@ -14,7 +14,9 @@
 #include "platform/SysUtils.h"
 
 namespace {
-bool isLine(const TDiagramControl* c) { return dynamic_cast<const TCustomDiagramLine*>(c); }
+bool isLine(const TDiagramControl* c) {
+    return dynamic_cast<const TCustomDiagramLine*>(c);
+}
 
 TRect zoomedExtent(TDiagramControl* c, double zoom) {
     TRect e;
@@ -45,7 +47,9 @@ void TDiagram::PaintTo(TCanvas& canvas, TPaintTarget target, TPoint offset) {
     paintOffset_ = TPoint{0, 0};
 }
 
-void TDiagram::Paint() { PaintTo(*Canvas(), ptScreen); }
+void TDiagram::Paint() {
+    PaintTo(*Canvas(), ptScreen);
+}
 
 TRect TDiagram::GetPaintRect(TCanvas& canvas) const {
     if (paintTarget_ == ptScreen) return canvas.ClipRect();
@@ -74,15 +78,16 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     } guard{painting_};
     painting_ = true;
     gp::Graphics graphics(canvas);
-    static const gp::SmoothingMode smoothing[] = {gp::SmoothingModeAntiAlias,
-                                                  gp::SmoothingModeNone,
+    static const gp::SmoothingMode smoothing[] = {gp::SmoothingModeAntiAlias, gp::SmoothingModeNone,
                                                   gp::SmoothingModeHighSpeed,
                                                   gp::SmoothingModeHighQuality};
     graphics.SetSmoothingMode(smoothing[smoothMode_]);
-    static const gp::TextRenderingHint hints[] = {
-        gp::TextRenderingHintAntiAlias,        gp::TextRenderingHintAntiAliasGridFit,
-        gp::TextRenderingHintSystemDefault,    gp::TextRenderingHintSingleBitPerPixel,
-        gp::TextRenderingHintSingleBitPerPixelGridFit, gp::TextRenderingHintClearTypeGridFit};
+    static const gp::TextRenderingHint hints[] = {gp::TextRenderingHintAntiAlias,
+                                                  gp::TextRenderingHintAntiAliasGridFit,
+                                                  gp::TextRenderingHintSystemDefault,
+                                                  gp::TextRenderingHintSingleBitPerPixel,
+                                                  gp::TextRenderingHintSingleBitPerPixelGridFit,
+                                                  gp::TextRenderingHintClearTypeGridFit};
     graphics.SetTextRenderingHint(hints[textRenderingMode_]);
 
     const bool screen = paintTarget_ == ptScreen;
@@ -201,7 +206,9 @@ void TDiagram::TakeMoveSnapshot() {
     useSnapshot_ = true;
 }
 
-void TDiagram::ReleaseMoveSnapshot() { useSnapshot_ = false; }
+void TDiagram::ReleaseMoveSnapshot() {
+    useSnapshot_ = false;
+}
 
 void TDiagram::UpdateScrollBars() {
     if (scrollBarsUpdating_) return;
@@ -309,9 +316,13 @@ void TDiagram::Resize() {
     UpdateScrollRange();
 }
 
-void TDiagram::RulerChanged() { snapGrid_->UpdateFromRulers(); }
+void TDiagram::RulerChanged() {
+    snapGrid_->UpdateFromRulers();
+}
 
-int TDiagram::GetScreenDPI() const { return 96; }
+int TDiagram::GetScreenDPI() const {
+    return 96;
+}
 
 bool TDiagram::HintShow(TPoint pos, std::string& hint, TRect& cursorRect) {
     TDiagramControl* c = FindDControlAt(ClientToCanvas(pos), false, 2);

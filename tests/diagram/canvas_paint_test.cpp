@@ -40,7 +40,9 @@ struct TScrollDiagram : TDiagram {
 struct CanvasPaint : ::testing::Test {
     TTestForm f;
     std::vector<std::string> order;
-    void SetUp() override { SetPrinterQuery([] { return std::optional<TPrinterPage>(); }); }
+    void SetUp() override {
+        SetPrinterQuery([] { return std::optional<TPrinterPage>(); });
+    }
     void TearDown() override { SetPrinterQuery(nullptr); }
 
     template <class T> T* add(TRect r, const char* name) {
@@ -88,10 +90,10 @@ TEST_F(CanvasPaint, AnExportHasNoFurnitureAndAWhiteFill) {
 
     TBitmap screen(120, 100);
     d.PaintTo(*screen.Canvas(), ptScreen);
-    EXPECT_EQ(screen.Canvas()->Pixels(1, 1), clWhite);         // ruler corner
-    EXPECT_EQ(screen.Canvas()->Pixels(99, 90), clRed);          // page
+    EXPECT_EQ(screen.Canvas()->Pixels(1, 1), clWhite); // ruler corner
+    EXPECT_EQ(screen.Canvas()->Pixels(99, 90), clRed); // page
     const TPoint dot = d.CanvasToClient(Point(16, 16));
-    EXPECT_EQ(screen.Canvas()->Pixels(dot.X, dot.Y), clLime);    // grid
+    EXPECT_EQ(screen.Canvas()->Pixels(dot.X, dot.Y), clLime); // grid
     const TPoint inBlock = d.CanvasToClient(Point(50, 50));
     EXPECT_EQ(screen.Canvas()->Pixels(inBlock.X, inBlock.Y), clBlue);
 
@@ -231,10 +233,11 @@ TEST(DiagramScrollBar, PlainStepsMoveAtOnce) {
 TEST(DiagramScrollBar, SmoothStepsAreSlicedAndPaced) {
     uint32_t now = 5000;
     std::vector<uint32_t> slept;
-    SetTickSource([&] { return now; }, [&](uint32_t ms) {
-        slept.push_back(ms);
-        now += ms;
-    });
+    SetTickSource([&] { return now; },
+                  [&](uint32_t ms) {
+                      slept.push_back(ms);
+                      now += ms;
+                  });
     TScrollDiagram d;
     d.SetBounds(0, 0, 200, 500);
     d.SetAutoScroll(false);

@@ -107,7 +107,9 @@ std::vector<TCanvasCall> bands(TDiagramGradient& g, TRect r) {
     g.Paint(c, r, 0);
     return c.CallsOf("Rectangle");
 }
-std::vector<int> args(int l, int t, int r, int b) { return {l, t, r, b}; }
+std::vector<int> args(int l, int t, int r, int b) {
+    return {l, t, r, b};
+}
 } // namespace
 
 TEST(GradientPainter, TopBottomBandsShareRowsAndTheLastRowTakesTheEndColour) {
@@ -162,8 +164,8 @@ TEST(GradientPainter, InOutEndsWithTheStartColourInTheMiddle) {
 TEST(GradientPainter, PaintsNothingPastTheRectangle) {
     struct {
         TGradientDirection dir;
-    } cases[] = {{grTopBottom}, {grLeftRight}, {grLeftTop}, {grRightBottom}, {grInOut},
-                 {grHorzOutIn}, {grVertInOut}};
+    } cases[] = {{grTopBottom}, {grLeftRight}, {grLeftTop},  {grRightBottom},
+                 {grInOut},     {grHorzOutIn}, {grVertInOut}};
     for (auto c : cases) {
         TDiagramGradient g;
         g.SetDirection(c.dir);
@@ -176,8 +178,10 @@ TEST(GradientPainter, PaintsNothingPastTheRectangle) {
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 30; ++x) {
                 const bool inside = x >= 5 && x < 25 && y >= 5 && y < 20;
-                if (inside) EXPECT_NE(bmp.Canvas()->Pixels(x, y), clLime) << c.dir << " " << x << "," << y;
-                else EXPECT_EQ(bmp.Canvas()->Pixels(x, y), clLime) << c.dir << " " << x << "," << y;
+                if (inside)
+                    EXPECT_NE(bmp.Canvas()->Pixels(x, y), clLime) << c.dir << " " << x << "," << y;
+                else
+                    EXPECT_EQ(bmp.Canvas()->Pixels(x, y), clLime) << c.dir << " " << x << "," << y;
             }
         // The clip is the caller's again afterwards.
         EXPECT_FALSE(bmp.Canvas()->HasClipRegion());
