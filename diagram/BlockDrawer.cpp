@@ -157,7 +157,7 @@ void TBlockDrawer::Push() {
 }
 
 void TBlockDrawer::Pop() {
-    if (SavedStates.empty()) throw EListError(Format("Index de liste hors limites (%d)", -1));
+    if (SavedStates.empty()) ListIndexError(-1);
     std::unique_ptr<TBlockDrawer> saved = std::move(SavedStates.back());
     SavedStates.pop_back();
     Assign(*saved);

@@ -12,6 +12,7 @@
 #include "diagram/DiagramRulers.h"
 #include "platform/Bitmap.h"
 #include "platform/Picture.h"
+#include "diagram/DiagramMemo.h"
 #include "platform/Canvas.h"
 #include "platform/Region.h"
 
@@ -191,6 +192,7 @@ TDiagram::~TDiagram() {
     // Our controls refer back to us: free them while we are whole. The
     // destroying state keeps their removal silent.
     destroying_ = true;
+    if (editor_) editor_->Detach();
     insertControl_.reset();
     while (controls_.Count() > 0)
         FreeDControl(controls_[0]);
@@ -258,6 +260,11 @@ void TDiagram::SetZoom(int32_t value) {
     topRuler_->SetZoom(rulerZoom_);
     leftRuler_->SetZoom(rulerZoom_);
     UpdateScrollRange();
+    // The text being edited keeps its size on the page.
+    if (IsEditing()) {
+        editor_->TakeCellFont();
+        editor_->UpdateBounds();
+    }
     Redraw();
 }
 
@@ -683,7 +690,7 @@ void TDiagram::Modified() {
 }
 
 void TDiagram::Redraw() {
-    if (redrawLock_ > 0 || painting_ || Destroying()) return;
+    if (redrawLock_ > 0 || Painting() || Destroying()) return;
     Invalidate();
 }
 
@@ -893,8 +900,11 @@ void TDiagram::DoLinkRemoved(TDiagramControl* c, TCustomDiagramLine* link, TLink
 
 void TDiagram::EditDControlText(TDiagramControl* control) {
     if (!control || control->Restrictions().Contains(crNoEdit)) return;
-    // FIXME: opens the in-place editor on the control's first visible text
-    // cell once text cells and the editor exist.
+    for (int i = 0; i < control->TextCells()->Count(); ++i)
+        if (control->TextCells()->Items(i)->Visible()) {
+            EditTextCell(control->TextCells()->Items(i));
+            return;
+        }
 }
 
 // --- lifecycle --------------------------------------------------------------

@@ -26,6 +26,8 @@ class Graphics;
 class TCustomDiagramBlock;
 class TCustomDiagramLine;
 class TRegion;
+class TDiagramMemo;
+class TTextCell;
 
 enum TMouseWheelMode { mwOff, mwHorizontal, mwVertical };
 enum TDiagramKeyAction { kaEscape, kaMove, kaPage, kaResize, kaSelect };
@@ -277,8 +279,8 @@ class TDiagram : public TCustomControl, public TDiagramView {
     TDiagramControl* FindDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
     TDiagramControl* FindBackmostDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
     virtual bool AcceptLink(TCustomDiagramLine* link, TLinkPoint* anchor1, TLinkPoint* anchor2);
-    // FIXME: declared here, defined with the handles, link points, text
-    // editor and undo stack they reach into; nothing calls them yet.
+    // Handles within 5 units (5 pixels when scaled) and link points within
+    // 5 units of p, on both axes.
     TStretchHandle* FindHandleAt(TPoint p, bool scaled);
     TLinkPoint* FindLinkPointAt(TPoint p, TDiagramControl* exclude, bool acceptingOnly,
                                 bool collapsibleOnly, bool skipSelected);
@@ -286,8 +288,7 @@ class TDiagram : public TCustomControl, public TDiagramView {
         return FindLinkPointAt(p, nullptr, false, true, false);
     }
     bool AcceptAnchor(TLinkPoint* linkPoint, TLinkPoint* anchor);
-    // Virtual once link points can collapse.
-    void ToggleLinkPointCollapsed(TLinkPoint* linkPoint);
+    virtual void ToggleLinkPointCollapsed(TLinkPoint* linkPoint);
     void EditTextCell(TTextCell* cell);
     void ShowEditor(TTextCell* cell);
     void CloseEditor(bool update);
@@ -317,6 +318,9 @@ class TDiagram : public TCustomControl, public TDiagramView {
     void DoLinkRemoved(TDiagramControl* c, TCustomDiagramLine* link, TLinkPoint* linkPoint);
     // Opens the in-place editor on the control's text.
     void EditDControlText(TDiagramControl* control);
+    // The in-place editor; null until first used.
+    TDiagramMemo* Editor() const { return editor_.get(); }
+    bool CanEditTextCell(TTextCell* cell) const;
     bool GdiPlusAllowed() const { return gdiPlusAllowed_; }
 
     // The class of the holder of settings while pasting.
@@ -384,6 +388,7 @@ protected:
     TPoint paintOffset_;
     TPaintTarget paintTarget_ = ptScreen;
     bool painting_ = false;
+    std::unique_ptr<TDiagramMemo> editor_;
 
 private:
     void paintPipeline(TCanvas& canvas);

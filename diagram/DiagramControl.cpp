@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/GdipClasses.h"
+#include "diagram/DiagramMemo.h"
 #include "platform/Properties.h"
 
 const TEnumInfo ControlRestrictionInfo("TControlRestriction",
@@ -33,6 +36,9 @@ const TClass& TDiagramControl::StaticClass() {
 TDiagramControl::TDiagramControl() {
     font_ = std::make_unique<TFont>();
     font_->OnChange = [this](TObject*) { FontChanged(); };
+    textCells_ = std::make_unique<TTextCells>(this);
+    handles_ = std::make_unique<TStretchHandles>(this);
+    linkPoints_ = std::make_unique<TLinkPoints>(this);
     linkPointOutline_ = std::make_unique<TPen>();
     linkPointOutline_->SetColor(0xFF0000);
     linkPointOutline_->OnChange = [this](TObject*) { Changed(); };
@@ -41,21 +47,32 @@ TDiagramControl::TDiagramControl() {
     linkPointFill_->OnChange = [this](TObject*) { Changed(); };
     drawer_ = std::make_unique<TBlockDrawer>();
     tempDrawer_ = std::make_unique<TBlockDrawer>();
+    gpDrawer_ = std::make_unique<TGPBlockDrawer>();
+    gpDrawer_->SetSourceRect(FloatRect(0, 0, 100, 100));
 }
 
 TDiagramControl::~TDiagramControl() {
-    // FIXME: leaving the group and closing an in-place editor open on this
-    // element wait for groups and text cells.
+    destroying_ = true;
+    // FIXME: leaving the group's member list waits for groups.
     // A destructor cannot pass on what a remove handler throws; the element
     // is gone from the canvas's lists before any handler runs.
     try {
+        // SetDiagram closes an in-place editor left open on the element.
         SetDiagram(nullptr);
     } catch (...) {
     }
+    linkPoints_->ReleaseAll();
+    textCells_.reset();
+    handles_.reset();
+    linkPoints_.reset();
 }
 
 void TDiagramControl::SetDiagram(TDiagram* value) {
     if (value == diagram_) return;
+    // An editor left open on an element off its canvas would write into
+    // it, or into freed memory, when it closes.
+    if (diagram_ && diagram_->IsEditing() && diagram_->Editor()->Element() == this)
+        diagram_->CloseEditor(false);
     TDiagram* old = diagram_;
     diagram_ = value;
     DiagramChanged(old, value);
@@ -148,7 +165,9 @@ void TDiagramControl::SetAngle(double value) {
 
 void TDiagramControl::FontChanged() {
     diagramFont_ = false;
-    // FIXME: text cells that follow the element's font copy it here.
+    if (textCells_)
+        for (int i = 0; i < textCells_->Count(); ++i)
+            textCells_->Items(i)->UpdateFont();
     Changed();
 }
 
@@ -192,6 +211,20 @@ void TDiagramControl::SetTransparency(int32_t value) {
 
 int32_t TDiagramControl::ClampedTransparency() const {
     return std::clamp(transparency_, 0, 100);
+}
+
+void TDiagramControl::PaintControl(TCanvas& canvas, const TRect& clientRect,
+                                   gp::Graphics* graphics) {
+    {
+        struct Lend {
+            TGPBlockDrawer& d;
+            ~Lend() { d.SetGraphics(nullptr); }
+        } lend{*gpDrawer_};
+        gpDrawer_->SetGraphics(graphics);
+        drawer_->Canvas = &canvas;
+        Paint(canvas, clientRect);
+    }
+    DrawLinkPoints(canvas, false);
 }
 
 void TDiagramControl::Changed() {
@@ -249,7 +282,8 @@ void TDiagramControl::LinkRemoved(TCustomDiagramLine* link, TLinkPoint* linkPoin
 }
 
 void TDiagramControl::UpdateLayout() {
-    // FIXME: text cells that follow the element's angle take it here.
+    for (int i = 0; i < textCells_->Count(); ++i)
+        textCells_->Items(i)->UpdateAngle();
     if (diagram_) diagram_->UpdateSelectionBlock();
 }
 
@@ -266,3 +300,100 @@ bool IsGroupBlock(const TDiagramControl* control) {
     const TClass* c = control->ClassType();
     return inheritsFromNamed(c, "TGroupBlock") && !inheritsFromNamed(c, "TSelectionBlock");
 }
+
+// --- anchoring ---------------------------------------------------------------
+
+namespace {
+TCustomDiagramLine* asLine(TDiagramControl* c) {
+    return dynamic_cast<TCustomDiagramLine*>(c);
+}
+} // namespace
+
+void TDiagramControl::AddAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target) {
+    target->anchoredBy_.push_back(linkPoint);
+    if (TCustomDiagramLine* line = asLine(linkPoint->DControl())) LinkAdded(line, linkPoint);
+}
+
+void TDiagramControl::RemoveAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target) {
+    auto& list = target->anchoredBy_;
+    list.erase(std::remove(list.begin(), list.end(), linkPoint), list.end());
+    if (TCustomDiagramLine* line = asLine(linkPoint->DControl())) LinkRemoved(line, linkPoint);
+}
+
+void TDiagramControl::UpdateAnchoredLinks(int action) {
+    if (linkUpdateDepth_ > 0) return;
+    BeginLinkUpdate();
+    try {
+        std::vector<TLinkPoint*> hanging;
+        for (int i = 0; i < linkPoints_->Count(); ++i)
+            for (TLinkPoint* p : linkPoints_->Items(i)->anchoredBy_)
+                hanging.push_back(p);
+        for (TLinkPoint* p : hanging)
+            p->AnchorMoved(action);
+    } catch (...) {
+        EndLinkUpdate();
+        throw;
+    }
+    EndLinkUpdate();
+}
+
+bool TDiagramControl::HasLinkedPoints() const {
+    for (int i = 0; i < linkPoints_->Count(); ++i)
+        if (linkPoints_->Items(i)->CanLink()) return true;
+    return false;
+}
+
+void TDiagramControl::DetachUnselectedAnchors() {
+    for (int i = 0; i < linkPoints_->Count(); ++i) {
+        TLinkPoint* p = linkPoints_->Items(i);
+        if (p->Anchor() && !p->Anchor()->IsSelected()) {
+            p->SetAnchor(nullptr);
+            p->SetAnchorIndex(-1);
+        }
+    }
+}
+
+void TDiagramControl::GetHandlePosition(TStretchHandle* handle, TPoint& p) {
+    p = Point(int(Round(handle->OrX())), int(Round(handle->OrY())));
+}
+
+void TDiagramControl::GetLinkPointPosition(TLinkPoint* linkPoint, TPoint& p) {
+    p = Point(int(Round(linkPoint->OrX())), int(Round(linkPoint->OrY())));
+}
+
+// --- text cells --------------------------------------------------------------
+
+bool TDiagramControl::HasTextCells() const {
+    return textCells_->Count() > 0;
+}
+
+TTextCell* TDiagramControl::FirstTextCell() {
+    if (textCells_->Count() == 0) textCells_->Add();
+    return textCells_->Items(0);
+}
+
+namespace {
+void collectCells(const TDiagramControl* c, std::vector<TTextCell*>& out) {
+    if (IsGroupBlock(c)) {
+        std::vector<TDiagramControl*> members;
+        c->GroupMembers(members);
+        for (TDiagramControl* m : members)
+            collectCells(m, out);
+        return;
+    }
+    for (int i = 0; i < c->TextCells()->Count(); ++i)
+        if (c->TextCells()->Items(i)->Visible()) out.push_back(c->TextCells()->Items(i));
+}
+} // namespace
+
+TTextCell* TDiagramControl::NextTextCell(TTextCell* cell, bool forward) {
+    std::vector<TTextCell*> cells;
+    collectCells(IsGroupMember() ? OutermostGroup() : this, cells);
+    auto at = std::find(cells.begin(), cells.end(), cell);
+    if (at == cells.end()) return nullptr;
+    const int n = int(cells.size());
+    const int i = int(at - cells.begin());
+    return cells[size_t(forward ? (i + 1) % n : (i - 1 + n) % n)];
+}
+
+

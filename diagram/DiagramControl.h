@@ -8,6 +8,9 @@
 #include <string>
 
 #include "diagram/DiagramUtils.h"
+#include "diagram/LinkPoints.h"
+#include "diagram/StretchHandles.h"
+#include "diagram/TextCells.h"
 #include "platform/Components.h"
 #include "platform/Controls.h"
 #include "platform/GdiObjects.h"
@@ -111,9 +114,22 @@ class TDiagramControl : public TComponent {
     TPen* LinkPointOutline() const { return linkPointOutline_.get(); }
     TBlockDrawer& Drawer() const { return *drawer_; }
     TBlockDrawer& TempDrawer() const { return *tempDrawer_; }
+    TGPBlockDrawer& GPDrawer() const { return *gpDrawer_; }
     int LinkUpdateDepth() const { return linkUpdateDepth_; }
     // The group holding the element (a TGroupBlock), not owned.
     TDiagramControl* ParentGroup() const { return parentGroup_; }
+
+    // The paint pass's entry: lends graphics to the GDI+ drawer for the
+    // duration of Paint (taken back also when painting fails).
+    void PaintControl(TCanvas& canvas, const TRect& clientRect, gp::Graphics* graphics);
+    // --- owned collections
+    TStretchHandles* Handles() const { return handles_.get(); }
+    TLinkPoints* LinkPoints() const { return linkPoints_.get(); }
+    void SetLinkPoints(const TLinkPoints* v) { linkPoints_->Assign(v); }
+    TTextCells* TextCells() const { return textCells_.get(); }
+    void SetTextCells(const TTextCells* v) { textCells_->Assign(v); }
+    // True from the start of the destructor on.
+    bool IsDestroying() const { return destroying_; }
 
     // --- requests to the canvas; each does nothing without one
     virtual void Changed();
@@ -127,8 +143,19 @@ class TDiagramControl : public TComponent {
     void BeginLinkUpdate() { ++linkUpdateDepth_; }
     void EndLinkUpdate() { --linkUpdateDepth_; }
 
-    // FIXME: declared here, defined with the link points, stretch handles,
-    // text cells and element drawing that they walk; nothing calls them yet.
+    // --- text cells
+    // Members of a group block in member order; nothing for other elements.
+    virtual void GroupMembers(std::vector<TDiagramControl*>&) const {}
+
+    // --- painting
+    void DrawLinkPoints(TCanvas& canvas, bool collapsibleOnly);
+    void DrawLinkPoint(TCanvas& canvas, TLinkPoint* linkPoint, TPoint p);
+    void MeasureCellText(TCanvas& canvas, const TFont& font, const TRect& rect,
+                         const std::string& text, TAlignment alignment, TVertAlign vertAlign,
+                         bool wordWrap, double angle, int centreX, int centreY, bool keepFontSize,
+                         TRect& out);
+
+    // target is one of this element's link points; linkPoint anchors to it.
     void AddAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target);
     void RemoveAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target);
     // 0: the element moved; 1: it is going away.
@@ -136,8 +163,9 @@ class TDiagramControl : public TComponent {
     bool HasLinkedPoints() const;
     TTextCell* FirstTextCell();
     bool HasTextCells() const;
+    // The next (or previous) visible cell of the element, or of all members
+    // of its outermost group, wrapping; null when cell is not among them.
     TTextCell* NextTextCell(TTextCell* cell, bool forward);
-    void PaintControl(TCanvas& canvas, const TRect& clientRect, gp::Graphics* graphics);
 
     // --- groups
     void JoinGroup(TDiagramControl* group);
@@ -149,6 +177,7 @@ class TDiagramControl : public TComponent {
     // --- virtual operations
     virtual void HandleDestroying(TStretchHandle*) {}
     virtual void TextCellDestroying(TTextCell*) {}
+    virtual void DetachUnselectedAnchors();
     virtual TLinkPoint* HandleLinkPoint(TStretchHandle*) { return nullptr; }
     virtual void BeginDragPaint() {}
     virtual void EndDragPaint() {}
@@ -157,12 +186,18 @@ class TDiagramControl : public TComponent {
     virtual void TextCellsUpdated();
     virtual void HandlesChanged() = 0;
     virtual void MapTextCellRect(TTextCell*, const TRect& rect, TRect& out) { out = rect; }
+    virtual void DrawCellText(TCanvas& canvas, const TFont& font, const TRect& rect,
+                              const std::string& text, TAlignment alignment, TVertAlign vertAlign,
+                              bool wordWrap, double angle, int centreX, int centreY,
+                              bool keepFontSize);
     virtual void LinkAdded(TCustomDiagramLine* link, TLinkPoint* linkPoint);
     virtual void LinkRemoved(TCustomDiagramLine* link, TLinkPoint* linkPoint);
     virtual void UpdateLayout();
     virtual void AngleChanged(double newAngle, double oldAngle);
     virtual void AnchorChanged(TLinkPoint* linkPoint) = 0;
     virtual void AnchorUpdated(TLinkPoint* linkPoint, int action) = 0;
+    virtual void DrawTextCells(TCanvas& canvas);
+    virtual void DrawTextCell(TCanvas& canvas, TTextCell* cell);
     virtual void Paint(TCanvas& canvas, const TRect& clientRect) = 0;
     // p in diagram coordinates; asked only after the extent pre-test.
     virtual bool HitTest(TPoint p) = 0;
@@ -181,8 +216,13 @@ class TDiagramControl : public TComponent {
     virtual void UpdatePointInsert(TPointInsertInfo& info) = 0;
     virtual void StartHandleDrag() = 0;
     virtual void UpdateHandleDrag(THandleDragInfo& info) = 0;
+    virtual void DrawHandles(TCanvas& canvas);
+    virtual void DrawHandle(TCanvas& canvas, TStretchHandle* handle);
+    virtual void GetHandlePosition(TStretchHandle* handle, TPoint& p);
+    virtual void GetLinkPointPosition(TLinkPoint* linkPoint, TPoint& p);
     virtual void DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram);
     virtual void SelectedChanged() {}
+    virtual const TClass& LinkPointClass() const { return TLinkPoint::StaticClass(); }
     virtual void BeforePaint(TCanvas&) {}
 
     TControlLinkEvent OnLinkAdded, OnLinkRemoved;
@@ -201,6 +241,17 @@ protected:
 
 private:
     friend class TDiagram;
+    TPoint cellCentre(TTextCell* cell);
+    void drawTextCellGdi(TCanvas& canvas, TTextCell* cell);
+    void drawTextCellGP(gp::Graphics& graphics, TTextCell* cell);
+    void layoutCellText(TCanvas& canvas, const TFont& font, const TRect& rect,
+                        const std::string& text, TAlignment alignment, TVertAlign vertAlign,
+                        bool wordWrap, double angle, int centreX, int centreY, bool keepFontSize,
+                        TRect& out, bool draw);
+    std::unique_ptr<TStretchHandles> handles_;
+    std::unique_ptr<TLinkPoints> linkPoints_;
+    std::unique_ptr<TTextCells> textCells_;
+    bool destroying_ = false;
     TDiagram* diagram_ = nullptr;
     bool selected_ = false;
     TControlRestrictions restrictions_;
@@ -209,6 +260,7 @@ private:
     std::unique_ptr<TPen> linkPointOutline_;
     double angle_ = 0;
     std::unique_ptr<TBlockDrawer> drawer_, tempDrawer_;
+    std::unique_ptr<TGPBlockDrawer> gpDrawer_;
     uint8_t linkPointShape_ = 4;
     uint8_t insertMode_ = 0;
     std::string hint_;

@@ -38,9 +38,9 @@ std::vector<size_t> charStarts(const std::string& s) {
     return out;
 }
 
-void prependRest(std::string& rest, const std::string& piece) {
+void prependRest(std::string& rest, const std::string& words) {
     if (!rest.empty()) rest = " " + rest;
-    rest = piece + rest;
+    rest = words + rest;
 }
 
 } // namespace
@@ -158,7 +158,8 @@ int CellTextAlpha(int transparency) {
 void DrawCellTextOn(gp::Graphics& g, const TFont& font, TRect& bounds, int transparency,
                     bool drawText, bool clip, TPoint centre, double angle, bool wordWrap,
                     TVertAlign vertAlign, TAlignment alignment, const std::string& text,
-                    const TRect& layoutRect) {
+                    const TRect& layoutRect,
+                    const std::function<void(const gp::RectF&)>& drawFrame) {
     gp::StringFormat format(0);
     const TColor c = ColorToRGB(font.Color());
     gp::SolidBrush brush(gp::MakeARGB(uint8_t(CellTextAlpha(transparency)), uint8_t(c & 0xFF),
@@ -199,6 +200,7 @@ void DrawCellTextOn(gp::Graphics& g, const TFont& font, TRect& bounds, int trans
         const gp::RectF box = g.MeasureString(shown, gpFont, l, &format);
         bounds = Rect(int(Round(box.X)), int(Round(box.Y)), int(Round(box.X + box.Width)),
                       int(Round(box.Y + box.Height)));
+        if (drawFrame) drawFrame(l);
         if (drawText) g.DrawString(shown, gpFont, l, &format, brush);
     } catch (...) {
         g.Restore(state);

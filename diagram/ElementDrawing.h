@@ -45,11 +45,13 @@ gp::Font MakeGPFont(const TFont& font);
 int CellTextAlpha(int transparency);
 
 // Lays out, measures and draws a cell text on graphics; what the GDI+ way of
-// cell drawing does after its frame is set up. bounds receives the text's box.
+// cell drawing does after its frame is set up. bounds receives the text's box;
+// drawFrame, when given, draws the final layout rectangle under the text.
 void DrawCellTextOn(gp::Graphics& graphics, const TFont& font, TRect& bounds, int transparency,
                     bool drawText, bool clip, TPoint centre, double angle, bool wordWrap,
                     TVertAlign vertAlign, TAlignment alignment, const std::string& text,
-                    const TRect& layoutRect);
+                    const TRect& layoutRect,
+                    const std::function<void(const gp::RectF&)>& drawFrame = nullptr);
 
 // Where the editor goes over its cell, in canvas (diagram) units: the cell's
 // width plus the margins, the text's height, anchored at the cell's top,

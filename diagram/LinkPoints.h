@@ -83,6 +83,9 @@ public:
     TLinkPoint* Add() { return static_cast<TLinkPoint*>(TCollection::Add()); }
     TLinkPoint* AddLinkPoint(double orX, double orY, TAnchorOrientation orientation = aoNone);
     TLinkPoint* Items(int i) const { return ItemAs<TLinkPoint>(i); }
+    // Every point leaves its target and lets go of the points anchored to
+    // it; the element calls it while it is still whole, before freeing them.
+    void ReleaseAll();
 
 protected:
     void Update(TCollectionItem* item) override;

@@ -8,13 +8,6 @@
 
 namespace {
 
-std::vector<uint8_t> readRest(TStream& stream) {
-    int64_t left = stream.Size() - stream.Position();
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(0, left)));
-    stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return bytes;
-}
-
 uint32_t overWhite(uint32_t argb) {
     uint32_t a = argb >> 24;
     if (a == 255) return argb;
@@ -89,7 +82,7 @@ void TBitmap::loadBmp(std::vector<uint8_t> bytes) {
 }
 
 void TBitmap::LoadFromStream(TStream& stream) {
-    loadBmp(readRest(stream));
+    loadBmp(ReadRemainingBytes(stream));
 }
 
 std::vector<uint8_t> TBitmap::fileBytes() const {

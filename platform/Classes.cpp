@@ -22,7 +22,7 @@ const std::string& TStringList::operator[](int index) const {
 }
 
 void ListIndexError(int index) {
-    throw EListError(Format("Index de liste hors limites (%d)", index));
+    throw EListError(Format("Indice de liste hors limites (%d)", index));
 }
 
 void AbstractError() { throw EAbstractError("Erreur abstraite"); }

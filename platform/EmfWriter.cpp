@@ -115,9 +115,15 @@ uint32_t TEmfWriter::allocHandle() {
     return uint32_t(handles_.size() - 1);
 }
 
-void TEmfWriter::SetMapMode(uint32_t mode) { put(Rec(emf::SETMAPMODE).u32(mode)); }
-void TEmfWriter::SetWindowOrg(int x, int y) { put(Rec(emf::SETWINDOWORGEX).i32(x).i32(y)); }
-void TEmfWriter::SetWindowExt(int cx, int cy) { put(Rec(emf::SETWINDOWEXTEX).i32(cx).i32(cy)); }
+void TEmfWriter::SetMapMode(uint32_t mode) {
+    put(Rec(emf::SETMAPMODE).u32(mode));
+}
+void TEmfWriter::SetWindowOrg(int x, int y) {
+    put(Rec(emf::SETWINDOWORGEX).i32(x).i32(y));
+}
+void TEmfWriter::SetWindowExt(int cx, int cy) {
+    put(Rec(emf::SETWINDOWEXTEX).i32(cx).i32(cy));
+}
 void TEmfWriter::SetViewportOrg(int x, int y) {
     put(Rec(emf::SETVIEWPORTORGEX).i32(x).i32(y));
 }
@@ -125,20 +131,30 @@ void TEmfWriter::SetViewportExt(int cx, int cy) {
     put(Rec(emf::SETVIEWPORTEXTEX).i32(cx).i32(cy));
 }
 void TEmfWriter::SetWorldTransform(const TXForm& x) {
-    put(Rec(emf::SETWORLDTRANSFORM).f32(x.M11).f32(x.M12).f32(x.M21).f32(x.M22).f32(x.Dx).f32(x.Dy));
+    put(Rec(emf::SETWORLDTRANSFORM)
+            .f32(x.M11)
+            .f32(x.M12)
+            .f32(x.M21)
+            .f32(x.M22)
+            .f32(x.Dx)
+            .f32(x.Dy));
 }
 void TEmfWriter::ModifyWorldTransform(const TXForm& x, uint32_t mode) {
     put(Rec(emf::MODIFYWORLDTRANSFORM)
-             .f32(x.M11)
-             .f32(x.M12)
-             .f32(x.M21)
-             .f32(x.M22)
-             .f32(x.Dx)
-             .f32(x.Dy)
-             .u32(mode));
+            .f32(x.M11)
+            .f32(x.M12)
+            .f32(x.M21)
+            .f32(x.M22)
+            .f32(x.Dx)
+            .f32(x.Dy)
+            .u32(mode));
 }
-void TEmfWriter::SaveDC() { put(Rec(emf::SAVEDC)); }
-void TEmfWriter::RestoreDC(int relative) { put(Rec(emf::RESTOREDC).i32(relative)); }
+void TEmfWriter::SaveDC() {
+    put(Rec(emf::SAVEDC));
+}
+void TEmfWriter::RestoreDC(int relative) {
+    put(Rec(emf::RESTOREDC).i32(relative));
+}
 
 uint32_t TEmfWriter::CreatePen(uint32_t style, int width, TColor color) {
     const uint32_t h = allocHandle();
@@ -170,8 +186,14 @@ uint32_t TEmfWriter::CreateFont(const TLogFont& f) {
     const uint32_t h = allocHandle();
     Rec r(emf::EXTCREATEFONTINDIRECTW);
     r.u32(h).i32(f.Height).i32(0).i32(f.Escapement).i32(f.Escapement).i32(f.Weight);
-    const uint8_t flags[8] = {uint8_t(f.Italic), uint8_t(f.Underline), uint8_t(f.StrikeOut),
-                              f.Charset, 0, 0, 4 /* antialiased */, 0};
+    const uint8_t flags[8] = {uint8_t(f.Italic),
+                              uint8_t(f.Underline),
+                              uint8_t(f.StrikeOut),
+                              f.Charset,
+                              0,
+                              0,
+                              4 /* antialiased */,
+                              0};
     r.bytes(flags, 8);
     std::u16string face = toUtf16(f.FaceName);
     face.resize(32, 0);
@@ -182,7 +204,9 @@ uint32_t TEmfWriter::CreateFont(const TLogFont& f) {
     return h;
 }
 
-void TEmfWriter::SelectObject(uint32_t handle) { put(Rec(emf::SELECTOBJECT).u32(handle)); }
+void TEmfWriter::SelectObject(uint32_t handle) {
+    put(Rec(emf::SELECTOBJECT).u32(handle));
+}
 void TEmfWriter::SelectStock(uint32_t stock) {
     put(Rec(emf::SELECTOBJECT).u32(emf::STOCK | stock));
 }
@@ -191,16 +215,30 @@ void TEmfWriter::DeleteObject(uint32_t handle) {
     put(Rec(emf::DELETEOBJECT).u32(handle));
 }
 
-void TEmfWriter::SetPolyFillMode(uint32_t mode) { put(Rec(emf::SETPOLYFILLMODE).u32(mode)); }
-void TEmfWriter::SetBkMode(uint32_t mode) { put(Rec(emf::SETBKMODE).u32(mode)); }
-void TEmfWriter::SetBkColor(TColor c) { put(Rec(emf::SETBKCOLOR).u32(uint32_t(c))); }
-void TEmfWriter::SetTextColor(TColor c) { put(Rec(emf::SETTEXTCOLOR).u32(uint32_t(c))); }
-void TEmfWriter::SetTextAlign(uint32_t a) { put(Rec(emf::SETTEXTALIGN).u32(a)); }
+void TEmfWriter::SetPolyFillMode(uint32_t mode) {
+    put(Rec(emf::SETPOLYFILLMODE).u32(mode));
+}
+void TEmfWriter::SetBkMode(uint32_t mode) {
+    put(Rec(emf::SETBKMODE).u32(mode));
+}
+void TEmfWriter::SetBkColor(TColor c) {
+    put(Rec(emf::SETBKCOLOR).u32(uint32_t(c)));
+}
+void TEmfWriter::SetTextColor(TColor c) {
+    put(Rec(emf::SETTEXTCOLOR).u32(uint32_t(c)));
+}
+void TEmfWriter::SetTextAlign(uint32_t a) {
+    put(Rec(emf::SETTEXTALIGN).u32(a));
+}
 void TEmfWriter::SetMiterLimit(float limit) {
     put(Rec(emf::SETMITERLIMIT).u32(uint32_t(std::max(1.0f, limit))));
 }
-void TEmfWriter::IntersectClipRect(const TRect& r) { put(Rec(emf::INTERSECTCLIPRECT).rect(r)); }
-void TEmfWriter::ResetClip() { put(Rec(emf::EXTSELECTCLIPRGN).u32(0).u32(gdi::RGN_COPY)); }
+void TEmfWriter::IntersectClipRect(const TRect& r) {
+    put(Rec(emf::INTERSECTCLIPRECT).rect(r));
+}
+void TEmfWriter::ResetClip() {
+    put(Rec(emf::EXTSELECTCLIPRGN).u32(0).u32(gdi::RGN_COPY));
+}
 
 void TEmfWriter::SelectClipRects(std::span<const TRect> rects) {
     Rec r(emf::EXTSELECTCLIPRGN);
@@ -214,8 +252,12 @@ void TEmfWriter::SelectClipRects(std::span<const TRect> rects) {
     put(r);
 }
 
-void TEmfWriter::MoveTo(int x, int y) { put(Rec(emf::MOVETOEX).i32(x).i32(y)); }
-void TEmfWriter::LineTo(int x, int y) { put(Rec(emf::LINETO).i32(x).i32(y)); }
+void TEmfWriter::MoveTo(int x, int y) {
+    put(Rec(emf::MOVETOEX).i32(x).i32(y));
+}
+void TEmfWriter::LineTo(int x, int y) {
+    put(Rec(emf::LINETO).i32(x).i32(y));
+}
 
 void TEmfWriter::polyRecord(uint32_t type32, uint32_t type16, std::span<const TPoint> pts) {
     const bool small = fits16(pts);
@@ -226,7 +268,9 @@ void TEmfWriter::polyRecord(uint32_t type32, uint32_t type16, std::span<const TP
     put(r);
 }
 
-void TEmfWriter::Polygon(std::span<const TPoint> p) { polyRecord(emf::POLYGON, emf::POLYGON16, p); }
+void TEmfWriter::Polygon(std::span<const TPoint> p) {
+    polyRecord(emf::POLYGON, emf::POLYGON16, p);
+}
 void TEmfWriter::Polyline(std::span<const TPoint> p) {
     polyRecord(emf::POLYLINE, emf::POLYLINE16, p);
 }
@@ -254,26 +298,46 @@ void TEmfWriter::PolyPolygon(const std::vector<std::vector<TPoint>>& polygons) {
     put(r);
 }
 
-void TEmfWriter::Rectangle(const TRect& r) { put(Rec(emf::RECTANGLE).rect(r)); }
+void TEmfWriter::Rectangle(const TRect& r) {
+    put(Rec(emf::RECTANGLE).rect(r));
+}
 void TEmfWriter::RoundRect(const TRect& r, int w, int h) {
     put(Rec(emf::ROUNDRECT).rect(r).i32(w).i32(h));
 }
-void TEmfWriter::Ellipse(const TRect& r) { put(Rec(emf::ELLIPSE).rect(r)); }
+void TEmfWriter::Ellipse(const TRect& r) {
+    put(Rec(emf::ELLIPSE).rect(r));
+}
 void TEmfWriter::boxRecord(uint32_t type, const TRect& box, TPoint s, TPoint e) {
     put(Rec(type).rect(box).point(s).point(e));
 }
-void TEmfWriter::Arc(const TRect& b, TPoint s, TPoint e) { boxRecord(emf::ARC, b, s, e); }
-void TEmfWriter::Chord(const TRect& b, TPoint s, TPoint e) { boxRecord(emf::CHORD, b, s, e); }
-void TEmfWriter::Pie(const TRect& b, TPoint s, TPoint e) { boxRecord(emf::PIE, b, s, e); }
+void TEmfWriter::Arc(const TRect& b, TPoint s, TPoint e) {
+    boxRecord(emf::ARC, b, s, e);
+}
+void TEmfWriter::Chord(const TRect& b, TPoint s, TPoint e) {
+    boxRecord(emf::CHORD, b, s, e);
+}
+void TEmfWriter::Pie(const TRect& b, TPoint s, TPoint e) {
+    boxRecord(emf::PIE, b, s, e);
+}
 void TEmfWriter::SetPixel(int x, int y, TColor c) {
     put(Rec(emf::SETPIXELV).i32(x).i32(y).u32(uint32_t(c)));
 }
 
-void TEmfWriter::BeginPath() { put(Rec(emf::BEGINPATH)); }
-void TEmfWriter::EndPath() { put(Rec(emf::ENDPATH)); }
-void TEmfWriter::CloseFigure() { put(Rec(emf::CLOSEFIGURE)); }
-void TEmfWriter::FillPath() { put(Rec(emf::FILLPATH).rect(TRect(0, 0, -1, -1))); }
-void TEmfWriter::StrokePath() { put(Rec(emf::STROKEPATH).rect(TRect(0, 0, -1, -1))); }
+void TEmfWriter::BeginPath() {
+    put(Rec(emf::BEGINPATH));
+}
+void TEmfWriter::EndPath() {
+    put(Rec(emf::ENDPATH));
+}
+void TEmfWriter::CloseFigure() {
+    put(Rec(emf::CLOSEFIGURE));
+}
+void TEmfWriter::FillPath() {
+    put(Rec(emf::FILLPATH).rect(TRect(0, 0, -1, -1)));
+}
+void TEmfWriter::StrokePath() {
+    put(Rec(emf::STROKEPATH).rect(TRect(0, 0, -1, -1)));
+}
 void TEmfWriter::StrokeAndFillPath() {
     put(Rec(emf::STROKEANDFILLPATH).rect(TRect(0, 0, -1, -1)));
 }

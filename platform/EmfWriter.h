@@ -22,7 +22,7 @@ struct TXForm {
 
 // What a font record carries.
 struct TLogFont {
-    int Height = -16; // negative: character height; positive: cell height
+    int Height = -16;   // negative: character height; positive: cell height
     int Escapement = 0; // tenths of a degree, counter-clockwise
     int Weight = 400;
     bool Italic = false;

@@ -9,13 +9,6 @@
 
 namespace {
 
-std::vector<uint8_t> readRest(TStream& stream) {
-    int64_t left = stream.Size() - stream.Position();
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(0, left)));
-    stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return bytes;
-}
-
 const char* formatName(TImageFormat format) {
     switch (format) {
     case TImageFormat::Jpeg:
@@ -60,7 +53,7 @@ const TClass& TGIFImage::StaticClass() {
 }
 
 void TEncodedGraphic::LoadFromStream(TStream& stream) {
-    std::vector<uint8_t> bytes = readRest(stream);
+    std::vector<uint8_t> bytes = ReadRemainingBytes(stream);
     checkFormat(bytes, Format());
     TRasterImage pixels;
     DecodeImage(bytes.data(), bytes.size(), pixels);
@@ -91,7 +84,7 @@ void TEncodedGraphic::SetBytes(std::vector<uint8_t> bytes) {
 }
 
 void TEncodedGraphic::ReadData(TStream& stream) {
-    SetBytes(readRest(stream));
+    SetBytes(ReadRemainingBytes(stream));
 }
 
 void TEncodedGraphic::SaveToStream(TStream& stream) const {

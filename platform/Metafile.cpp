@@ -22,9 +22,9 @@ namespace {
 // Pictures and documents find the class by name, by extension and by the
 // file's first bytes.
 const bool registered = [] {
-    RegisterGraphicClass(
-        "TMetafile", [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); },
-        {"emf", "wmf"}, {TImageFormat::Emf, TImageFormat::Wmf});
+    RegisterGraphicClass("TMetafile",
+                         [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); },
+                         {"emf", "wmf"}, {TImageFormat::Emf, TImageFormat::Wmf});
     return true;
 }();
 } // namespace
@@ -141,10 +141,10 @@ void TMetafile::Clear() {
 void PlayMetafileOn(QPainter& painter, std::span<const uint8_t> bytes, const QRectF& dest) {
     const TMetafileFacts f = ReadMetafileFacts(bytes);
     if (f.Frame.width() <= 0 || f.Frame.height() <= 0) return;
-    QTransform d2o = QTransform::fromTranslate(-f.Frame.x(), -f.Frame.y()) *
-                     QTransform::fromScale(dest.width() / f.Frame.width(),
-                                           dest.height() / f.Frame.height()) *
-                     QTransform::fromTranslate(dest.x(), dest.y()) * painter.transform();
+    QTransform d2o =
+        QTransform::fromTranslate(-f.Frame.x(), -f.Frame.y()) *
+        QTransform::fromScale(dest.width() / f.Frame.width(), dest.height() / f.Frame.height()) *
+        QTransform::fromTranslate(dest.x(), dest.y()) * painter.transform();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);

@@ -48,13 +48,20 @@ void TMetafileCanvas::Finish() {
 namespace {
 uint32_t penStyle(TPenStyle s) {
     switch (s) {
-    case psDash: return PS_DASH;
-    case psDot: return PS_DOT;
-    case psDashDot: return PS_DASHDOT;
-    case psDashDotDot: return PS_DASHDOTDOT;
-    case psClear: return PS_NULL;
-    case psInsideFrame: return PS_INSIDEFRAME;
-    default: return PS_SOLID;
+    case psDash:
+        return PS_DASH;
+    case psDot:
+        return PS_DOT;
+    case psDashDot:
+        return PS_DASHDOT;
+    case psDashDotDot:
+        return PS_DASHDOTDOT;
+    case psClear:
+        return PS_NULL;
+    case psInsideFrame:
+        return PS_INSIDEFRAME;
+    default:
+        return PS_SOLID;
     }
 }
 } // namespace
@@ -65,8 +72,9 @@ void TMetafileCanvas::syncPen() {
         e_->reselectPen = false;
         return;
     }
-    const uint32_t h = out_.CreatePen(penStyle(Pen()->Style()), Pen()->Width() <= 1 ? 0 : Pen()->Width(),
-                                      ColorToRGB(Pen()->Color()));
+    const uint32_t h =
+        out_.CreatePen(penStyle(Pen()->Style()), Pen()->Width() <= 1 ? 0 : Pen()->Width(),
+                       ColorToRGB(Pen()->Color()));
     out_.SelectObject(h);
     if (e_->pen) out_.DeleteObject(e_->pen);
     e_->pen = h;

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QPixmap>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "platform/Codecs.h"
@@ -90,7 +90,9 @@ private:
     static bool opaqueSolid(const QBrush& b, double opacity) {
         return b.style() == Qt::SolidPattern && b.color().alpha() == 255 && opacity >= 1.0;
     }
-    static TColor colorOf(QColor c) { return RGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())); }
+    static TColor colorOf(QColor c) {
+        return RGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+    }
     static std::vector<std::vector<TPoint>> fine(const QPainterPath& dev) {
         std::vector<std::vector<TPoint>> out;
         for (const QPolygonF& poly : dev.toSubpathPolygons(QTransform::fromScale(Fine, Fine))) {
@@ -102,7 +104,9 @@ private:
         }
         return out;
     }
-    void fineTransform() { out_.SetWorldTransform(TXForm{float(1 / Fine), 0, 0, float(1 / Fine), 0, 0}); }
+    void fineTransform() {
+        out_.SetWorldTransform(TXForm{float(1 / Fine), 0, 0, float(1 / Fine), 0, 0});
+    }
 
     void draw(const QPainterPath& path, bool fill) {
         const QTransform t = painter()->transform();
@@ -123,16 +127,17 @@ private:
                         out_.SelectStock(emf::NULL_PEN);
                         const uint32_t b = out_.CreateBrush(BS_SOLID, colorOf(brush.color()));
                         out_.SelectObject(b);
-                        out_.SetPolyFillMode(dev.fillRule() == Qt::WindingFill ? WINDING : ALTERNATE);
+                        out_.SetPolyFillMode(dev.fillRule() == Qt::WindingFill ? WINDING
+                                                                               : ALTERNATE);
                         out_.PolyPolygon(polys);
                         out_.SelectStock(emf::NULL_BRUSH);
                         out_.DeleteObject(b);
                     }
                 } else {
                     QBrush b = brush;
-                    b.setTransform(brush.transform() * QTransform::fromTranslate(
-                                                          painter()->brushOrigin().x(),
-                                                          painter()->brushOrigin().y()) *
+                    b.setTransform(brush.transform() *
+                                   QTransform::fromTranslate(painter()->brushOrigin().x(),
+                                                             painter()->brushOrigin().y()) *
                                    t);
                     raster(dev, b, opacity);
                 }
@@ -144,10 +149,11 @@ private:
     void stroke(const QPainterPath& path, const QPainterPath& dev, const QPen& pen,
                 const QTransform& t, double opacity) {
         const double scale = std::sqrt(std::abs(t.determinant()));
-        const double width = pen.isCosmetic() ? std::max(1.0, pen.widthF())
-                                              : std::max(1.0, pen.widthF() * scale);
+        const double width =
+            pen.isCosmetic() ? std::max(1.0, pen.widthF()) : std::max(1.0, pen.widthF() * scale);
         if (!opaqueSolid(pen.brush(), opacity) || pen.style() != Qt::SolidLine ||
-            std::abs(t.m12()) + std::abs(t.m21()) > 1e-9 || std::abs(std::abs(t.m11()) - std::abs(t.m22())) > 1e-6) {
+            std::abs(t.m12()) + std::abs(t.m21()) > 1e-9 ||
+            std::abs(std::abs(t.m11()) - std::abs(t.m22())) > 1e-6) {
             // Dashed, translucent, patterned or skewed: the outline as a shape.
             QPainterPathStroker st(pen);
             if (pen.isCosmetic()) {
@@ -163,7 +169,7 @@ private:
             return;
         }
         uint32_t style = PS_SOLID;
-        style |= pen.capStyle() == Qt::FlatCap ? PS_ENDCAP_FLAT
+        style |= pen.capStyle() == Qt::FlatCap     ? PS_ENDCAP_FLAT
                  : pen.capStyle() == Qt::SquareCap ? PS_ENDCAP_SQUARE
                                                    : PS_ENDCAP_ROUND;
         style |= pen.joinStyle() == Qt::RoundJoin   ? PS_JOIN_ROUND
@@ -217,8 +223,10 @@ private:
                 opaque = (r.Scanline(y)[x] >> 24) == 0xFF;
         }
         const TRect dest(box.left(), box.top(), box.left() + box.width(), box.top() + box.height());
-        if (opaque) out_.StretchDIBits(dest, r);
-        else out_.AlphaBlend(dest, r);
+        if (opaque)
+            out_.StretchDIBits(dest, r);
+        else
+            out_.AlphaBlend(dest, r);
     }
 
     TEmfWriter& out_;
@@ -235,19 +243,29 @@ public:
 protected:
     int metric(PaintDeviceMetric m) const override {
         switch (m) {
-        case PdmWidth: return w_;
-        case PdmHeight: return h_;
-        case PdmWidthMM: return int(std::lround(w_ * 25.4 / 96));
-        case PdmHeightMM: return int(std::lround(h_ * 25.4 / 96));
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
+        case PdmWidth:
+            return w_;
+        case PdmHeight:
+            return h_;
+        case PdmWidthMM:
+            return int(std::lround(w_ * 25.4 / 96));
+        case PdmHeightMM:
+            return int(std::lround(h_ * 25.4 / 96));
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-        default: return 0;
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
         }
     }
 

@@ -61,7 +61,9 @@ private:
     size_t n_;
 };
 
-QColor colorRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor colorRef(uint32_t c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 struct LogPen {
     bool null = false;
@@ -168,11 +170,21 @@ public:
     QTransform page() const {
         double sx = 1, sy = 1;
         switch (s.mapMode) {
-        case MM_LOMETRIC: sx = pxPerMmX_ * 0.1, sy = -pxPerMmY_ * 0.1; break;
-        case MM_HIMETRIC: sx = pxPerMmX_ * 0.01, sy = -pxPerMmY_ * 0.01; break;
-        case MM_LOENGLISH: sx = pxPerMmX_ * 0.254, sy = -pxPerMmY_ * 0.254; break;
-        case MM_HIENGLISH: sx = pxPerMmX_ * 0.0254, sy = -pxPerMmY_ * 0.0254; break;
-        case MM_TWIPS: sx = pxPerMmX_ * 25.4 / 1440, sy = -pxPerMmY_ * 25.4 / 1440; break;
+        case MM_LOMETRIC:
+            sx = pxPerMmX_ * 0.1, sy = -pxPerMmY_ * 0.1;
+            break;
+        case MM_HIMETRIC:
+            sx = pxPerMmX_ * 0.01, sy = -pxPerMmY_ * 0.01;
+            break;
+        case MM_LOENGLISH:
+            sx = pxPerMmX_ * 0.254, sy = -pxPerMmY_ * 0.254;
+            break;
+        case MM_HIENGLISH:
+            sx = pxPerMmX_ * 0.0254, sy = -pxPerMmY_ * 0.0254;
+            break;
+        case MM_TWIPS:
+            sx = pxPerMmX_ * 25.4 / 1440, sy = -pxPerMmY_ * 25.4 / 1440;
+            break;
         case MM_ISOTROPIC:
         case MM_ANISOTROPIC:
             sx = s.vpExt.width() / s.winExt.width();
@@ -183,7 +195,8 @@ public:
                 sy = std::copysign(m, sy);
             }
             break;
-        default: break;
+        default:
+            break;
         }
         return QTransform(sx, 0, 0, sy, s.vpOrg.x() - s.winOrg.x() * sx,
                           s.vpOrg.y() - s.winOrg.y() * sy);
@@ -232,14 +245,22 @@ public:
     }
     void selectStock(uint32_t i) {
         static const int grays[] = {255, 192, 128, 64, 0};
-        if (i <= emf::BLACK_BRUSH) s.brush = solidBrush(QColor(grays[i], grays[i], grays[i]));
-        else if (i == emf::NULL_BRUSH) s.brush = nullBrush();
-        else if (i == emf::WHITE_PEN) s.pen = penOf(Qt::white);
-        else if (i == emf::BLACK_PEN) s.pen = LogPen{};
-        else if (i == emf::NULL_PEN) s.pen = nullPen();
-        else if (i == emf::DC_BRUSH) s.brush = LogBrush{};
-        else if (i == emf::DC_PEN) s.pen = LogPen{};
-        else if (i >= 10 && i <= 17) s.font = LogFont{};
+        if (i <= emf::BLACK_BRUSH)
+            s.brush = solidBrush(QColor(grays[i], grays[i], grays[i]));
+        else if (i == emf::NULL_BRUSH)
+            s.brush = nullBrush();
+        else if (i == emf::WHITE_PEN)
+            s.pen = penOf(Qt::white);
+        else if (i == emf::BLACK_PEN)
+            s.pen = LogPen{};
+        else if (i == emf::NULL_PEN)
+            s.pen = nullPen();
+        else if (i == emf::DC_BRUSH)
+            s.brush = LogBrush{};
+        else if (i == emf::DC_PEN)
+            s.pen = LogPen{};
+        else if (i >= 10 && i <= 17)
+            s.font = LogFont{};
     }
     void remove(uint32_t index) {
         if (Object* o = slot(index, false)) *o = Object{};
@@ -252,21 +273,32 @@ public:
         if (!p.Visible) return p;
         p.Color = s.pen.color;
         const double k = lengthScale();
-        p.Width = s.pen.width > 0 ? s.pen.width * k : 0;
+        p.Width = s.pen.width > 0 ? std::min(s.pen.width * k, 1e6) : 0;
+        if (!std::isfinite(p.Width)) p.Width = 0;
         p.Style = s.pen.style & PS_STYLE_MASK;
         if (p.Width > 1.5 && p.Style != PS_USERSTYLE && !(s.pen.style & PS_GEOMETRIC))
             p.Style = PS_SOLID; // wide cosmetic-style pens draw solid
         for (double d : s.pen.dashes)
-            p.Dashes.push_back(d * k);
+            p.Dashes.push_back(std::isfinite(d * k) ? std::min(d * k, 1e6) : 1);
         switch (s.pen.style & PS_ENDCAP_MASK) {
-        case PS_ENDCAP_SQUARE: p.Cap = Qt::SquareCap; break;
-        case PS_ENDCAP_FLAT: p.Cap = Qt::FlatCap; break;
-        default: p.Cap = Qt::RoundCap;
+        case PS_ENDCAP_SQUARE:
+            p.Cap = Qt::SquareCap;
+            break;
+        case PS_ENDCAP_FLAT:
+            p.Cap = Qt::FlatCap;
+            break;
+        default:
+            p.Cap = Qt::RoundCap;
         }
         switch (s.pen.style & PS_JOIN_MASK) {
-        case PS_JOIN_BEVEL: p.Join = Qt::BevelJoin; break;
-        case PS_JOIN_MITER: p.Join = Qt::MiterJoin; break;
-        default: p.Join = Qt::RoundJoin;
+        case PS_JOIN_BEVEL:
+            p.Join = Qt::BevelJoin;
+            break;
+        case PS_JOIN_MITER:
+            p.Join = Qt::MiterJoin;
+            break;
+        default:
+            p.Join = Qt::RoundJoin;
         }
         p.MiterLimit = s.miter;
         return p;
@@ -311,8 +343,10 @@ public:
             QPainterPath dev = xf().map(p);
             target_->Shape(dev, devPen(true), NoBrush(), bk());
         }
-        if (!bezier) s.pos = pts.back();
-        else if (pts.size() >= 3) s.pos = pts[pts.size() / 3 * 3 - 1];
+        if (!bezier)
+            s.pos = pts.back();
+        else if (pts.size() >= 3)
+            s.pos = pts[pts.size() / 3 * 3 - 1];
     }
     static void appendTo(QPainterPath& p, const std::vector<QPointF>& pts, bool bezier,
                          const QTransform& t) {
@@ -380,12 +414,23 @@ public:
     void combineClip(const QRegion& r, uint32_t mode) {
         const QRegion cur = s.clip.value_or(QRegion(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21));
         switch (mode) {
-        case RGN_AND: s.clip = cur.intersected(r); break;
-        case RGN_OR: s.clip = cur.united(r); break;
-        case RGN_XOR: s.clip = cur.xored(r); break;
-        case RGN_DIFF: s.clip = cur.subtracted(r); break;
-        case RGN_COPY: s.clip = r; break;
-        default: return;
+        case RGN_AND:
+            s.clip = cur.intersected(r);
+            break;
+        case RGN_OR:
+            s.clip = cur.united(r);
+            break;
+        case RGN_XOR:
+            s.clip = cur.xored(r);
+            break;
+        case RGN_DIFF:
+            s.clip = cur.subtracted(r);
+            break;
+        case RGN_COPY:
+            s.clip = r;
+            break;
+        default:
+            return;
         }
         pushClip();
     }
@@ -447,11 +492,16 @@ public:
         double angle = std::atan2(t.m12(), t.m11()) * 180 / M_PI - s.font.escapement / 10.0;
         const double w = fm.horizontalAdvance(str);
         double dx = 0, dy = 0;
-        if ((s.textAlign & TA_HMASK) == TA_CENTER) dx = -w / 2;
-        else if ((s.textAlign & TA_HMASK) == TA_RIGHT) dx = -w;
-        if ((s.textAlign & TA_VMASK) == TA_BASELINE) dy = 0;
-        else if ((s.textAlign & TA_VMASK) == TA_BOTTOM) dy = -fm.descent();
-        else dy = fm.ascent();
+        if ((s.textAlign & TA_HMASK) == TA_CENTER)
+            dx = -w / 2;
+        else if ((s.textAlign & TA_HMASK) == TA_RIGHT)
+            dx = -w;
+        if ((s.textAlign & TA_VMASK) == TA_BASELINE)
+            dy = 0;
+        else if ((s.textAlign & TA_VMASK) == TA_BOTTOM)
+            dy = -fm.descent();
+        else
+            dy = fm.ascent();
         const double a = angle * M_PI / 180;
         const QPointF start = origin + QPointF(dx * std::cos(a) - dy * std::sin(a),
                                                dx * std::sin(a) + dy * std::cos(a));
@@ -470,8 +520,9 @@ public:
         const QRect s2 = src.toRect().normalized().intersected(img.rect());
         if (s2.isEmpty()) return;
         const QImage part = img.copy(s2);
-        QTransform m = QTransform::fromScale(dest.width() / src.width() * (src.width() < 0 ? -1 : 1),
-                                             dest.height() / src.height() * (src.height() < 0 ? -1 : 1));
+        QTransform m =
+            QTransform::fromScale(dest.width() / src.width() * (src.width() < 0 ? -1 : 1),
+                                  dest.height() / src.height() * (src.height() < 0 ? -1 : 1));
         m = m * QTransform::fromTranslate(dest.x(), dest.y()) * xf();
         target_->Image(m, part);
     }
@@ -608,7 +659,8 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
         off += size;
         if (off == size && type != emf::HEADER) fail("en-tête manquant");
         switch (type) {
-        case emf::EOF_: return;
+        case emf::EOF_:
+            return;
         case emf::POLYBEZIER:
         case emf::POLYBEZIER16:
         case emf::POLYGON:
@@ -653,8 +705,8 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             for (uint32_t i = 0; i < polys; ++i) {
                 const uint32_t n = r.u32(32 + size_t(i) * 4);
                 for (uint32_t k = 0; k < n; ++k, o += each) {
-                    const QPointF q = small ? QPointF(r.i16(o), r.i16(o + 2))
-                                            : QPointF(r.i32(o), r.i32(o + 4));
+                    const QPointF q =
+                        small ? QPointF(r.i16(o), r.i16(o + 2)) : QPointF(r.i32(o), r.i32(o + 4));
                     k == 0 ? p.moveTo(q) : p.lineTo(q);
                 }
                 if (closed && n) p.closeSubpath();
@@ -662,10 +714,18 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             dc.shape(p, closed, true);
             break;
         }
-        case emf::SETWINDOWEXTEX: dc.setWindowExt(r.i32(8), r.i32(12)); break;
-        case emf::SETWINDOWORGEX: dc.s.winOrg = QPointF(r.i32(8), r.i32(12)); break;
-        case emf::SETVIEWPORTEXTEX: dc.setViewportExt(r.i32(8), r.i32(12)); break;
-        case emf::SETVIEWPORTORGEX: dc.s.vpOrg = QPointF(r.i32(8), r.i32(12)); break;
+        case emf::SETWINDOWEXTEX:
+            dc.setWindowExt(r.i32(8), r.i32(12));
+            break;
+        case emf::SETWINDOWORGEX:
+            dc.s.winOrg = QPointF(r.i32(8), r.i32(12));
+            break;
+        case emf::SETVIEWPORTEXTEX:
+            dc.setViewportExt(r.i32(8), r.i32(12));
+            break;
+        case emf::SETVIEWPORTORGEX:
+            dc.s.vpOrg = QPointF(r.i32(8), r.i32(12));
+            break;
         case emf::SCALEVIEWPORTEXTEX:
         case emf::SCALEWINDOWEXTEX: {
             const double xn = r.i32(8), xd = r.i32(12), yn = r.i32(16), yd = r.i32(20);
@@ -689,33 +749,57 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             if (m >= MM_TEXT && m <= MM_ANISOTROPIC) dc.s.mapMode = m;
             break;
         }
-        case emf::SETBKMODE: dc.s.bkOpaque = r.u32(8) == OPAQUE; break;
+        case emf::SETBKMODE:
+            dc.s.bkOpaque = r.u32(8) == OPAQUE;
+            break;
         case emf::SETPOLYFILLMODE:
             dc.s.fillRule = r.u32(8) == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
             break;
-        case emf::SETTEXTALIGN: dc.s.textAlign = r.u32(8); break;
-        case emf::SETTEXTCOLOR: dc.s.textColor = colorRef(r.u32(8)); break;
-        case emf::SETBKCOLOR: dc.s.bkColor = colorRef(r.u32(8)); break;
-        case emf::MOVETOEX: dc.moveTo(QPointF(r.i32(8), r.i32(12))); break;
-        case emf::LINETO: dc.lineTo({QPointF(r.i32(8), r.i32(12))}, false); break;
+        case emf::SETTEXTALIGN:
+            dc.s.textAlign = r.u32(8);
+            break;
+        case emf::SETTEXTCOLOR:
+            dc.s.textColor = colorRef(r.u32(8));
+            break;
+        case emf::SETBKCOLOR:
+            dc.s.bkColor = colorRef(r.u32(8));
+            break;
+        case emf::MOVETOEX:
+            dc.moveTo(QPointF(r.i32(8), r.i32(12)));
+            break;
+        case emf::LINETO:
+            dc.lineTo({QPointF(r.i32(8), r.i32(12))}, false);
+            break;
         case emf::EXCLUDECLIPRECT:
         case emf::INTERSECTCLIPRECT:
             dc.intersectClipRect(boxOf(r, 8), type == emf::EXCLUDECLIPRECT);
             break;
-        case emf::SAVEDC: dc.saveDc(); break;
-        case emf::RESTOREDC: dc.restoreDc(r.i32(8)); break;
+        case emf::SAVEDC:
+            dc.saveDc();
+            break;
+        case emf::RESTOREDC:
+            dc.restoreDc(r.i32(8));
+            break;
         case emf::SETWORLDTRANSFORM:
         case emf::MODIFYWORLDTRANSFORM: {
             const QTransform x(r.f32(8), r.f32(12), r.f32(16), r.f32(20), r.f32(24), r.f32(28));
             const uint32_t mode = type == emf::SETWORLDTRANSFORM ? MWT_SET : r.u32(32);
-            if (mode == MWT_IDENTITY) dc.s.world = QTransform();
-            else if (mode == MWT_LEFTMULTIPLY) dc.s.world = x * dc.s.world;
-            else if (mode == MWT_RIGHTMULTIPLY) dc.s.world = dc.s.world * x;
-            else if (mode == MWT_SET) dc.s.world = x;
+            if (mode == MWT_IDENTITY)
+                dc.s.world = QTransform();
+            else if (mode == MWT_LEFTMULTIPLY)
+                dc.s.world = x * dc.s.world;
+            else if (mode == MWT_RIGHTMULTIPLY)
+                dc.s.world = dc.s.world * x;
+            else if (mode == MWT_SET)
+                dc.s.world = x;
             break;
         }
-        case emf::SELECTOBJECT: dc.select(r.u32(8)); break;
-        case emf::DELETEOBJECT: dc.remove(r.u32(8)); break;
+        case emf::SELECTOBJECT:
+            dc.select(r.u32(8));
+            break;
+        case emf::DELETEOBJECT:
+            dc.remove(r.u32(8));
+            break;
         case emf::CREATEPEN: {
             Object* o = dc.slot(r.u32(8), true);
             LogPen pen;
@@ -766,7 +850,8 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             f.italic = r.u8(32), f.underline = r.u8(33), f.strike = r.u8(34);
             const uint8_t* face = r.at(40, 64);
             uint32_t len = 0;
-            while (len < 32 && (face[2 * len] | face[2 * len + 1])) ++len;
+            while (len < 32 && (face[2 * len] | face[2 * len + 1]))
+                ++len;
             f.face = utf16(face, len);
             if (o) o->kind = Object::Font, o->font = f;
             break;
@@ -776,9 +861,12 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
         case emf::ROUNDRECT: {
             const QRectF box = boxOf(r, 8);
             QPainterPath p;
-            if (type == emf::RECTANGLE) p.addRect(box);
-            else if (type == emf::ELLIPSE) p.addEllipse(box);
-            else p.addRoundedRect(box, std::abs(r.i32(24)) / 2.0, std::abs(r.i32(28)) / 2.0);
+            if (type == emf::RECTANGLE)
+                p.addRect(box);
+            else if (type == emf::ELLIPSE)
+                p.addEllipse(box);
+            else
+                p.addRoundedRect(box, std::abs(r.i32(24)) / 2.0, std::abs(r.i32(28)) / 2.0);
             dc.shape(p, true, true);
             break;
         }
@@ -810,21 +898,43 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             dc.shape(p, type != emf::ARC, true);
             break;
         }
-        case emf::SETARCDIRECTION: dc.s.clockwise = r.u32(8) == AD_CLOCKWISE; break;
-        case emf::SETMITERLIMIT: dc.s.miter = std::clamp<double>(r.u32(8), 1, 1000); break;
-        case emf::BEGINPATH: dc.beginPath(); break;
-        case emf::ENDPATH: dc.endPath(); break;
-        case emf::CLOSEFIGURE: dc.closeFigure(); break;
-        case emf::FILLPATH: dc.drawPath(true, false); break;
-        case emf::STROKEPATH: dc.drawPath(false, true); break;
-        case emf::STROKEANDFILLPATH: dc.drawPath(true, true); break;
-        case emf::FLATTENPATH: dc.flattenPath(); break;
-        case emf::WIDENPATH: dc.widenPath(); break;
+        case emf::SETARCDIRECTION:
+            dc.s.clockwise = r.u32(8) == AD_CLOCKWISE;
+            break;
+        case emf::SETMITERLIMIT:
+            dc.s.miter = std::clamp<double>(r.u32(8), 1, 1000);
+            break;
+        case emf::BEGINPATH:
+            dc.beginPath();
+            break;
+        case emf::ENDPATH:
+            dc.endPath();
+            break;
+        case emf::CLOSEFIGURE:
+            dc.closeFigure();
+            break;
+        case emf::FILLPATH:
+            dc.drawPath(true, false);
+            break;
+        case emf::STROKEPATH:
+            dc.drawPath(false, true);
+            break;
+        case emf::STROKEANDFILLPATH:
+            dc.drawPath(true, true);
+            break;
+        case emf::FLATTENPATH:
+            dc.flattenPath();
+            break;
+        case emf::WIDENPATH:
+            dc.widenPath();
+            break;
         case emf::ABORTPATH:
             dc.inPath = false;
             dc.path = QPainterPath();
             break;
-        case emf::SELECTCLIPPATH: dc.selectClipPath(r.u32(8)); break;
+        case emf::SELECTCLIPPATH:
+            dc.selectClipPath(r.u32(8));
+            break;
         case emf::EXTSELECTCLIPRGN: {
             const uint32_t cb = r.u32(8), mode = r.u32(12);
             r.need(16 + uint64_t(cb));
@@ -890,7 +1000,8 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
                 for (int y = 0; y < img.height(); ++y) {
                     QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
                     for (int x = 0; x < img.width(); ++x)
-                        line[x] = (line[x] & 0xFFFFFF) | uint32_t(qAlpha(line[x]) * constant / 255) << 24;
+                        line[x] = (line[x] & 0xFFFFFF) | uint32_t(qAlpha(line[x]) * constant / 255)
+                                                             << 24;
                 }
             }
             // Blit sources count rows from the top, whatever the bitmap's order.
@@ -915,7 +1026,8 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             dc.image(img, QRectF(r.i32(44), r.i32(48), sw, sh), dest);
             break;
         }
-        default: break; // records we do not draw are skipped by their size
+        default:
+            break; // records we do not draw are skipped by their size
         }
     }
 }
@@ -992,7 +1104,8 @@ void playWmf(std::span<const uint8_t> bytes, TPlayTarget* target, QRectF* frameO
             return nullptr;
         };
         switch (fn) {
-        case wmf::EOF_: return;
+        case wmf::EOF_:
+            return;
         case wmf::SETWINDOWORG:
             dc.s.winOrg = pt(6);
             org = dc.s.winOrg;
@@ -1004,18 +1117,35 @@ void playWmf(std::span<const uint8_t> bytes, TPlayTarget* target, QRectF* frameO
             break;
         case wmf::SETVIEWPORTORG:
         case wmf::SETVIEWPORTEXT:
-        case wmf::SETMAPMODE: break; // the frame decides the mapping
-        case wmf::SETBKCOLOR: dc.s.bkColor = colorRef(r.u32(6)); break;
-        case wmf::SETTEXTCOLOR: dc.s.textColor = colorRef(r.u32(6)); break;
-        case wmf::SETBKMODE: dc.s.bkOpaque = r.u16(6) == OPAQUE; break;
+        case wmf::SETMAPMODE:
+            break; // the frame decides the mapping
+        case wmf::SETBKCOLOR:
+            dc.s.bkColor = colorRef(r.u32(6));
+            break;
+        case wmf::SETTEXTCOLOR:
+            dc.s.textColor = colorRef(r.u32(6));
+            break;
+        case wmf::SETBKMODE:
+            dc.s.bkOpaque = r.u16(6) == OPAQUE;
+            break;
         case wmf::SETPOLYFILLMODE:
             dc.s.fillRule = r.u16(6) == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
             break;
-        case wmf::SETTEXTALIGN: dc.s.textAlign = r.u16(6); break;
-        case wmf::SAVEDC: dc.saveDc(); break;
-        case wmf::RESTOREDC: dc.restoreDc(r.i16(6)); break;
-        case wmf::MOVETO: dc.moveTo(pt(6)); break;
-        case wmf::LINETO: dc.lineTo({pt(6)}, false); break;
+        case wmf::SETTEXTALIGN:
+            dc.s.textAlign = r.u16(6);
+            break;
+        case wmf::SAVEDC:
+            dc.saveDc();
+            break;
+        case wmf::RESTOREDC:
+            dc.restoreDc(r.i16(6));
+            break;
+        case wmf::MOVETO:
+            dc.moveTo(pt(6));
+            break;
+        case wmf::LINETO:
+            dc.lineTo({pt(6)}, false);
+            break;
         case wmf::INTERSECTCLIPRECT:
         case wmf::EXCLUDECLIPRECT:
             dc.intersectClipRect(box(6), fn == wmf::EXCLUDECLIPRECT);
@@ -1113,8 +1243,12 @@ void playWmf(std::span<const uint8_t> bytes, TPlayTarget* target, QRectF* frameO
             break;
         }
         // The file counts objects from 0; our table keeps slot 0 free.
-        case wmf::SELECTOBJECT: dc.select(uint32_t(r.u16(6)) + 1); break;
-        case wmf::DELETEOBJECT: dc.remove(uint32_t(r.u16(6)) + 1); break;
+        case wmf::SELECTOBJECT:
+            dc.select(uint32_t(r.u16(6)) + 1);
+            break;
+        case wmf::DELETEOBJECT:
+            dc.remove(uint32_t(r.u16(6)) + 1);
+            break;
         case wmf::TEXTOUT: {
             const uint16_t n = r.u16(6);
             const size_t padded = (size_t(n) + 1) / 2 * 2;
@@ -1165,7 +1299,8 @@ void playWmf(std::span<const uint8_t> bytes, TPlayTarget* target, QRectF* frameO
             dc.image(img, QRectF(sx, sy, sw, sh), QRectF(dx, dy, dw, dh));
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     if (frameOut && !w.placeable) {
@@ -1183,7 +1318,8 @@ TMetafileFacts ReadMetafileFacts(std::span<const uint8_t> bytes) {
         const WmfLayout w = wmfLayout(bytes);
         TMetafileFacts f;
         f.Enhanced = false;
-        f.Frame = QRectF(w.box.topLeft(), QSizeF(w.box.width() - 1, w.box.height() - 1)).normalized();
+        f.Frame =
+            QRectF(w.box.topLeft(), QSizeF(w.box.width() - 1, w.box.height() - 1)).normalized();
         if (f.Frame.isEmpty()) fail("dimensions nulles");
         f.Width = MulDiv(int(f.Frame.width()), 96, w.inch);
         f.Height = MulDiv(int(f.Frame.height()), 96, w.inch);

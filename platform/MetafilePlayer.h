@@ -24,8 +24,8 @@ struct TMetafileFacts {
 struct TPlayPen {
     bool Visible = true;
     QColor Color = Qt::black;
-    double Width = 0; // device units; 0 is a one-pixel hairline
-    uint32_t Style = 0; // PS_SOLID ... PS_INSIDEFRAME, PS_USERSTYLE
+    double Width = 0;           // device units; 0 is a one-pixel hairline
+    uint32_t Style = 0;         // PS_SOLID ... PS_INSIDEFRAME, PS_USERSTYLE
     std::vector<double> Dashes; // device units, for PS_USERSTYLE
     Qt::PenCapStyle Cap = Qt::RoundCap;
     Qt::PenJoinStyle Join = Qt::RoundJoin;
@@ -82,8 +82,7 @@ void PlayMetafile(std::span<const uint8_t> bytes, TPlayTarget* target);
 // Targets.
 // Draws on a painter through deviceToOutput; the painter's clip at the call
 // stays in force.
-std::unique_ptr<TPlayTarget> MakePainterTarget(QPainter& painter,
-                                               const QTransform& deviceToOutput);
+std::unique_ptr<TPlayTarget> MakePainterTarget(QPainter& painter, const QTransform& deviceToOutput);
 
 // Writers that receive playback: each returns the finished file.
 // A placeable Windows metafile of frame (device units, 96 per inch).

@@ -16,23 +16,35 @@ namespace {
 
 Qt::PenStyle qtDash(uint32_t style) {
     switch (style) {
-    case PS_DASH: return Qt::DashLine;
-    case PS_DOT: return Qt::DotLine;
-    case PS_DASHDOT: return Qt::DashDotLine;
-    case PS_DASHDOTDOT: return Qt::DashDotDotLine;
-    default: return Qt::SolidLine;
+    case PS_DASH:
+        return Qt::DashLine;
+    case PS_DOT:
+        return Qt::DotLine;
+    case PS_DASHDOT:
+        return Qt::DashDotLine;
+    case PS_DASHDOTDOT:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
     }
 }
 
 Qt::BrushStyle qtHatch(int hatch) {
     switch (hatch) {
-    case HS_HORIZONTAL: return Qt::HorPattern;
-    case HS_VERTICAL: return Qt::VerPattern;
-    case HS_FDIAGONAL: return Qt::FDiagPattern;
-    case HS_BDIAGONAL: return Qt::BDiagPattern;
-    case HS_CROSS: return Qt::CrossPattern;
-    case HS_DIAGCROSS: return Qt::DiagCrossPattern;
-    default: return Qt::SolidPattern;
+    case HS_HORIZONTAL:
+        return Qt::HorPattern;
+    case HS_VERTICAL:
+        return Qt::VerPattern;
+    case HS_FDIAGONAL:
+        return Qt::FDiagPattern;
+    case HS_BDIAGONAL:
+        return Qt::BDiagPattern;
+    case HS_CROSS:
+        return Qt::CrossPattern;
+    case HS_DIAGCROSS:
+        return Qt::DiagCrossPattern;
+    default:
+        return Qt::SolidPattern;
     }
 }
 
@@ -96,8 +108,10 @@ public:
     }
     void SetClip(const std::optional<QPainterPath>& clip) override {
         p_.resetTransform();
-        if (hadClip_) p_.setClipPath(baseClip_);
-        else p_.setClipping(false);
+        if (hadClip_)
+            p_.setClipPath(baseClip_);
+        else
+            p_.setClipping(false);
         if (clip) {
             p_.setTransform(d2o_);
             p_.setClipPath(*clip, hadClip_ ? Qt::IntersectClip : Qt::ReplaceClip);
@@ -193,8 +207,10 @@ public:
         picture(r.toAlignedRect(), flat);
     }
     void SetClip(const std::optional<QPainterPath>& clip) override {
-        if (clip) clip_ = toOut_.map(*clip);
-        else clip_.reset();
+        if (clip)
+            clip_ = toOut_.map(*clip);
+        else
+            clip_.reset();
     }
 
 protected:
@@ -213,8 +229,7 @@ protected:
     }
     virtual void fillPolys(const std::vector<std::vector<TPoint>>& polys, const TPlayBrush& b,
                            bool winding) = 0;
-    virtual void strokePolys(const std::vector<std::vector<TPoint>>& polys,
-                             const TPlayPen& p) = 0;
+    virtual void strokePolys(const std::vector<std::vector<TPoint>>& polys, const TPlayPen& p) = 0;
     virtual void picture(const QRect& r, const QImage& rgb) = 0;
 
     static uint32_t colorRef(QColor c) {
@@ -231,8 +246,8 @@ protected:
 class WmfTarget : public FlatTarget {
 public:
     WmfTarget(const QRectF& frame, int inch, double scale)
-        : FlatTarget(frame, scale), inch_(inch),
-          w_(int(std::lround(frame.width() * scale))), h_(int(std::lround(frame.height() * scale))) {
+        : FlatTarget(frame, scale), inch_(inch), w_(int(std::lround(frame.width() * scale))),
+          h_(int(std::lround(frame.height() * scale))) {
         rec(wmf::SETWINDOWORG).s16(0).s16(0);
         rec(wmf::SETWINDOWEXT).s16(int16_t(h_)).s16(int16_t(w_));
         rec(wmf::SETBKMODE).u16(TRANSPARENT).u16(0);
@@ -297,7 +312,8 @@ protected:
     // Pen and brush are created when they change; the old one is deleted
     // once the new one is selected.
     void usePen(uint16_t style, int width, uint32_t color) {
-        const uint64_t key = uint64_t(style) << 56 | uint64_t(uint32_t(width) & 0xFFFFFF) << 32 | color;
+        const uint64_t key =
+            uint64_t(style) << 56 | uint64_t(uint32_t(width) & 0xFFFFFF) << 32 | color;
         if (pen_ >= 0 && key == penKey_) return;
         const int slot = create();
         rec(wmf::CREATEPENINDIRECT).u16(style).s16(int16_t(width)).s16(0).u32(color);
@@ -387,7 +403,13 @@ protected:
         rr.u32(SRCCOPY).u16(DIB_RGB_COLORS);
         rr.s16(int16_t(h)).s16(int16_t(w)).s16(0).s16(0);
         rr.s16(int16_t(r.height())).s16(int16_t(r.width())).s16(int16_t(r.y())).s16(int16_t(r.x()));
-        rr.u32(40).u32(uint32_t(w)).u32(uint32_t(h)).u16(1).u16(24).u32(0).u32(stride * uint32_t(h));
+        rr.u32(40)
+            .u32(uint32_t(w))
+            .u32(uint32_t(h))
+            .u16(1)
+            .u16(24)
+            .u32(0)
+            .u32(stride * uint32_t(h));
         rr.u32(3780).u32(3780).u32(0).u32(0);
         auto& b = recs_.back();
         for (int y = h - 1; y >= 0; --y) {
@@ -427,8 +449,9 @@ protected:
                    bool winding) override {
         if (polys.empty()) return;
         out_.SelectStock(emf::NULL_PEN);
-        const uint32_t h = out_.CreateBrush(b.Hatch >= 0 ? BS_HATCHED : BS_SOLID,
-                                            TColor(colorRef(b.Color)), uint32_t(std::max(0, b.Hatch)));
+        const uint32_t h =
+            out_.CreateBrush(b.Hatch >= 0 ? BS_HATCHED : BS_SOLID, TColor(colorRef(b.Color)),
+                             uint32_t(std::max(0, b.Hatch)));
         out_.SelectObject(h);
         out_.SetPolyFillMode(winding ? WINDING : ALTERNATE);
         out_.PolyPolygon(polys);
@@ -440,10 +463,13 @@ protected:
         std::vector<uint32_t> dashes;
         for (double d : p.Dashes)
             dashes.push_back(uint32_t(std::lround(std::max(1.0, d))));
-        const uint32_t style =
-            (p.Style == PS_USERSTYLE ? PS_SOLID : p.Style) |
-            (p.Cap == Qt::FlatCap ? PS_ENDCAP_FLAT : p.Cap == Qt::SquareCap ? PS_ENDCAP_SQUARE : 0) |
-            (p.Join == Qt::MiterJoin ? PS_JOIN_MITER : p.Join == Qt::BevelJoin ? PS_JOIN_BEVEL : 0);
+        const uint32_t style = (p.Style == PS_USERSTYLE ? PS_SOLID : p.Style) |
+                               (p.Cap == Qt::FlatCap     ? PS_ENDCAP_FLAT
+                                : p.Cap == Qt::SquareCap ? PS_ENDCAP_SQUARE
+                                                         : 0) |
+                               (p.Join == Qt::MiterJoin   ? PS_JOIN_MITER
+                                : p.Join == Qt::BevelJoin ? PS_JOIN_BEVEL
+                                                          : 0);
         const uint32_t h = p.Width > 0
                                ? out_.ExtCreatePen(style, int(std::lround(p.Width)),
                                                    TColor(colorRef(p.Color)), dashes)

@@ -41,6 +41,13 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     return count;
 }
 
+std::vector<uint8_t> ReadRemainingBytes(TStream& stream) {
+    int64_t left = stream.Size() - stream.Position();
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(0, left)));
+    stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return bytes;
+}
+
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
     if (count <= 0 || pos_ >= Size())
         return 0;

@@ -52,6 +52,9 @@ public:
     int64_t CopyFrom(TStream& source, int64_t count);
 };
 
+// Everything from the stream's position to its end.
+std::vector<uint8_t> ReadRemainingBytes(TStream& stream);
+
 class TMemoryStream : public TStream {
 public:
     int64_t Read(void* buffer, int64_t count) override;

@@ -168,7 +168,7 @@ TEST(BlockDrawer, PushAndPopRestoreTheFrame) {
         d.Pop();
         FAIL() << "no error";
     } catch (const EListError& e) {
-        EXPECT_EQ(e.Message, "Index de liste hors limites (-1)");
+        EXPECT_EQ(e.Message, "Indice de liste hors limites (-1)");
     }
     EXPECT_EQ(d.BlockRect, Rect(1, 2, 3, 4)); // a failed pop changes nothing
 }

@@ -622,6 +622,22 @@ TEST(DiagramGroups, SelectingAMemberSelectsTheWholeGroupInASecondBracket) {
     EXPECT_EQ(f.diagram->SelectedCount(), 0);
 }
 
+TEST(DiagramGroups, GroupSelectionNeedsTwoUngroupedControls) {
+    TTestForm f;
+    f.diagram->SetSelectionMode(slmGroup);
+    TTestBlock* a = f.block(Rect(0, 0, 10, 10));
+    TTestLine* l = f.line({{0, 0}, {5, 5}});
+    a->SetSelected(true);
+    EXPECT_FALSE(f.diagram->IsGroupSelection());
+    EXPECT_FALSE(a->IsGrouped());
+    l->SetSelected(true);
+    EXPECT_TRUE(f.diagram->IsGroupSelection());
+    EXPECT_TRUE(a->IsGrouped());
+    EXPECT_EQ(f.diagram->SelectedBlockCount(), 1);
+    f.diagram->SetSelectionMode(slmMultiple);
+    EXPECT_FALSE(f.diagram->IsGroupSelection());
+}
+
 TEST(DiagramGroups, NestedGroupsFollowTheOutermost) {
     TTestForm f;
     TFakeGroup* outer = addGroup(f);

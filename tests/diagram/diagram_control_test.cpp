@@ -5,6 +5,9 @@
 #include <limits>
 
 #include "DiagramFixtures.h"
+#include "diagram/GdipClasses.h"
+#include "platform/GdiPlus.h"
+#include "platform/RecordingCanvas.h"
 
 using Log = std::vector<std::string>;
 
@@ -277,4 +280,61 @@ TEST(DiagramControl, PublishedPropertiesOfBlocksWithTheirStoredRules) {
     EXPECT_EQ(c.Font()->Name(), "Serif");
     EXPECT_EQ(c.Restrictions(), b.Restrictions());
     EXPECT_EQ(c.Cursor(), crHandPoint);
+}
+
+namespace {
+// Notes what it sees while painting; throws when told to.
+class TPaintProbe : public TTestBlock {
+public:
+    gp::Graphics* seen = nullptr;
+    TCanvas* drawerCanvas = nullptr;
+    TRect clip;
+    bool fail = false;
+    void Paint(TCanvas& canvas, const TRect& r) override {
+        seen = GPDrawer().Canvas()->GetGraphics();
+        drawerCanvas = Drawer().Canvas;
+        clip = r;
+        canvas.Rectangle(r.Left, r.Top, r.Right, r.Bottom);
+        if (fail) throw Exception("échec");
+    }
+};
+} // namespace
+
+TEST(DiagramControl, PaintControlLendsTheGraphicsOnlyWhilePainting) {
+    TPaintProbe b;
+    EXPECT_EQ(b.GPDrawer().GetSourceRect(), FloatRect(0, 0, 100, 100));
+    TRecordingCanvas canvas(40, 40);
+    gp::Graphics graphics(canvas);
+    b.PaintControl(canvas, Rect(1, 2, 30, 40), &graphics);
+    EXPECT_EQ(b.seen, &graphics);
+    EXPECT_EQ(b.drawerCanvas, &canvas);
+    EXPECT_EQ(b.clip, Rect(1, 2, 30, 40));
+    EXPECT_EQ(canvas.Calls().size(), 1u);
+    EXPECT_NE(b.GPDrawer().Canvas()->GetGraphics(), &graphics);
+
+    b.fail = true;
+    EXPECT_THROW(b.PaintControl(canvas, Rect(0, 0, 5, 5), &graphics), Exception);
+    EXPECT_NE(b.GPDrawer().Canvas()->GetGraphics(), &graphics);
+}
+
+TEST(DiagramControl, LinkNotificationsReachTheElementThenTheCanvas) {
+    TTestForm f;
+    TTestBlock* b = f.block(Rect(0, 0, 10, 10));
+    Log log;
+    b->OnLinkAdded = [&](TObject* s, TCustomDiagramLine*, TLinkPoint*) {
+        log.push_back(std::string("element added ") + (s == b ? "self" : "?"));
+    };
+    b->OnLinkRemoved = [&](TObject*, TCustomDiagramLine*, TLinkPoint*) {
+        log.push_back("element removed");
+    };
+    f.diagram->OnLinkAdded = [&](TObject*, TDiagramControl* c, TCustomDiagramLine*, TLinkPoint*) {
+        log.push_back(std::string("canvas added ") + (c == b ? "block" : "?"));
+    };
+    f.diagram->OnLinkRemoved = [&](TObject*, TDiagramControl*, TCustomDiagramLine*, TLinkPoint*) {
+        log.push_back("canvas removed");
+    };
+    b->LinkAdded(nullptr, nullptr);
+    b->LinkRemoved(nullptr, nullptr);
+    EXPECT_EQ(log, (Log{"element added self", "canvas added block", "element removed",
+                        "canvas removed"}));
 }

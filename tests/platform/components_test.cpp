@@ -184,7 +184,7 @@ TEST(Collection, OwnsItemsAndKeepsTheirOrder) {
 
     for (int bad : {-1, 3})
         EXPECT_EQ(MessageOf([&] { points.Items(bad); }),
-                  "Index de liste hors limites (" + std::to_string(bad) + ")");
+                  "Indice de liste hors limites (" + std::to_string(bad) + ")");
     EXPECT_THROW(points.Delete(3), EListError);
     EXPECT_THROW(points.Insert(5), EListError);
 

@@ -88,7 +88,7 @@ TEST(StringList, TextJoinsWithCrLfAndSplitsAnyBreak) {
     try {
         list.Delete(-1);
     } catch (const EListError& e) {
-        EXPECT_EQ(e.Message, "Index de liste hors limites (-1)");
+        EXPECT_EQ(e.Message, "Indice de liste hors limites (-1)");
     }
 }
 

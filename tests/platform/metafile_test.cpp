@@ -76,7 +76,10 @@ TEST(MetafilePlayer, RecordsDrawWhereGdiWouldPutThem) {
         return TXForm{m11, m12, m21, m22, dx, dy};
     };
     const std::vector<PlayCase> cases = {
-        {"rectangle", [](TEmfWriter& w) { w.Rectangle({10, 10, 50, 50}); },
+        {"rectangle",
+         [](TEmfWriter& w) {
+             w.Rectangle({10, 10, 50, 50});
+         },
          {{30, 30, clRed}, {60, 60, clWhite}, {5, 5, clWhite}}},
         {"world transform moves",
          [&](TEmfWriter& w) {
@@ -184,14 +187,19 @@ TEST(MetafilePlayer, RecordsDrawWhereGdiWouldPutThem) {
          },
          {{30, 30, clRed}, {70, 30, clRed}, {95, 95, clWhite}, {88, 88, clWhite}}},
         {"pie counter-clockwise from the right to the top",
-         [](TEmfWriter& w) { w.Pie({10, 10, 90, 90}, {90, 50}, {50, 10}); },
+         [](TEmfWriter& w) {
+             w.Pie({10, 10, 90, 90}, {90, 50}, {50, 10});
+         },
          {{65, 35, clRed}, {35, 65, clWhite}, {35, 35, clWhite}}},
         {"polypolygon",
          [](TEmfWriter& w) {
              w.PolyPolygon({{{5, 5}, {30, 5}, {30, 30}, {5, 30}}, {{60, 60}, {95, 60}, {95, 95}}});
          },
          {{15, 15, clRed}, {88, 70, clRed}, {45, 45, clWhite}}},
-        {"pattern fill of a rectangle", [](TEmfWriter& w) { w.PatBlt({0, 50, 100, 100}); },
+        {"pattern fill of a rectangle",
+         [](TEmfWriter& w) {
+             w.PatBlt({0, 50, 100, 100});
+         },
          {{50, 75, clRed}, {50, 25, clWhite}}},
     };
     for (const PlayCase& c : cases) {
@@ -205,7 +213,8 @@ TEST(MetafilePlayer, StretchesTheFrameIntoTheRectangle) {
     const Bytes bytes = picture([](TEmfWriter& w) { w.Rectangle({0, 0, 50, 50}); });
     TBitmap bmp(300, 200);
     play(bytes, bmp, {100, 0, 300, 200}); // 2 x 2: the red square is 100..200 x 0..100
-    expectProbes(bmp, {{150, 50, clRed}, {90, 50, clWhite}, {250, 50, clWhite}, {150, 150, clWhite}},
+    expectProbes(bmp,
+                 {{150, 50, clRed}, {90, 50, clWhite}, {250, 50, clWhite}, {150, 150, clWhite}},
                  "stretched");
     TBitmap clipped(100, 100);
     clipped.Canvas()->SetClipRect({0, 0, 20, 100});
@@ -291,7 +300,9 @@ uint32_t u32At(const Bytes& b, size_t off) {
     std::memcpy(&v, &b[off], 4);
     return v;
 }
-void setU32(Bytes& b, size_t off, uint32_t v) { std::memcpy(&b[off], &v, 4); }
+void setU32(Bytes& b, size_t off, uint32_t v) {
+    std::memcpy(&b[off], &v, 4);
+}
 
 // Offsets of every record: (offset, type, size).
 struct RecordAt {
@@ -366,13 +377,17 @@ TEST(Metafile, BrokenFilesRaiseAndChangeNothing) {
     const Bytes good = sample();
     const std::vector<Breakage> cases = {
         {"empty", [](Bytes& b) { b.clear(); }},
-        {"not a metafile", [](Bytes& b) { b = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }},
+        {"not a metafile",
+         [](Bytes& b) {
+             b = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+         }},
         {"wrong signature", [](Bytes& b) { b[41] = 'X'; }},
         {"header smaller than its fields", [](Bytes& b) { setU32(b, 4, 40); }},
         {"file shorter than the header says", [](Bytes& b) { b.resize(b.size() - 20); }},
         {"byte count past the end", [](Bytes& b) { setU32(b, 48, uint32_t(b.size() + 100)); }},
         {"record of size zero", [](Bytes& b) { setU32(b, records(b)[1].off + 4, 0); }},
-        {"record running past the end", [](Bytes& b) { setU32(b, records(b)[1].off + 4, 0x7FFFFFF0); }},
+        {"record running past the end",
+         [](Bytes& b) { setU32(b, records(b)[1].off + 4, 0x7FFFFFF0); }},
         {"point count that lies",
          [](Bytes& b) { setU32(b, find(b, emf::POLYGON16).off + 24, 1000); }},
         {"text outside its record",
@@ -463,9 +478,9 @@ void drawScene(TCanvas& c) {
 }
 
 const std::vector<Probe> sceneProbes = {
-    {40, 30, clRed},    {110, 40, clBlue},   {40, 95, clLime},   {120, 95, clYellow},
-    {160, 20, clFuchsia}, {180, 20, clAqua}, {170, 60, clNavy},  {160, 100, clGreen},
-    {180, 100, clWhite}, {5, 5, clWhite},     {75, 75, clWhite},
+    {40, 30, clRed},      {110, 40, clBlue}, {40, 95, clLime},  {120, 95, clYellow},
+    {160, 20, clFuchsia}, {180, 20, clAqua}, {170, 60, clNavy}, {160, 100, clGreen},
+    {180, 100, clWhite},  {5, 5, clWhite},   {75, 75, clWhite},
 };
 
 TEST(MetafileCanvas, RecordsWhatIsDrawn) {
@@ -550,8 +565,7 @@ TEST(MetafileWmf, IndependentReaderDrawsIt) {
     // The reader leaves the background transparent: flatten it on white.
     p.start(convert, {wmf, "-background", "white", "-flatten", png});
     ASSERT_TRUE(p.waitForFinished(60000));
-    if (p.exitCode() != 0 &&
-        p.readAllStandardError().contains("no decode delegate"))
+    if (p.exitCode() != 0 && p.readAllStandardError().contains("no decode delegate"))
         GTEST_SKIP() << "ImageMagick cannot read WMF here";
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QImage img(png);
@@ -560,7 +574,8 @@ TEST(MetafileWmf, IndependentReaderDrawsIt) {
     const double kx = img.width() / 200.0, ky = img.height() / 120.0;
     for (const Probe& pr : sceneProbes) {
         const QRgb c = img.pixel(int(pr.x * kx), int(pr.y * ky));
-        EXPECT_TRUE(near(RGB(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))), pr.color, 40))
+        EXPECT_TRUE(
+            near(RGB(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))), pr.color, 40))
             << "(" << pr.x << ", " << pr.y << "): " << std::hex << c;
     }
 }
@@ -594,18 +609,23 @@ namespace {
 void drawGdiPlus(TCanvas& canvas) {
     gp::Graphics g(canvas);
     g.SetSmoothingMode(gp::SmoothingModeAntiAlias);
-    g.FillRectangle(gp::SolidBrush(0xFFFF0000), 10, 10, 60, 40);       // opaque red
-    g.FillRectangle(gp::SolidBrush(0x800000FF), 100, 10, 60, 40);      // half blue
+    g.FillRectangle(gp::SolidBrush(0xFFFF0000), 10, 10, 60, 40);  // opaque red
+    g.FillRectangle(gp::SolidBrush(0x800000FF), 100, 10, 60, 40); // half blue
     gp::LinearGradientBrush grad(gp::RectF{10, 70, 150, 40}, 0xFF000000, 0xFFFFFFFF,
                                  gp::LinearGradientModeHorizontal);
     g.FillRectangle(grad, 10, 70, 150, 40);
-    g.DrawLine(gp::Pen(0xFF008000, 6), 170, 10, 170, 110);                // green bar
+    g.DrawLine(gp::Pen(0xFF008000, 6), 170, 10, 170, 110); // green bar
 }
 
 const std::vector<Probe> gdiPlusProbes = {
-    {40, 30, clRed},          {130, 30, RGB(127, 127, 255)}, {14, 90, RGB(6, 6, 6)},
-    {156, 90, RGB(250, 250, 250)}, {85, 90, RGB(128, 128, 128)}, {170, 60, clGreen},
-    {185, 60, clWhite},       {80, 30, clWhite},
+    {40, 30, clRed},
+    {130, 30, RGB(127, 127, 255)},
+    {14, 90, RGB(6, 6, 6)},
+    {156, 90, RGB(250, 250, 250)},
+    {85, 90, RGB(128, 128, 128)},
+    {170, 60, clGreen},
+    {185, 60, clWhite},
+    {80, 30, clWhite},
 };
 
 TEST(MetafileCanvas, RecordsTheGdiPlusLayerToo) {

@@ -46,9 +46,12 @@ struct Wobble {
 
 QPointF onEllipse(const QRectF& r, double deg) {
     const double a = deg * M_PI / 180;
-    return {r.center().x() + r.width() / 2 * std::cos(a), r.center().y() - r.height() / 2 * std::sin(a)};
+    return {r.center().x() + r.width() / 2 * std::cos(a),
+            r.center().y() - r.height() / 2 * std::sin(a)};
 }
-QPointF lerp(QPointF a, QPointF b, double t) { return a + (b - a) * t; }
+QPointF lerp(QPointF a, QPointF b, double t) {
+    return a + (b - a) * t;
+}
 QPointF perp(QPointF a, QPointF b) { // unit normal, to the left of a->b
     const QPointF d = b - a;
     const double l = std::hypot(d.x(), d.y());
@@ -71,8 +74,10 @@ public:
                                          px(line), ink, scaled(dashes))
                      : 0;
         const uint32_t brush = out_.CreateBrush(gdi::BS_SOLID, fill);
-        if (pen) out_.SelectObject(pen);
-        else out_.SelectStock(emf::NULL_PEN);
+        if (pen)
+            out_.SelectObject(pen);
+        else
+            out_.SelectStock(emf::NULL_PEN);
         out_.SelectObject(brush);
         path(p);
         pen ? out_.StrokeAndFillPath() : out_.FillPath();
@@ -93,8 +98,7 @@ public:
     }
     // Lettering: a black rim outside the letters, a shadow, then the colour.
     void lettering(const QPainterPath& glyphs, TColor color, double rim, QPointF shadow) {
-        shape(QTransform::fromTranslate(shadow.x(), shadow.y()).map(glyphs), clBlack,
-              int(rim * 2));
+        shape(QTransform::fromTranslate(shadow.x(), shadow.y()).map(glyphs), clBlack, int(rim * 2));
         shape(glyphs, clBlack, int(rim * 2));
         shape(glyphs, color, 0);
         // A thin highlight line keeps the counters crisp.
@@ -121,8 +125,10 @@ private:
         out_.BeginPath();
         std::vector<TPoint> run; // consecutive lines go out as one record
         auto flush = [&] {
-            if (run.size() == 1) out_.LineTo(run[0].X, run[0].Y);
-            else if (!run.empty()) out_.PolylineTo(run);
+            if (run.size() == 1)
+                out_.LineTo(run[0].X, run[0].Y);
+            else if (!run.empty())
+                out_.PolylineTo(run);
             run.clear();
         };
         for (int i = 0; i < p.elementCount(); ++i) {
@@ -197,13 +203,15 @@ QPainterPath cloud(const QRectF& body, int puffs, double puff, uint32_t seed) {
     };
     p.moveTo(onEllipse(body, angles[0]));
     for (int i = 0; i < puffs; ++i) {
-        const double d0 = angles[size_t(i)], d1 = angles[size_t((i + 1) % puffs)] + (i + 1 == puffs ? 360 : 0);
+        const double d0 = angles[size_t(i)],
+                     d1 = angles[size_t((i + 1) % puffs)] + (i + 1 == puffs ? 360 : 0);
         const QPointF p0 = onEllipse(body, d0), p1 = onEllipse(body, d1);
         const double k = puff * w.range(0.85, 1.2);
         const QPointF mid = onEllipse(body, (d0 + d1) / 2);
         const QPointF n0 = normal(d0), n1 = normal(d1), nm = normal((d0 + d1) / 2);
         (void)mid;
-        p.cubicTo(p0 + n0 * k + (nm - n0) * 0 + (p1 - p0) * -0.05, p1 + n1 * k + (p0 - p1) * -0.05, p1);
+        p.cubicTo(p0 + n0 * k + (nm - n0) * 0 + (p1 - p0) * -0.05, p1 + n1 * k + (p0 - p1) * -0.05,
+                  p1);
         (void)nm;
     }
     p.closeSubpath();
@@ -323,20 +331,28 @@ const QRectF Oval(480, 260, 4800, 2640);
 
 std::vector<Item> speech() {
     std::vector<Item> v;
-    auto add = [&](Painter p) { v.push_back({"bparlees/bulle" + std::to_string(v.size() + 1) + ".emf", p}); };
+    auto add = [&](Painter p) {
+        v.push_back({"bparlees/bulle" + std::to_string(v.size() + 1) + ".emf", p});
+    };
     // Ovals with a tail down-left and down-right.
     add([](Art& a) { a.shape(ovalWithTail(Oval, {900, 3700}, 237, 16), clWhite); });
     add([](Art& a) { a.shape(ovalWithTail(Oval, {4860, 3700}, 303, 16, -0.18), clWhite); });
     // Rounded boxes.
     add([](Art& a) {
-        a.shape(roundedWithTail(QRectF(420, 260, 4920, 2640), 520, {1100, 3720}, 1900, 560), clWhite);
+        a.shape(roundedWithTail(QRectF(420, 260, 4920, 2640), 520, {1100, 3720}, 1900, 560),
+                clWhite);
     });
     add([](Art& a) {
-        a.shape(roundedWithTail(QRectF(420, 260, 4920, 2640), 520, {4660, 3720}, 3860, 560), clWhite);
+        a.shape(roundedWithTail(QRectF(420, 260, 4920, 2640), 520, {4660, 3720}, 3860, 560),
+                clWhite);
     });
     // Tails left and right.
-    add([](Art& a) { a.shape(ovalWithTail(QRectF(900, 300, 4560, 2900), {120, 3050}, 200, 18, -0.1), clWhite); });
-    add([](Art& a) { a.shape(ovalWithTail(QRectF(300, 300, 4560, 2900), {5640, 3050}, 340, 18, 0.1), clWhite); });
+    add([](Art& a) {
+        a.shape(ovalWithTail(QRectF(900, 300, 4560, 2900), {120, 3050}, 200, 18, -0.1), clWhite);
+    });
+    add([](Art& a) {
+        a.shape(ovalWithTail(QRectF(300, 300, 4560, 2900), {5640, 3050}, 340, 18, 0.1), clWhite);
+    });
     // Tail straight down.
     add([](Art& a) { a.shape(ovalWithTail(Oval, {2700, 3760}, 268, 13, 0.12), clWhite); });
     // A whisper: dashed line.
@@ -364,7 +380,9 @@ std::vector<Item> speech() {
 
 std::vector<Item> captions() {
     std::vector<Item> v;
-    auto add = [&](Painter p) { v.push_back({"blegendes/bulle" + std::to_string(v.size() + 1) + ".emf", p}); };
+    auto add = [&](Painter p) {
+        v.push_back({"blegendes/bulle" + std::to_string(v.size() + 1) + ".emf", p});
+    };
     add([](Art& a) {
         QPainterPath p;
         p.addRect(QRectF(300, 500, 5160, 2840));
@@ -417,7 +435,9 @@ std::vector<Item> captions() {
 
 std::vector<Item> thoughts() {
     std::vector<Item> v;
-    auto add = [&](Painter p) { v.push_back({"bpensees/bulle" + std::to_string(v.size() + 1) + ".emf", p}); };
+    auto add = [&](Painter p) {
+        v.push_back({"bpensees/bulle" + std::to_string(v.size() + 1) + ".emf", p});
+    };
     struct T {
         QRectF body;
         QPointF from, to;
@@ -442,9 +462,13 @@ std::vector<Item> thoughts() {
 
 std::vector<Item> actions() {
     std::vector<Item> v;
-    auto add = [&](Painter p) { v.push_back({"bactions/bulle" + std::to_string(v.size() + 1) + ".emf", p}); };
+    auto add = [&](Painter p) {
+        v.push_back({"bactions/bulle" + std::to_string(v.size() + 1) + ".emf", p});
+    };
     // Explosion.
-    add([](Art& a) { a.shape(spiky(QRectF(160, 80, 5440, 3680), 0.62, 15, 31, 0.3, true), clWhite); });
+    add([](Art& a) {
+        a.shape(spiky(QRectF(160, 80, 5440, 3680), 0.62, 15, 31, 0.3, true), clWhite);
+    });
     // Shout with a jagged tail.
     add([](Art& a) {
         a.shape(spiky(QRectF(300, 100, 5160, 3060), 0.84, 24, 32, 0.08, false, 33, {1000, 3760}),
@@ -463,7 +487,8 @@ std::vector<Item> actions() {
         auto edge = [&](QPointF from, QPointF to, int teeth, bool first) {
             if (first) p.moveTo(from);
             for (int i = 1; i <= teeth; ++i) {
-                const QPointF m = lerp(from, to, (i - 0.5) / teeth) - perp(from, to) * w.range(120, 260);
+                const QPointF m =
+                    lerp(from, to, (i - 0.5) / teeth) - perp(from, to) * w.range(120, 260);
                 p.lineTo(m);
                 p.lineTo(lerp(from, to, double(i) / teeth));
             }
@@ -476,7 +501,9 @@ std::vector<Item> actions() {
         a.shape(p, clWhite, Line - 8);
     });
     // A scream: many short spikes round an oval.
-    add([](Art& a) { a.shape(spiky(QRectF(220, 140, 5320, 3560), 0.88, 34, 36, 0.05), clWhite, Line - 12); });
+    add([](Art& a) {
+        a.shape(spiky(QRectF(220, 140, 5320, 3560), 0.88, 34, 36, 0.05), clWhite, Line - 12);
+    });
     return v;
 }
 
@@ -489,7 +516,9 @@ struct Sound {
     double arc, tilt, shear;
 };
 
-std::string word(const Sound& s) { return s.word; }
+std::string word(const Sound& s) {
+    return s.word;
+}
 
 std::vector<Item> sounds() {
     const Sound all[] = {
@@ -509,65 +538,74 @@ std::vector<Item> sounds() {
     uint32_t seed = 50;
     for (const Sound& s : all) {
         const std::string file = "bsons/bulle" + std::to_string(v.size() + 1) + ".emf";
-        v.push_back({file, [s, seed](Art& a) {
-                         const QRectF full(160, 100, 5440, 3640);
-                         switch (s.backdrop) {
-                         case 0: a.shape(spiky(full, 0.66, 14, seed, 0.22), clWhite); break;
-                         case 1: a.shape(spiky(full, 0.6, 16, seed, 0.28, true), clWhite); break;
-                         case 2: {
-                             const double rx = word(s) == "DRING!" ? 2150 : 2500;
-                             a.shape(ellipse(full.center(), rx, 1560), clWhite);
-                             break;
+        v.push_back(
+            {file, [s, seed](Art& a) {
+                 const QRectF full(160, 100, 5440, 3640);
+                 switch (s.backdrop) {
+                 case 0:
+                     a.shape(spiky(full, 0.66, 14, seed, 0.22), clWhite);
+                     break;
+                 case 1:
+                     a.shape(spiky(full, 0.6, 16, seed, 0.28, true), clWhite);
+                     break;
+                 case 2: {
+                     const double rx = word(s) == "DRING!" ? 2150 : 2500;
+                     a.shape(ellipse(full.center(), rx, 1560), clWhite);
+                     break;
+                 }
+                 case 3:
+                     a.shape(cloud(QRectF(620, 560, 4520, 2720), 12, 420, seed), clWhite);
+                     break;
+                 default: {
+                     QPainterPath p = spiky(QRectF(200, 160, 5360, 3520), 0.78, 9, seed, 0.12);
+                     a.shape(p, clWhite);
+                 }
+                 }
+                 const std::string word = s.word;
+                 // Marks that belong to the sound, drawn behind the letters.
+                 if (word == "ZIP!") {
+                     QPainterPath lines;
+                     for (int i = 0; i < 4; ++i) {
+                         lines.moveTo(520 + i * 60, 1500 + i * 320);
+                         lines.lineTo(1500 + i * 40, 1500 + i * 320);
+                     }
+                     a.strokes(lines, FineLine);
+                 } else if (word == "DRING!") {
+                     QPainterPath marks;
+                     for (int side : {-1, 1})
+                         for (int i = 0; i < 3; ++i) {
+                             const double r = 2300 + i * 190;
+                             const QRectF box(2880 - r, 1920 - r * 0.72, 2 * r, 1.44 * r);
+                             const double from = side > 0 ? -22 : 158;
+                             marks.arcMoveTo(box, from);
+                             marks.arcTo(box, from, 44);
                          }
-                         case 3: a.shape(cloud(QRectF(620, 560, 4520, 2720), 12, 420, seed), clWhite); break;
-                         default: {
-                             QPainterPath p = spiky(QRectF(200, 160, 5360, 3520), 0.78, 9, seed, 0.12);
-                             a.shape(p, clWhite);
-                         }
-                         }
-                         const std::string word = s.word;
-                         // Marks that belong to the sound, drawn behind the letters.
-                         if (word == "ZIP!") {
-                             QPainterPath lines;
-                             for (int i = 0; i < 4; ++i) {
-                                 lines.moveTo(520 + i * 60, 1500 + i * 320);
-                                 lines.lineTo(1500 + i * 40, 1500 + i * 320);
-                             }
-                             a.strokes(lines, FineLine);
-                         } else if (word == "DRING!") {
-                             QPainterPath marks;
-                             for (int side : {-1, 1})
-                                 for (int i = 0; i < 3; ++i) {
-                                     const double r = 2300 + i * 190;
-                                     const QRectF box(2880 - r, 1920 - r * 0.72, 2 * r, 1.44 * r);
-                                     const double from = side > 0 ? -22 : 158;
-                                     marks.arcMoveTo(box, from);
-                                     marks.arcTo(box, from, 44);
-                                 }
-                             a.strokes(marks, FineLine);
-                         } else if (word == "SPLASH!") {
-                             Wobble w(seed);
-                             for (int i = 0; i < 7; ++i) {
-                                 const double ang = (200 + i * 22) * M_PI / 180;
-                                 const QPointF c(2880 + 2250 * std::cos(ang), 1900 - 1500 * std::sin(ang));
-                                 QPainterPath drop;
-                                 const double r = w.range(90, 150);
-                                 drop.moveTo(c.x(), c.y() - r * 2.2);
-                                 drop.cubicTo(c.x() + r * 1.3, c.y() - r * 0.3, c.x() + r, c.y() + r, c.x(), c.y() + r);
-                                 drop.cubicTo(c.x() - r, c.y() + r, c.x() - r * 1.3, c.y() - r * 0.3, c.x(), c.y() - r * 2.2);
-                                 a.shape(drop, RGB(30, 150, 230), FineLine - 12);
-                             }
-                         } else if (word == "TCHAC!" || word == "CRAC!") {
-                             QPainterPath slash;
-                             slash.moveTo(1300, 2950);
-                             slash.lineTo(4500, 850);
-                             a.strokes(slash, FineLine + 20);
-                         }
-                         const QRectF box = word.size() > 5 ? QRectF(760, 1000, 4240, 1840)
-                                                            : QRectF(1000, 900, 3760, 2040);
-                         a.lettering(letters(word, box, s.arc, s.tilt, s.shear, seed), s.color, 70,
-                                     {90, 110});
-                     }});
+                     a.strokes(marks, FineLine);
+                 } else if (word == "SPLASH!") {
+                     Wobble w(seed);
+                     for (int i = 0; i < 7; ++i) {
+                         const double ang = (200 + i * 22) * M_PI / 180;
+                         const QPointF c(2880 + 2250 * std::cos(ang), 1900 - 1500 * std::sin(ang));
+                         QPainterPath drop;
+                         const double r = w.range(90, 150);
+                         drop.moveTo(c.x(), c.y() - r * 2.2);
+                         drop.cubicTo(c.x() + r * 1.3, c.y() - r * 0.3, c.x() + r, c.y() + r, c.x(),
+                                      c.y() + r);
+                         drop.cubicTo(c.x() - r, c.y() + r, c.x() - r * 1.3, c.y() - r * 0.3, c.x(),
+                                      c.y() - r * 2.2);
+                         a.shape(drop, RGB(30, 150, 230), FineLine - 12);
+                     }
+                 } else if (word == "TCHAC!" || word == "CRAC!") {
+                     QPainterPath slash;
+                     slash.moveTo(1300, 2950);
+                     slash.lineTo(4500, 850);
+                     a.strokes(slash, FineLine + 20);
+                 }
+                 const QRectF box = word.size() > 5 ? QRectF(760, 1000, 4240, 1840)
+                                                    : QRectF(1000, 900, 3760, 2040);
+                 a.lettering(letters(word, box, s.arc, s.tilt, s.shear, seed), s.color, 70,
+                             {90, 110});
+             }});
         ++seed;
     }
     return v;
@@ -585,7 +623,9 @@ void preview(const std::filesystem::path& emf, const std::filesystem::path& png)
     for (int y = 0; y < m.Height(); ++y)
         for (int x = 0; x < m.Width(); ++x) {
             const TColor c = bmp.Canvas()->Pixels(x, y);
-            img.SetPixel(x, y, 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c));
+            img.SetPixel(x, y,
+                         0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 |
+                             GetBValue(c));
         }
     std::vector<uint8_t> out;
     EncodePng(img, out);

@@ -1,0 +1,277 @@
+#include "diagram/LinkPoints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramControl.h"
+
+const TEnumInfo AnchorOrientationInfo("TAnchorOrientation", {"aoNone", "aoHorz", "aoVert", "aoUp",
+                                                             "aoDown", "aoLeft", "aoRight"});
+const TEnumInfo LinkConstraintInfo("TLinkConstraint",
+                                   {"lcAll", "lcSourceOnly", "lcTargetOnly", "lcNone"});
+
+namespace {
+
+bool isLineElement(const TDiagramControl* c) {
+    for (const TClass* k = c ? c->ClassType() : nullptr; k; k = k->Parent())
+        if (k->Name() == "TCustomDiagramLine") return true;
+    return false;
+}
+
+bool elementDestroying(const TDiagramControl* c) {
+    return c->IsDestroying();
+}
+
+TLinkPoint* pointOf(TDiagramControl* element, int index) {
+    if (!element || index < 0 || index >= element->LinkPoints()->Count()) return nullptr;
+    return element->LinkPoints()->Items(index);
+}
+
+} // namespace
+
+const TClass& TLinkPoint::StaticClass() {
+    using T = TLinkPoint;
+    static const TClass c =
+        DescribeClass<T>("TLinkPoint", &TCollectionItem::StaticClass(), [](auto& p) {
+            p.Component("Anchor", &T::Anchor, &T::SetAnchor);
+            p.Integer("AnchorIndex", &T::AnchorIndex, &T::SetAnchorIndex).Default(-1);
+            p.Float("OrX", &T::OrX, &T::SetOrX);
+            p.Float("OrY", &T::OrY, &T::SetOrY);
+            p.Enum("Orientation", AnchorOrientationInfo, &T::Orientation, &T::SetOrientation);
+            p.Boolean("Collapsable", &T::Collapsable, &T::SetCollapsable);
+            p.Boolean("Collapsed", &T::Collapsed, &T::SetCollapsed);
+            p.Enum("LinkConstraint", LinkConstraintInfo, &T::LinkConstraint, &T::SetLinkConstraint);
+            p.Boolean("Visible", &T::Visible, &T::SetVisible);
+        });
+    return c;
+}
+
+TLinkPoint::~TLinkPoint() {
+    // Normally done while still in the collection (TLinkPoints::Notify);
+    // a point freed on its own still must not leave dangling pointers.
+    if (!released_) release();
+}
+
+void TLinkPoint::release() {
+    if (released_) return;
+    released_ = true;
+    SetAnchor(nullptr);
+    // Release the points anchored here: they would otherwise keep pointing
+    // at this point after it is gone.
+    const std::vector<TLinkPoint*> hanging = anchoredBy_;
+    for (TLinkPoint* p : hanging)
+        if (p->anchor_ && pointOf(p->anchor_, p->anchorIndex_) == this)
+            p->AnchorMoved(1);
+        else
+            anchoredBy_.erase(std::remove(anchoredBy_.begin(), anchoredBy_.end(), p),
+                              anchoredBy_.end());
+    anchoredBy_.clear();
+}
+
+void TLinkPoint::Assign(const TPersistent* source) {
+    if (auto* s = dynamic_cast<const TLinkPoint*>(source)) {
+        orX_ = s->orX_;
+        orY_ = s->orY_;
+        Changed(false);
+        return;
+    }
+    TCollectionItem::Assign(source);
+}
+
+TDiagramControl* TLinkPoint::DControl() const {
+    auto* c = dynamic_cast<TLinkPoints*>(Collection());
+    return c ? c->DControl() : nullptr;
+}
+
+void TLinkPoint::SetOrPoint(TPointX p) {
+    if (orX_ != p.X || orY_ != p.Y) {
+        orX_ = p.X;
+        orY_ = p.Y;
+    }
+}
+
+void TLinkPoint::GetPosition(TPoint& p) const {
+    if (TDiagramControl* e = DControl())
+        e->GetLinkPointPosition(const_cast<TLinkPoint*>(this), p);
+    else
+        p = Point(int(Round(orX_)), int(Round(orY_)));
+}
+
+TLinkPoint* TLinkPoint::AnchorLink() const {
+    return pointOf(anchor_, anchorIndex_);
+}
+
+void TLinkPoint::AnchorTo(TLinkPoint* target) {
+    if (target) {
+        SetAnchor(target->DControl());
+        SetAnchorIndex(target->Index());
+    } else {
+        SetAnchor(nullptr);
+        SetAnchorIndex(-1);
+    }
+}
+
+void TLinkPoint::SetAnchor(TDiagramControl* value) {
+    if (value == anchor_) return;
+    if (TLinkPoint* old = pointOf(anchor_, anchorIndex_)) anchor_->RemoveAnchoredLink(this, old);
+    anchor_ = value;
+    if (value && anchorIndex_ >= 0) {
+        if (TLinkPoint* t = pointOf(value, anchorIndex_))
+            value->AddAnchoredLink(this, t);
+        else
+            anchorIndex_ = -1;
+    }
+    TDiagramControl* e = DControl();
+    if (e && !elementDestroying(e)) e->AnchorChanged(this);
+}
+
+void TLinkPoint::SetAnchorIndex(int value) {
+    if (value == anchorIndex_) return;
+    if (TLinkPoint* old = pointOf(anchor_, anchorIndex_)) anchor_->RemoveAnchoredLink(this, old);
+    anchorIndex_ = value;
+    if (anchor_ && value >= 0) {
+        if (TLinkPoint* t = pointOf(anchor_, value))
+            anchor_->AddAnchoredLink(this, t);
+        else
+            anchorIndex_ = -1;
+    } else if (!anchor_ && value >= 0) {
+        // Kept: the stream sets the index before the anchor it names exists.
+    }
+    if (TDiagramControl* e = DControl()) e->AnchorChanged(this);
+}
+
+void TLinkPoint::AnchorMoved(int action) {
+    TDiagramControl* e = DControl();
+    if (action == 0) {
+        if (e) e->AnchorUpdated(this, 0);
+    } else if (action == 1) {
+        SetAnchor(nullptr);
+        SetAnchorIndex(-1);
+        if (e) e->AnchorUpdated(this, 1);
+    }
+}
+
+TAnchorOrientation TLinkPoint::RotatedOrientation() const {
+    TDiagramControl* e = DControl();
+    if (!e || e->Angle() == 0) return orientation_;
+    const int q = int(Trunc((e->Angle() + 45) / 90));
+    if (q < 1 || q > 3) return orientation_;
+    static const TAnchorOrientation table[7][3] = {
+        {aoNone, aoNone, aoNone},  {aoVert, aoHorz, aoVert}, {aoHorz, aoVert, aoHorz},
+        {aoRight, aoDown, aoLeft}, {aoLeft, aoUp, aoRight},  {aoUp, aoRight, aoDown},
+        {aoDown, aoLeft, aoUp}};
+    return table[orientation_][q - 1];
+}
+
+int TLinkPoint::DrawStyle() const {
+    TDiagramControl* e = DControl();
+    return (e && e->Diagram()) ? e->LinkPointShape() : 4;
+}
+
+bool TLinkPoint::CanCollapse() const {
+    if (anchoredBy_.empty()) return false;
+    TDiagramControl* e = DControl();
+    return collapsable_ || (e && e->Diagram() && e->Diagram()->AutomaticNodes());
+}
+
+void TLinkPoint::SetCollapsed(bool value) {
+    TDiagramControl* owner = DControl();
+    if (!owner || owner->ComponentState().Contains(csLoading)) {
+        collapsed_ = value;
+        return;
+    }
+    const bool now = value && CanCollapse();
+    if (now == collapsed_) return;
+
+    // Gather what hangs on this point. An explicit work list keeps a long
+    // chain of elements from exhausting the call stack.
+    std::vector<TDiagramControl*> gathered;
+    std::set<TDiagramControl*> seen;
+    bool cycle = false;
+    struct Visit {
+        TLinkPoint* point;
+        TDiagramControl* element;
+    };
+    std::vector<Visit> work{{this, nullptr}};
+    while (!work.empty() && !cycle) {
+        const Visit v = work.back();
+        work.pop_back();
+        if (v.point) {
+            TLinkPoint* l = v.point;
+            // Pushed in reverse so they are visited in order.
+            std::vector<Visit> next;
+            for (TLinkPoint* a : l->anchoredBy_)
+                next.push_back({nullptr, a->DControl()});
+            if (l->AnchorLink() != this) next.push_back({nullptr, l->anchor_});
+            work.insert(work.end(), next.rbegin(), next.rend());
+            continue;
+        }
+        TDiagramControl* el = v.element;
+        if (!el) continue;
+        if (el == owner) {
+            cycle = true;
+            break;
+        }
+        if (!seen.insert(el).second) continue;
+        gathered.push_back(el);
+        std::vector<Visit> next;
+        for (int i = 0; i < el->LinkPoints()->Count(); ++i) {
+            TLinkPoint* p = el->LinkPoints()->Items(i);
+            if (p != this && !p->collapsed_) next.push_back({p, nullptr});
+        }
+        work.insert(work.end(), next.rbegin(), next.rend());
+    }
+    if (cycle) return;
+    for (TDiagramControl* el : gathered)
+        el->SetCollapsed(now);
+    collapsed_ = now;
+    owner->Changed();
+}
+
+// --- TLinkPoints -------------------------------------------------------------
+
+TLinkPoints::TLinkPoints(TDiagramControl* element)
+    : TCollection(element ? element->LinkPointClass() : TLinkPoint::StaticClass(), element),
+      element_(element) {}
+
+TLinkPoints::~TLinkPoints() {
+    ReleaseAll();
+}
+
+void TLinkPoints::ReleaseAll() {
+    BeginUpdate();
+    for (int i = 0; i < Count(); ++i)
+        Items(i)->release();
+    EndUpdate();
+}
+
+TLinkPoint* TLinkPoints::AddLinkPoint(double orX, double orY, TAnchorOrientation orientation) {
+    TLinkPoint* p = Add();
+    p->orX_ = orX;
+    p->orY_ = orY;
+    p->orientation_ = orientation;
+    return p;
+}
+
+void TLinkPoints::Update(TCollectionItem*) {
+    if (element_ && element_->Diagram()) element_->Diagram()->Redraw();
+}
+
+void TLinkPoints::Notify(TCollectionItem* item, TCollectionNotification action) {
+    auto* p = static_cast<TLinkPoint*>(item);
+    if (action == cnAdded) {
+        const bool line = isLineElement(element_);
+        p->canLink_ = line;
+        p->snapsOnMove_ = line;
+        return;
+    }
+    // A point leaving the collection: it lets go of everything, and points
+    // anchored to the points after it follow their shifted index.
+    const int at = p->Index();
+    p->release();
+    for (int i = at + 1; i < Count(); ++i)
+        for (TLinkPoint* a : Items(i)->anchoredBy_)
+            if (a->anchorIndex_ == i) --a->anchorIndex_;
+}
