@@ -68,7 +68,7 @@ void TDiagram::PaintDControl(TCanvas& canvas, TDiagramControl* control) {
     if (client.Left > area.Right || client.Right < area.Left || client.Top > area.Bottom ||
         client.Bottom < area.Top)
         return;
-    control->Paint(canvas, client);
+    control->PaintControl(canvas, client, paintGraphics_);
 }
 
 void TDiagram::paintPipeline(TCanvas& canvas) {
@@ -78,6 +78,11 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     } guard{painting_};
     painting_ = true;
     gp::Graphics graphics(canvas);
+    struct Lend {
+        gp::Graphics*& slot;
+        ~Lend() { slot = nullptr; }
+    } lend{paintGraphics_};
+    paintGraphics_ = &graphics;
     static const gp::SmoothingMode smoothing[] = {gp::SmoothingModeAntiAlias, gp::SmoothingModeNone,
                                                   gp::SmoothingModeHighSpeed,
                                                   gp::SmoothingModeHighQuality};
@@ -134,9 +139,13 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
                 PaintDControl(canvas, c);
         }
     }
-    // FIXME: collapsible link points, the handles of the selection and the
-    // group frame are drawn here once the element drawing provides them;
-    // the group frame is left out of exports.
+    for (TDiagramControl* c : controls_)
+        if (c->IsDrawable()) c->DrawLinkPoints(canvas, true);
+    if (screen)
+        for (TDiagramControl* c : selection_)
+            if (c->IsDrawable()) c->DrawHandles(canvas);
+    // FIXME: the group selection frame is drawn here (on the screen only,
+    // never into an export) once the selection block exists.
 
     if (!useSnapshot_ && screen) {
         PaintRulers(canvas, false);
@@ -261,7 +270,8 @@ void TDiagram::UpdateScrollRange() {
             throw;
         }
         EndUpdate();
-        // FIXME: anchored lines follow their controls here once links exist.
+        for (TDiagramControl* c : controls_)
+            c->UpdateAnchoredLinks(0);
         EndStreaming();
     }
     if (autoPage_) {
@@ -308,7 +318,8 @@ void TDiagram::KeepInBounds() {
     }
     EndUpdate();
     EndStreaming();
-    // FIXME: anchored lines follow their controls here once links exist.
+    for (TDiagramControl* c : controls_)
+        c->UpdateAnchoredLinks(0);
 }
 
 void TDiagram::Resize() {
