@@ -8,6 +8,11 @@
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramMemo.h"
+#include "diagram/DiagramFurniture.h"
+#include "diagram/DiagramGradient.h"
+#include "diagram/DiagramRulers.h"
+#include "platform/Bitmap.h"
+#include "platform/Picture.h"
 #include "platform/Canvas.h"
 #include "platform/Region.h"
 
@@ -111,9 +116,13 @@ const TClass& TDiagram::StaticClass() {
     using T = TDiagram;
     static const TClass c = DescribeClass<
         T>("TDiagram", &TCustomControl::StaticClass(), [](auto& p) {
-        // FIXME: Background, SnapGrid, LeftRuler, TopRuler, VertScrollBar,
-        // HorzScrollBar and PageLines are owned objects that come with the
-        // painting, ruler and scroll-bar code.
+        p.Object("Background", &T::Background);
+        p.Object("SnapGrid", &T::SnapGrid);
+        p.Object("LeftRuler", &T::LeftRuler);
+        p.Object("TopRuler", &T::TopRuler);
+        p.Object("VertScrollBar", &T::VertScrollBar);
+        p.Object("HorzScrollBar", &T::HorzScrollBar);
+        p.Object("PageLines", &T::PageLines);
         p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Default(false);
         p.Boolean("PaintLinesFirst", &T::PaintLinesFirst, &T::SetPaintLinesFirst).Default(false);
         p.Integer("NettoExportOffset", &T::NettoExportOffset, &T::SetNettoExportOffset).Default(3);
@@ -153,7 +162,15 @@ const TClass& TDiagram::StaticClass() {
     return c;
 }
 
-TDiagram::TDiagram() {
+TDiagram::TDiagram()
+    : snapGrid_(std::make_unique<TSnapGrid>(this)),
+      background_(std::make_unique<TDiagramBackground>(this)),
+      pageLines_(std::make_unique<TPageLines>(this)),
+      topRuler_(std::make_unique<TDiagramRuler>(this, rpTop)),
+      leftRuler_(std::make_unique<TDiagramRuler>(this, rpLeft)),
+      horzScrollBar_(std::make_unique<TDiagramScrollBar>(this, sbHorizontal)),
+      vertScrollBar_(std::make_unique<TDiagramScrollBar>(this, sbVertical)),
+      moveSnapshot_(std::make_unique<TBitmap>()) {
     // FIXME: TGroupBlock is entered in the class registry here, so that
     // documents holding groups can be read, once groups exist.
     SetCtl3D(false);
@@ -214,7 +231,10 @@ void TDiagram::SetAutoScroll(bool v) {
         UpdateScrollRange();
         Redraw();
     }
-    // FIXME: switching it off empties both scroll ranges once scroll bars exist.
+    else {
+        horzScrollBar_->SetRange(0);
+        vertScrollBar_->SetRange(0);
+    }
 }
 
 void TDiagram::SetAutoPage(bool v) {
@@ -237,6 +257,8 @@ void TDiagram::SetZoom(int32_t value) {
     long double f = static_cast<long double>(value) / 100;
     zoomFactor_ = double(std::clamp(f, 0.01L, 10.0L));
     rulerZoom_ = Zoom();
+    topRuler_->SetZoom(rulerZoom_);
+    leftRuler_->SetZoom(rulerZoom_);
     UpdateScrollRange();
     // The text being edited keeps its size on the page.
     if (IsEditing()) {
@@ -475,7 +497,14 @@ void TDiagram::ResetDiagramState() {
     zoomFactor_ = 1;
     for (int& m : pageMargins_)
         m = 50;
-    // FIXME: background, snap grid and page lines are hidden here once they exist.
+    if (background_) {
+        background_->SetVisible(false);
+        background_->Bitmap()->SetSize(0, 0);
+        if (background_->Picture()->Graphic()) background_->Picture()->SetGraphic(static_cast<const TGraphic*>(nullptr));
+        snapGrid_->SetVisible(false);
+        snapGrid_->SetActive(false);
+        pageLines_->SetVisible(false);
+    }
 }
 
 // --- selection --------------------------------------------------------------
@@ -663,7 +692,7 @@ void TDiagram::Modified() {
 }
 
 void TDiagram::Redraw() {
-    if (redrawLock_ > 0 || Painting() || Destroying()) return;
+    if (redrawLock_ > 0 || painting_ || Painting() || Destroying()) return;
     Invalidate();
 }
 
@@ -682,19 +711,15 @@ void TDiagram::UnlockRedraw() {
     }
 }
 
-void TDiagram::UpdateScrollRange() {
-    // FIXME: the scroll range follows the content once scroll bars exist.
-}
-
 // --- coordinates ------------------------------------------------------------
 
 TPoint TDiagram::GetRulerOffset() const {
-    return Point(leftRulerSize_, topRulerSize_);
+    return Point(leftRuler_->VisibleSize(), topRuler_->VisibleSize());
 }
 
 bool TDiagram::RulerAt(TPoint p) const {
     // Strictly inside the band: with the rulers hidden no pixel is ruler.
-    return p.Y < topRulerSize_ || p.X < leftRulerSize_;
+    return p.Y < topRuler_->VisibleSize() || p.X < leftRuler_->VisibleSize();
 }
 
 TPoint TDiagram::CanvasToClientF(TPointX p) const {
@@ -712,8 +737,8 @@ TPoint TDiagram::CanvasToClientF(TPointX p) const {
             y *= zoomFactor_;
         }
         TPoint ro = GetRulerOffset();
-        x += -horzScrollPos_ + ro.X;
-        y += -vertScrollPos_ + ro.Y;
+        x += -horzScrollBar_->Position() + ro.X;
+        y += -vertScrollBar_->Position() + ro.Y;
     }
     return Point(int(Round(x)), int(Round(y)));
 }

@@ -11,7 +11,17 @@
 #include <vector>
 
 #include "diagram/DiagramControl.h"
+#include "diagram/DiagramScrollBar.h"
+#include "diagram/DiagramView.h"
 #include "platform/CustomControl.h"
+
+class TBitmap;
+class TSnapGrid;
+class TDiagramBackground;
+class TPageLines;
+namespace gp {
+class Graphics;
+}
 
 class TCustomDiagramBlock;
 class TCustomDiagramLine;
@@ -79,10 +89,52 @@ using TDrawLinkPointEvent = std::function<void(TObject* sender, TCanvas* canvas,
                                                TLinkPoint* linkPoint, TPoint point, bool& done)>;
 using TCloseEditorEvent = std::function<void(TObject* sender, TTextCell* cell, bool update)>;
 
-class TDiagram : public TCustomControl {
+class TDiagram : public TCustomControl, public TDiagramView {
     PLATFORM_CLASS(TDiagram)
     TDiagram();
     ~TDiagram() override;
+
+    // --- furniture: owned; the setters copy
+    TSnapGrid* SnapGrid() const { return snapGrid_.get(); }
+    void SetSnapGrid(const TSnapGrid* v);
+    TDiagramBackground* Background() const { return background_.get(); }
+    void SetBackground(const TDiagramBackground* v);
+    TPageLines* PageLines() const { return pageLines_.get(); }
+    void SetPageLines(const TPageLines* v);
+    TDiagramRuler* TopRuler() const override { return topRuler_.get(); }
+    void SetTopRuler(const TDiagramRuler* v);
+    TDiagramRuler* LeftRuler() const override { return leftRuler_.get(); }
+    void SetLeftRuler(const TDiagramRuler* v);
+    TDiagramScrollBar* HorzScrollBar() const { return horzScrollBar_.get(); }
+    void SetHorzScrollBar(const TDiagramScrollBar* v);
+    TDiagramScrollBar* VertScrollBar() const { return vertScrollBar_.get(); }
+    void SetVertScrollBar(const TDiagramScrollBar* v);
+
+    // --- painting
+    // Runs the paint pipeline on canvas for target, offset by offset on an
+    // export; the target is the screen again afterwards, also on failure.
+    void PaintTo(TCanvas& canvas, TPaintTarget target, TPoint offset = TPoint{0, 0});
+    TRect GetPaintRect(TCanvas& canvas) const override;
+    bool PaintsToScreen() const override { return paintTarget_ == ptScreen; }
+    void PaintRulers(TCanvas& canvas, bool drawGrid);
+    // An inverting dotted frame: drawing it twice leaves the pixels as they were.
+    void DrawXorDottedRect(TCanvas& canvas, const TRect& rect);
+    // While a move is dragged, the scene painted once and shown as is.
+    void TakeMoveSnapshot();
+    void ReleaseMoveSnapshot();
+    bool UsingSnapshot() const { return useSnapshot_; }
+    // Moves the selection back out of negative coordinates after a gesture.
+    void KeepInBounds();
+    void UpdateScrollBars();
+    void RulerChanged() override;
+    int GetScreenDPI() const override;
+    bool IsLoading() const override { return Loading(); }
+    bool StreamingLoad() const { return Loading(); }
+    // What the window's bars show; the canvas scrolls itself.
+    bool HasWindowBorder() const { return !Ctl3D() && borderStyle_ == bsSingle; }
+    virtual void ShowScrollBar(TScrollBarKind, bool, int, int, int) {}
+    virtual void ScrollPositionChanged(TScrollBarKind) {}
+    TColor ExportColor() const { return exportColor_; }
 
     // --- published settings
     // Elements that take their hint setting from the canvas follow it.
@@ -103,7 +155,7 @@ class TDiagram : public TCustomControl {
     // changes nothing.
     int32_t Zoom() const;
     void SetZoom(int32_t value);
-    double GetZoomFactor() const { return zoomFactor_; }
+    double GetZoomFactor() const override { return zoomFactor_; }
     // The zoom the rulers show; Clear leaves it until the next zoom change.
     int32_t RulerZoom() const { return rulerZoom_; }
     TColor BorderColor() const { return borderColor_; }
@@ -195,7 +247,7 @@ class TDiagram : public TCustomControl {
 
     // --- change reporting
     virtual void Modified();
-    void Redraw();
+    void Redraw() override;
     void BeginUpdate() { ++updateCount_; }
     void EndUpdate();
     int UpdateCount() const { return updateCount_; }
@@ -212,13 +264,13 @@ class TDiagram : public TCustomControl {
 
     // --- coordinates
     TPoint CanvasToClientF(TPointX p) const;
-    TPoint CanvasToClient(TPoint p) const;
-    TRect CanvasToClientRect(const TRect& r) const;
+    TPoint CanvasToClient(TPoint p) const override;
+    TRect CanvasToClientRect(const TRect& r) const override;
     TPointArray CanvasToClientPoints(const TPointArray& points) const;
     TPoint ClientToCanvas(TPoint p) const;
     TRect ClientToCanvasRect(const TRect& r) const;
-    TPoint GetCanvasOrigin() const;
-    TPoint GetRulerOffset() const;
+    TPoint GetCanvasOrigin() const override;
+    TPoint GetRulerOffset() const override;
     // True on the ruler band at the top or left of the client area.
     bool RulerAt(TPoint clientPoint) const;
     TPaintTarget PaintTarget() const { return paintTarget_; }
@@ -304,6 +356,11 @@ class TDiagram : public TCustomControl {
     TCloseEditorEvent OnCloseEditor;
 
 protected:
+    void Paint() override;
+    void EraseBackground(TCanvas&) override {}
+    void Resize() override;
+    bool HintShow(TPoint pos, std::string& hint, TRect& cursorRect) override;
+    void PaintDControl(TCanvas& canvas, TDiagramControl* control);
     void ResetDiagramState();
     bool Loading() const { return ComponentState().Contains(csLoading); }
     bool Destroying() const { return destroying_ || ComponentState().Contains(csDestroying); }
@@ -321,13 +378,20 @@ protected:
     TDiagramControl* insertStartControl_ = nullptr; // owner of the insert start link
     std::vector<TDiagramControl*> moveControls_;
     std::unique_ptr<TDiagramControl> insertControl_;
-    int horzScrollPos_ = 0, vertScrollPos_ = 0;
-    int leftRulerSize_ = 0, topRulerSize_ = 0;
+    std::unique_ptr<TSnapGrid> snapGrid_;
+    std::unique_ptr<TDiagramBackground> background_;
+    std::unique_ptr<TPageLines> pageLines_;
+    std::unique_ptr<TDiagramRuler> topRuler_, leftRuler_;
+    std::unique_ptr<TDiagramScrollBar> horzScrollBar_, vertScrollBar_;
+    std::unique_ptr<TBitmap> moveSnapshot_;
+    bool useSnapshot_ = false, hideSelectionFrame_ = false, scrollBarsUpdating_ = false;
     TPoint paintOffset_;
     TPaintTarget paintTarget_ = ptScreen;
+    bool painting_ = false;
     std::unique_ptr<TDiagramMemo> editor_;
 
 private:
+    void paintPipeline(TCanvas& canvas);
     void setAndRedraw(bool& field, bool v);
     TList<TCustomDiagramBlock> blocks_;
     TList<TCustomDiagramLine> links_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "diagram/DiagramGradient.h"
 #include "diagram/DiagramRulers.h"
@@ -96,10 +97,17 @@ void TSnapGrid::Paint(TCanvas& canvas) {
     const TRect a = diagram_->GetPaintRect(canvas);
     switch (style_) {
     case gsDots: {
-        const TColor color = pen_->Color();
-        for (double y = o.Y; y < a.Bottom; y += stepY)
-            for (double x = o.X; x < a.Right; x += stepX)
-                canvas.SetPixel(int(Round(x)), int(Round(y)), color);
+        // Every row has the same columns: round each coordinate once.
+        std::vector<int> columns;
+        for (double x = o.X; x < a.Right; x += stepX)
+            columns.push_back(int(Round(x)));
+        std::vector<TPoint> dots;
+        for (double y = o.Y; y < a.Bottom; y += stepY) {
+            const int row = int(Round(y));
+            for (int x : columns)
+                dots.push_back(TPoint{x, row});
+        }
+        canvas.SetPixels(dots, pen_->Color());
         break;
     }
     case gsLines:

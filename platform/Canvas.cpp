@@ -711,6 +711,17 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
     p->fillRect(QRect(x, y, 1, 1), ToQColor(color));
 }
 
+void TCanvas::SetPixels(std::span<const TPoint> points, TColor color) {
+    PaintScope p(*this, device_->begin());
+    if (!p || points.empty()) return;
+    // One painter set-up for the lot: a dot grid sets thousands.
+    std::vector<QRect> cells(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        cells[i] = QRect(points[i].X, points[i].Y, 1, 1);
+    p->setBrush(ToQColor(color));
+    p->drawRects(cells.data(), int(cells.size()));
+}
+
 namespace {
 // Faces the original platform had only as bitmap fonts: they report no
 // outline and are never drawn turned, whatever face stands in for them.

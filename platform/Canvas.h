@@ -82,6 +82,8 @@ public:
 
     virtual TColor Pixels(int x, int y) const;
     virtual void SetPixel(int x, int y, TColor color);
+    // Many pixels of one colour at once, as SetPixel would set each.
+    virtual void SetPixels(std::span<const TPoint> points, TColor color);
 
     // UTF-8 text with its cell's top-left corner at (x, y), turned by the
     // font's Orientation about that corner. The cell is filled with the brush

@@ -119,6 +119,11 @@ void TRecordingCanvas::FrameRect(const TRect& r) {
     record("FrameRect", {r.Left, r.Top, r.Right, r.Bottom});
     TCanvas::FrameRect(r);
 }
+void TRecordingCanvas::SetPixels(std::span<const TPoint> points, TColor color) {
+    for (TPoint pt : points)
+        SetPixel(pt.X, pt.Y, color);
+}
+
 void TRecordingCanvas::SetPixel(int x, int y, TColor color) {
     record("SetPixel", {x, y, color});
     TCanvas::SetPixel(x, y, color);

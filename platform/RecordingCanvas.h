@@ -53,6 +53,8 @@ public:
     void FillRect(const TRect& r) override;
     void FrameRect(const TRect& r) override;
     void SetPixel(int x, int y, TColor color) override;
+    // Recorded as one SetPixel call per point.
+    void SetPixels(std::span<const TPoint> points, TColor color) override;
     void TextOut(int x, int y, const std::string& text) override;
     void Draw(int x, int y, const TBitmap& bitmap) override;
     void StretchDraw(const TRect& r, const TBitmap& bitmap) override;

@@ -459,8 +459,12 @@ TEST(DiagramContent, ExtentOfEveryControl) {
     EXPECT_EQ(f.diagram->ContentLeft(), INT_MAX);
     EXPECT_EQ(f.diagram->ContentTop(), INT_MAX);
     EXPECT_EQ(f.diagram->ContentRight(), 0);
+    // Hidden before the scroll range is updated, which would move a drawable
+    // control out of negative coordinates.
+    f.diagram->LockRedraw();
     TTestBlock* hidden = f.block(Rect(-5, 20, 10, 30));
     hidden->SetVisible(false);
+    f.diagram->UnlockRedraw();
     f.block(Rect(10, 10, 40, 25));
     EXPECT_EQ(f.diagram->ContentLeft(), -5);
     EXPECT_EQ(f.diagram->ContentTop(), 10);
@@ -672,10 +676,15 @@ namespace {
 // A canvas whose scroll position, ruler sizes and paint target a test sets.
 struct TViewDiagram : TDiagram {
     void view(int hpos, int vpos, int left, int top) {
-        horzScrollPos_ = hpos;
-        vertScrollPos_ = vpos;
-        leftRulerSize_ = left;
-        topRulerSize_ = top;
+        SetAutoScroll(false);
+        LeftRuler()->SetVisible(true);
+        LeftRuler()->SetSize(left);
+        TopRuler()->SetVisible(true);
+        TopRuler()->SetSize(top);
+        HorzScrollBar()->SetRange(10000);
+        VertScrollBar()->SetRange(10000);
+        HorzScrollBar()->SetPosition(hpos);
+        VertScrollBar()->SetPosition(vpos);
     }
     void exportTo(TPoint offset) {
         paintTarget_ = ptExport;

@@ -1,0 +1,325 @@
+// How the canvas paints itself: the pipeline for the window and for export
+// surfaces, the rulers, the move snapshot and the scroll range.
+#include <algorithm>
+#include <cmath>
+
+#include "diagram/DiagramBlock.h"
+#include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramFurniture.h"
+#include "diagram/DiagramRulers.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/GdiObjects.h"
+#include "platform/GpGraphics.h"
+#include "platform/SysUtils.h"
+
+namespace {
+bool isLine(const TDiagramControl* c) { return dynamic_cast<const TCustomDiagramLine*>(c); }
+
+TRect zoomedExtent(TDiagramControl* c, double zoom) {
+    TRect e;
+    c->GetExtentRect(e);
+    return Rect(int(Round(e.Left * (long double)zoom)), int(Round(e.Top * (long double)zoom)),
+                int(Round(e.Right * (long double)zoom)), int(Round(e.Bottom * (long double)zoom)));
+}
+
+// The shift that brings a zoomed extent starting at minZoomed back to 0,
+// in diagram units: rounding up, so nothing is left below 0.
+int unitsFromZoomed(int minZoomed, double zoom) {
+    if (minZoomed >= 0) return 0;
+    return int(std::ceil(-minZoomed / (long double)zoom - 1e-9L));
+}
+} // namespace
+
+void TDiagram::PaintTo(TCanvas& canvas, TPaintTarget target, TPoint offset) {
+    paintTarget_ = target;
+    paintOffset_ = target == ptScreen ? TPoint{0, 0} : offset;
+    try {
+        TDiagram::paintPipeline(canvas);
+    } catch (...) {
+        paintTarget_ = ptScreen;
+        paintOffset_ = TPoint{0, 0};
+        throw;
+    }
+    paintTarget_ = ptScreen;
+    paintOffset_ = TPoint{0, 0};
+}
+
+void TDiagram::Paint() { PaintTo(*Canvas(), ptScreen); }
+
+TRect TDiagram::GetPaintRect(TCanvas& canvas) const {
+    if (paintTarget_ == ptScreen) return canvas.ClipRect();
+    return Rect(0, 0, std::max(horzScrollBar_->Range(), ClientWidth()),
+                std::max(vertScrollBar_->Range(), ClientHeight()));
+}
+
+void TDiagram::PaintDControl(TCanvas& canvas, TDiagramControl* control) {
+    if (!control->IsDrawable()) return;
+    control->BeforePaint(canvas);
+    TRect bounds;
+    control->GetBoundsRect(bounds);
+    const TRect client = CanvasToClientRect(bounds);
+    const TRect area = GetPaintRect(canvas);
+    // Touching edges count as meeting.
+    if (client.Left > area.Right || client.Right < area.Left || client.Top > area.Bottom ||
+        client.Bottom < area.Top)
+        return;
+    control->Paint(canvas, client);
+}
+
+void TDiagram::paintPipeline(TCanvas& canvas) {
+    struct Guard {
+        bool& flag;
+        ~Guard() { flag = false; }
+    } guard{painting_};
+    painting_ = true;
+    gp::Graphics graphics(canvas);
+    static const gp::SmoothingMode smoothing[] = {gp::SmoothingModeAntiAlias,
+                                                  gp::SmoothingModeNone,
+                                                  gp::SmoothingModeHighSpeed,
+                                                  gp::SmoothingModeHighQuality};
+    graphics.SetSmoothingMode(smoothing[smoothMode_]);
+    static const gp::TextRenderingHint hints[] = {
+        gp::TextRenderingHintAntiAlias,        gp::TextRenderingHintAntiAliasGridFit,
+        gp::TextRenderingHintSystemDefault,    gp::TextRenderingHintSingleBitPerPixel,
+        gp::TextRenderingHintSingleBitPerPixelGridFit, gp::TextRenderingHintClearTypeGridFit};
+    graphics.SetTextRenderingHint(hints[textRenderingMode_]);
+
+    const bool screen = paintTarget_ == ptScreen;
+    if (useSnapshot_) {
+        canvas.Draw(0, 0, *moveSnapshot_);
+    } else {
+        canvas.Brush()->SetStyle(bsSolid);
+        if (screen) {
+            canvas.Brush()->SetColor(Color());
+            canvas.FillRect(GetPaintRect(canvas));
+        } else {
+            canvas.Brush()->SetColor(exportColor_);
+            canvas.FillRect(canvas.ClipRect());
+        }
+        if (OnBeforePaint) OnBeforePaint(this, &canvas);
+        if (background_->Visible()) background_->Paint(canvas);
+        if (screen) {
+            PaintRulers(canvas, snapGrid_->Visible() && snapGrid_->Style() == gsRuler);
+            if (snapGrid_->Visible() && snapGrid_->Style() != gsRuler) snapGrid_->Paint(canvas);
+            if (pageLines_->Visible()) pageLines_->Paint(canvas);
+        }
+    }
+
+    graphics.ResetTransform();
+    if (screen) {
+        graphics.ScaleTransform(float(zoomFactor_), float(zoomFactor_), gp::MatrixOrderAppend);
+        graphics.TranslateTransform(float(-horzScrollBar_->Position()),
+                                    float(-vertScrollBar_->Position()), gp::MatrixOrderAppend);
+        const TPoint ro = GetRulerOffset();
+        graphics.TranslateTransform(float(ro.X), float(ro.Y), gp::MatrixOrderAppend);
+    } else {
+        graphics.TranslateTransform(float(paintOffset_.X), float(paintOffset_.Y));
+        graphics.ScaleTransform(float(zoomFactor_), float(zoomFactor_), gp::MatrixOrderAppend);
+    }
+
+    if (!useSnapshot_) {
+        if (paintLinesFirst_) {
+            for (TDiagramControl* c : controls_)
+                if (isLine(c)) PaintDControl(canvas, c);
+            for (TDiagramControl* c : controls_)
+                if (!isLine(c)) PaintDControl(canvas, c);
+        } else {
+            for (TDiagramControl* c : controls_)
+                PaintDControl(canvas, c);
+        }
+    }
+    // FIXME: collapsible link points, the handles of the selection and the
+    // group frame are drawn here once the element drawing provides them;
+    // the group frame is left out of exports.
+
+    if (!useSnapshot_ && screen) {
+        PaintRulers(canvas, false);
+        if (OnAfterPaint) OnAfterPaint(this, &canvas);
+    } else if (!useSnapshot_ && OnAfterPaint) {
+        OnAfterPaint(this, &canvas);
+    }
+}
+
+void TDiagram::PaintRulers(TCanvas& canvas, bool drawGrid) {
+    for (TDiagramRuler* r : {topRuler_.get(), leftRuler_.get()}) {
+        r->SetGridColor(snapGrid_->Pen()->Color());
+        r->UpdateSize();
+    }
+    const TPoint ro = GetRulerOffset();
+    if (topRuler_->Visible())
+        topRuler_->Paint(canvas, Rect(ro.X, 0, ClientWidth(), topRuler_->Size()), drawGrid,
+                         ClientHeight(), horzScrollBar_->Position());
+    if (leftRuler_->Visible())
+        leftRuler_->Paint(canvas, Rect(0, ro.Y, leftRuler_->Size(), ClientHeight()), drawGrid,
+                          ClientWidth(), vertScrollBar_->Position());
+    if (topRuler_->Visible() && leftRuler_->Visible()) {
+        const int lw = leftRuler_->Size(), th = topRuler_->Size();
+        canvas.Brush()->SetStyle(bsSolid);
+        canvas.Brush()->SetColor(topRuler_->Color());
+        canvas.FillRect(Rect(0, 0, lw, th));
+        canvas.Pen()->SetStyle(psSolid);
+        canvas.Pen()->SetWidth(1);
+        canvas.Pen()->SetColor(topRuler_->TickColor());
+        canvas.MoveTo(lw, 0);
+        canvas.LineTo(lw, th);
+        canvas.Pen()->SetColor(leftRuler_->TickColor());
+        canvas.LineTo(-1, th);
+    }
+}
+
+void TDiagram::DrawXorDottedRect(TCanvas& canvas, const TRect& rect) {
+    TPen pen;
+    pen.Assign(canvas.Pen());
+    TBrush brush;
+    brush.Assign(canvas.Brush());
+    try {
+        canvas.Brush()->SetStyle(bsClear);
+        canvas.Pen()->SetMode(pmNot);
+        canvas.Pen()->SetStyle(psDot);
+        canvas.Rectangle(rect);
+    } catch (...) {
+        canvas.SetPen(&pen);
+        canvas.SetBrush(&brush);
+        throw;
+    }
+    canvas.SetPen(&pen);
+    canvas.SetBrush(&brush);
+}
+
+void TDiagram::TakeMoveSnapshot() {
+    if (moveSnapshot_->Width() != ClientWidth() || moveSnapshot_->Height() != ClientHeight())
+        moveSnapshot_->SetSize(ClientWidth(), ClientHeight());
+    hideSelectionFrame_ = true;
+    try {
+        PaintTo(*moveSnapshot_->Canvas(), ptScreen);
+    } catch (...) {
+        hideSelectionFrame_ = false;
+        throw;
+    }
+    hideSelectionFrame_ = false;
+    useSnapshot_ = true;
+}
+
+void TDiagram::ReleaseMoveSnapshot() { useSnapshot_ = false; }
+
+void TDiagram::UpdateScrollBars() {
+    if (scrollBarsUpdating_) return;
+    scrollBarsUpdating_ = true;
+    struct Guard {
+        bool& flag;
+        ~Guard() { flag = false; }
+    } guard{scrollBarsUpdating_};
+    TDiagramScrollBar& h = *horzScrollBar_;
+    TDiagramScrollBar& v = *vertScrollBar_;
+    if (v.Range() > v.ControlSize(false, false)) {
+        h.Update(false, true);
+        v.Update(true, false);
+    } else if (h.Range() > h.ControlSize(false, false)) {
+        v.Update(false, true);
+        h.Update(true, false);
+    } else {
+        v.Update(false, false);
+        h.Update(true, false);
+    }
+}
+
+void TDiagram::UpdateScrollRange() {
+    if (redrawLock_ > 0 || !horzScrollBar_) return;
+    const TPoint ro = GetRulerOffset();
+    int W = ClientWidth() - ro.X, H = ClientHeight() - ro.Y;
+    int maxR = 0, maxB = 0, minL = 0, minT = 0;
+    for (TDiagramControl* c : controls_) {
+        if (!c->IsDrawable() || IsGroupBlock(c)) continue;
+        const TRect e = zoomedExtent(c, zoomFactor_);
+        W = std::max(W, e.Right + 1);
+        H = std::max(H, e.Bottom + 1);
+        maxR = std::max(maxR, e.Right + 1);
+        maxB = std::max(maxB, e.Bottom + 1);
+        minL = std::min(minL, e.Left);
+        minT = std::min(minT, e.Top);
+    }
+    if (minL < 0 || minT < 0) {
+        // The extents are zoomed; the controls move in diagram units.
+        const int dx = unitsFromZoomed(minL, zoomFactor_);
+        const int dy = unitsFromZoomed(minT, zoomFactor_);
+        BeginStreaming();
+        BeginUpdate();
+        try {
+            for (TDiagramControl* c : controls_)
+                if (!c->IsGroupMember()) c->MoveBy(dx, dy);
+        } catch (...) {
+            EndUpdate();
+            EndStreaming();
+            throw;
+        }
+        EndUpdate();
+        // FIXME: anchored lines follow their controls here once links exist.
+        EndStreaming();
+    }
+    if (autoPage_) {
+        const TPrinterScale s = CalcPrinterScale();
+        float pw = s.X > 0 ? float(PageWidth() / s.X) : float(PageWidth());
+        float ph = s.Y > 0 ? float(PageHeight() / s.Y) : float(PageHeight());
+        pw *= float(zoomFactor_);
+        ph *= float(zoomFactor_);
+        if (pw > 0 && ph > 0) {
+            horzScrollBar_->SetRange(
+                ro.X + int(Round((Trunc(maxR / pw) + 1) * (long double)pw + 0.05L * pw)));
+            vertScrollBar_->SetRange(
+                ro.Y + int(Round((Trunc(maxB / ph) + 1) * (long double)ph + 0.05L * ph)));
+        }
+    } else if (autoScroll_) {
+        horzScrollBar_->SetRange(ro.X + W - minL);
+        vertScrollBar_->SetRange(ro.Y + H - minT);
+    }
+    horzScrollBar_->SetPosition(horzScrollBar_->Position() - minL);
+    vertScrollBar_->SetPosition(vertScrollBar_->Position() - minT);
+    UpdateScrollBars();
+}
+
+void TDiagram::KeepInBounds() {
+    if (canMoveOutOfBounds_ || redrawLock_ > 0) return;
+    int minL = 0, minT = 0;
+    for (TDiagramControl* c : controls_) {
+        if (!c->IsDrawable() || IsGroupBlock(c)) continue;
+        const TRect e = zoomedExtent(c, zoomFactor_);
+        minL = std::min(minL, e.Left);
+        minT = std::min(minT, e.Top);
+    }
+    if (minL >= 0 && minT >= 0) return;
+    const int dx = unitsFromZoomed(minL, zoomFactor_), dy = unitsFromZoomed(minT, zoomFactor_);
+    BeginStreaming();
+    BeginUpdate();
+    try {
+        for (TDiagramControl* c : controls_)
+            if (!c->IsGroupMember() && c->Selected()) c->MoveBy(dx, dy);
+    } catch (...) {
+        EndUpdate();
+        EndStreaming();
+        throw;
+    }
+    EndUpdate();
+    EndStreaming();
+    // FIXME: anchored lines follow their controls here once links exist.
+}
+
+void TDiagram::Resize() {
+    TCustomControl::Resize();
+    UpdateScrollRange();
+}
+
+void TDiagram::RulerChanged() { snapGrid_->UpdateFromRulers(); }
+
+int TDiagram::GetScreenDPI() const { return 96; }
+
+bool TDiagram::HintShow(TPoint pos, std::string& hint, TRect& cursorRect) {
+    TDiagramControl* c = FindDControlAt(ClientToCanvas(pos), false, 2);
+    if (!c || !c->ShowHint()) return false;
+    hint = c->Hint();
+    TRect e;
+    c->GetExtentRect(e);
+    // The window measures the rest area in client pixels.
+    cursorRect = CanvasToClientRect(e);
+    return true;
+}

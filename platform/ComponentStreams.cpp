@@ -1,0 +1,577 @@
+// Component streams: objects to trees and back, and the binary form.
+#include "platform/ComponentStreams.h"
+
+#include <cstring>
+
+#include "platform/Components.h"
+
+namespace {
+
+[[noreturn]] void BadValue() {
+    throw EPropertyError("Valeur de propriété incorrecte");
+}
+
+TStreamValue IdentValue(std::string text) {
+    TStreamValue v;
+    v.Kind = TStreamValue::Ident;
+    v.Text = std::move(text);
+    return v;
+}
+
+// --- Writing ------------------------------------------------------------------
+
+void CollectProps(TPersistent& o, const std::string& prefix, const TComponent* root,
+                  std::vector<TStreamProp>& out);
+
+TStreamValue CollectionValue(TCollection& c, const TComponent* root) {
+    TStreamValue v;
+    v.Kind = TStreamValue::Collection;
+    for (int i = 0; i < c.Count(); ++i) {
+        v.Elements.emplace_back();
+        CollectProps(*c.Items(i), "", root, v.Elements.back());
+    }
+    return v;
+}
+
+TStreamValue PublishedValue(TPersistent& o, const TPropInfo& p, const TComponent* root) {
+    TStreamValue v;
+    switch (p.Kind) {
+    case TPropKind::Integer: {
+        const int64_t n = GetOrdProp(o, p);
+        std::string ident;
+        if (p.Idents && p.Idents->ToIdent(n, ident)) return IdentValue(ident);
+        v.Kind = TStreamValue::Integer;
+        v.Int = n;
+        return v;
+    }
+    case TPropKind::Float:
+        v.Kind = TStreamValue::Float;
+        v.Real = GetFloatProp(o, p);
+        return v;
+    case TPropKind::Boolean:
+    case TPropKind::Enumeration:
+        return IdentValue(OrdToText(p, GetOrdProp(o, p)));
+    case TPropKind::Set: {
+        v.Kind = TStreamValue::Set;
+        const uint64_t bits = uint64_t(GetOrdProp(o, p));
+        for (int i = 0; i < p.EnumInfo->Count() && i < 64; ++i)
+            if (bits & (uint64_t(1) << i)) v.Names.push_back(p.EnumInfo->Name(i));
+        return v;
+    }
+    case TPropKind::String:
+        v.Kind = TStreamValue::String;
+        v.Text = GetStrProp(o, p);
+        return v;
+    case TPropKind::Component:
+        return IdentValue(ComponentReferenceName(GetComponentProp(o, p), root));
+    case TPropKind::Binary:
+        v.Kind = TStreamValue::Binary;
+        v.Bytes = GetBinaryProp(o, p);
+        return v;
+    case TPropKind::Object:
+    case TPropKind::Collection:
+        break;
+    }
+    BadValue();
+}
+
+TStreamValue DefinedValue(const TPropValue& value) {
+    TStreamValue v;
+    if (auto* i = std::get_if<int64_t>(&value)) {
+        v.Kind = TStreamValue::Integer;
+        v.Int = *i;
+    } else if (auto* d = std::get_if<double>(&value)) {
+        v.Kind = TStreamValue::Float;
+        v.Real = *d;
+    } else if (auto* b = std::get_if<bool>(&value)) {
+        v = IdentValue(*b ? "True" : "False");
+    } else if (auto* s = std::get_if<std::string>(&value)) {
+        v.Kind = TStreamValue::String;
+        v.Text = *s;
+    } else if (auto* bytes = std::get_if<TBytes>(&value)) {
+        v.Kind = TStreamValue::Binary;
+        v.Bytes = *bytes;
+    } else {
+        v.Kind = TStreamValue::List;
+        for (const auto& line : std::get<std::vector<std::string>>(value)) {
+            TStreamValue item;
+            item.Kind = TStreamValue::String;
+            item.Text = line;
+            v.Items.push_back(std::move(item));
+        }
+    }
+    return v;
+}
+
+void CollectProps(TPersistent& o, const std::string& prefix, const TComponent* root,
+                  std::vector<TStreamProp>& out) {
+    for (const TPropInfo* p : o.ClassType()->Properties()) {
+        if (p->Kind == TPropKind::Object) {
+            if (!IsStoredProp(o, *p)) continue;
+            if (TPersistent* nested = GetObjectProp(o, *p))
+                CollectProps(*nested, prefix + p->Name + ".", root, out);
+        } else if (p->Kind == TPropKind::Collection) {
+            if (!IsStoredProp(o, *p)) continue;
+            if (TCollection* c = GetCollectionProp(o, *p))
+                out.push_back({prefix + p->Name, CollectionValue(*c, root)});
+        } else if (ShouldWriteProp(o, *p)) {
+            out.push_back({prefix + p->Name, PublishedValue(o, *p, root)});
+        }
+    }
+    for (const TDefinedProperty& d : DefinedProperties(o)) {
+        if (!d.HasData) continue;
+        if (d.Collection)
+            out.push_back({prefix + d.Name, CollectionValue(*d.Collection, root)});
+        else
+            out.push_back({prefix + d.Name, DefinedValue(d.Write())});
+    }
+}
+
+TStreamObject ComponentTree(TComponent& c, TComponent* root) {
+    TStreamObject node;
+    node.Name = c.Name();
+    node.ClassName = c.ClassName();
+    CollectProps(c, "", root, node.Props);
+    c.GetChildren([&](TComponent* child) { node.Children.push_back(ComponentTree(*child, root)); },
+                  root);
+    return node;
+}
+
+// --- Reading ------------------------------------------------------------------
+
+struct TFixup {
+    TPersistent* Object;
+    const TPropInfo* Prop;
+    std::string Reference;
+};
+
+class TTreeReader {
+public:
+    explicit TTreeReader(TComponent& root) : root_(root) {}
+
+    void Read(const TStreamObject& tree) {
+        root_.BeginLoading();
+        loaded_.push_back(&root_);
+        ApplyProps(root_, tree.Props);
+        ReadChildren(root_, tree.Children);
+        for (const TFixup& f : fixups_)
+            SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
+        for (TComponent* c : loaded_)
+            c->Loaded();
+    }
+
+private:
+    void ReadChildren(TComponent& parent, const std::vector<TStreamObject>& children) {
+        for (const TStreamObject& node : children) {
+            const TClass& cls = FindClass(node.ClassName);
+            TComponent* owner = parent.GetChildOwner();
+            if (!owner) owner = &root_;
+            if (!node.Name.empty() && owner->FindComponent(node.Name))
+                throw EComponentError(
+                    Format("Un composant nommé %s existe déjà", node.Name.c_str()));
+            std::unique_ptr<TComponent> made = NewComponent(cls);
+            made->BeginLoading();
+            if (!node.Name.empty()) made->SetName(node.Name);
+            TComponent* child = owner->InsertComponent(std::move(made));
+            try {
+                if (child->HasParent()) child->SetParentComponent(&parent);
+                ApplyProps(*child, node.Props);
+            } catch (...) {
+                std::erase_if(fixups_, [&](const TFixup& f) { return owns(child, f.Object); });
+                owner->RemoveComponent(child);
+                throw;
+            }
+            loaded_.push_back(child);
+            ReadChildren(*child, node.Children);
+        }
+    }
+
+    // Whether the object is the component or one of its nested objects.
+    static bool owns(TComponent* c, TPersistent* o) {
+        for (TPersistent* p = o; p; p = p->GetOwner())
+            if (p == c) return true;
+        return o == c;
+    }
+
+    void ApplyProps(TPersistent& o, const std::vector<TStreamProp>& props) {
+        for (const TStreamProp& p : props)
+            ApplyProp(o, p.Name, p.Value);
+    }
+
+    void ApplyProp(TPersistent& object, const std::string& path, const TStreamValue& v) {
+        TPersistent* o = &object;
+        std::string_view rest = path;
+        size_t dot;
+        while ((dot = rest.find('.')) != std::string_view::npos) {
+            const TPropInfo* p = o->ClassType()->FindProperty(rest.substr(0, dot));
+            TPersistent* nested =
+                p && p->Kind == TPropKind::Object ? GetObjectProp(*o, *p) : nullptr;
+            if (!nested) throw EPropertyError(Format("La propriété %s n'existe pas", path.c_str()));
+            o = nested;
+            rest = rest.substr(dot + 1);
+        }
+        if (const TPropInfo* p = o->ClassType()->FindProperty(rest)) {
+            SetPublished(*o, *p, v);
+            return;
+        }
+        for (const TDefinedProperty& d : DefinedProperties(*o)) {
+            if (!SameText(d.Name, std::string(rest))) continue;
+            if (d.Collection) {
+                ReadCollection(*d.Collection, v);
+            } else if (d.Read) {
+                d.Read(ToPropValue(v));
+            }
+            return;
+        }
+        throw EPropertyError(Format("La propriété %s n'existe pas", path.c_str()));
+    }
+
+    void ReadCollection(TCollection& c, const TStreamValue& v) {
+        if (v.Kind != TStreamValue::Collection) BadValue();
+        c.BeginUpdate();
+        try {
+            c.Clear();
+            for (const auto& item : v.Elements)
+                ApplyProps(*c.Add(), item);
+        } catch (...) {
+            c.EndUpdate();
+            throw;
+        }
+        c.EndUpdate();
+    }
+
+    static TPropValue ToPropValue(const TStreamValue& v) {
+        switch (v.Kind) {
+        case TStreamValue::Integer:
+            return v.Int;
+        case TStreamValue::Float:
+            return v.Real;
+        case TStreamValue::Ident:
+            if (SameText(v.Text, "True")) return true;
+            if (SameText(v.Text, "False")) return false;
+            BadValue();
+        case TStreamValue::String:
+            return v.Text;
+        case TStreamValue::Binary:
+            return v.Bytes;
+        case TStreamValue::List: {
+            std::vector<std::string> lines;
+            for (const auto& item : v.Items) {
+                if (item.Kind != TStreamValue::String) BadValue();
+                lines.push_back(item.Text);
+            }
+            return lines;
+        }
+        case TStreamValue::Set:
+        case TStreamValue::Collection:
+            break;
+        }
+        BadValue();
+    }
+
+    void SetPublished(TPersistent& o, const TPropInfo& p, const TStreamValue& v) {
+        switch (p.Kind) {
+        case TPropKind::Integer:
+            if (v.Kind == TStreamValue::Integer)
+                SetOrdProp(o, p, v.Int);
+            else if (v.Kind == TStreamValue::Ident)
+                SetOrdProp(o, p, TextToOrd(p, v.Text));
+            else
+                BadValue();
+            return;
+        case TPropKind::Boolean:
+        case TPropKind::Enumeration:
+            if (v.Kind != TStreamValue::Ident) BadValue();
+            SetOrdProp(o, p, TextToOrd(p, v.Text));
+            return;
+        case TPropKind::Set: {
+            if (v.Kind != TStreamValue::Set) BadValue();
+            uint64_t bits = 0;
+            for (const auto& name : v.Names) {
+                const int i = p.EnumInfo->Value(name);
+                if (i < 0 || i >= 64) BadValue();
+                bits |= uint64_t(1) << i;
+            }
+            SetOrdProp(o, p, int64_t(bits));
+            return;
+        }
+        case TPropKind::Float:
+            if (v.Kind == TStreamValue::Float)
+                SetFloatProp(o, p, v.Real);
+            else if (v.Kind == TStreamValue::Integer)
+                SetFloatProp(o, p, double(v.Int));
+            else
+                BadValue();
+            return;
+        case TPropKind::String:
+            if (v.Kind != TStreamValue::String) BadValue();
+            SetStrProp(o, p, v.Text);
+            return;
+        case TPropKind::Binary:
+            if (v.Kind != TStreamValue::Binary) BadValue();
+            SetBinaryProp(o, p, v.Bytes);
+            return;
+        case TPropKind::Component:
+            if (v.Kind != TStreamValue::Ident) BadValue();
+            if (SameText(v.Text, "nil"))
+                SetComponentProp(o, p, nullptr);
+            else
+                fixups_.push_back({&o, &p, v.Text});
+            return;
+        case TPropKind::Collection:
+            if (TCollection* c = GetCollectionProp(o, p)) {
+                ReadCollection(*c, v);
+                return;
+            }
+            break;
+        case TPropKind::Object:
+            break;
+        }
+        BadValue();
+    }
+
+    TComponent& root_;
+    std::vector<TComponent*> loaded_;
+    std::vector<TFixup> fixups_;
+};
+
+// --- Binary form --------------------------------------------------------------
+
+const char kSignature[4] = {'T', 'P', 'F', '0'};
+
+class TBinaryWriter {
+public:
+    TBytes out;
+
+    void Object(const TStreamObject& o) {
+        str(o.Name);
+        str(o.ClassName);
+        Props(o.Props);
+        u32(uint32_t(o.Children.size()));
+        for (const auto& c : o.Children)
+            Object(c);
+    }
+
+private:
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    }
+    void u64(uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    }
+    void str(const std::string& s) {
+        u32(uint32_t(s.size()));
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    void Props(const std::vector<TStreamProp>& props) {
+        u32(uint32_t(props.size()));
+        for (const auto& p : props) {
+            str(p.Name);
+            Value(p.Value);
+        }
+    }
+    void Value(const TStreamValue& v) {
+        out.push_back(uint8_t(v.Kind));
+        switch (v.Kind) {
+        case TStreamValue::Integer:
+            u64(uint64_t(v.Int));
+            break;
+        case TStreamValue::Float: {
+            uint64_t bits;
+            std::memcpy(&bits, &v.Real, 8);
+            u64(bits);
+            break;
+        }
+        case TStreamValue::Ident:
+        case TStreamValue::String:
+            str(v.Text);
+            break;
+        case TStreamValue::Set:
+            u32(uint32_t(v.Names.size()));
+            for (const auto& n : v.Names)
+                str(n);
+            break;
+        case TStreamValue::Binary:
+            u32(uint32_t(v.Bytes.size()));
+            out.insert(out.end(), v.Bytes.begin(), v.Bytes.end());
+            break;
+        case TStreamValue::List:
+            u32(uint32_t(v.Items.size()));
+            for (const auto& i : v.Items)
+                Value(i);
+            break;
+        case TStreamValue::Collection:
+            u32(uint32_t(v.Elements.size()));
+            for (const auto& e : v.Elements)
+                Props(e);
+            break;
+        }
+    }
+};
+
+class TBinaryReader {
+public:
+    explicit TBinaryReader(const TBytes& b) : b_(b) {
+        if (b_.size() < 4 || std::memcmp(b_.data(), kSignature, 4) != 0) fail();
+        pos_ = 4;
+    }
+
+    TStreamObject Object(int depth = 0) {
+        if (depth > 200) fail();
+        TStreamObject o;
+        o.Name = str();
+        o.ClassName = str();
+        o.Props = Props(depth);
+        const uint32_t n = count();
+        for (uint32_t i = 0; i < n; ++i)
+            o.Children.push_back(Object(depth + 1));
+        return o;
+    }
+
+    void End() const {
+        if (pos_ != b_.size()) fail();
+    }
+
+private:
+    [[noreturn]] static void fail() { throw EReadError("Format de flux incorrect"); }
+    void need(size_t n) const {
+        if (b_.size() - pos_ < n) fail();
+    }
+    uint64_t uint(int bytes) {
+        need(size_t(bytes));
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= uint64_t(b_[pos_ + i]) << (8 * i);
+        pos_ += size_t(bytes);
+        return v;
+    }
+    // An element count; each element takes at least one byte.
+    uint32_t count() {
+        const uint32_t n = uint32_t(uint(4));
+        need(n);
+        return n;
+    }
+    std::string str() {
+        const uint32_t n = count();
+        std::string s(reinterpret_cast<const char*>(b_.data() + pos_), n);
+        pos_ += n;
+        return s;
+    }
+    std::vector<TStreamProp> Props(int depth) {
+        std::vector<TStreamProp> props;
+        const uint32_t n = count();
+        for (uint32_t i = 0; i < n; ++i) {
+            TStreamProp p;
+            p.Name = str();
+            p.Value = Value(depth + 1);
+            props.push_back(std::move(p));
+        }
+        return props;
+    }
+    TStreamValue Value(int depth) {
+        if (depth > 200) fail();
+        TStreamValue v;
+        const uint64_t kind = uint(1);
+        if (kind > TStreamValue::Collection) fail();
+        v.Kind = TStreamValue::TKind(kind);
+        switch (v.Kind) {
+        case TStreamValue::Integer:
+            v.Int = int64_t(uint(8));
+            break;
+        case TStreamValue::Float: {
+            const uint64_t bits = uint(8);
+            std::memcpy(&v.Real, &bits, 8);
+            break;
+        }
+        case TStreamValue::Ident:
+        case TStreamValue::String:
+            v.Text = str();
+            break;
+        case TStreamValue::Set:
+            for (uint32_t i = 0, n = count(); i < n; ++i)
+                v.Names.push_back(str());
+            break;
+        case TStreamValue::Binary: {
+            const uint32_t n = count();
+            v.Bytes.assign(b_.begin() + long(pos_), b_.begin() + long(pos_ + n));
+            pos_ += n;
+            break;
+        }
+        case TStreamValue::List:
+            for (uint32_t i = 0, n = count(); i < n; ++i)
+                v.Items.push_back(Value(depth + 1));
+            break;
+        case TStreamValue::Collection:
+            for (uint32_t i = 0, n = count(); i < n; ++i)
+                v.Elements.push_back(Props(depth + 1));
+            break;
+        }
+        return v;
+    }
+
+    const TBytes& b_;
+    size_t pos_ = 0;
+};
+
+void WriteBytes(TStream& stream, const void* data, size_t size) {
+    if (size) stream.WriteBuffer(data, int64_t(size));
+}
+
+std::string ReadText(TStream& stream) {
+    const TBytes bytes = ReadRemainingBytes(stream);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+TStreamObject ComponentToTree(TComponent& root) {
+    return ComponentTree(root, &root);
+}
+
+void TreeToComponent(const TStreamObject& tree, TComponent& root) {
+    TTreeReader(root).Read(tree);
+}
+
+TBytes TreeToBinary(const TStreamObject& tree) {
+    TBinaryWriter w;
+    w.out.assign(kSignature, kSignature + 4);
+    w.Object(tree);
+    return std::move(w.out);
+}
+
+TStreamObject BinaryToTree(const TBytes& bytes) {
+    TBinaryReader r(bytes);
+    TStreamObject tree = r.Object();
+    r.End();
+    return tree;
+}
+
+void WriteComponentText(TStream& stream, TComponent& root) {
+    const std::string text = TreeToText(ComponentToTree(root));
+    WriteBytes(stream, text.data(), text.size());
+}
+
+void WriteComponentBinary(TStream& stream, TComponent& root) {
+    const TBytes bytes = TreeToBinary(ComponentToTree(root));
+    WriteBytes(stream, bytes.data(), bytes.size());
+}
+
+void ReadComponentText(TStream& stream, TComponent& root) {
+    TreeToComponent(TextToTree(ReadText(stream)), root);
+}
+
+void ReadComponentBinary(TStream& stream, TComponent& root) {
+    TreeToComponent(BinaryToTree(ReadRemainingBytes(stream)), root);
+}
+
+void ObjectBinaryToText(TStream& input, TStream& output) {
+    const std::string text = TreeToText(BinaryToTree(ReadRemainingBytes(input)));
+    WriteBytes(output, text.data(), text.size());
+}
+
+void ObjectTextToBinary(TStream& input, TStream& output) {
+    const TBytes bytes = TreeToBinary(TextToTree(ReadText(input)));
+    WriteBytes(output, bytes.data(), bytes.size());
+}
