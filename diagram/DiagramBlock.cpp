@@ -5,6 +5,7 @@
 
 #include "diagram/DiagramCanvas.h"
 #include "diagram/GdipClasses.h"
+#include "diagram/LinkPoints.h"
 #include "platform/Bitmap.h"
 #include "platform/Metafile.h"
 #include "platform/Picture.h"
@@ -354,6 +355,34 @@ void TCustomDiagramBlock::SelectedChanged() {
 void TCustomDiagramBlock::Loaded() {
     TDiagramControl::Loaded();
     UpdateParentShowHint();
+}
+
+void TCustomDiagramBlock::DefineProperties(TFiler& filer) {
+    TDiagramControl::DefineProperties(filer);
+    filer.DefineProperty(
+        "CollapsedNodes",
+        [this](const TPropValue& v) { SetCollapsedNodesMask(int32_t(PropValueInt(v))); },
+        [this]() -> TPropValue { return int64_t(CollapsedNodesMask()); }, HasCollapsedNodes());
+}
+
+bool TCustomDiagramBlock::HasCollapsedNodes() const {
+    for (int i = 0; i < LinkPoints()->Count(); ++i)
+        if (LinkPoints()->Items(i)->Collapsed()) return true;
+    return false;
+}
+
+int32_t TCustomDiagramBlock::CollapsedNodesMask() const {
+    uint32_t mask = 0;
+    for (int i = 0; i < LinkPoints()->Count(); ++i)
+        if (LinkPoints()->Items(i)->Collapsed()) mask |= 1u << (i % 32);
+    return int32_t(mask);
+}
+
+void TCustomDiagramBlock::SetCollapsedNodesMask(int32_t mask) {
+    // Read while loading, when the flag is stored without the collapse walk;
+    // a clear bit never unsets a flag.
+    for (int i = 0; i < LinkPoints()->Count(); ++i)
+        if (uint32_t(mask) & (1u << (i % 32))) LinkPoints()->Items(i)->SetCollapsed(true);
 }
 
 void TCustomDiagramBlock::GraphicsObjectChanged(TObject* sender) {

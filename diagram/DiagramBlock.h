@@ -203,6 +203,12 @@ public:
     void DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) override;
     void SelectedChanged() override;
     void Loaded() override;
+    // Adds CollapsedNodes: bit (i mod 32) for every collapsed link point i,
+    // so points 32 apart share a bit.
+    void DefineProperties(TFiler& filer) override;
+    bool HasCollapsedNodes() const;
+    int32_t CollapsedNodesMask() const;
+    void SetCollapsedNodesMask(int32_t mask);
     void UpdateLayout() override;
     void MapTextCellRect(TTextCell*, const TRect& rect, TRect& out) override;
     bool NeverStored() const { return false; }

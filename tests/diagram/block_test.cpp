@@ -158,6 +158,34 @@ TEST(Block, LinkPointsTurnWithTheBlock) {
     EXPECT_EQ(p, Point(75, -25));
 }
 
+TEST(Block, CollapsedNodesUseOneBitPerPointModuloThirtyTwo) {
+    TDiagramBlock b;
+    for (int i = 0; i < 34; ++i)
+        b.LinkPoints()->AddLinkPoint(i, 0);
+    const auto find = [&] {
+        TFiler f;
+        b.DefineProperties(f);
+        return *f.Find("CollapsedNodes");
+    };
+    EXPECT_FALSE(find().HasData); // none collapsed: not written
+    b.BeginLoading();
+    b.LinkPoints()->Items(0)->SetCollapsed(true);
+    b.LinkPoints()->Items(33)->SetCollapsed(true);
+    EXPECT_TRUE(find().HasData);
+    EXPECT_EQ(PropValueInt(find().Write()), 3);
+
+    TDiagramBlock r;
+    for (int i = 0; i < 34; ++i)
+        r.LinkPoints()->AddLinkPoint(i, 0);
+    r.BeginLoading();
+    TFiler f;
+    r.DefineProperties(f);
+    f.Find("CollapsedNodes")->Read(int64_t(3));
+    for (int i : {0, 1, 32, 33})
+        EXPECT_TRUE(r.LinkPoints()->Items(i)->Collapsed()) << i;
+    EXPECT_FALSE(r.LinkPoints()->Items(2)->Collapsed());
+}
+
 TEST(Block, PanelPictureSettingsAreStoredWithoutRedraw) {
     TCountingBlock b;
     b.SetOffsetX(30);
