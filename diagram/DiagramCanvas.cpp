@@ -7,12 +7,12 @@
 #include <numbers>
 
 #include "diagram/DiagramBlock.h"
-#include "diagram/DiagramMemo.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramGradient.h"
 #include "diagram/DiagramRulers.h"
 #include "platform/Bitmap.h"
 #include "platform/Picture.h"
+#include "diagram/DiagramMemo.h"
 #include "platform/Canvas.h"
 #include "platform/Region.h"
 

@@ -388,6 +388,7 @@ protected:
     TPoint paintOffset_;
     TPaintTarget paintTarget_ = ptScreen;
     bool painting_ = false;
+    gp::Graphics* paintGraphics_ = nullptr; // lent to the controls for one paint
     std::unique_ptr<TDiagramMemo> editor_;
 
 private:

@@ -73,7 +73,9 @@ void TSnapGrid::SetStyle(TGridStyle v) {
     style_ = v;
     Changed();
 }
-void TSnapGrid::SetPen(const TPen* v) { pen_->Assign(v); }
+void TSnapGrid::SetPen(const TPen* v) {
+    pen_->Assign(v);
+}
 void TSnapGrid::SetSnapToRuler(bool v) {
     if (snapToRuler_ != v) snapToRuler_ = v;
     UpdateFromRulers();
@@ -121,7 +123,8 @@ void TSnapGrid::Paint(TCanvas& canvas) {
             canvas.LineTo(a.Right, int(Round(y)));
         }
         break;
-    case gsRuler: break;
+    case gsRuler:
+        break;
     }
 }
 
@@ -167,9 +170,15 @@ void TDiagramBackground::Assign(const TPersistent* source) {
     Changed();
 }
 
-void TDiagramBackground::SetPicture(const TPicture* v) { picture_->Assign(v); }
-void TDiagramBackground::SetBitmap(const TBitmap* v) { bitmap_->Assign(v); }
-void TDiagramBackground::SetGradient(const TDiagramGradient* v) { gradient_->Assign(v); }
+void TDiagramBackground::SetPicture(const TPicture* v) {
+    picture_->Assign(v);
+}
+void TDiagramBackground::SetBitmap(const TBitmap* v) {
+    bitmap_->Assign(v);
+}
+void TDiagramBackground::SetGradient(const TDiagramGradient* v) {
+    gradient_->Assign(v);
+}
 void TDiagramBackground::SetStyle(TBackImageStyle v) {
     if (style_ == v) return;
     style_ = v;
@@ -191,8 +200,10 @@ void TDiagramBackground::Paint(TCanvas& canvas) {
     if (gradient_->Visible()) gradient_->Paint(canvas, diagram_->GetPaintRect(canvas), 0);
 
     const TGraphic* image = nullptr;
-    if (picture_->Width() != 0 || picture_->Height() != 0) image = picture_->Graphic();
-    else if (!bitmap_->Empty()) image = bitmap_.get();
+    if (picture_->Width() != 0 || picture_->Height() != 0)
+        image = picture_->Graphic();
+    else if (!bitmap_->Empty())
+        image = bitmap_.get();
     if (!image) return;
 
     TRect r = diagram_->CanvasToClientRect(Rect(0, 0, image->Width(), image->Height()));
@@ -229,8 +240,7 @@ const TClass& TPageLines::StaticClass() {
     return c;
 }
 
-TPageLines::TPageLines(TDiagramView* diagram)
-    : diagram_(diagram), pen_(std::make_unique<TPen>()) {
+TPageLines::TPageLines(TDiagramView* diagram) : diagram_(diagram), pen_(std::make_unique<TPen>()) {
     pen_->SetStyle(psDot);
     pen_->OnChange = [this](TObject*) { Changed(); };
 }
@@ -253,7 +263,9 @@ void TPageLines::SetVisible(bool v) {
     visible_ = v && diagram_ && diagram_->HasPrinter();
     Changed();
 }
-void TPageLines::SetPen(const TPen* v) { pen_->Assign(v); }
+void TPageLines::SetPen(const TPen* v) {
+    pen_->Assign(v);
+}
 
 void TPageLines::Paint(TCanvas& canvas) {
     if (!diagram_) return;

@@ -4,14 +4,16 @@
 #include <vector>
 
 #include "diagram/BlockDrawer.h"
+#include "diagram/GdipClasses.h"
 #include "platform/Canvas.h"
+#include "platform/GpPath.h"
 #include "platform/SysUtils.h"
 
-const TEnumInfo GradientDirectionInfo(
-    "TGradientDirection",
-    {"grTopBottom", "grBottomTop", "grLeftRight", "grRightLeft", "grLeftTop", "grRightTop",
-     "grLeftBottom", "grRightBottom", "grInOut", "grOutIn", "grHorzInOut", "grHorzOutIn",
-     "grVertInOut", "grVertOutIn"});
+const TEnumInfo GradientDirectionInfo("TGradientDirection",
+                                      {"grTopBottom", "grBottomTop", "grLeftRight", "grRightLeft",
+                                       "grLeftTop", "grRightTop", "grLeftBottom", "grRightBottom",
+                                       "grInOut", "grOutIn", "grHorzInOut", "grHorzOutIn",
+                                       "grVertInOut", "grVertOutIn"});
 
 // --- TDiagramPersistent --------------------------------------------------------------------------
 
@@ -34,8 +36,7 @@ const TClass& TBlockShadow::StaticClass() {
             p.Mapped("Color", ColorIdents, &TBlockShadow::Color, &TBlockShadow::SetColor);
             p.Integer("HOffset", &TBlockShadow::HOffset, &TBlockShadow::SetHOffset);
             p.Integer("VOffset", &TBlockShadow::VOffset, &TBlockShadow::SetVOffset);
-            p.Integer("Transparency", &TBlockShadow::Transparency,
-                      &TBlockShadow::SetTransparency);
+            p.Integer("Transparency", &TBlockShadow::Transparency, &TBlockShadow::SetTransparency);
         });
     return c;
 }
@@ -98,8 +99,24 @@ void TDiagramGradient::Assign(const TPersistent* source) {
 }
 
 void TDiagramGradient::Changed() {
-    if (diagram_) diagram_->Redraw();
-    else TDiagramPersistent::Changed();
+    if (diagram_)
+        diagram_->Redraw();
+    else
+        TDiagramPersistent::Changed();
+}
+
+void TDiagramGradient::PaintGdiPlus(TGPBlockDrawer& drawer) {
+    TGPCanvas& c = *drawer.Canvas();
+    c.Pen()->SetTransparency(100);
+    c.Brush()->SetBrushMode(bmGradient);
+    c.Brush()->SetGradientMode(TDgrGradientMode(GradientMode()));
+    c.Brush()->SetColor(startColor_);
+    c.Brush()->SetColor2(endColor_);
+    const TRectX r = drawer.GetDestRect();
+    gp::GraphicsPath path;
+    path.AddRectangle(gp::RectF(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    drawer.RotatePath(path);
+    c.DrawPath(path);
 }
 
 namespace {
@@ -132,9 +149,13 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
     long double r = (long double)W / (n + 1), u = (long double)H / (n + 1);
     switch (dir) {
     case grTopBottom:
-    case grBottomTop: u = (long double)H / n; break;
+    case grBottomTop:
+        u = (long double)H / n;
+        break;
     case grLeftRight:
-    case grRightLeft: r = (long double)W / n; break;
+    case grRightLeft:
+        r = (long double)W / n;
+        break;
     case grLeftTop:
     case grRightTop:
     case grLeftBottom:
@@ -148,8 +169,12 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
         u = (long double)H / (2 * n);
         break;
     case grHorzInOut:
-    case grHorzOutIn: u = (long double)H / (2 * n); break;
-    default: r = (long double)W / (2 * n); break;
+    case grHorzOutIn:
+        u = (long double)H / (2 * n);
+        break;
+    default:
+        r = (long double)W / (2 * n);
+        break;
     }
 
     // The bands reach one pixel past the right and bottom edges; unturned,
@@ -184,20 +209,36 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
             const int ym = H - int(Trunc(u * (i + 1) - 1)) - 1, ye = H - int(Trunc(u * i));
             switch (dir) {
             case grTopBottom:
-            case grBottomTop: boxes = {{0, y0, W, y1}}; break;
+            case grBottomTop:
+                boxes = {{0, y0, W, y1}};
+                break;
             case grLeftRight:
-            case grRightLeft: boxes = {{x0, 0, x1, H}}; break;
-            case grLeftTop: boxes = {{0, y0, W, y1}, {x0, 0, x1, H}}; break;
-            case grRightTop: boxes = {{0, y0, W, y1}, {xm, 0, xe, H}}; break;
-            case grLeftBottom: boxes = {{0, ym, W, ye}, {x0, 0, x1, H}}; break;
-            case grRightBottom: boxes = {{0, ym, W, ye}, {xm, 0, xe, H}}; break;
+            case grRightLeft:
+                boxes = {{x0, 0, x1, H}};
+                break;
+            case grLeftTop:
+                boxes = {{0, y0, W, y1}, {x0, 0, x1, H}};
+                break;
+            case grRightTop:
+                boxes = {{0, y0, W, y1}, {xm, 0, xe, H}};
+                break;
+            case grLeftBottom:
+                boxes = {{0, ym, W, ye}, {x0, 0, x1, H}};
+                break;
+            case grRightBottom:
+                boxes = {{0, ym, W, ye}, {xm, 0, xe, H}};
+                break;
             case grInOut:
             case grOutIn:
                 boxes = {{x0, y0, xm, y1}, {x0, ym, xm, ye}, {x0, y0, x1, ye}, {xm, y0, xe, ye}};
                 break;
             case grHorzInOut:
-            case grHorzOutIn: boxes = {{0, y0, W, y1}, {0, ym, W, ye}}; break;
-            default: boxes = {{x0, 0, x1, H}, {xm, 0, xe, H}}; break;
+            case grHorzOutIn:
+                boxes = {{0, y0, W, y1}, {0, ym, W, ye}};
+                break;
+            default:
+                boxes = {{x0, 0, x1, H}, {xm, 0, xe, H}};
+                break;
             }
             for (const Box& b : boxes)
                 fill(b);
@@ -205,18 +246,36 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
         canvas.Brush()->SetColor(TColor(R1 + G1 * 256 + B1 * 65536));
         switch (dir) {
         case grTopBottom:
-        case grBottomTop: boxes = {{0, H - 1, W, H}}; break;
+        case grBottomTop:
+            boxes = {{0, H - 1, W, H}};
+            break;
         case grLeftRight:
-        case grRightLeft: boxes = {{W - 1, 0, W, H}}; break;
-        case grLeftTop: boxes = {{W - 1, 0, W, H}, {0, H - 1, W, H}}; break;
-        case grRightTop: boxes = {{0, 0, 1, H}, {0, H - 1, W, H}}; break;
-        case grLeftBottom: boxes = {{W - 1, 0, W, H}, {0, 0, W, 1}}; break;
-        case grRightBottom: boxes = {{0, 0, W, 1}, {0, 0, 1, H}}; break;
+        case grRightLeft:
+            boxes = {{W - 1, 0, W, H}};
+            break;
+        case grLeftTop:
+            boxes = {{W - 1, 0, W, H}, {0, H - 1, W, H}};
+            break;
+        case grRightTop:
+            boxes = {{0, 0, 1, H}, {0, H - 1, W, H}};
+            break;
+        case grLeftBottom:
+            boxes = {{W - 1, 0, W, H}, {0, 0, W, 1}};
+            break;
+        case grRightBottom:
+            boxes = {{0, 0, W, 1}, {0, 0, 1, H}};
+            break;
         case grInOut:
-        case grOutIn: boxes = {{W / 2 - 1, H / 2 - 1, W / 2 + 1, H / 2 + 1}}; break;
+        case grOutIn:
+            boxes = {{W / 2 - 1, H / 2 - 1, W / 2 + 1, H / 2 + 1}};
+            break;
         case grHorzInOut:
-        case grHorzOutIn: boxes = {{0, H / 2 - 1, W, H / 2 + 1}}; break;
-        default: boxes = {{W / 2 - 1, 0, W / 2 + 1, H}}; break;
+        case grHorzOutIn:
+            boxes = {{0, H / 2 - 1, W, H / 2 + 1}};
+            break;
+        default:
+            boxes = {{W / 2 - 1, 0, W / 2 + 1, H}};
+            break;
         }
         for (const Box& b : boxes)
             fill(b);

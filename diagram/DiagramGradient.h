@@ -11,6 +11,7 @@
 
 class TBlockDrawer;
 class TCanvas;
+class TGPBlockDrawer;
 
 // Reports every change to the element that owns it (none for the canvas
 // background's gradient).
@@ -90,6 +91,9 @@ class TDiagramGradient : public TDiagramPersistent {
     // The ordinal of the GDI+ gradient mode; 0 for a direction out of range.
     int GradientMode() const { return direction_ <= grVertOutIn ? int(direction_) : 0; }
 
+    // Fills the GDI+ drawer's destination rectangle, turned as the drawer
+    // is, with a gradient brush and no outline.
+    void PaintGdiPlus(TGPBlockDrawer& drawer);
     // Fills rect (client pixels) with plain rectangles, turned by angle
     // degrees about its centre.
     void Paint(TCanvas& canvas, const TRect& rect, double angle);

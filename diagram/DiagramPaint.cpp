@@ -14,7 +14,9 @@
 #include "platform/SysUtils.h"
 
 namespace {
-bool isLine(const TDiagramControl* c) { return dynamic_cast<const TCustomDiagramLine*>(c); }
+bool isLine(const TDiagramControl* c) {
+    return dynamic_cast<const TCustomDiagramLine*>(c);
+}
 
 TRect zoomedExtent(TDiagramControl* c, double zoom) {
     TRect e;
@@ -45,7 +47,9 @@ void TDiagram::PaintTo(TCanvas& canvas, TPaintTarget target, TPoint offset) {
     paintOffset_ = TPoint{0, 0};
 }
 
-void TDiagram::Paint() { PaintTo(*Canvas(), ptScreen); }
+void TDiagram::Paint() {
+    PaintTo(*Canvas(), ptScreen);
+}
 
 TRect TDiagram::GetPaintRect(TCanvas& canvas) const {
     if (paintTarget_ == ptScreen) return canvas.ClipRect();
@@ -64,7 +68,7 @@ void TDiagram::PaintDControl(TCanvas& canvas, TDiagramControl* control) {
     if (client.Left > area.Right || client.Right < area.Left || client.Top > area.Bottom ||
         client.Bottom < area.Top)
         return;
-    control->Paint(canvas, client);
+    control->PaintControl(canvas, client, paintGraphics_);
 }
 
 void TDiagram::paintPipeline(TCanvas& canvas) {
@@ -74,15 +78,21 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     } guard{painting_};
     painting_ = true;
     gp::Graphics graphics(canvas);
-    static const gp::SmoothingMode smoothing[] = {gp::SmoothingModeAntiAlias,
-                                                  gp::SmoothingModeNone,
+    struct Lend {
+        gp::Graphics*& slot;
+        ~Lend() { slot = nullptr; }
+    } lend{paintGraphics_};
+    paintGraphics_ = &graphics;
+    static const gp::SmoothingMode smoothing[] = {gp::SmoothingModeAntiAlias, gp::SmoothingModeNone,
                                                   gp::SmoothingModeHighSpeed,
                                                   gp::SmoothingModeHighQuality};
     graphics.SetSmoothingMode(smoothing[smoothMode_]);
-    static const gp::TextRenderingHint hints[] = {
-        gp::TextRenderingHintAntiAlias,        gp::TextRenderingHintAntiAliasGridFit,
-        gp::TextRenderingHintSystemDefault,    gp::TextRenderingHintSingleBitPerPixel,
-        gp::TextRenderingHintSingleBitPerPixelGridFit, gp::TextRenderingHintClearTypeGridFit};
+    static const gp::TextRenderingHint hints[] = {gp::TextRenderingHintAntiAlias,
+                                                  gp::TextRenderingHintAntiAliasGridFit,
+                                                  gp::TextRenderingHintSystemDefault,
+                                                  gp::TextRenderingHintSingleBitPerPixel,
+                                                  gp::TextRenderingHintSingleBitPerPixelGridFit,
+                                                  gp::TextRenderingHintClearTypeGridFit};
     graphics.SetTextRenderingHint(hints[textRenderingMode_]);
 
     const bool screen = paintTarget_ == ptScreen;
@@ -129,9 +139,13 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
                 PaintDControl(canvas, c);
         }
     }
-    // FIXME: collapsible link points, the handles of the selection and the
-    // group frame are drawn here once the element drawing provides them;
-    // the group frame is left out of exports.
+    for (TDiagramControl* c : controls_)
+        if (c->IsDrawable()) c->DrawLinkPoints(canvas, true);
+    if (screen)
+        for (TDiagramControl* c : selection_)
+            if (c->IsDrawable()) c->DrawHandles(canvas);
+    // FIXME: the group selection frame is drawn here (on the screen only,
+    // never into an export) once the selection block exists.
 
     if (!useSnapshot_ && screen) {
         PaintRulers(canvas, false);
@@ -201,7 +215,9 @@ void TDiagram::TakeMoveSnapshot() {
     useSnapshot_ = true;
 }
 
-void TDiagram::ReleaseMoveSnapshot() { useSnapshot_ = false; }
+void TDiagram::ReleaseMoveSnapshot() {
+    useSnapshot_ = false;
+}
 
 void TDiagram::UpdateScrollBars() {
     if (scrollBarsUpdating_) return;
@@ -254,7 +270,8 @@ void TDiagram::UpdateScrollRange() {
             throw;
         }
         EndUpdate();
-        // FIXME: anchored lines follow their controls here once links exist.
+        for (TDiagramControl* c : controls_)
+            c->UpdateAnchoredLinks(0);
         EndStreaming();
     }
     if (autoPage_) {
@@ -301,7 +318,8 @@ void TDiagram::KeepInBounds() {
     }
     EndUpdate();
     EndStreaming();
-    // FIXME: anchored lines follow their controls here once links exist.
+    for (TDiagramControl* c : controls_)
+        c->UpdateAnchoredLinks(0);
 }
 
 void TDiagram::Resize() {
@@ -309,9 +327,13 @@ void TDiagram::Resize() {
     UpdateScrollRange();
 }
 
-void TDiagram::RulerChanged() { snapGrid_->UpdateFromRulers(); }
+void TDiagram::RulerChanged() {
+    snapGrid_->UpdateFromRulers();
+}
 
-int TDiagram::GetScreenDPI() const { return 96; }
+int TDiagram::GetScreenDPI() const {
+    return 96;
+}
 
 bool TDiagram::HintShow(TPoint pos, std::string& hint, TRect& cursorRect) {
     TDiagramControl* c = FindDControlAt(ClientToCanvas(pos), false, 2);

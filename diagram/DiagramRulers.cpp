@@ -82,9 +82,13 @@ void TDiagramRuler::SetUnits(TRulerUnits v) {
     Changed();
 }
 
-void TDiagramRuler::SetFont(const TFont* v) { font_->Assign(v); }
+void TDiagramRuler::SetFont(const TFont* v) {
+    font_->Assign(v);
+}
 
-int TDiagramRuler::ScreenDPI() const { return diagram_ ? diagram_->GetScreenDPI() : 96; }
+int TDiagramRuler::ScreenDPI() const {
+    return diagram_ ? diagram_->GetScreenDPI() : 96;
+}
 
 void TDiagramRuler::UpdateSize() {
     TCanvas measure;
@@ -107,8 +111,8 @@ double TDiagramRuler::LabelFactor() const {
         int upTo;
         double factor;
     };
-    static const Band bands[] = {{1, 100},  {2, 50},   {5, 25},    {8, 20},    {12, 10},
-                                 {25, 5},   {35, 4},   {50, 2},    {125, 1},   {300, 0.5},
+    static const Band bands[] = {{1, 100},    {2, 50},    {5, 25},    {8, 20},  {12, 10},
+                                 {25, 5},     {35, 4},    {50, 2},    {125, 1}, {300, 0.5},
                                  {400, 0.25}, {500, 0.2}, {1000, 0.1}};
     for (const Band& b : bands)
         if (zoom_ <= b.upTo) return b.factor;
@@ -117,7 +121,8 @@ double TDiagramRuler::LabelFactor() const {
 
 double TDiagramRuler::PixelsPerTick() const {
     double step;
-    if (units_ == unPixel) step = 50.0 / divisions() * zoom_ / 100;
+    if (units_ == unPixel)
+        step = 50.0 / divisions() * zoom_ / 100;
     else {
         step = double(ScreenDPI()) / divisions() * zoom_ / 100;
         if (units_ == unMili || units_ == unCenti) step /= 2.54;
@@ -131,8 +136,10 @@ void TDiagramRuler::Paint(TCanvas& canvas, const TRect& rect, bool drawGrid, int
     const int div = divisions();
     const double step = PixelsPerTick();
     double factor = LabelFactor();
-    if (units_ == unMili) factor *= 10;
-    else if (units_ == unPixel) factor *= 50;
+    if (units_ == unMili)
+        factor *= 10;
+    else if (units_ == unPixel)
+        factor *= 50;
 
     canvas.Brush()->SetStyle(bsSolid);
     canvas.Brush()->SetColor(color_);
@@ -199,8 +206,10 @@ void TDiagramRuler::Paint(TCanvas& canvas, const TRect& rect, bool drawGrid, int
         } else {
             tick(x, outer, inner + 1);
             const std::string label = FormatFloat("0.##", double(count) / div * factor);
-            if (top) canvas.TextOut(x + 2, rect.Top, label);
-            else canvas.TextOut(rect.Left, x + 2 + canvas.TextWidth(label), label);
+            if (top)
+                canvas.TextOut(x + 2, rect.Top, label);
+            else
+                canvas.TextOut(rect.Left, x + 2 + canvas.TextWidth(label), label);
             gridTick = true;
             sinceLabel = 0;
         }

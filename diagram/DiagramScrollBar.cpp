@@ -7,7 +7,9 @@
 
 const TEnumInfo ScrollBarStyleInfo("TScrollBarStyle", {"ssRegular", "ssFlat", "ssHotTrack"});
 
-int SystemScrollBarSize() { return 17; }
+int SystemScrollBarSize() {
+    return 17;
+}
 
 const TClass& TDiagramScrollBar::StaticClass() {
     using S = TDiagramScrollBar;
@@ -108,8 +110,10 @@ int TDiagramScrollBar::ControlSize(bool barPresent, bool assumeBar) const {
         kind_ == sbVertical ? canvas_->HorzScrollBar() : canvas_->VertScrollBar();
     const int m = SystemScrollBarSize();
     const int b = canvas_->HasWindowBorder() ? 1 : 0;
-    if (assumeBar && !other->Shown()) size -= m - b;
-    else if (!assumeBar && other->Shown()) size += m - b;
+    if (assumeBar && !other->Shown())
+        size -= m - b;
+    else if (!assumeBar && other->Shown())
+        size += m - b;
     return size;
 }
 
@@ -122,7 +126,8 @@ void TDiagramScrollBar::Update(bool barPresent, bool assumeBar) {
     const int present = ControlSize(true, false);
     pageIncrement_ = int16_t(present * 9 / 10);
     if (smooth_) increment_ = int16_t(std::max(pageIncrement_ / 10, 1));
-    if (canvas_) canvas_->ShowScrollBar(kind_, shown_, shown_ ? range_ : 0, visibleSize + 1, position_);
+    if (canvas_)
+        canvas_->ShowScrollBar(kind_, shown_, shown_ ? range_ : 0, visibleSize + 1, position_);
 }
 
 void TDiagramScrollBar::moveBy(int delta) {
@@ -151,16 +156,27 @@ void TDiagramScrollBar::ScrollMessage(TScrollCode code, int pos) {
     } else {
         switch (code) {
         case scLineUp:
-        case scLineDown: moveBy(sign * increment_); break;
+        case scLineDown:
+            moveBy(sign * increment_);
+            break;
         case scPageUp:
-        case scPageDown: moveBy(sign * ControlSize(true, false)); break;
-        case scPosition: moveBy(pos - position_); break;
+        case scPageDown:
+            moveBy(sign * ControlSize(true, false));
+            break;
+        case scPosition:
+            moveBy(pos - position_);
+            break;
         case scTrack:
             if (tracking_) moveBy(pos - position_);
             break;
-        case scTop: moveBy(-position_); break;
-        case scBottom: moveBy(calcRange_ - position_); break;
-        case scEndScroll: break;
+        case scTop:
+            moveBy(-position_);
+            break;
+        case scBottom:
+            moveBy(calcRange_ - position_);
+            break;
+        case scEndScroll:
+            break;
         }
     }
     if (canvas_) {

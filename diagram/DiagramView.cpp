@@ -6,7 +6,9 @@ namespace {
 constexpr int pageMargin = 50;
 }
 
-bool TDiagramView::HasPrinter() const { return PrinterInstalled(); }
+bool TDiagramView::HasPrinter() const {
+    return PrinterInstalled();
+}
 
 TPrinterScale TDiagramView::CalcPrinterScale() const {
     const auto page = DefaultPrinterPage();

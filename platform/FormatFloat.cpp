@@ -12,8 +12,10 @@ std::string FormatFloat(const std::string& picture, double value) {
         if (c == '0') ++minInt;
     int minFrac = 0, maxFrac = 0;
     for (char c : fracPart) {
-        if (c == '0') minFrac = ++maxFrac;
-        else if (c == '#') ++maxFrac;
+        if (c == '0')
+            minFrac = ++maxFrac;
+        else if (c == '#')
+            ++maxFrac;
     }
     // Round half away from zero at the last place shown.
     const double scale = std::pow(10.0, maxFrac);

@@ -21,8 +21,14 @@ std::optional<TPrinterPage> systemPrinter() {
 }
 } // namespace
 
-std::optional<TPrinterPage> DefaultPrinterPage() { return query() ? query()() : systemPrinter(); }
+std::optional<TPrinterPage> DefaultPrinterPage() {
+    return query() ? query()() : systemPrinter();
+}
 
-bool PrinterInstalled() { return DefaultPrinterPage().has_value(); }
+bool PrinterInstalled() {
+    return DefaultPrinterPage().has_value();
+}
 
-void SetPrinterQuery(std::function<std::optional<TPrinterPage>()> q) { query() = std::move(q); }
+void SetPrinterQuery(std::function<std::optional<TPrinterPage>()> q) {
+    query() = std::move(q);
+}

@@ -40,7 +40,9 @@ struct TScrollDiagram : TDiagram {
 struct CanvasPaint : ::testing::Test {
     TTestForm f;
     std::vector<std::string> order;
-    void SetUp() override { SetPrinterQuery([] { return std::optional<TPrinterPage>(); }); }
+    void SetUp() override {
+        SetPrinterQuery([] { return std::optional<TPrinterPage>(); });
+    }
     void TearDown() override { SetPrinterQuery(nullptr); }
 
     template <class T> T* add(TRect r, const char* name) {
@@ -88,10 +90,10 @@ TEST_F(CanvasPaint, AnExportHasNoFurnitureAndAWhiteFill) {
 
     TBitmap screen(120, 100);
     d.PaintTo(*screen.Canvas(), ptScreen);
-    EXPECT_EQ(screen.Canvas()->Pixels(1, 1), clWhite);         // ruler corner
-    EXPECT_EQ(screen.Canvas()->Pixels(99, 90), clRed);          // page
+    EXPECT_EQ(screen.Canvas()->Pixels(1, 1), clWhite); // ruler corner
+    EXPECT_EQ(screen.Canvas()->Pixels(99, 90), clRed); // page
     const TPoint dot = d.CanvasToClient(Point(16, 16));
-    EXPECT_EQ(screen.Canvas()->Pixels(dot.X, dot.Y), clLime);    // grid
+    EXPECT_EQ(screen.Canvas()->Pixels(dot.X, dot.Y), clLime); // grid
     const TPoint inBlock = d.CanvasToClient(Point(50, 50));
     EXPECT_EQ(screen.Canvas()->Pixels(inBlock.X, inBlock.Y), clBlue);
 
@@ -231,10 +233,11 @@ TEST(DiagramScrollBar, PlainStepsMoveAtOnce) {
 TEST(DiagramScrollBar, SmoothStepsAreSlicedAndPaced) {
     uint32_t now = 5000;
     std::vector<uint32_t> slept;
-    SetTickSource([&] { return now; }, [&](uint32_t ms) {
-        slept.push_back(ms);
-        now += ms;
-    });
+    SetTickSource([&] { return now; },
+                  [&](uint32_t ms) {
+                      slept.push_back(ms);
+                      now += ms;
+                  });
     TScrollDiagram d;
     d.SetBounds(0, 0, 200, 500);
     d.SetAutoScroll(false);
@@ -254,4 +257,32 @@ TEST(DiagramScrollBar, SmoothStepsAreSlicedAndPaced) {
     EXPECT_EQ(d.positions[11], 45 + 12 * 37);
     EXPECT_EQ(d.positions[12], 45 + 450);
     SetTickSource(nullptr, nullptr);
+}
+
+namespace {
+// Reaches the protected hint hook of any canvas.
+struct THintProbe : TDiagram {
+    static bool show(TDiagram& d, TPoint p, std::string& hint, TRect& cursor) {
+        return (d.*&THintProbe::HintShow)(p, hint, cursor);
+    }
+};
+} // namespace
+
+TEST(DiagramHint, ShowsTheControlsHintOverItsClientRectangle) {
+    TTestForm f;
+    TDiagram* d = f.diagram;
+    auto hintAt = [&](TPoint p, std::string& h, TRect& r) { return THintProbe::show(*d, p, h, r); };
+    d->SetZoom(200);
+    TTestBlock* b = f.block(Rect(10, 10, 30, 20));
+    b->SetHint("Case");
+    std::string hint;
+    TRect cursor;
+    b->SetShowHint(false);
+    EXPECT_FALSE(hintAt(d->CanvasToClient(Point(15, 15)), hint, cursor));
+    b->SetShowHint(true);
+    EXPECT_FALSE(hintAt(d->CanvasToClient(Point(50, 50)), hint, cursor));
+    ASSERT_TRUE(hintAt(d->CanvasToClient(Point(15, 15)), hint, cursor));
+    EXPECT_EQ(hint, "Case");
+    EXPECT_EQ(cursor, d->CanvasToClientRect(Rect(10, 10, 30, 20)));
+    EXPECT_EQ(cursor, Rect(20, 20, 60, 40));
 }

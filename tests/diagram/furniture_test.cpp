@@ -49,7 +49,8 @@ TEST(SnapGrid, DotsFollowTheZoomFromTheOrigin) {
     g.Pen()->SetColor(clBlue);
     TRecordingCanvas c(40, 30);
     g.Paint(c);
-    EXPECT_EQ(pixelsSet(c), (std::vector<TPoint>{{3, 5}, {19, 5}, {35, 5}, {3, 21}, {19, 21}, {35, 21}}));
+    EXPECT_EQ(pixelsSet(c),
+              (std::vector<TPoint>{{3, 5}, {19, 5}, {35, 5}, {3, 21}, {19, 21}, {35, 21}}));
     EXPECT_EQ(c.CallsOf("SetPixel")[0].Args[2], int(clBlue));
 }
 

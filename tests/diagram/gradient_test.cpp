@@ -107,7 +107,9 @@ std::vector<TCanvasCall> bands(TDiagramGradient& g, TRect r) {
     g.Paint(c, r, 0);
     return c.CallsOf("Rectangle");
 }
-std::vector<int> args(int l, int t, int r, int b) { return {l, t, r, b}; }
+std::vector<int> args(int l, int t, int r, int b) {
+    return {l, t, r, b};
+}
 } // namespace
 
 TEST(GradientPainter, TopBottomBandsShareRowsAndTheLastRowTakesTheEndColour) {
@@ -162,8 +164,8 @@ TEST(GradientPainter, InOutEndsWithTheStartColourInTheMiddle) {
 TEST(GradientPainter, PaintsNothingPastTheRectangle) {
     struct {
         TGradientDirection dir;
-    } cases[] = {{grTopBottom}, {grLeftRight}, {grLeftTop}, {grRightBottom}, {grInOut},
-                 {grHorzOutIn}, {grVertInOut}};
+    } cases[] = {{grTopBottom}, {grLeftRight}, {grLeftTop},  {grRightBottom},
+                 {grInOut},     {grHorzOutIn}, {grVertInOut}};
     for (auto c : cases) {
         TDiagramGradient g;
         g.SetDirection(c.dir);
@@ -176,8 +178,10 @@ TEST(GradientPainter, PaintsNothingPastTheRectangle) {
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 30; ++x) {
                 const bool inside = x >= 5 && x < 25 && y >= 5 && y < 20;
-                if (inside) EXPECT_NE(bmp.Canvas()->Pixels(x, y), clLime) << c.dir << " " << x << "," << y;
-                else EXPECT_EQ(bmp.Canvas()->Pixels(x, y), clLime) << c.dir << " " << x << "," << y;
+                if (inside)
+                    EXPECT_NE(bmp.Canvas()->Pixels(x, y), clLime) << c.dir << " " << x << "," << y;
+                else
+                    EXPECT_EQ(bmp.Canvas()->Pixels(x, y), clLime) << c.dir << " " << x << "," << y;
             }
         // The clip is the caller's again afterwards.
         EXPECT_FALSE(bmp.Canvas()->HasClipRegion());
@@ -189,4 +193,32 @@ TEST(GradientPainter, TooSmallOrUnknownDrawsNothing) {
     EXPECT_TRUE(bands(g, Rect(0, 0, 1, 1)).empty());
     g.SetDirection(TGradientDirection(20));
     EXPECT_TRUE(bands(g, Rect(0, 0, 50, 50)).empty());
+}
+
+#include "diagram/GdipClasses.h"
+#include "platform/GpGraphics.h"
+
+TEST(GradientPainter, GdiPlusFillsTheDestinationWithoutOutline) {
+    TBitmap bmp(60, 40);
+    bmp.Canvas()->Brush()->SetColor(clLime);
+    bmp.Canvas()->FillRect(Rect(0, 0, 60, 40));
+    {
+        gp::Graphics graphics(*bmp.Canvas());
+        TGPBlockDrawer drawer;
+        drawer.SetGraphics(&graphics);
+        drawer.SetSourceRect({10, 10, 50, 30});
+        drawer.SetDestRect({10, 10, 50, 30});
+        TDiagramGradient g;
+        g.SetDirection(grLeftRight);
+        g.SetStartColor(clRed);
+        g.SetEndColor(clBlue);
+        g.PaintGdiPlus(drawer);
+        EXPECT_EQ(drawer.Canvas()->Pen()->Transparency(), 100);
+    }
+    auto px = [&](int x, int y) { return uint32_t(bmp.Canvas()->Pixels(x, y)); };
+    EXPECT_EQ(px(5, 20), uint32_t(clLime));
+    EXPECT_EQ(px(55, 20), uint32_t(clLime));
+    // Reddish at the left, bluish at the right.
+    EXPECT_GT(px(11, 20) & 0xFF, (px(11, 20) >> 16) & 0xFF);
+    EXPECT_GT((px(48, 20) >> 16) & 0xFF, px(48, 20) & 0xFF);
 }

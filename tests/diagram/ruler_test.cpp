@@ -12,7 +12,9 @@ struct Label {
     int x;
     friend bool operator==(const Label&, const Label&) = default;
 };
-void PrintTo(const Label& l, std::ostream* os) { *os << l.text << "@" << l.x; }
+void PrintTo(const Label& l, std::ostream* os) {
+    *os << l.text << "@" << l.x;
+}
 
 std::vector<Label> topLabels(TDiagramRuler& r, int width, int scroll = 0) {
     TRecordingCanvas c(width, 100);

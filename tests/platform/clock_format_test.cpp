@@ -9,9 +9,9 @@ TEST(FormatFloat, FrenchDecimalCommaAndOptionalDigits) {
         double value;
         const char* out;
     } cases[] = {
-        {"0.##", 0, "0"},       {"0.##", 0.5, "0,5"},   {"0.##", 1.25, "1,25"},
-        {"0.##", 10, "10"},     {"0.##", 0.125, "0,13"}, {"0.##", -2.5, "-2,5"},
-        {"0.##", 0.001, "0"},   {"0.00", 3, "3,00"},     {"0", 2.5, "3"},
+        {"0.##", 0, "0"},      {"0.##", 0.5, "0,5"},    {"0.##", 1.25, "1,25"},
+        {"0.##", 10, "10"},    {"0.##", 0.125, "0,13"}, {"0.##", -2.5, "-2,5"},
+        {"0.##", 0.001, "0"},  {"0.00", 3, "3,00"},     {"0", 2.5, "3"},
         {"#.##", 0.75, ",75"}, {"000", 7, "007"},
     };
     for (auto c : cases)
@@ -21,7 +21,11 @@ TEST(FormatFloat, FrenchDecimalCommaAndOptionalDigits) {
 TEST(Clock, TestsReplaceTheTickAndTheSleep) {
     uint32_t now = 1000;
     std::vector<uint32_t> slept;
-    SetTickSource([&] { return now; }, [&](uint32_t ms) { slept.push_back(ms); now += ms; });
+    SetTickSource([&] { return now; },
+                  [&](uint32_t ms) {
+                      slept.push_back(ms);
+                      now += ms;
+                  });
     EXPECT_EQ(GetTickCount(), 1000u);
     Sleep(7);
     EXPECT_EQ(GetTickCount(), 1007u);
