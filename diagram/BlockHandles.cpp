@@ -334,3 +334,68 @@ void TCustomDiagramBlock::DrawRotatedFocusRect(TCanvas& canvas, const TRect& cli
         d.Rectangle(clientRect.Left, clientRect.Top, clientRect.Right, clientRect.Bottom);
     }
 }
+
+void TCustomDiagramBlock::drawDragOutline(TCanvas* canvas, TDiagram* diagram, const TRect& r,
+                                          double angle) {
+    if (!canvas) return;
+    DrawRotatedFocusRect(*canvas, diagram ? diagram->CanvasToClientRect(r) : r, angle);
+}
+
+void TCustomDiagramBlock::UpdateMove(TControlMoveInfo& info) {
+    TRect r = GetBlockRect();
+    OffsetRect(r, info.Delta.X, info.Delta.Y);
+    if (info.Mode == dmApply)
+        SetBlockRect(r);
+    else if (info.Mode == dmErase || info.Mode == dmDraw)
+        drawDragOutline(info.Canvas, Diagram(), r, Angle());
+}
+
+void TCustomDiagramBlock::UpdateInsert(TInsertInfo& info) {
+    const TPoint s = info.StartPoint, e = info.EndPoint;
+    const bool noResize = Restrictions().Contains(crNoResize);
+    TRect r;
+    if (noResize || (info.Mode == dmApply && info.SmallDrag)) {
+        // The block keeps its present size and grows toward the pointer; a
+        // click without a drag puts it right of and below the start.
+        const int w = noResize && e.X < s.X ? -Width() : Width();
+        const int h = noResize && e.Y < s.Y ? -Height() : Height();
+        r = Rect(std::min(s.X, s.X + w), std::min(s.Y, s.Y + h), std::max(s.X, s.X + w),
+                 std::max(s.Y, s.Y + h));
+    } else {
+        r = Rect(s.X, s.Y, e.X, e.Y);
+    }
+    if (info.Mode == dmApply)
+        SetBlockRect(r);
+    else if (info.Mode == dmErase || info.Mode == dmDraw)
+        drawDragOutline(info.Canvas, info.Diagram ? info.Diagram : Diagram(), r, Angle());
+}
+
+void TCustomDiagramBlock::UpdateHandleDrag(THandleDragInfo& info) {
+    if (!info.Handle) return;
+    const int data = info.Handle->Data();
+    const int dx = info.Delta.X, dy = info.Delta.Y;
+    const bool apply = info.Mode == dmApply;
+    if (!apply && info.Mode != dmErase && info.Mode != dmDraw) return;
+    switch (int(info.Handle->Style())) {
+    case kSize:
+        if (apply)
+            SetBlockRect(ResizeByHandle(data, dx, dy));
+        else
+            drawDragOutline(info.Canvas, Diagram(), ResizeByHandle(data, dx, dy), Angle());
+        break;
+    case kRotate:
+        if (apply) {
+            SetBlockRect(RotateByHandle(data, dx, dy));
+            SetAngle(AngleFromHandle(data, dx, dy));
+        } else {
+            drawDragOutline(info.Canvas, Diagram(), RotateByHandle(data, dx, dy),
+                            AngleFromHandle(data, dx, dy));
+        }
+        break;
+    case kRotCenter:
+        if (apply) SetRotationCenter(MoveRotationCenter(dx, dy));
+        break;
+    default:
+        break;
+    }
+}

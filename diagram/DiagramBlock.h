@@ -193,11 +193,11 @@ public:
     void GetBoundsRect(TRect& rect) override { rect = GetBlockRect(); }
     void GetExtentRect(TRect& rect) override;
     void StartMove() override {}
-    void UpdateMove(TControlMoveInfo&) override {}
-    void UpdateInsert(TInsertInfo&) override {}
+    void UpdateMove(TControlMoveInfo& info) override;
+    void UpdateInsert(TInsertInfo& info) override;
     void UpdatePointInsert(TPointInsertInfo&) override {}
     void StartHandleDrag() override {}
-    void UpdateHandleDrag(THandleDragInfo&) override {}
+    void UpdateHandleDrag(THandleDragInfo& info) override;
     void UpdateDrawer(TBlockDrawer& drawer) override;
     void UpdateGPDrawer(TGPBlockDrawer& drawer) override;
     void DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) override;
@@ -233,6 +233,8 @@ private:
     void setAndChange(auto& field, auto v);
     void setHandle(int data, double orX, double orY, TCursor cursor, int style);
     TRect anchorResizedRect(int data, TRect n) const;
+    // The drag outline of r (diagram units) in the diagram's client pixels.
+    void drawDragOutline(TCanvas* canvas, TDiagram* diagram, const TRect& r, double angle);
     TPointX unrotatedHandlePoint(int data) const;
 
     int32_t height_ = 0, width_ = 0, left_ = 0, top_ = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "diagram/DiagramUtils.h"
+#include "diagram/DragInfo.h"
 #include "diagram/LinkPoints.h"
 #include "diagram/StretchHandles.h"
 #include "diagram/TextCells.h"
@@ -25,10 +26,6 @@ class TGPBlockDrawer;
 namespace gp {
 class Graphics;
 }
-struct TControlMoveInfo;
-struct THandleDragInfo;
-struct TInsertInfo;
-struct TPointInsertInfo;
 
 enum TControlRestriction {
     crNoMove,
