@@ -359,6 +359,7 @@ protected:
     void Paint() override;
     void EraseBackground(TCanvas&) override {}
     void Resize() override;
+    void PaintWindow() override;
     void ScrollBarMessage(TScrollBarKind kind, TScrollCode code, int pos) override;
     bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
     bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;

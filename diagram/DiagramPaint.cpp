@@ -5,6 +5,7 @@
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramMemo.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramRulers.h"
 #include "platform/Bitmap.h"
@@ -320,6 +321,17 @@ void TDiagram::KeepInBounds() {
     EndStreaming();
     for (TDiagramControl* c : controls_)
         c->UpdateAnchoredLinks(0);
+}
+
+void TDiagram::PaintWindow() {
+    TCustomControl::PaintWindow();
+    // The cell under the editor may have moved with the scene (scrolling,
+    // zoom, a drag). Placing the editor repaints only the editor and
+    // presents the finished buffer; it never asks the canvas to paint again.
+    if (IsEditing()) {
+        editor_->UpdateBounds();
+        editor_->Invalidate();
+    }
 }
 
 void TDiagram::ShowScrollBar(TScrollBarKind kind, bool shown, int max, int page, int position) {

@@ -143,3 +143,41 @@ TEST(DiagramWindow, WheelScrollsTheBarItsModeNames) {
         EXPECT_EQ(canvasBar(d, Qt::Vertical)->value(), c.vert);
     }
 }
+
+TEST(DiagramWindow, APaintPutsTheEditorBackOverItsCellAndPaintsOnce) {
+    TComponent owner;
+    auto* d = owner.CreateComponent<TCountingDiagram>();
+    d->SetBounds(0, 0, 300, 200);
+    auto block = [&](TRect r) {
+        auto* b = static_cast<TTestBlock*>(d->CreateDControl(TTestBlock::StaticClass(), ""));
+        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        b->SetDiagram(d);
+        return b;
+    };
+    block(Rect(0, 0, 600, 800));
+    TTestBlock* b = block(Rect(10, 60, 210, 160));
+    TTextCell* cell = b->TextCells()->Add();
+    cell->SetBounds(0, 0, 100, 50);
+    QWidget* w = TControlAccess::Widget(*d);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    d->EditTextCell(cell);
+    ASSERT_TRUE(d->IsEditing());
+    QApplication::processEvents();
+    const TRect before = d->Editor()->BoundsRect();
+
+    // The scene moves under the editor without telling it.
+    d->VertScrollBar()->SetPosition(30);
+    ASSERT_EQ(d->VertScrollBar()->Position(), 30);
+    d->paints = 0;
+    d->Invalidate();
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(d->paints, 1);
+    const TRect after = d->Editor()->BoundsRect();
+    EXPECT_EQ(after.Top, before.Top - 30);
+    EXPECT_EQ(after.Left, before.Left);
+    owner.DestroyComponents();
+}
