@@ -1,8 +1,8 @@
 // A full repaint of a comic page's blocks: 7 panels showing 1600 x 1200 JPEG
 // photographs panned and zoomed (with shadows and 3-pixel borders) and 30
-// speech bubbles of clip art, at zoom 100 into a 1200 x 900 client area.
-// Decoded pictures and played metafiles are kept between paints, as the
-// blocks' picture copies keep them.
+// speech bubbles of clip art with two lines of text each, at zoom 100 into a 1200 x 900 client
+// area. Decoded pictures and played metafiles are kept between paints, as the blocks' picture
+// copies keep them.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -66,6 +66,7 @@ struct PageFixture {
             b->SetTransparent(true);
             b->SetBounds(40 + (i % 6) * 190, 40 + (i / 6) * 170, 150, 90);
             b->Metafile()->LoadFromFile(art);
+            b->Strings()->SetText("Bonjour, voici\r\nla planche " + std::to_string(i));
             b->SetDiagram(&diagram);
             blocks.push_back(std::move(b));
         }

@@ -4,6 +4,8 @@
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/LinkPoints.h"
+#include "diagram/StretchHandles.h"
 #include "platform/Canvas.h"
 
 namespace {
@@ -42,10 +44,13 @@ double SnapRotation(double angle, int step) {
 }
 
 void TCustomDiagramBlock::setHandle(int data, double orX, double orY, TCursor cursor, int style) {
-    auto it = std::find_if(handles_.begin(), handles_.end(),
-                           [data](const THandleSpec& h) { return h.Data == data; });
-    if (it == handles_.end()) it = handles_.insert(handles_.end(), THandleSpec{});
-    *it = THandleSpec{data, orX, orY, cursor, style};
+    TStretchHandle* h = Handles()->FindByData(data);
+    if (!h) h = Handles()->Add();
+    h->SetOrX(orX);
+    h->SetOrY(orY);
+    h->SetCursor(cursor);
+    h->SetData(data);
+    h->SetStyle(THandleStyle(style));
 }
 
 void TCustomDiagramBlock::UpdateHandles() {
@@ -76,9 +81,11 @@ TCursor TCustomDiagramBlock::SizeCursorFor(int data) const {
 
 void TCustomDiagramBlock::UpdateLayout() {
     TDiagramControl::UpdateLayout();
-    for (THandleSpec& h : handles_)
-        if (h.Data >= 1 && h.Data <= 8) h.Cursor = SizeCursorFor(h.Data);
-    // FIXME: anchored lines follow here once link points are defined.
+    for (int i = 0; i < Handles()->Count(); ++i) {
+        TStretchHandle* h = Handles()->Items(i);
+        if (h->Data() >= 1 && h->Data() <= 8) h->SetCursor(SizeCursorFor(h->Data()));
+    }
+    UpdateAnchoredLinks(0);
 }
 
 void TCustomDiagramBlock::MapTextCellRect(TTextCell*, const TRect& rect, TRect& out) {
@@ -91,10 +98,12 @@ void TCustomDiagramBlock::MapTextCellRect(TTextCell*, const TRect& rect, TRect& 
 }
 
 TPoint TCustomDiagramBlock::HandlePositionByData(int data) const {
-    auto it = std::find_if(handles_.begin(), handles_.end(),
-                           [data](const THandleSpec& h) { return h.Data == data; });
-    if (it == handles_.end()) return kUndefined;
-    const THandleSpec h = *it;
+    const TStretchHandle* found = Handles()->FindByData(data);
+    if (!found) return kUndefined;
+    struct {
+        double OrX, OrY;
+        int Style;
+    } h{found->OrX(), found->OrY(), int(found->Style())};
     if (h.Style == kRotate && Restrictions().Contains(crNoRotation)) return kUndefined;
     const bool visio = Diagram() && Diagram()->HandlesStyle() == hsVisio;
     TPoint centreHandle;
@@ -243,6 +252,50 @@ TRect TCustomDiagramBlock::anchorResizedRect(int data, TRect n) const {
     d.PivotPoint = Point(Round(k2s.X + f2.X) / 2, Round(k2s.Y + f2.Y) / 2);
     const TPoint a = d.UnrotatePointXY(f2.X, f2.Y), b = d.UnrotatePointXY(k2s.X, k2s.Y);
     return Rect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+}
+
+void TCustomDiagramBlock::GetHandlePosition(TStretchHandle* handle, TPoint& p) {
+    p = HandlePositionByData(handle->Data());
+}
+
+void TCustomDiagramBlock::GetLinkPointPosition(TLinkPoint* linkPoint, TPoint& p) {
+    PushedDrawer t(TempDrawer());
+    t.d.DesignRect = Drawer().DesignRect;
+    t.d.BlockRect = GetBlockRect();
+    t.d.SetAngle(Angle());
+    t.d.PivotKind = 0;
+    p = t.d.RotatePoint(t.d.MapPoint(linkPoint->OrX(), linkPoint->OrY()));
+}
+
+void TCustomDiagramBlock::DrawHandles(TCanvas& canvas) {
+    TDiagram* dg = Diagram();
+    if (dg && dg->HandlesStyle() == hsVisio && !IsGroupMember()) {
+        const bool grouped = IsGrouped();
+        canvas.Pen()->SetWidth(1);
+        canvas.Pen()->SetStyle(grouped ? psSolid : psDot);
+        canvas.Pen()->SetColor(grouped ? TColor(0xFF00FF) : TColor(0x00FF00));
+        canvas.Brush()->SetStyle(bsClear);
+        {
+            PushedDrawer t(TempDrawer());
+            t.d.BlockRect = dg->CanvasToClientRect(GetBlockRect());
+            t.d.SetAngle(Angle());
+            t.d.PivotKind = 0;
+            t.d.Canvas = &canvas;
+            const TRect& r = t.d.BlockRect;
+            t.d.Rectangle(r.Left, r.Top, r.Right, r.Bottom);
+        }
+        if (!Restrictions().Contains(crNoRotation) && !grouped) {
+            if (TStretchHandle* rh = Handles()->RotateHandle()) {
+                TPoint hp;
+                rh->GetPosition(hp);
+                const TPoint c = dg->CanvasToClient(roundPoint(GetRotationCenter()));
+                hp = dg->CanvasToClient(hp);
+                canvas.MoveTo(c.X, c.Y);
+                canvas.LineTo(hp.X, hp.Y);
+            }
+        }
+    }
+    TDiagramControl::DrawHandles(canvas);
 }
 
 void TCustomDiagramBlock::DrawRotatedFocusRect(TCanvas& canvas, const TRect& clientRect,

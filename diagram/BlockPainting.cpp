@@ -52,10 +52,16 @@ void TCustomDiagramBlock::Paint(TCanvas& canvas, const TRect&) {
     const TRect r = Drawer().BlockRect;
     if (!Diagram() || !Diagram()->DoDrawBlock(this, &canvas, r)) DrawBlock(canvas, r);
     if (Diagram()) {
-        // FIXME: the text cells are drawn here (clipped to the shape when
-        // ClipText) once text cells are defined.
+        DrawTextCellsClipped(canvas);
         Diagram()->DoAfterDrawBlock(this, &canvas, r);
     }
+}
+
+void TCustomDiagramBlock::DrawTextCellsClipped(TCanvas& canvas) {
+    if (ClipText())
+        clipped(*this, canvas, [&] { DrawTextCells(canvas); });
+    else
+        DrawTextCells(canvas);
 }
 
 void TCustomDiagramBlock::DrawBlock(TCanvas& canvas, const TRect& rect) {

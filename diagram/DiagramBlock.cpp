@@ -5,6 +5,7 @@
 
 #include "diagram/DiagramCanvas.h"
 #include "diagram/GdipClasses.h"
+#include "diagram/LinkPoints.h"
 #include "platform/Bitmap.h"
 #include "platform/Metafile.h"
 #include "platform/Picture.h"
@@ -39,10 +40,13 @@ template <class T> void describePlainBlock(TPropertyBuilder<T>& p, bool capitalO
     p.Mapped("SelColor", ColorIdents, &T::SelColor, &T::SetSelColor);
     p.Object("Pen", &T::Pen);
     p.Enum("Shape", BlockShapeInfo, &T::Shape, &T::SetShape);
-    // FIXME: LinkPoints, Alignment, VertAlign, WordWrap and TextCells join
-    // here once elements own their link points and text cells.
+    p.Collection("LinkPoints", &T::LinkPoints);
     p.Object("Strings", &T::Strings).Stored(&T::NeverStored);
+    p.Enum("Alignment", AlignmentInfo, &T::Alignment, &T::SetAlignment).Stored(&T::NeverStored);
+    p.Enum("VertAlign", VertAlignInfo, &T::VertAlign, &T::SetVertAlign).Stored(&T::NeverStored);
     p.Boolean("ClipText", &T::ClipText, &T::SetClipText);
+    p.Boolean("WordWrap", &T::WordWrap, &T::SetWordWrap).Stored(&T::NeverStored);
+    p.Collection("TextCells", &T::TextCells);
     p.Set("Restrictions", ControlRestrictionInfo, &T::Restrictions, &T::SetRestrictions);
     p.Object("Font", &T::Font).Stored(&T::FontStored);
     p.Boolean("DiagramFont", &T::DiagramFont, &T::SetDiagramFont);
@@ -125,6 +129,7 @@ TCustomDiagramBlock::TCustomDiagramBlock() {
     metafileGraphic_ = std::make_unique<TDgrGraphic>();
     pictureGraphic_ = std::make_unique<TDgrGraphic>();
     strings_->OnChange = [this](TObject*) { StringsChanged(); };
+    TextCells()->Add()->SetBounds(0, 0, 100, 100);
     SetWidth(50);
     SetHeight(50);
     UpdateHandles();
@@ -201,6 +206,25 @@ void TCustomDiagramBlock::SetBitmapTransparent(bool v) {
     Changed();
 }
 
+TAlignment TCustomDiagramBlock::Alignment() const {
+    return HasTextCells() ? TextCells()->Items(0)->Alignment() : taCenter;
+}
+void TCustomDiagramBlock::SetAlignment(TAlignment v) {
+    FirstTextCell()->SetAlignment(v);
+}
+TVertAlign TCustomDiagramBlock::VertAlign() const {
+    return HasTextCells() ? TextCells()->Items(0)->VertAlign() : vaTop;
+}
+void TCustomDiagramBlock::SetVertAlign(TVertAlign v) {
+    FirstTextCell()->SetVertAlign(v);
+}
+bool TCustomDiagramBlock::WordWrap() const {
+    return HasTextCells() ? TextCells()->Items(0)->WordWrap() : true;
+}
+void TCustomDiagramBlock::SetWordWrap(bool v) {
+    FirstTextCell()->SetWordWrap(v);
+}
+
 void TCustomDiagramBlock::SetMinWidth(int32_t v) {
     minWidth_ = std::max(v, 5);
 }
@@ -227,7 +251,7 @@ void TCustomDiagramBlock::SetBlockRect(const TRect& r) {
 void TCustomDiagramBlock::BoundsChanged(const TRect&, const TRect&) {
     TDiagram* d = Diagram();
     if (!d) return;
-    // FIXME: anchored lines follow here once link points are defined.
+    UpdateAnchoredLinks(0);
     d->Modified();
     if (!ComponentState().Contains(csLoading)) AfterBoundsChanged();
     if (d->UpdateCount() == 0) d->Redraw();
@@ -312,8 +336,10 @@ void TCustomDiagramBlock::UpdateGPDrawer(TGPBlockDrawer& drawer) {
 
 void TCustomDiagramBlock::DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) {
     UpdateHandles();
-    // FIXME: anchored lines are released here once link points are defined.
-    if (oldDiagram) oldDiagram->RemoveBlock(this);
+    if (oldDiagram) {
+        UpdateAnchoredLinks(1);
+        oldDiagram->RemoveBlock(this);
+    }
     TDiagramControl::DiagramChanged(oldDiagram, newDiagram);
     if (newDiagram) {
         newDiagram->AddBlock(this);
@@ -331,13 +357,41 @@ void TCustomDiagramBlock::Loaded() {
     UpdateParentShowHint();
 }
 
+void TCustomDiagramBlock::DefineProperties(TFiler& filer) {
+    TDiagramControl::DefineProperties(filer);
+    filer.DefineProperty(
+        "CollapsedNodes",
+        [this](const TPropValue& v) { SetCollapsedNodesMask(int32_t(PropValueInt(v))); },
+        [this]() -> TPropValue { return int64_t(CollapsedNodesMask()); }, HasCollapsedNodes());
+}
+
+bool TCustomDiagramBlock::HasCollapsedNodes() const {
+    for (int i = 0; i < LinkPoints()->Count(); ++i)
+        if (LinkPoints()->Items(i)->Collapsed()) return true;
+    return false;
+}
+
+int32_t TCustomDiagramBlock::CollapsedNodesMask() const {
+    uint32_t mask = 0;
+    for (int i = 0; i < LinkPoints()->Count(); ++i)
+        if (LinkPoints()->Items(i)->Collapsed()) mask |= 1u << (i % 32);
+    return int32_t(mask);
+}
+
+void TCustomDiagramBlock::SetCollapsedNodesMask(int32_t mask) {
+    // Read while loading, when the flag is stored without the collapse walk;
+    // a clear bit never unsets a flag.
+    for (int i = 0; i < LinkPoints()->Count(); ++i)
+        if (uint32_t(mask) & (1u << (i % 32))) LinkPoints()->Items(i)->SetCollapsed(true);
+}
+
 void TCustomDiagramBlock::GraphicsObjectChanged(TObject* sender) {
     if (sender == pen_.get()) PenChanged();
     Changed();
 }
 
 void TCustomDiagramBlock::StringsChanged() {
-    // FIXME: the first text cell takes the text once text cells are defined.
+    FirstTextCell()->SetText(strings_->Text());
     Changed();
 }
 

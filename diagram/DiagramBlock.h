@@ -8,6 +8,7 @@
 
 #include "diagram/DiagramControl.h"
 #include "diagram/DiagramGradient.h"
+#include "diagram/TextCells.h"
 #include "platform/Classes.h"
 #include "platform/GdiObjects.h"
 #include "platform/Region.h"
@@ -37,15 +38,6 @@ extern const TEnumInfo BlockShapeInfo, BitmapModeInfo, PictureModeInfo;
 // Two translucent layers on top of each other, in percent. Values outside
 // 0..100 count as the nearest end.
 int CombineTransparency(int a, int b);
-
-// A block's handle as laid out in its design units. FIXME: becomes the
-// element's stretch handle collection once that is defined.
-struct THandleSpec {
-    int Data;
-    double OrX, OrY;
-    TCursor Cursor;
-    int Style; // THandleStyle: 0 size, 1 rotate, 2 rotation centre, 3 custom
-};
 
 // Rotation by handle: the angle reduced below 360 and snapped to step.
 double SnapRotation(double angle, int step);
@@ -128,6 +120,14 @@ public:
     // Reading has no side effect; writing hands the text to the first cell.
     TStringList* Strings() const { return strings_.get(); }
     void SetStrings(const TStringList* v) { strings_->Assign(v); }
+    // Views of the first text cell; reading never creates one.
+    TAlignment Alignment() const;
+    void SetAlignment(TAlignment v);
+    TVertAlign VertAlign() const;
+    void SetVertAlign(TVertAlign v);
+    bool WordWrap() const;
+    void SetWordWrap(bool v);
+    void DrawTextCellsClipped(TCanvas& canvas);
 
     int32_t MinWidth() const { return minWidth_; }
     void SetMinWidth(int32_t v);
@@ -178,7 +178,10 @@ public:
     // The size-handle cursor of handle 1..8 at the block's angle.
     TCursor SizeCursorFor(int data) const;
     void DrawRotatedFocusRect(TCanvas& canvas, const TRect& clientRect, double angle);
-    const std::vector<THandleSpec>& HandleSpecs() const { return handles_; }
+    void GetHandlePosition(TStretchHandle* handle, TPoint& p) override;
+    void GetLinkPointPosition(TLinkPoint* linkPoint, TPoint& p) override;
+    // The canvas's visio-style selection frame, then the handles.
+    void DrawHandles(TCanvas& canvas) override;
 
     // --- element overrides
     void HandlesChanged() override {}
@@ -200,6 +203,12 @@ public:
     void DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) override;
     void SelectedChanged() override;
     void Loaded() override;
+    // Adds CollapsedNodes: bit (i mod 32) for every collapsed link point i,
+    // so points 32 apart share a bit.
+    void DefineProperties(TFiler& filer) override;
+    bool HasCollapsedNodes() const;
+    int32_t CollapsedNodesMask() const;
+    void SetCollapsedNodesMask(int32_t mask);
     void UpdateLayout() override;
     void MapTextCellRect(TTextCell*, const TRect& rect, TRect& out) override;
     bool NeverStored() const { return false; }
@@ -253,7 +262,6 @@ private:
     } sink_{this};
     std::unique_ptr<TBlockShadow> shadow_;
     std::unique_ptr<TDiagramGradient> gradient_;
-    std::vector<THandleSpec> handles_;
 };
 
 // The plain block the comic editor makes its panels and bubbles of.

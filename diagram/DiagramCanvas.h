@@ -26,6 +26,7 @@ class Graphics;
 class TCustomDiagramBlock;
 class TCustomDiagramLine;
 class TRegion;
+class TStream;
 class TDiagramMemo;
 class TTextCell;
 
@@ -328,6 +329,15 @@ class TDiagram : public TCustomControl, public TDiagramView {
     void Loaded() override;
     void Assign(const TPersistent* source) override;
 
+    // --- documents: the text form on disk, the binary form in memory
+    virtual void SaveToStream(TStream& stream, bool textForm);
+    virtual void LoadFromStream(TStream& stream, bool textForm);
+    void SaveToFile(const std::string& fileName);
+    void LoadFromFile(const std::string& fileName);
+    // Hands out the controls only while a document is written or at design time.
+    void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
+    TComponent* GetChildOwner() override { return Owner(); }
+
     // What the mouse editing keeps pointing at; each is cleared when its
     // control leaves the canvas.
     TDiagramEditState EditState() const { return editState_; }
@@ -423,6 +433,7 @@ private:
     int streamingCount_ = 0, updateCount_ = 0, selectionChangeCount_ = 0, redrawLock_ = 0;
     bool gdiPlusAllowed_ = true;
     bool destroying_ = false;
+    bool writeAllControls_ = false;
     int pageMargins_[4] = {50, 50, 50, 50};
     std::string clipPrefix_ = "___clip___";
     TColor exportColor_ = 0xFFFFFF;

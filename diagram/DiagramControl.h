@@ -57,6 +57,7 @@ class TDiagramControl : public TComponent {
     bool HasParent() const override { return true; }
     TComponent* GetParentComponent() const override;
     void SetParentComponent(TComponent* value) override;
+    void ReadState(const std::function<void()>& readData, TComponent* parent) override;
     void Loaded() override;
     void DefineProperties(TFiler& filer) override;
     const std::string& DControlID() const { return dControlID_; }

@@ -175,7 +175,7 @@ private:
             TComponent* child = owner->InsertComponent(std::move(made));
             try {
                 if (child->HasParent()) child->SetParentComponent(&parent);
-                ApplyProps(*child, node.Props);
+                child->ReadState([&] { ApplyProps(*child, node.Props); }, &parent);
             } catch (...) {
                 std::erase_if(fixups_, [&](const TFixup& f) { return owns(child, f.Object); });
                 owner->RemoveComponent(child);

@@ -581,6 +581,7 @@ private:
 } // namespace
 
 std::string StreamFloatText(double value) {
+    if (value == 0) return "0"; // also -0, which would read back as an integer
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
     if (ec != std::errc()) return "0";

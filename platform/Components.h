@@ -89,6 +89,13 @@ class TComponent : public TPersistent {
     virtual void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root);
     // Null means: the root being read owns the children.
     virtual TComponent* GetChildOwner() { return nullptr; }
+    // Reads the component's own state from a stream while it is loading:
+    // readData applies its properties; parent is the component the stream
+    // nests it in.
+    virtual void ReadState(const std::function<void()>& readData, TComponent* parent) {
+        (void)parent;
+        readData();
+    }
 
     TPersistent* GetOwner() const override { return owner_; }
 

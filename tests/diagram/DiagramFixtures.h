@@ -18,6 +18,16 @@ public:
     }
     const char* ClassName() const override { return "TTestBlock"; }
     const TClass* ClassType() const override { return &StaticClass(); }
+    // A bare element: none of the handles and text cell a block starts with,
+    // so tests lay out their own.
+    TTestBlock() {
+        Handles()->Clear();
+        TextCells()->Clear();
+    }
+    // Handles stand where they say, unmapped, as on the element base.
+    void GetHandlePosition(TStretchHandle* h, TPoint& p) override {
+        TDiagramControl::GetHandlePosition(h, p);
+    }
 
     std::function<bool(TPoint)> hit;
     TPointArray surround;

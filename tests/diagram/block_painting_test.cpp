@@ -256,6 +256,18 @@ TEST(BlockPainting, BubbleClipArtIsStretchedOverAShapelessBlock) {
     EXPECT_NE(b.MetafileGraphic()->Width(), 300);
     EXPECT_LT(minX, 80);
     EXPECT_GT(maxX, 300);
+
+    // Half as wide: played again at the new size, not the kept playing.
+    Page again(100, clWhite);
+    b.SetDiagram(&again.d);
+    b.SetBounds(50, 60, 150, 200);
+    again.paint(b);
+    int right = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 500; ++x)
+            if (again.at(x, y) != clWhite) right = std::max(right, x);
+    EXPECT_GT(right, 150);
+    EXPECT_LT(right, 200);
     b.SetDiagram(nullptr);
 }
 

@@ -27,10 +27,8 @@ TPoint handleAt(const TCustomDiagramBlock& b, int data) {
     return b.HandlePositionByData(data);
 }
 
-const THandleSpec* spec(const TCustomDiagramBlock& b, int data) {
-    for (const THandleSpec& h : b.HandleSpecs())
-        if (h.Data == data) return &h;
-    return nullptr;
+const TStretchHandle* spec(const TCustomDiagramBlock& b, int data) {
+    return b.Handles()->FindByData(data);
 }
 } // namespace
 
@@ -54,15 +52,18 @@ TEST(Block, NewPlainBlockDefaults) {
     EXPECT_FALSE(b.Shadow()->Visible());
     EXPECT_FALSE(b.Gradient()->Visible());
     // Handles 1 to 9, the rotate handle inside near the right edge.
-    ASSERT_EQ(b.HandleSpecs().size(), 9u);
+    ASSERT_EQ(b.Handles()->Count(), 9);
+    ASSERT_EQ(b.TextCells()->Count(), 1);
+    EXPECT_EQ(b.TextCells()->Items(0)->BoundsRect(), Rect(0, 0, 100, 100));
     EXPECT_EQ(handleAt(b, 9), Point(45, 25));
     EXPECT_EQ(handleAt(b, 5), Point(50, 50));
-    EXPECT_EQ(spec(b, 9)->Cursor, crHandPoint);
+    EXPECT_EQ(spec(b, 9)->Cursor(), crHandPoint);
 
     TTextBlock t;
     EXPECT_EQ(t.Shape(), bsNoShape);
     EXPECT_TRUE(t.Restrictions().Contains(crNoRotation));
     EXPECT_EQ(t.Strings()->Text(), "Text block\r\n");
+    EXPECT_EQ(t.FirstTextCell()->Text(), "Text block\r\n");
 }
 
 TEST(Block, VisioStyleFloatsTheRotateHandleAndAddsTheCentreHandle) {
@@ -127,6 +128,62 @@ TEST(Block, ReadingStringsHasNoSideEffect) {
     b.SetStrings(&l);
     EXPECT_GT(b.changes, before);
     EXPECT_EQ(b.Strings()->Text(), "Bonjour\r\n");
+}
+
+TEST(Block, TextViewsReadTheFirstCellWithoutCreatingOne) {
+    TDiagramBlock b;
+    TStringList l;
+    l.SetText("Bonjour");
+    b.SetStrings(&l);
+    EXPECT_EQ(b.FirstTextCell()->Text(), "Bonjour\r\n");
+    b.TextCells()->Clear();
+    EXPECT_EQ(b.Alignment(), taCenter);
+    EXPECT_EQ(b.VertAlign(), vaTop);
+    EXPECT_TRUE(b.WordWrap());
+    EXPECT_EQ(b.TextCells()->Count(), 0);
+    b.SetAlignment(taLeftJustify);
+    ASSERT_EQ(b.TextCells()->Count(), 1);
+    EXPECT_EQ(b.Alignment(), taLeftJustify);
+}
+
+TEST(Block, LinkPointsTurnWithTheBlock) {
+    TDiagramBlock b;
+    b.SetBounds(0, 0, 100, 50);
+    TLinkPoint* lp = b.LinkPoints()->AddLinkPoint(0, 0);
+    TPoint p;
+    lp->GetPosition(p);
+    EXPECT_EQ(p, Point(0, 0));
+    b.SetAngle(90);
+    lp->GetPosition(p);
+    EXPECT_EQ(p, Point(75, -25));
+}
+
+TEST(Block, CollapsedNodesUseOneBitPerPointModuloThirtyTwo) {
+    TDiagramBlock b;
+    for (int i = 0; i < 34; ++i)
+        b.LinkPoints()->AddLinkPoint(i, 0);
+    const auto find = [&] {
+        TFiler f;
+        b.DefineProperties(f);
+        return *f.Find("CollapsedNodes");
+    };
+    EXPECT_FALSE(find().HasData); // none collapsed: not written
+    b.BeginLoading();
+    b.LinkPoints()->Items(0)->SetCollapsed(true);
+    b.LinkPoints()->Items(33)->SetCollapsed(true);
+    EXPECT_TRUE(find().HasData);
+    EXPECT_EQ(PropValueInt(find().Write()), 3);
+
+    TDiagramBlock r;
+    for (int i = 0; i < 34; ++i)
+        r.LinkPoints()->AddLinkPoint(i, 0);
+    r.BeginLoading();
+    TFiler f;
+    r.DefineProperties(f);
+    f.Find("CollapsedNodes")->Read(int64_t(3));
+    for (int i : {0, 1, 32, 33})
+        EXPECT_TRUE(r.LinkPoints()->Items(i)->Collapsed()) << i;
+    EXPECT_FALSE(r.LinkPoints()->Items(2)->Collapsed());
 }
 
 TEST(Block, PanelPictureSettingsAreStoredWithoutRedraw) {
@@ -325,13 +382,13 @@ TEST(BlockHandles, RotationCentreMovesInPercentAndMayLeaveTheBlock) {
 
 TEST(BlockHandles, SizeCursorsFollowTheAngle) {
     TDiagramBlock b;
-    EXPECT_EQ(spec(b, 1)->Cursor, crSizeNWSE);
+    EXPECT_EQ(spec(b, 1)->Cursor(), crSizeNWSE);
     b.SetAngle(45);
-    EXPECT_EQ(spec(b, 1)->Cursor, crSizeNS);
-    EXPECT_EQ(spec(b, 4)->Cursor, crSizeNWSE);
-    EXPECT_EQ(spec(b, 8)->Cursor, crSizeNWSE);
+    EXPECT_EQ(spec(b, 1)->Cursor(), crSizeNS);
+    EXPECT_EQ(spec(b, 4)->Cursor(), crSizeNWSE);
+    EXPECT_EQ(spec(b, 8)->Cursor(), crSizeNWSE);
     b.SetAngle(180);
-    EXPECT_EQ(spec(b, 1)->Cursor, crSizeNWSE);
+    EXPECT_EQ(spec(b, 1)->Cursor(), crSizeNWSE);
 }
 
 TEST(BlockHandles, FocusOutlineInvertsAndErasesItself) {

@@ -310,9 +310,13 @@ TEST(ComponentStreams, ListsAndFloatsAsWritten) {
     EXPECT_EQ(text, "object T\r\n  Strings = (\r\n    'un'\r\n    'deux')\r\nend\r\n");
     EXPECT_EQ(TextToTree(text).Props[0].Value.Items.size(), 2u);
 
-    const std::pair<double, const char*> floats[] = {
-        {7.55905511811024, "7.55905511811024"}, {30, "30"},     {-0.25, "-0.25"},
-        {1.0 / 3, "0.333333333333333"},         {1e20, "1E20"}, {1.5e-7, "1.5E-7"}};
+    const std::pair<double, const char*> floats[] = {{7.55905511811024, "7.55905511811024"},
+                                                     {30, "30"},
+                                                     {-0.25, "-0.25"},
+                                                     {1.0 / 3, "0.333333333333333"},
+                                                     {-0.0, "0"},
+                                                     {1e20, "1E20"},
+                                                     {1.5e-7, "1.5E-7"}};
     for (auto [value, written] : floats) {
         EXPECT_EQ(StreamFloatText(value), written);
         TStreamObject t{"", "T", {{"F", {}}}, {}};

@@ -1,0 +1,95 @@
+// Diagram documents: the canvas as the root of a component stream, its
+// controls as child objects.
+#include "diagram/DiagramCanvas.h"
+#include "platform/ComponentStreams.h"
+
+namespace {
+
+// While a document is written or read the canvas carries no name, so the
+// root line has none; the name comes back whatever happens.
+class TNameCleared {
+public:
+    explicit TNameCleared(TDiagram& d) : diagram_(d), name_(d.Name()) { d.SetName(""); }
+    ~TNameCleared() {
+        try {
+            diagram_.SetName(name_);
+        } catch (const Exception&) {
+            // A control read from the document took the name; the canvas
+            // stays unnamed rather than raise from here.
+        }
+    }
+    TNameCleared(const TNameCleared&) = delete;
+    TNameCleared& operator=(const TNameCleared&) = delete;
+
+private:
+    TDiagram& diagram_;
+    std::string name_;
+};
+
+class TStreamingScope {
+public:
+    explicit TStreamingScope(TDiagram& d) : diagram_(d) { d.BeginStreaming(); }
+    ~TStreamingScope() { diagram_.EndStreaming(); }
+    TStreamingScope(const TStreamingScope&) = delete;
+    TStreamingScope& operator=(const TStreamingScope&) = delete;
+
+private:
+    TDiagram& diagram_;
+};
+
+} // namespace
+
+void TDiagram::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+    TCustomControl::GetChildren(proc, root);
+    if (!writeAllControls_ && !ComponentState().Contains(csDesigning)) return;
+    for (int i = 0; i < controls_.Count(); ++i)
+        proc(controls_[i]);
+}
+
+void TDiagram::SaveToStream(TStream& stream, bool textForm) {
+    writeAllControls_ = true;
+    struct TClearFlag {
+        bool& flag;
+        ~TClearFlag() { flag = false; }
+    } clearFlag{writeAllControls_};
+    TNameCleared unnamed(*this);
+    const TStreamObject tree = ComponentToTree(*this);
+    if (textForm) {
+        const std::string text = TreeToText(tree);
+        if (!text.empty()) stream.WriteBuffer(text.data(), int64_t(text.size()));
+    } else {
+        const TBytes bytes = TreeToBinary(tree);
+        stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    }
+}
+
+void TDiagram::LoadFromStream(TStream& stream, bool textForm) {
+    TStreamingScope streaming(*this);
+    // The whole document is parsed before the canvas is touched, so a
+    // malformed one leaves the canvas as it was.
+    const TBytes bytes = ReadRemainingBytes(stream);
+    const TStreamObject tree =
+        textForm ? TextToTree(std::string(bytes.begin(), bytes.end())) : BinaryToTree(bytes);
+    TNameCleared unnamed(*this);
+    Clear();
+    TreeToComponent(tree, *this);
+}
+
+void TDiagram::SaveToFile(const std::string& fileName) {
+    TMemoryStream text;
+    SaveToStream(text, true);
+    WriteFileAtomic(fileName, text.Memory(), size_t(text.Size()));
+}
+
+void TDiagram::LoadFromFile(const std::string& fileName) {
+    TMemoryStream file;
+    file.LoadFromFile(fileName);
+    LoadFromStream(file, true);
+    // FIXME: the undo stack is reset here to one snapshot of the loaded
+    // document, once the stack exists.
+}
+
+void TDiagramControl::ReadState(const std::function<void()>& readData, TComponent* parent) {
+    TComponent::ReadState(readData, parent);
+    if (auto* d = dynamic_cast<TDiagram*>(parent)) SetDiagram(d);
+}
