@@ -93,3 +93,29 @@ TEST(ControlScrollBars, ClicksOnABarReachTheControlAsScrollCodes) {
         EXPECT_EQ(v->value(), 100);
     }
 }
+
+TEST(ControlScrollBars, DraggingTheThumbTracksThenSetsThePosition) {
+    TBarControl c;
+    c.SetBounds(0, 0, 150, 200);
+    c.SetScrollInfo(sbHorizontal, 0, 600, 151, 0);
+    c.SetScrollBarShown(sbHorizontal, true);
+    QWidget* w = TControlAccess::Widget(c);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QScrollBar* h = windowBar(c, Qt::Horizontal);
+    const int y = h->height() / 2;
+    const int arrow = h->height();
+    QTest::mousePress(h, Qt::LeftButton, Qt::NoModifier, QPoint(arrow + 4, y));
+    ASSERT_TRUE(h->isSliderDown());
+    QTest::mouseMove(h, QPoint(arrow + 40, y));
+    QTest::mouseRelease(h, Qt::LeftButton, Qt::NoModifier, QPoint(arrow + 40, y));
+    ASSERT_GE(c.messages.size(), 3u);
+    EXPECT_EQ(c.messages.front().code, scTrack);
+    EXPECT_GT(c.messages.front().pos, 0);
+    const auto& last = c.messages[c.messages.size() - 2];
+    EXPECT_EQ(last.code, scPosition);
+    EXPECT_EQ(last.pos, c.messages.front().pos);
+    EXPECT_EQ(c.messages.back().code, scEndScroll);
+    // Nobody took the position: the thumb goes home.
+    EXPECT_EQ(h->value(), 0);
+}
