@@ -9,6 +9,7 @@
 #include "diagram/DiagramRulers.h"
 #include "diagram/DiagramMemo.h"
 #include "diagram/DiagramRegistry.h"
+#include "diagram/DiagramUndo.h"
 #include "diagram/ElementDrawing.h"
 #include "diagram/LinkPoints.h"
 #include "diagram/StretchHandles.h"

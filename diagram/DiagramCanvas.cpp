@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "diagram/DiagramBlock.h"
+#include "diagram/DiagramUndo.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramGradient.h"
 #include "diagram/DiagramRulers.h"
@@ -185,7 +186,8 @@ TDiagram::TDiagram()
             c->UpdateDiagramFont();
     };
     ResetDiagramState();
-    // FIXME: the first undo snapshot is taken here once the undo stack exists.
+    undoStack_ = std::make_unique<TDiagramUndoStack>(this);
+    ClearUndoStack();
 }
 
 TDiagram::~TDiagram() {
@@ -914,8 +916,14 @@ void TDiagram::EditDControlText(TDiagramControl* control) {
 void TDiagram::Loaded() {
     TCustomControl::Loaded();
     UpdateScrollRange();
-    // FIXME: the undo stack is cleared here unless streaming, once it exists.
+    // Reading a form resets the history; a document being read resets it
+    // once it is whole (LoadFromFile).
+    if (StreamingCount() == 0) ClearUndoStack();
 }
+
+void TDiagram::PushUndoState(const std::string& caption) { undoStack_->Push(caption); }
+
+void TDiagram::ClearUndoStack() { undoStack_->Reset(); }
 
 void TDiagram::Assign(const TPersistent* source) {
     auto* src = dynamic_cast<const TDiagram*>(source);

@@ -28,6 +28,7 @@ class TCustomDiagramLine;
 class TRegion;
 class TStream;
 class TDiagramMemo;
+class TDiagramUndoStack;
 class TTextCell;
 
 enum TMouseWheelMode { mwOff, mwHorizontal, mwVertical };
@@ -296,6 +297,7 @@ class TDiagram : public TCustomControl, public TDiagramView {
     bool IsEditing() const;
     void PushUndoState(const std::string& caption);
     void ClearUndoStack();
+    TDiagramUndoStack* UndoStack() const { return undoStack_.get(); }
 
     // --- hooks of the controls' drawing and events
     bool DoDrawBlock(TCustomDiagramBlock* block, TCanvas* canvas, TRect rect);
@@ -404,6 +406,7 @@ protected:
     bool painting_ = false;
     gp::Graphics* paintGraphics_ = nullptr; // lent to the controls for one paint
     std::unique_ptr<TDiagramMemo> editor_;
+    std::unique_ptr<TDiagramUndoStack> undoStack_;
 
 private:
     void paintPipeline(TCanvas& canvas);

@@ -85,8 +85,7 @@ void TDiagram::LoadFromFile(const std::string& fileName) {
     TMemoryStream file;
     file.LoadFromFile(fileName);
     LoadFromStream(file, true);
-    // FIXME: the undo stack is reset here to one snapshot of the loaded
-    // document, once the stack exists.
+    ClearUndoStack();
 }
 
 void TDiagramControl::ReadState(const std::function<void()>& readData, TComponent* parent) {

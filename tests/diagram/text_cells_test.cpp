@@ -75,6 +75,8 @@ TEST_F(EditorFixture, CtrlEnterWritesTheTypedLinesBack) {
     key(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(cell->Text(), "ab\r\nc");
     EXPECT_EQ(modified, 1);
+    const TDiagramUndoStack* history = d->UndoStack();
+    EXPECT_EQ(history->Item(history->CurrentIndex())->Caption, "text edit");
     EXPECT_EQ(closes, Log{"ab\r\nc true"});
     EXPECT_FALSE(d->IsEditing());
     EXPECT_EQ(d->Editor()->Cell(), nullptr);
@@ -89,6 +91,7 @@ TEST_F(EditorFixture, EscapeKeepsTheOldText) {
     key(Qt::Key_Escape);
     EXPECT_EQ(cell->Text(), "old0");
     EXPECT_EQ(modified, 0);
+    EXPECT_NE(d->UndoStack()->Item(d->UndoStack()->CurrentIndex())->Caption, "text edit");
     EXPECT_EQ(closes, Log{"old0 false"});
 }
 
