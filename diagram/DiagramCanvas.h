@@ -134,8 +134,8 @@ class TDiagram : public TCustomControl, public TDiagramView {
     bool StreamingLoad() const { return Loading(); }
     // What the window's bars show; the canvas scrolls itself.
     bool HasWindowBorder() const { return !Ctl3D() && borderStyle_ == bsSingle; }
-    virtual void ShowScrollBar(TScrollBarKind, bool, int, int, int) {}
-    virtual void ScrollPositionChanged(TScrollBarKind) {}
+    virtual void ShowScrollBar(TScrollBarKind kind, bool shown, int max, int page, int position);
+    virtual void ScrollPositionChanged(TScrollBarKind kind);
     TColor ExportColor() const { return exportColor_; }
 
     // --- published settings
@@ -371,6 +371,10 @@ protected:
     void Paint() override;
     void EraseBackground(TCanvas&) override {}
     void Resize() override;
+    void PaintWindow() override;
+    void ScrollBarMessage(TScrollBarKind kind, TScrollCode code, int pos) override;
+    bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+    bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
     bool HintShow(TPoint pos, std::string& hint, TRect& cursorRect) override;
     void PaintDControl(TCanvas& canvas, TDiagramControl* control);
     void ResetDiagramState();

@@ -5,6 +5,7 @@
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramMemo.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramRulers.h"
 #include "platform/Bitmap.h"
@@ -322,9 +323,61 @@ void TDiagram::KeepInBounds() {
         c->UpdateAnchoredLinks(0);
 }
 
+void TDiagram::PaintWindow() {
+    TCustomControl::PaintWindow();
+    // The cell under the editor may have moved with the scene (scrolling,
+    // zoom, a drag). Placing the editor repaints only the editor and
+    // presents the finished buffer; it never asks the canvas to paint again.
+    if (IsEditing()) {
+        editor_->UpdateBounds();
+        editor_->Invalidate();
+    }
+}
+
+void TDiagram::ShowScrollBar(TScrollBarKind kind, bool shown, int max, int page, int position) {
+    SetScrollInfo(kind, 0, max, page, position);
+    SetScrollBarShown(kind, shown);
+}
+
+void TDiagram::ScrollPositionChanged(TScrollBarKind kind) {
+    SetScrollPos(kind, (kind == sbVertical ? vertScrollBar_ : horzScrollBar_)->Position());
+    Invalidate();
+}
+
+void TDiagram::ScrollBarMessage(TScrollBarKind kind, TScrollCode code, int pos) {
+    (kind == sbVertical ? vertScrollBar_ : horzScrollBar_)->ScrollMessage(code, pos);
+}
+
+bool TDiagram::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
+    if (TCustomControl::DoMouseWheelDown(shift, mousePos)) return true;
+    TDiagramScrollBar* bar = mouseWheelMode_ == mwHorizontal ? horzScrollBar_.get()
+                             : mouseWheelMode_ == mwVertical ? vertScrollBar_.get()
+                                                             : nullptr;
+    if (!bar) return false;
+    bar->SetPosition(bar->Position() + bar->Increment());
+    ScrollPositionChanged(bar->Kind());
+    Redraw();
+    return true;
+}
+
+bool TDiagram::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
+    if (TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
+    TDiagramScrollBar* bar = mouseWheelMode_ == mwHorizontal ? horzScrollBar_.get()
+                             : mouseWheelMode_ == mwVertical ? vertScrollBar_.get()
+                                                             : nullptr;
+    if (!bar) return false;
+    bar->SetPosition(bar->Position() - bar->Increment());
+    ScrollPositionChanged(bar->Kind());
+    Redraw();
+    return true;
+}
+
 void TDiagram::Resize() {
     TCustomControl::Resize();
-    UpdateScrollRange();
+    // A bar that appears while the bars are laid out narrows the client
+    // area; the layout in progress already counts it, and measuring the
+    // range again from inside would drop the shift it is applying.
+    if (!scrollBarsUpdating_) UpdateScrollRange();
 }
 
 void TDiagram::RulerChanged() {

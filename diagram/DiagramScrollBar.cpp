@@ -4,11 +4,12 @@
 
 #include "diagram/DiagramCanvas.h"
 #include "platform/Clock.h"
+#include "platform/CustomControl.h"
 
 const TEnumInfo ScrollBarStyleInfo("TScrollBarStyle", {"ssRegular", "ssFlat", "ssHotTrack"});
 
 int SystemScrollBarSize() {
-    return 17;
+    return TCustomControl::SystemScrollBarThickness();
 }
 
 const TClass& TDiagramScrollBar::StaticClass() {

@@ -4,24 +4,12 @@
 
 #include "platform/Classes.h"
 #include "platform/Colors.h"
+#include "platform/Controls.h"
 #include "platform/Properties.h"
 
 class TDiagram;
 
-enum TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
 enum TScrollBarStyle : uint8_t { ssRegular, ssFlat, ssHotTrack };
-// What the user did with a bar.
-enum TScrollCode : uint8_t {
-    scLineUp,
-    scLineDown,
-    scPageUp,
-    scPageDown,
-    scPosition,
-    scTrack,
-    scTop,
-    scBottom,
-    scEndScroll
-};
 extern const TEnumInfo ScrollBarStyleInfo;
 
 // The thickness of the system's scroll bars in pixels.

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -219,18 +221,105 @@ struct TCustomControl::Window : QWidget {
         setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);
         setFocusPolicy(Qt::ClickFocus);
+        for (TScrollBarKind kind : {sbHorizontal, sbVertical}) {
+            Bar& b = bars[kind];
+            b.bar = new QScrollBar(kind == sbHorizontal ? Qt::Horizontal : Qt::Vertical, this);
+            b.bar->setFocusPolicy(Qt::NoFocus);
+            b.bar->setRange(0, 0);
+            b.bar->hide();
+            QObject::connect(b.bar, &QAbstractSlider::actionTriggered, b.bar,
+                             [this, kind](int action) { barAction(kind, action); });
+            QObject::connect(b.bar, &QAbstractSlider::sliderReleased, b.bar,
+                             [this, kind] { barReleased(kind); });
+        }
     }
     TCustomControl& control;
 
+    // A bar of the window and the position the control last gave it.
+    struct Bar {
+        QScrollBar* bar = nullptr; // owned by the window as its child
+        bool shown = false;
+        int position = 0;
+    };
+    Bar bars[2];
+    bool delivering = false;
+
+    void deliver(TScrollBarKind kind, TScrollCode code, int pos) {
+        const bool nested = delivering;
+        delivering = true;
+        guarded([&] { control.ScrollBarMessage(kind, code, pos); });
+        delivering = nested;
+    }
+    // Qt moves the thumb itself before it reports the action; the thumb goes
+    // back to where the control puts it, except while it is dragged.
+    void barAction(TScrollBarKind kind, int action) {
+        Bar& b = bars[kind];
+        const int thumb = b.bar->sliderPosition();
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+            deliver(kind, scLineUp, b.position);
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            deliver(kind, scLineDown, b.position);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            deliver(kind, scPageUp, b.position);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            deliver(kind, scPageDown, b.position);
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            deliver(kind, scTop, b.position);
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            deliver(kind, scBottom, b.position);
+            break;
+        case QAbstractSlider::SliderMove:
+            if (b.bar->isSliderDown()) {
+                deliver(kind, scTrack, thumb);
+                return;
+            }
+            // A wheel turned over the bar puts the thumb at once.
+            deliver(kind, scPosition, thumb);
+            break;
+        default:
+            return;
+        }
+        if (action != QAbstractSlider::SliderMove) deliver(kind, scEndScroll, b.position);
+        b.bar->setSliderPosition(b.position);
+    }
+    void barReleased(TScrollBarKind kind) {
+        Bar& b = bars[kind];
+        deliver(kind, scPosition, b.bar->sliderPosition());
+        deliver(kind, scEndScroll, b.position);
+        b.bar->setValue(b.position);
+    }
+    void placeBars(int clientWidth, int clientHeight) {
+        const Bar& h = bars[sbHorizontal];
+        const Bar& v = bars[sbVertical];
+        const int w = control.width_, ht = control.height_;
+        if (h.shown) h.bar->setGeometry(0, clientHeight, clientWidth, ht - clientHeight);
+        if (v.shown) v.bar->setGeometry(clientWidth, 0, w - clientWidth, clientHeight);
+        for (const Bar* b : {&h, &v})
+            b->bar->setVisible(b->shown);
+    }
+
     void paintEvent(QPaintEvent* e) override {
         guarded([&] {
-            if (control.dirty_ || control.buffer_->Width() != width() ||
-                control.buffer_->Height() != height())
+            if (control.dirty_ || control.buffer_->Width() != control.clientWidth_ ||
+                control.buffer_->Height() != control.clientHeight_)
                 control.renderBuffer();
         });
         TCanvasAccess::EndPainting(*control.buffer_->Canvas());
         QPainter p(this);
-        p.drawImage(e->rect(), TCanvasAccess::Image(*control.buffer_), e->rect());
+        const QRect client(0, 0, control.clientWidth_, control.clientHeight_);
+        const QRect r = e->rect() & client;
+        if (!r.isEmpty()) p.drawImage(r, TCanvasAccess::Image(*control.buffer_), r);
+        // The square between two bars.
+        if (bars[sbHorizontal].shown && bars[sbVertical].shown)
+            p.fillRect(QRect(client.width(), client.height(), control.width_ - client.width(),
+                             control.height_ - client.height()),
+                       palette().color(QPalette::Window));
     }
     void resizeEvent(QResizeEvent*) override {
         guarded([&] { control.sizeChanged(width(), height()); });
@@ -411,13 +500,74 @@ void TCustomControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TCustomControl::sizeChanged(int width, int height) {
-    if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
-    buffer_->SetSize(width, height);
+    layoutClient();
+}
+
+void TCustomControl::layoutClient() {
+    int cw = width_, ch = height_;
+    if (window_) {
+        const int t = SystemScrollBarThickness();
+        if (window_->bars[sbVertical].shown) cw = std::max(0, cw - t);
+        if (window_->bars[sbHorizontal].shown) ch = std::max(0, ch - t);
+        window_->placeBars(cw, ch);
+    }
+    if (cw == clientWidth_ && ch == clientHeight_) return;
+    clientWidth_ = cw;
+    clientHeight_ = ch;
+    buffer_->SetSize(cw, ch);
     dirty_ = true;
+    if (window_) window_->update();
     Resize();
 }
+
+int TCustomControl::SystemScrollBarThickness() {
+    QStyle* style = QApplication::style();
+    const int t = style ? style->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    return t > 0 ? t : 16;
+}
+
+void TCustomControl::SetScrollBarShown(TScrollBarKind kind, bool shown) {
+    if (!window_ || window_->bars[kind].shown == shown) return;
+    window_->bars[kind].shown = shown;
+    layoutClient();
+}
+
+bool TCustomControl::ScrollBarShown(TScrollBarKind kind) const {
+    return window_ && window_->bars[kind].shown;
+}
+
+void TCustomControl::SetScrollInfo(TScrollBarKind kind, int min, int max, int page, int position) {
+    if (!window_) return;
+    Window::Bar& b = window_->bars[kind];
+    page = std::max(page, 0);
+    const int last = std::max(min, max - std::max(page - 1, 0));
+    b.position = std::clamp(position, min, last);
+    const QSignalBlocker block(b.bar);
+    b.bar->setRange(min, last);
+    b.bar->setPageStep(std::max(page, 1));
+    b.bar->setSingleStep(std::max(1, page / 10));
+    if (!b.bar->isSliderDown()) b.bar->setValue(b.position);
+}
+
+void TCustomControl::SetScrollPos(TScrollBarKind kind, int position) {
+    if (!window_) return;
+    Window::Bar& b = window_->bars[kind];
+    b.position = std::clamp(position, b.bar->minimum(), b.bar->maximum());
+    const QSignalBlocker block(b.bar);
+    if (!b.bar->isSliderDown()) b.bar->setValue(b.position);
+}
+
+int TCustomControl::ScrollPos(TScrollBarKind kind) const {
+    return window_ ? window_->bars[kind].position : 0;
+}
+
+int TCustomControl::ScrollTrackPos(TScrollBarKind kind) const {
+    return window_ ? window_->bars[kind].bar->sliderPosition() : 0;
+}
+
+void TCustomControl::ScrollBarMessage(TScrollBarKind, TScrollCode, int) {}
 
 void TCustomControl::SetVisible(bool v) {
     if (v == visible_) return;
@@ -472,8 +622,8 @@ void TCustomControl::Update() {
 }
 
 void TCustomControl::renderBuffer() {
-    if (buffer_->Width() != width_ || buffer_->Height() != height_)
-        buffer_->SetSize(width_, height_);
+    if (buffer_->Width() != clientWidth_ || buffer_->Height() != clientHeight_)
+        buffer_->SetSize(clientWidth_, clientHeight_);
     dirty_ = false;
     if (buffer_->Empty()) return;
     painting_ = true;

@@ -48,9 +48,24 @@ class TCustomControl : public TComponent {
     void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
     void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
     virtual void SetBounds(int left, int top, int width, int height);
-    int ClientWidth() const { return width_; }
-    int ClientHeight() const { return height_; }
-    TRect ClientRect() const { return Rect(0, 0, width_, height_); }
+    // The client area leaves out the window scroll bars that show.
+    int ClientWidth() const { return clientWidth_; }
+    int ClientHeight() const { return clientHeight_; }
+    TRect ClientRect() const { return Rect(0, 0, clientWidth_, clientHeight_); }
+
+    // The window's own scroll bars, along the bottom and the right edge.
+    // A bar spans min..max with a thumb of page units; its position runs
+    // from min to max - page + 1. The bar moves only when told to: what the
+    // user does with it reaches ScrollBarMessage.
+    void SetScrollBarShown(TScrollBarKind kind, bool shown);
+    bool ScrollBarShown(TScrollBarKind kind) const;
+    void SetScrollInfo(TScrollBarKind kind, int min, int max, int page, int position);
+    void SetScrollPos(TScrollBarKind kind, int position);
+    int ScrollPos(TScrollBarKind kind) const;
+    // Where the thumb is while it is dragged.
+    int ScrollTrackPos(TScrollBarKind kind) const;
+    // The thickness of the system's scroll bars in pixels.
+    static int SystemScrollBarThickness();
 
     bool Visible() const { return visible_; }
     void SetVisible(bool v);
@@ -145,6 +160,9 @@ protected:
     virtual bool HintShow(TPoint pos, std::string& hint, TRect& cursorRect);
     virtual void DoEnter();
     virtual void DoExit();
+    // The user worked a window scroll bar; pos is the thumb position for
+    // scTrack and scPosition, else the bar's position.
+    virtual void ScrollBarMessage(TScrollBarKind kind, TScrollCode code, int pos);
 
 private:
     friend struct TControlAccess;
@@ -153,10 +171,12 @@ private:
     bool fontStored() const { return !parentFont_; }
     void renderBuffer();
     void sizeChanged(int width, int height);
+    void layoutClient();
     std::unique_ptr<Window> window_;
     std::unique_ptr<TBitmap> buffer_;
     std::unique_ptr<TFont> font_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    int clientWidth_ = 0, clientHeight_ = 0;
     bool visible_ = true;
     TColor color_ = clBtnFace;
     bool parentColor_ = true, parentFont_ = true, ctl3D_ = true, parentCtl3D_ = true;

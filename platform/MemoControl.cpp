@@ -217,6 +217,9 @@ void TMemoControl::Show() {
 void TMemoControl::Hide() {
     editor_->hide();
 }
+void TMemoControl::Invalidate() {
+    editor_->viewport()->update();
+}
 void TMemoControl::SetFocus() {
     editor_->setFocus(Qt::OtherFocusReason);
 }

@@ -45,6 +45,8 @@ public:
     bool Visible() const;
     void Show();
     void Hide();
+    // Repaints the editor at the next refresh.
+    void Invalidate();
     void SetFocus();
     bool Focused() const;
 

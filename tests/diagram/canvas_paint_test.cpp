@@ -286,3 +286,26 @@ TEST(DiagramHint, ShowsTheControlsHintOverItsClientRectangle) {
     EXPECT_EQ(cursor, d->CanvasToClientRect(Rect(10, 10, 30, 20)));
     EXPECT_EQ(cursor, Rect(20, 20, 60, 40));
 }
+
+TEST_F(CanvasPaint, SelectionHandlesShowOnTheScreenOnly) {
+    TDiagram& d = *f.diagram;
+    d.SetBounds(0, 0, 120, 100);
+    TPaintBlock* b = add<TPaintBlock>(Rect(30, 30, 80, 70), "B1");
+    auto paint = [&](TPaintTarget target, bool selected) {
+        b->SetSelected(selected);
+        auto bmp = std::make_unique<TBitmap>(120, 100);
+        d.PaintTo(*bmp->Canvas(), target);
+        return bmp;
+    };
+    auto differing = [](TBitmap& x, TBitmap& y) {
+        int n = 0;
+        for (int py = 0; py < 100; ++py)
+            for (int px = 0; px < 120; ++px)
+                n += x.Canvas()->Pixels(px, py) != y.Canvas()->Pixels(px, py);
+        return n;
+    };
+    auto screenPlain = paint(ptScreen, false), screenSelected = paint(ptScreen, true);
+    EXPECT_GT(differing(*screenPlain, *screenSelected), 0);
+    auto exportPlain = paint(ptExport, false), exportSelected = paint(ptExport, true);
+    EXPECT_EQ(differing(*exportPlain, *exportSelected), 0);
+}

@@ -1,6 +1,8 @@
 #include "diagram/Diagram.h"
 
 #include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -77,4 +79,105 @@ TEST(DiagramWindow, ClipRegionConfinesDrawing) {
     EXPECT_EQ(canvas.ClipRect(), Rect(30, 30, 40, 40)); // replaced, not intersected
     d.ResetClipRegion(canvas);
     EXPECT_FALSE(canvas.HasClipRegion());
+}
+
+namespace {
+QScrollBar* canvasBar(TDiagram& d, Qt::Orientation o) {
+    for (QScrollBar* b : TControlAccess::Widget(d)->findChildren<QScrollBar*>())
+        if (b->orientation() == o) return b;
+    return nullptr;
+}
+} // namespace
+
+TEST(DiagramWindow, ContentWiderThanTheWindowScrollsFromTheBarsArrows) {
+    TTestForm f;
+    TDiagram& d = *f.diagram;
+    d.SetBounds(0, 0, 200, 150);
+    f.block(Rect(0, 0, 600, 400));
+    const int t = TCustomControl::SystemScrollBarThickness();
+    ASSERT_TRUE(d.ScrollBarShown(sbHorizontal));
+    ASSERT_TRUE(d.ScrollBarShown(sbVertical));
+    EXPECT_EQ(d.ClientWidth(), 200 - t);
+    EXPECT_EQ(d.ClientHeight(), 150 - t);
+    QWidget* w = TControlAccess::Widget(d);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+
+    QScrollBar* v = canvasBar(d, Qt::Vertical);
+    ASSERT_NE(v, nullptr);
+    QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, QPoint(v->width() / 2, v->height() - 3));
+    EXPECT_EQ(d.VertScrollBar()->Position(), d.VertScrollBar()->Increment());
+    EXPECT_EQ(v->value(), d.VertScrollBar()->Position());
+    EXPECT_EQ(d.ClientToCanvas(Point(0, 0)).Y, d.VertScrollBar()->Increment());
+
+    // A click in the trough past the thumb pages by the visible height.
+    QScrollBar* h = canvasBar(d, Qt::Horizontal);
+    QTest::mouseClick(h, Qt::LeftButton, Qt::NoModifier, QPoint(h->width() - t - 4, h->height() / 2));
+    EXPECT_EQ(d.HorzScrollBar()->Position(), d.ClientWidth());
+    EXPECT_EQ(h->value(), d.ClientWidth());
+}
+
+TEST(DiagramWindow, WheelScrollsTheBarItsModeNames) {
+    struct {
+        TMouseWheelMode mode;
+        int horz, vert;
+    } cases[] = {{mwOff, 0, 0}, {mwVertical, 0, 8}, {mwHorizontal, 8, 0}};
+    for (auto c : cases) {
+        TTestForm f;
+        TDiagram& d = *f.diagram;
+        d.SetBounds(0, 0, 200, 150);
+        f.block(Rect(0, 0, 600, 400));
+        d.SetMouseWheelMode(c.mode);
+        QWidget* w = TControlAccess::Widget(d);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QPointF at(20, 20);
+        // Two notches down, one up.
+        for (int delta : {-120, -120, 120}) {
+            QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &e);
+        }
+        EXPECT_EQ(d.HorzScrollBar()->Position(), c.horz) << int(c.mode);
+        EXPECT_EQ(d.VertScrollBar()->Position(), c.vert) << int(c.mode);
+        EXPECT_EQ(canvasBar(d, Qt::Vertical)->value(), c.vert);
+    }
+}
+
+TEST(DiagramWindow, APaintPutsTheEditorBackOverItsCellAndPaintsOnce) {
+    TComponent owner;
+    auto* d = owner.CreateComponent<TCountingDiagram>();
+    d->SetBounds(0, 0, 300, 200);
+    auto block = [&](TRect r) {
+        auto* b = static_cast<TTestBlock*>(d->CreateDControl(TTestBlock::StaticClass(), ""));
+        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        b->SetDiagram(d);
+        return b;
+    };
+    block(Rect(0, 0, 600, 800));
+    TTestBlock* b = block(Rect(10, 60, 210, 160));
+    TTextCell* cell = b->TextCells()->Add();
+    cell->SetBounds(0, 0, 100, 50);
+    QWidget* w = TControlAccess::Widget(*d);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    d->EditTextCell(cell);
+    ASSERT_TRUE(d->IsEditing());
+    QApplication::processEvents();
+    const TRect before = d->Editor()->BoundsRect();
+
+    // The scene moves under the editor without telling it.
+    d->VertScrollBar()->SetPosition(30);
+    ASSERT_EQ(d->VertScrollBar()->Position(), 30);
+    d->paints = 0;
+    d->Invalidate();
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(d->paints, 1);
+    const TRect after = d->Editor()->BoundsRect();
+    EXPECT_EQ(after.Top, before.Top - 30);
+    EXPECT_EQ(after.Left, before.Left);
+    owner.DestroyComponents();
 }

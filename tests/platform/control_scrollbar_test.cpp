@@ -1,0 +1,121 @@
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "platform/CustomControl.h"
+#include "platform/QtControl.h"
+
+namespace {
+// Records what its bars report and moves nothing by itself.
+struct TBarControl : TCustomControl {
+    struct Message {
+        TScrollBarKind kind;
+        TScrollCode code;
+        int pos;
+    };
+    std::vector<Message> messages;
+    int resizes = 0;
+    void ScrollBarMessage(TScrollBarKind kind, TScrollCode code, int pos) override {
+        messages.push_back({kind, code, pos});
+    }
+    void Resize() override { ++resizes; }
+};
+
+QScrollBar* windowBar(TCustomControl& c, Qt::Orientation o) {
+    for (QScrollBar* b : TControlAccess::Widget(c)->findChildren<QScrollBar*>())
+        if (b->orientation() == o) return b;
+    return nullptr;
+}
+} // namespace
+
+TEST(ControlScrollBars, ShownBarsNarrowTheClientAreaAndSitAlongTheEdges) {
+    TBarControl c;
+    c.SetBounds(0, 0, 200, 150);
+    const int t = TCustomControl::SystemScrollBarThickness();
+    ASSERT_GT(t, 0);
+    EXPECT_EQ(c.ClientWidth(), 200);
+    c.resizes = 0;
+    c.SetScrollBarShown(sbVertical, true);
+    EXPECT_EQ(c.ClientWidth(), 200 - t);
+    EXPECT_EQ(c.ClientHeight(), 150);
+    EXPECT_EQ(c.resizes, 1);
+    c.SetScrollBarShown(sbHorizontal, true);
+    EXPECT_EQ(c.ClientRect(), Rect(0, 0, 200 - t, 150 - t));
+    EXPECT_EQ(c.Canvas()->ClipRect(), Rect(0, 0, 200 - t, 150 - t));
+    QScrollBar* v = windowBar(c, Qt::Vertical);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->geometry(), QRect(200 - t, 0, t, 150 - t));
+    c.SetScrollBarShown(sbVertical, false);
+    c.SetScrollBarShown(sbHorizontal, false);
+    EXPECT_EQ(c.ClientRect(), Rect(0, 0, 200, 150));
+}
+
+TEST(ControlScrollBars, InfoClampsThePositionToTheLastPage) {
+    TBarControl c;
+    c.SetBounds(0, 0, 200, 150);
+    // 0..500 with a page of 101: the last position is 400.
+    c.SetScrollInfo(sbHorizontal, 0, 500, 101, 999);
+    EXPECT_EQ(c.ScrollPos(sbHorizontal), 400);
+    c.SetScrollPos(sbHorizontal, -5);
+    EXPECT_EQ(c.ScrollPos(sbHorizontal), 0);
+    c.SetScrollPos(sbHorizontal, 120);
+    EXPECT_EQ(windowBar(c, Qt::Horizontal)->value(), 120);
+}
+
+TEST(ControlScrollBars, ClicksOnABarReachTheControlAsScrollCodes) {
+    TBarControl c;
+    c.SetBounds(0, 0, 200, 150);
+    c.SetScrollInfo(sbVertical, 0, 600, 151, 100);
+    c.SetScrollBarShown(sbVertical, true);
+    QWidget* w = TControlAccess::Widget(c);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QScrollBar* v = windowBar(c, Qt::Vertical);
+    const int t = v->width();
+    struct {
+        QPoint at;
+        TScrollCode code;
+    } cases[] = {
+        {QPoint(t / 2, v->height() - 3), scLineDown},
+        {QPoint(t / 2, 2), scLineUp},
+    };
+    for (auto k : cases) {
+        c.messages.clear();
+        QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, k.at);
+        ASSERT_GE(c.messages.size(), 1u) << int(k.code);
+        EXPECT_EQ(c.messages.front().kind, sbVertical);
+        EXPECT_EQ(c.messages.front().code, k.code);
+        EXPECT_EQ(c.messages.back().code, scEndScroll);
+        // The control did not move the bar: neither did the click.
+        EXPECT_EQ(c.ScrollPos(sbVertical), 100);
+        EXPECT_EQ(v->value(), 100);
+    }
+}
+
+TEST(ControlScrollBars, DraggingTheThumbTracksThenSetsThePosition) {
+    TBarControl c;
+    c.SetBounds(0, 0, 150, 200);
+    c.SetScrollInfo(sbHorizontal, 0, 600, 151, 0);
+    c.SetScrollBarShown(sbHorizontal, true);
+    QWidget* w = TControlAccess::Widget(c);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QScrollBar* h = windowBar(c, Qt::Horizontal);
+    const int y = h->height() / 2;
+    const int arrow = h->height();
+    QTest::mousePress(h, Qt::LeftButton, Qt::NoModifier, QPoint(arrow + 4, y));
+    ASSERT_TRUE(h->isSliderDown());
+    QTest::mouseMove(h, QPoint(arrow + 40, y));
+    QTest::mouseRelease(h, Qt::LeftButton, Qt::NoModifier, QPoint(arrow + 40, y));
+    ASSERT_GE(c.messages.size(), 3u);
+    EXPECT_EQ(c.messages.front().code, scTrack);
+    EXPECT_GT(c.messages.front().pos, 0);
+    const auto& last = c.messages[c.messages.size() - 2];
+    EXPECT_EQ(last.code, scPosition);
+    EXPECT_EQ(last.pos, c.messages.front().pos);
+    EXPECT_EQ(c.messages.back().code, scEndScroll);
+    // Nobody took the position: the thumb goes home.
+    EXPECT_EQ(h->value(), 0);
+}
