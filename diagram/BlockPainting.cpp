@@ -28,22 +28,6 @@ template <class F> void clipped(TCustomDiagramBlock& b, TCanvas& canvas, F draw)
     draw();
 }
 
-// The gradient over the drawer's destination rectangle, turned with it.
-void paintGradient(const TDiagramGradient& gradient, TGPBlockDrawer& drawer) {
-    TGPCanvas& gc = *drawer.Canvas();
-    gc.Pen()->SetTransparency(100);
-    TDgrBrush& b = *gc.Brush();
-    b.SetBrushMode(bmGradient);
-    b.SetGradientMode(TDgrGradientMode(gradient.GradientMode()));
-    b.SetColor(gradient.StartColor());
-    b.SetColor2(gradient.EndColor());
-    const TRectX d = drawer.GetDestRect();
-    b.SetGradientRect(d, drawer.GetPivot(), drawer.GetAngle());
-    GraphicsPath path;
-    path.AddRectangle(FloatRectToXYWH(d));
-    drawer.RotatePath(path);
-    gc.DrawPath(path);
-}
 } // namespace
 
 void TCustomDiagramBlock::Paint(TCanvas& canvas, const TRect&) {
@@ -124,7 +108,7 @@ void TCustomDiagramBlock::DrawBlock(TCanvas& canvas, const TRect& rect) {
     if (Gradient()->Visible())
         clipped(*this, canvas, [&] {
             gc.Brush()->SetTransparency(transparency);
-            paintGradient(*Gradient(), GPDrawer());
+            Gradient()->PaintGdiPlus(GPDrawer());
         });
     gc.Pen()->SetTransparency(100);
     gc.Brush()->SetTransparency(transparency);

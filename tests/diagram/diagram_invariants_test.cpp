@@ -31,9 +31,11 @@ void checkLists(TDiagram& d, const std::string& step) {
         ASSERT_TRUE(c->SelectedFlag()) << step;
         ASSERT_EQ(std::count(selection.begin(), selection.end(), c), 1) << step;
     }
-    for (TDiagramControl* c : controls)
-        if (c->IsSelected())
+    for (TDiagramControl* c : controls) {
+        if (c->IsSelected()) {
             ASSERT_EQ(std::count(selection.begin(), selection.end(), c), 1) << step;
+        }
+    }
     int blocks = 0, links = 0;
     for (int i = 0; i < d.BlockCount(); ++i)
         ASSERT_TRUE(listed(d.GetBlock(i))) << step;
