@@ -314,6 +314,35 @@ TEST(Block, PublishedPropertiesInStreamOrder) {
     }
 }
 
+TEST(Block, PlainSettersRedrawOnlyOnARealChange) {
+    struct Case {
+        const char* name;
+        int64_t other; // a value unlike the default
+        bool redraws;
+    };
+    const Case cases[] = {
+        {"Shape", bsEllipse, true},      {"Color", 0x0000FF, true},
+        {"SelColor", 0x00FF00, true},    {"ClipText", 1, true},
+        {"Transparent", 1, true},        {"BitmapMode", bmTile, true},
+        {"PictureMode", pmScaled, true}, {"BitmapTransparent", 1, true},
+        {"MinWidth", 70, false},         {"MinHeight", 70, false},
+        {"OffsetX", 12, false},          {"OffsetY", -12, false},
+        {"scale", 250, false},           {"isLocked", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCountingBlock b;
+        const TPropInfo* p = TDiagramBlock::StaticClass().FindProperty(c.name);
+        ASSERT_NE(p, nullptr);
+        const int64_t current = p->GetOrd(b);
+        p->SetOrd(b, current);
+        EXPECT_EQ(b.changes, 0);
+        p->SetOrd(b, c.other);
+        EXPECT_EQ(p->GetOrd(b), c.other);
+        EXPECT_EQ(b.changes > 0, c.redraws);
+    }
+}
+
 TEST(Block, MovedRotationCentreAtNinetyDegreesLiesAtTheTopRightCorner) {
     TDiagramBlock b;
     b.SetBounds(0, 0, 100, 50);
