@@ -25,6 +25,10 @@ int CombineTransparency(int a, int b) {
     return 100 - (100 - a) * (100 - b) / 100;
 }
 
+void SetFirstCellRotateFont(TDiagramControl& control, bool value) {
+    control.FirstTextCell()->SetRotateFont(value);
+}
+
 namespace {
 // The published properties every plain block class shares, in stream order.
 template <class T> void describePlainBlock(TPropertyBuilder<T>& p, bool capitalOffsets) {

@@ -39,6 +39,10 @@ extern const TEnumInfo BlockShapeInfo, BitmapModeInfo, PictureModeInfo;
 // 0..100 count as the nearest end.
 int CombineTransparency(int a, int b);
 
+// Turns (or stops turning) the text of the control's first cell with the
+// control; the cell is created when the control has none yet.
+void SetFirstCellRotateFont(TDiagramControl& control, bool value);
+
 // Rotation by handle: the angle reduced below 360 and snapped to step.
 double SnapRotation(double angle, int step);
 

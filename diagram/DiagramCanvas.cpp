@@ -871,10 +871,12 @@ void TDiagram::DoDControlDblClick(TDiagramControl* c) {
 }
 
 void TDiagram::DoBlockMouseEnter(TCustomDiagramBlock* block) {
+    block->MouseEnter();
     if (OnBlockMouseEnter) OnBlockMouseEnter(this, block);
 }
 
 void TDiagram::DoBlockMouseLeave(TCustomDiagramBlock* block) {
+    block->MouseLeave();
     if (OnBlockMouseLeave) OnBlockMouseLeave(this, block);
 }
 

@@ -146,6 +146,58 @@ TEST(Block, TextViewsReadTheFirstCellWithoutCreatingOne) {
     EXPECT_EQ(b.Alignment(), taLeftJustify);
 }
 
+TEST(Block, FirstCellRotateFontTouchesOnlyTheFirstCellAndCreatesIt) {
+    TDiagramBlock b;
+    b.TextCells()->Clear();
+    SetFirstCellRotateFont(b, true);
+    ASSERT_EQ(b.TextCells()->Count(), 1);
+    EXPECT_TRUE(b.TextCells()->Items(0)->RotateFont());
+
+    TTextCell* second = b.TextCells()->Add();
+    const bool secondBefore = second->RotateFont();
+    SetFirstCellRotateFont(b, false);
+    EXPECT_EQ(b.TextCells()->Count(), 2);
+    EXPECT_FALSE(b.TextCells()->Items(0)->RotateFont());
+    EXPECT_EQ(second->RotateFont(), secondBefore);
+}
+
+namespace {
+// A block that notes its hover hooks in the same journal as the canvas events.
+class THoverBlock : public TDiagramBlock {
+public:
+    std::vector<std::string>* journal = nullptr;
+    void MouseEnter() override { journal->push_back("block enter"); }
+    void MouseLeave() override { journal->push_back("block leave"); }
+};
+} // namespace
+
+TEST(Block, HoverHooksRunBeforeTheCanvasEvents) {
+    TDiagram d;
+    std::vector<std::string> journal;
+    THoverBlock b;
+    b.journal = &journal;
+    b.SetDiagram(&d);
+    TCustomDiagramBlock* seen = nullptr;
+    d.OnBlockMouseEnter = [&](TObject*, TCustomDiagramBlock* blk) {
+        journal.push_back("canvas enter");
+        seen = blk;
+    };
+    d.DoBlockMouseEnter(&b);
+    d.OnBlockMouseLeave = [&](TObject*, TCustomDiagramBlock*) {
+        journal.push_back("canvas leave");
+    };
+    d.DoBlockMouseLeave(&b);
+    EXPECT_EQ(seen, &b);
+    EXPECT_EQ(journal, (std::vector<std::string>{"block enter", "canvas enter", "block leave",
+                                                 "canvas leave"}));
+    // Without a handler on the canvas the hook still runs.
+    d.OnBlockMouseEnter = nullptr;
+    journal.clear();
+    d.DoBlockMouseEnter(&b);
+    EXPECT_EQ(journal, std::vector<std::string>{"block enter"});
+    b.SetDiagram(nullptr);
+}
+
 TEST(Block, LinkPointsTurnWithTheBlock) {
     TDiagramBlock b;
     b.SetBounds(0, 0, 100, 50);
@@ -199,30 +251,96 @@ TEST(Block, PanelPictureSettingsAreStoredWithoutRedraw) {
 }
 
 TEST(Block, PublishedPropertiesInStreamOrder) {
-    auto names = [](const TClass& c) {
+    auto fromLeft = [](const TClass& c) {
         std::vector<std::string> out;
-        for (const TPropInfo* p : c.Properties())
-            out.push_back(p->Name);
+        bool started = false;
+        for (const TPropInfo* p : c.Properties()) {
+            started = started || p->Name == "Left";
+            if (started) out.push_back(p->Name);
+        }
         return out;
     };
-    const std::vector<std::string> plain = names(TTextBlock::StaticClass());
-    const auto left = std::find(plain.begin(), plain.end(), "Left");
-    ASSERT_LE(left + 8, plain.end());
-    const std::vector<std::string> head(left, left + 8);
-    EXPECT_EQ(head, (std::vector<std::string>{"Left", "Top", "Width", "Height", "offsetX",
-                                              "offsetY", "scale", "isLocked"}));
-    auto pos = [&](const std::string& n) {
-        return std::find(plain.begin(), plain.end(), n) - plain.begin();
+    const std::vector<std::string> shared = {"Angle",          "Brush",       "SelBrush",
+                                             "Color",          "SelColor",    "Pen",
+                                             "Shape",          "LinkPoints",  "Strings",
+                                             "Alignment",      "VertAlign",   "ClipText",
+                                             "WordWrap",       "TextCells",   "Restrictions",
+                                             "Font",           "DiagramFont", "MinWidth",
+                                             "MinHeight",      "Shadow",      "ShowHint",
+                                             "ParentShowHint", "Hint",        "Gradient",
+                                             "Bitmap",         "BitmapMode",  "BitmapTransparent",
+                                             "Metafile",       "Picture",     "PictureMode",
+                                             "Transparent",    "Cursor",      "StringData",
+                                             "Visible",        "Layer",       "Transparency"};
+    auto expected = [&](const char* ox, const char* oy) {
+        std::vector<std::string> v = {"Left", "Top", "Width", "Height",
+                                      ox,     oy,    "scale", "isLocked"};
+        v.insert(v.end(), shared.begin(), shared.end());
+        return v;
     };
-    const char* order[] = {"Angle",      "Brush",   "SelBrush", "Color",       "SelColor",
-                           "Pen",        "Shape",   "ClipText", "MinWidth",    "Shadow",
-                           "Gradient",   "Bitmap",  "Picture",  "PictureMode", "Transparent",
-                           "StringData", "Visible", "Layer",    "Transparency"};
-    for (size_t i = 1; i < std::size(order); ++i)
-        EXPECT_LT(pos(order[i - 1]), pos(order[i])) << order[i];
-    EXPECT_EQ(TTextBlock::StaticClass().FindProperty("RotationCenter"), nullptr);
-    // The plain block spells the offsets with a capital, matched without case.
-    EXPECT_NE(TDiagramBlock::StaticClass().FindProperty("OffsetX"), nullptr);
+    struct Case {
+        const TClass& cls;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {TCustomDiagramBlock::StaticClass(),
+         {"Left", "Top", "Width", "Height", "offsetX", "offsetY", "scale", "isLocked"}},
+        // The plain block spells the offsets with a capital in the same slots.
+        {TDiagramBlock::StaticClass(), expected("OffsetX", "OffsetY")},
+        {TTextBlock::StaticClass(), expected("offsetX", "offsetY")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls.Name());
+        EXPECT_EQ(fromLeft(c.cls), c.names);
+        for (const std::string& n : c.names)
+            EXPECT_FALSE(c.cls.FindProperty(n)->HasDefault) << n;
+        EXPECT_EQ(c.cls.FindProperty("RotationCenter"), nullptr);
+    }
+
+    // The text views belong to the first cell, which TextCells streams.
+    TDiagramBlock b;
+    b.SetAlignment(taLeftJustify);
+    b.SetWordWrap(false);
+    const TClass& cls = TDiagramBlock::StaticClass();
+    for (const char* n : {"Strings", "Alignment", "VertAlign", "WordWrap"}) {
+        const TPropInfo* p = cls.FindProperty(n);
+        EXPECT_TRUE(p->Transient || (p->StoredRule && !p->StoredRule(b))) << n;
+    }
+    for (const char* n : {"Left", "offsetX", "scale", "isLocked", "Shape", "MinWidth", "TextCells",
+                          "Transparency"}) {
+        const TPropInfo* p = cls.FindProperty(n);
+        EXPECT_FALSE(p->Transient) << n;
+        EXPECT_TRUE(!p->StoredRule || p->StoredRule(b)) << n;
+    }
+}
+
+TEST(Block, PlainSettersRedrawOnlyOnARealChange) {
+    struct Case {
+        const char* name;
+        int64_t other; // a value unlike the default
+        bool redraws;
+    };
+    const Case cases[] = {
+        {"Shape", bsEllipse, true},      {"Color", 0x0000FF, true},
+        {"SelColor", 0x00FF00, true},    {"ClipText", 1, true},
+        {"Transparent", 1, true},        {"BitmapMode", bmTile, true},
+        {"PictureMode", pmScaled, true}, {"BitmapTransparent", 1, true},
+        {"MinWidth", 70, false},         {"MinHeight", 70, false},
+        {"OffsetX", 12, false},          {"OffsetY", -12, false},
+        {"scale", 250, false},           {"isLocked", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCountingBlock b;
+        const TPropInfo* p = TDiagramBlock::StaticClass().FindProperty(c.name);
+        ASSERT_NE(p, nullptr);
+        const int64_t current = p->GetOrd(b);
+        p->SetOrd(b, current);
+        EXPECT_EQ(b.changes, 0);
+        p->SetOrd(b, c.other);
+        EXPECT_EQ(p->GetOrd(b), c.other);
+        EXPECT_EQ(b.changes > 0, c.redraws);
+    }
 }
 
 TEST(Block, MovedRotationCentreAtNinetyDegreesLiesAtTheTopRightCorner) {
