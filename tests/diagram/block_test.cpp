@@ -27,7 +27,7 @@ TPoint handleAt(const TCustomDiagramBlock& b, int data) {
     return b.HandlePositionByData(data);
 }
 
-const TStretchHandle* spec(const TCustomDiagramBlock& b, int data) {
+const TStretchHandle* handleOf(const TCustomDiagramBlock& b, int data) {
     return b.Handles()->FindByData(data);
 }
 } // namespace
@@ -57,7 +57,7 @@ TEST(Block, NewPlainBlockDefaults) {
     EXPECT_EQ(b.TextCells()->Items(0)->BoundsRect(), Rect(0, 0, 100, 100));
     EXPECT_EQ(handleAt(b, 9), Point(45, 25));
     EXPECT_EQ(handleAt(b, 5), Point(50, 50));
-    EXPECT_EQ(spec(b, 9)->Cursor(), crHandPoint);
+    EXPECT_EQ(handleOf(b, 9)->Cursor(), crHandPoint);
 
     TTextBlock t;
     EXPECT_EQ(t.Shape(), bsNoShape);
@@ -72,13 +72,13 @@ TEST(Block, VisioStyleFloatsTheRotateHandleAndAddsTheCentreHandle) {
     TDiagramBlock b;
     b.SetBounds(100, 100, 100, 60);
     b.SetDiagram(&d);
-    ASSERT_NE(spec(b, 10), nullptr);
+    ASSERT_NE(handleOf(b, 10), nullptr);
     EXPECT_EQ(handleAt(b, 10), Point(150, 130));
     EXPECT_EQ(handleAt(b, 9), Point(150, 100 - 24));
     // Back to the classic style: handle 9 returns, handle 10 stays.
     d.SetHandlesStyle(hsClassic);
     EXPECT_EQ(handleAt(b, 9), Point(190, 130));
-    EXPECT_NE(spec(b, 10), nullptr);
+    EXPECT_NE(handleOf(b, 10), nullptr);
     b.SetDiagram(nullptr);
 }
 
@@ -500,13 +500,13 @@ TEST(BlockHandles, RotationCentreMovesInPercentAndMayLeaveTheBlock) {
 
 TEST(BlockHandles, SizeCursorsFollowTheAngle) {
     TDiagramBlock b;
-    EXPECT_EQ(spec(b, 1)->Cursor(), crSizeNWSE);
+    EXPECT_EQ(handleOf(b, 1)->Cursor(), crSizeNWSE);
     b.SetAngle(45);
-    EXPECT_EQ(spec(b, 1)->Cursor(), crSizeNS);
-    EXPECT_EQ(spec(b, 4)->Cursor(), crSizeNWSE);
-    EXPECT_EQ(spec(b, 8)->Cursor(), crSizeNWSE);
+    EXPECT_EQ(handleOf(b, 1)->Cursor(), crSizeNS);
+    EXPECT_EQ(handleOf(b, 4)->Cursor(), crSizeNWSE);
+    EXPECT_EQ(handleOf(b, 8)->Cursor(), crSizeNWSE);
     b.SetAngle(180);
-    EXPECT_EQ(spec(b, 1)->Cursor(), crSizeNWSE);
+    EXPECT_EQ(handleOf(b, 1)->Cursor(), crSizeNWSE);
 }
 
 TEST(BlockHandles, FocusOutlineInvertsAndErasesItself) {
