@@ -176,6 +176,7 @@ TDiagram::TDiagram()
     // documents holding groups can be read, once groups exist.
     SetCtl3D(false);
     SetParentCtl3D(false);
+    UpdateWindowFrame();
     SetDoubleBuffered(true);
     SetBounds(Left(), Top(), 200, 200);
     auto fontChange = Font()->OnChange;
@@ -273,6 +274,7 @@ void TDiagram::SetZoom(int32_t value) {
 void TDiagram::SetBorderColor(TColor v) {
     if (v == borderColor_) return;
     borderColor_ = v;
+    UpdateWindowFrame();
     Invalidate();
 }
 
@@ -312,6 +314,8 @@ void TDiagram::SetSelectionMode(TDiagramSelectionMode v) {
 void TDiagram::SetBorderStyle(TBorderStyle v) {
     if (v == borderStyle_) return;
     borderStyle_ = v;
+    UpdateWindowFrame();
+    UpdateScrollBars();
     Invalidate();
 }
 
@@ -974,5 +978,6 @@ const TClass& TStreamDiagram::StaticClass() {
 }
 
 TStreamDiagram::TStreamDiagram() {
+    SetWindowFrame(wfNone, BorderColor());
     SetBounds(0, 0, 0, 0);
 }

@@ -372,6 +372,9 @@ protected:
     void EraseBackground(TCanvas&) override {}
     void Resize() override;
     void PaintWindow() override;
+    void Ctl3DChanged() override;
+    // The frame round the window follows Ctl3D, BorderStyle and BorderColor.
+    virtual void UpdateWindowFrame();
     void ScrollBarMessage(TScrollBarKind kind, TScrollCode code, int pos) override;
     bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
     bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
@@ -450,4 +453,5 @@ class TStreamDiagram : public TDiagram {
 protected:
     void Paint() override {}
     void EraseBackground(TCanvas&) override {}
+    void UpdateWindowFrame() override {}
 };

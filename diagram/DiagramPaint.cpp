@@ -334,7 +334,26 @@ void TDiagram::PaintWindow() {
     }
 }
 
+void TDiagram::UpdateWindowFrame() {
+    if (borderStyle_ != bsSingle)
+        SetWindowFrame(wfNone, borderColor_);
+    else
+        SetWindowFrame(Ctl3D() ? wfSunken : wfSingle, borderColor_);
+}
+
+void TDiagram::Ctl3DChanged() {
+    UpdateWindowFrame();
+    UpdateScrollBars();
+    Invalidate();
+}
+
 void TDiagram::ShowScrollBar(TScrollBarKind kind, bool shown, int max, int page, int position) {
+    // Qt's bars take a thickness, a track colour and a least thumb length.
+    // The flat and hot-tracking modes of Style have no counterpart in the
+    // platform's bars, which always draw in the application's style.
+    const TDiagramScrollBar* bar =
+        kind == sbVertical ? vertScrollBar_.get() : horzScrollBar_.get();
+    SetScrollBarLook(kind, bar->Size(), bar->Color(), bar->ThumbSize());
     SetScrollInfo(kind, 0, max, page, position);
     SetScrollBarShown(kind, shown);
 }

@@ -109,7 +109,7 @@ int TDiagramScrollBar::ControlSize(bool barPresent, bool assumeBar) const {
     if (barPresent) return size;
     const TDiagramScrollBar* other =
         kind_ == sbVertical ? canvas_->HorzScrollBar() : canvas_->VertScrollBar();
-    const int m = SystemScrollBarSize();
+    const int m = other->Size() > 0 ? other->Size() : SystemScrollBarSize();
     const int b = canvas_->HasWindowBorder() ? 1 : 0;
     if (assumeBar && !other->Shown())
         size -= m - b;

@@ -240,6 +240,7 @@ struct TCustomControl::Window : QWidget {
         QScrollBar* bar = nullptr; // owned by the window as its child
         bool shown = false;
         int position = 0;
+        int thickness = 0; // 0: the system's
     };
     Bar bars[2];
     bool delivering = false;
@@ -320,6 +321,29 @@ struct TCustomControl::Window : QWidget {
             p.fillRect(QRect(client.width(), client.height(), control.width_ - client.width(),
                              control.height_ - client.height()),
                        palette().color(QPalette::Window));
+        paintFrame(p);
+    }
+    void paintFrame(QPainter& p) {
+        const int w = width(), h = height();
+        if (control.frame_ == wfNone || w <= 0 || h <= 0) return;
+        p.setBrush(Qt::NoBrush);
+        if (control.frame_ == wfSingle) {
+            p.setPen(QPen(ToQColor(control.frameColor_), 0));
+            p.drawRect(0, 0, w - 1, h - 1);
+            return;
+        }
+        // Sunken: shadow above and left, light below and right, two deep.
+        const auto edge = [&](int inset, TColor topLeft, TColor bottomRight) {
+            const int r = w - 1 - inset, b = h - 1 - inset;
+            p.setPen(QPen(ToQColor(topLeft), 0));
+            p.drawLine(inset, inset, r - 1, inset);
+            p.drawLine(inset, inset, inset, b - 1);
+            p.setPen(QPen(ToQColor(bottomRight), 0));
+            p.drawLine(inset, b, r, b);
+            p.drawLine(r, inset, r, b);
+        };
+        edge(0, clBtnShadow, clBtnHighlight);
+        edge(1, cl3DDkShadow, cl3DLight);
     }
     void resizeEvent(QResizeEvent*) override {
         guarded([&] { control.sizeChanged(width(), height()); });
@@ -508,9 +532,9 @@ void TCustomControl::sizeChanged(int width, int height) {
 void TCustomControl::layoutClient() {
     int cw = width_, ch = height_;
     if (window_) {
-        const int t = SystemScrollBarThickness();
-        if (window_->bars[sbVertical].shown) cw = std::max(0, cw - t);
-        if (window_->bars[sbHorizontal].shown) ch = std::max(0, ch - t);
+        if (window_->bars[sbVertical].shown) cw = std::max(0, cw - ScrollBarThickness(sbVertical));
+        if (window_->bars[sbHorizontal].shown)
+            ch = std::max(0, ch - ScrollBarThickness(sbHorizontal));
         window_->placeBars(cw, ch);
     }
     if (cw == clientWidth_ && ch == clientHeight_) return;
@@ -526,6 +550,41 @@ int TCustomControl::SystemScrollBarThickness() {
     QStyle* style = QApplication::style();
     const int t = style ? style->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
     return t > 0 ? t : 16;
+}
+
+int TCustomControl::ScrollBarThickness(TScrollBarKind kind) const {
+    const int t = window_ ? window_->bars[kind].thickness : 0;
+    return t > 0 ? t : SystemScrollBarThickness();
+}
+
+void TCustomControl::SetScrollBarLook(TScrollBarKind kind, int thickness, TColor color,
+                                      int thumbLength) {
+    if (!window_) return;
+    Window::Bar& b = window_->bars[kind];
+    QPalette pal = b.bar->palette();
+    const QColor c = ToQColor(color);
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        pal.setColor(role, c);
+    b.bar->setPalette(pal);
+    // Only a style sheet reaches the thumb's length; it stays off otherwise
+    // so that the bar keeps the style's own drawing.
+    QString sheet;
+    if (thumbLength > 0)
+        sheet = QStringLiteral("QScrollBar::handle { %1: %2px; }")
+                    .arg(kind == sbHorizontal ? "min-width" : "min-height")
+                    .arg(thumbLength);
+    if (b.bar->styleSheet() != sheet) b.bar->setStyleSheet(sheet);
+    const int t = std::max(thickness, 0);
+    if (t == b.thickness) return;
+    b.thickness = t;
+    layoutClient();
+}
+
+void TCustomControl::SetWindowFrame(TWindowFrame frame, TColor color) {
+    if (frame == frame_ && color == frameColor_) return;
+    frame_ = frame;
+    frameColor_ = color;
+    if (window_) window_->update();
 }
 
 void TCustomControl::SetScrollBarShown(TScrollBarKind kind, bool shown) {

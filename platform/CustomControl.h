@@ -66,6 +66,19 @@ class TCustomControl : public TComponent {
     int ScrollTrackPos(TScrollBarKind kind) const;
     // The thickness of the system's scroll bars in pixels.
     static int SystemScrollBarThickness();
+    // The look of one bar: thickness in pixels (0 = the system's), the
+    // colour of its track, and the least length of its thumb (0 = the
+    // style's). A thicker or thinner bar changes the client area.
+    void SetScrollBarLook(TScrollBarKind kind, int thickness, TColor color, int thumbLength);
+    int ScrollBarThickness(TScrollBarKind kind) const;
+
+    // A frame over the outermost pixels of the window, drawn after the
+    // client area: none, a one-pixel line in a colour, or a sunken 3-D edge
+    // two pixels wide.
+    enum TWindowFrame { wfNone, wfSingle, wfSunken };
+    void SetWindowFrame(TWindowFrame frame, TColor color);
+    TWindowFrame WindowFrame() const { return frame_; }
+    TColor WindowFrameColor() const { return frameColor_; }
 
     bool Visible() const { return visible_; }
     void SetVisible(bool v);
@@ -78,7 +91,11 @@ class TCustomControl : public TComponent {
     bool ParentFont() const { return parentFont_; }
     void SetParentFont(bool v) { parentFont_ = v; }
     bool Ctl3D() const { return ctl3D_; }
-    void SetCtl3D(bool v) { ctl3D_ = v; }
+    void SetCtl3D(bool v) {
+        if (v == ctl3D_) return;
+        ctl3D_ = v;
+        Ctl3DChanged();
+    }
     bool ParentCtl3D() const { return parentCtl3D_; }
     void SetParentCtl3D(bool v) { parentCtl3D_ = v; }
     // The window is always presented from its back buffer; kept for documents.
@@ -154,6 +171,8 @@ protected:
     // After Font or ShowHint changed.
     virtual void FontChanged();
     virtual void ShowHintChanged() {}
+    // After Ctl3D changed.
+    virtual void Ctl3DChanged() {}
     // The mouse rests at pos (client pixels): true shows hint, which stays
     // while the mouse is inside cursorRect (client pixels). By default the
     // control's own Hint over the whole client area, when ShowHint is set.
@@ -184,6 +203,8 @@ private:
     int tabOrder_ = -1;
     std::string hint_;
     TCursor cursor_ = crDefault;
+    TWindowFrame frame_ = wfNone;
+    TColor frameColor_ = clBlack;
     bool dirty_ = true, painting_ = false, clicked_ = false;
     int wheelAccumulator_ = 0;
 };

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -112,7 +112,8 @@ TEST(DiagramWindow, ContentWiderThanTheWindowScrollsFromTheBarsArrows) {
 
     // A click in the trough past the thumb pages by the visible height.
     QScrollBar* h = canvasBar(d, Qt::Horizontal);
-    QTest::mouseClick(h, Qt::LeftButton, Qt::NoModifier, QPoint(h->width() - t - 4, h->height() / 2));
+    QTest::mouseClick(h, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(h->width() - t - 4, h->height() / 2));
     EXPECT_EQ(d.HorzScrollBar()->Position(), d.ClientWidth());
     EXPECT_EQ(h->value(), d.ClientWidth());
 }
@@ -180,4 +181,66 @@ TEST(DiagramWindow, APaintPutsTheEditorBackOverItsCellAndPaintsOnce) {
     EXPECT_EQ(after.Top, before.Top - 30);
     EXPECT_EQ(after.Left, before.Left);
     owner.DestroyComponents();
+}
+
+TEST(DiagramWindow, BorderFollowsCtl3DBorderStyleAndColour) {
+    TTestForm f;
+    TDiagram& d = *f.diagram;
+    d.SetBounds(0, 0, 120, 90);
+    d.SetColor(clWhite);
+    d.SetBorderColor(clRed);
+    QWidget* w = TControlAccess::Widget(d);
+    const auto pixel = [&](int x, int y) { return w->grab().toImage().pixelColor(x, y); };
+    const auto rgb = [](TColor col) {
+        const TColor v = ColorToRGB(col);
+        return QColor(GetRValue(v), GetGValue(v), GetBValue(v));
+    };
+    struct Case {
+        bool ctl3D;
+        TBorderStyle style;
+        TCustomControl::TWindowFrame frame;
+        TColor corner; // colour of the top-left pixel
+    };
+    for (const Case& c : {Case{false, bsSingle, TCustomControl::wfSingle, clRed},
+                          Case{true, bsSingle, TCustomControl::wfSunken, clBtnShadow},
+                          Case{true, bsNone, TCustomControl::wfNone, clWhite},
+                          Case{false, bsNone, TCustomControl::wfNone, clWhite}}) {
+        d.SetCtl3D(c.ctl3D);
+        d.SetBorderStyle(c.style);
+        EXPECT_EQ(d.WindowFrame(), c.frame) << c.ctl3D << c.style;
+        EXPECT_EQ(pixel(0, 0), rgb(c.corner)) << c.ctl3D << c.style;
+        EXPECT_EQ(pixel(60, 45), rgb(clWhite));
+    }
+    d.SetCtl3D(false);
+    d.SetBorderStyle(bsSingle);
+    d.SetBorderColor(clBlue);
+    EXPECT_EQ(pixel(119, 89), rgb(clBlue));
+
+    // The canvas that holds settings while pasting has no window frame.
+    TStreamDiagram s;
+    s.SetBounds(0, 0, 50, 50);
+    EXPECT_EQ(s.WindowFrame(), TCustomControl::wfNone);
+}
+
+TEST(DiagramWindow, ScrollBarSettingsShapeTheWindowBars) {
+    TTestForm f;
+    TDiagram& d = *f.diagram;
+    d.SetBounds(0, 0, 200, 150);
+    d.VertScrollBar()->SetSize(30);
+    d.VertScrollBar()->SetColor(clYellow);
+    d.HorzScrollBar()->SetThumbSize(25);
+    f.block(Rect(0, 0, 600, 400));
+    const int t = TCustomControl::SystemScrollBarThickness();
+    ASSERT_TRUE(d.ScrollBarShown(sbVertical));
+    ASSERT_TRUE(d.ScrollBarShown(sbHorizontal));
+    EXPECT_EQ(d.ClientWidth(), 200 - 30);
+    EXPECT_EQ(d.ClientHeight(), 150 - t);
+    QScrollBar* v = canvasBar(d, Qt::Vertical);
+    QScrollBar* h = canvasBar(d, Qt::Horizontal);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->width(), 30);
+    EXPECT_EQ(v->palette().color(QPalette::Window), QColor(255, 255, 0));
+    EXPECT_TRUE(h->styleSheet().contains("min-width: 25px"));
+    // The horizontal bar's page is the client width left by the thick bar.
+    EXPECT_EQ(h->pageStep(), d.ClientWidth() + 1);
 }

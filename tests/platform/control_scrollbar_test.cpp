@@ -119,3 +119,58 @@ TEST(ControlScrollBars, DraggingTheThumbTracksThenSetsThePosition) {
     // Nobody took the position: the thumb goes home.
     EXPECT_EQ(h->value(), 0);
 }
+
+TEST(ControlScrollBars, LookSetsThicknessTrackColourAndThumbLength) {
+    TBarControl c;
+    c.SetBounds(0, 0, 200, 150);
+    c.SetScrollBarShown(sbVertical, true);
+    c.SetScrollBarShown(sbHorizontal, true);
+    c.SetScrollBarLook(sbVertical, 30, clRed, 0);
+    c.SetScrollBarLook(sbHorizontal, 0, clLime, 40);
+    const int t = TCustomControl::SystemScrollBarThickness();
+    EXPECT_EQ(c.ScrollBarThickness(sbVertical), 30);
+    EXPECT_EQ(c.ScrollBarThickness(sbHorizontal), t);
+    EXPECT_EQ(c.ClientRect(), Rect(0, 0, 170, 150 - t));
+    QScrollBar* v = windowBar(c, Qt::Vertical);
+    QScrollBar* h = windowBar(c, Qt::Horizontal);
+    EXPECT_EQ(v->geometry(), QRect(170, 0, 30, 150 - t));
+    EXPECT_EQ(v->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(h->palette().color(QPalette::Window), QColor(0, 255, 0));
+    EXPECT_TRUE(v->styleSheet().isEmpty());
+    EXPECT_TRUE(h->styleSheet().contains("min-width: 40px"));
+    // Back to the system's thickness.
+    c.SetScrollBarLook(sbVertical, 0, clRed, 0);
+    EXPECT_EQ(c.ClientWidth(), 200 - t);
+}
+
+TEST(ControlScrollBars, WindowFrameIsDrawnOverTheOuterPixels) {
+    struct TFilled : TCustomControl {
+        TFilled() { SetColor(clWhite); }
+    } c;
+    c.SetBounds(0, 0, 60, 40);
+    QWidget* w = TControlAccess::Widget(c);
+    const auto pixel = [&](int x, int y) { return w->grab().toImage().pixelColor(x, y); };
+    const QColor white(255, 255, 255);
+    EXPECT_EQ(pixel(0, 0), white);
+
+    c.SetWindowFrame(TCustomControl::wfSingle, clBlue);
+    const QColor blue(0, 0, 255);
+    for (QPoint p : {QPoint(0, 0), QPoint(59, 0), QPoint(0, 39), QPoint(59, 39), QPoint(30, 39)})
+        EXPECT_EQ(pixel(p.x(), p.y()), blue) << p.x() << "," << p.y();
+    EXPECT_EQ(pixel(1, 1), white);
+
+    c.SetWindowFrame(TCustomControl::wfSunken, clBlue);
+    const auto rgb = [](TColor col) {
+        const TColor v = ColorToRGB(col);
+        return QColor(GetRValue(v), GetGValue(v), GetBValue(v));
+    };
+    EXPECT_EQ(pixel(10, 0), rgb(clBtnShadow));
+    EXPECT_EQ(pixel(10, 1), rgb(cl3DDkShadow));
+    EXPECT_EQ(pixel(10, 39), rgb(clBtnHighlight));
+    EXPECT_EQ(pixel(10, 38), rgb(cl3DLight));
+    EXPECT_EQ(pixel(59, 10), rgb(clBtnHighlight));
+    EXPECT_EQ(pixel(2, 2), white);
+
+    c.SetWindowFrame(TCustomControl::wfNone, clBlue);
+    EXPECT_EQ(pixel(0, 0), white);
+}
