@@ -1,4 +1,5 @@
 #include "platform/CustomControl.h"
+#include "platform/QtInput.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -45,38 +46,6 @@ template <class F> void guarded(F&& f) {
         f();
     } catch (...) {
         reportException(std::current_exception());
-    }
-}
-
-TShiftState modifiersToShift(Qt::KeyboardModifiers m) {
-    TShiftState s;
-    if (m & Qt::ShiftModifier) s.Include(ssShift);
-    if (m & Qt::AltModifier) s.Include(ssAlt);
-    if (m & Qt::ControlModifier) s.Include(ssCtrl);
-    return s;
-}
-
-TShiftState shiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
-    TShiftState s = modifiersToShift(m);
-    if (b & Qt::LeftButton) s.Include(ssLeft);
-    if (b & Qt::RightButton) s.Include(ssRight);
-    if (b & Qt::MiddleButton) s.Include(ssMiddle);
-    return s;
-}
-
-bool toMouseButton(Qt::MouseButton b, TMouseButton& out) {
-    switch (b) {
-    case Qt::LeftButton:
-        out = mbLeft;
-        return true;
-    case Qt::RightButton:
-        out = mbRight;
-        return true;
-    case Qt::MiddleButton:
-        out = mbMiddle;
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -358,7 +327,7 @@ struct TCustomControl::Window : QWidget {
     // once, as VCL-like code expects: DblClick, then MouseDown with ssDouble.
     void mousePressEvent(QMouseEvent* e) override {
         TMouseButton b;
-        if (!toMouseButton(e->button(), b)) return;
+        if (!ToMouseButton(e->button(), b)) return;
         const QPoint p = e->position().toPoint();
         const bool isDouble =
             !lastWasDouble && lastButton == e->button() &&
@@ -371,7 +340,7 @@ struct TCustomControl::Window : QWidget {
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         TMouseButton b;
-        if (!toMouseButton(e->button(), b)) return;
+        if (!ToMouseButton(e->button(), b)) return;
         if (e->timestamp() == lastTime && e->button() == lastButton)
             return; // the press itself was reported already
         remember(e, true);
@@ -386,7 +355,7 @@ struct TCustomControl::Window : QWidget {
     void press(TMouseButton b, QMouseEvent* e, bool isDouble) {
         const QPoint p = e->position().toPoint();
         guarded([&] {
-            TShiftState shift = shiftOf(e->modifiers(), e->buttons());
+            TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons());
             // The second press of a double click is no click of its own.
             control.clicked_ = b == mbLeft && !isDouble;
             if (isDouble) {
@@ -403,18 +372,18 @@ struct TCustomControl::Window : QWidget {
 
     void mouseMoveEvent(QMouseEvent* e) override {
         const QPoint p = e->position().toPoint();
-        guarded([&] { control.MouseMove(shiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+        guarded([&] { control.MouseMove(ShiftStateOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         TMouseButton b;
-        if (!toMouseButton(e->button(), b)) return;
+        if (!ToMouseButton(e->button(), b)) return;
         const QPoint p = e->position().toPoint();
         guarded([&] {
             if (b == mbLeft && control.clicked_) {
                 control.clicked_ = false;
                 if (PtInRect(control.ClientRect(), Point(p.x(), p.y()))) control.Click();
             }
-            control.MouseUp(b, shiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+            control.MouseUp(b, ShiftStateOf(e->modifiers(), e->buttons()), p.x(), p.y());
         });
     }
     void wheelEvent(QWheelEvent* e) override {
@@ -422,13 +391,13 @@ struct TCustomControl::Window : QWidget {
         const int delta = e->angleDelta().y();
         if (delta == 0) return;
         guarded([&] {
-            control.DoMouseWheel(shiftOf(e->modifiers(), e->buttons()), delta, Point(p.x(), p.y()));
+            control.DoMouseWheel(ShiftStateOf(e->modifiers(), e->buttons()), delta, Point(p.x(), p.y()));
         });
     }
     void keyPressEvent(QKeyEvent* e) override {
         guarded([&] {
             uint16_t key = virtualKey(e);
-            if (key) control.KeyDown(key, modifiersToShift(e->modifiers()));
+            if (key) control.KeyDown(key, ShiftStateOf(e->modifiers()));
             for (char32_t ch : e->text().toUcs4()) {
                 char32_t k = ch;
                 control.KeyPress(k);
@@ -438,7 +407,7 @@ struct TCustomControl::Window : QWidget {
     void keyReleaseEvent(QKeyEvent* e) override {
         guarded([&] {
             uint16_t key = virtualKey(e);
-            if (key) control.KeyUp(key, modifiersToShift(e->modifiers()));
+            if (key) control.KeyUp(key, ShiftStateOf(e->modifiers()));
         });
     }
     bool event(QEvent* e) override {

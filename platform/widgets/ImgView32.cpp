@@ -1,4 +1,5 @@
 #include "platform/widgets/ImgView32.h"
+#include "platform/QtInput.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -14,33 +15,6 @@ QRect toQRect(const TRect& r) {
 }
 TRect toTRect(const QRect& r) {
     return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-}
-
-TShiftState shiftState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-    TShiftState s;
-    if (buttons & Qt::LeftButton) s.Include(ssLeft);
-    if (buttons & Qt::RightButton) s.Include(ssRight);
-    if (buttons & Qt::MiddleButton) s.Include(ssMiddle);
-    if (modifiers & Qt::ShiftModifier) s.Include(ssShift);
-    if (modifiers & Qt::ControlModifier) s.Include(ssCtrl);
-    if (modifiers & Qt::AltModifier) s.Include(ssAlt);
-    return s;
-}
-
-bool toMouseButton(Qt::MouseButton b, TMouseButton& out) {
-    switch (b) {
-    case Qt::LeftButton:
-        out = mbLeft;
-        return true;
-    case Qt::RightButton:
-        out = mbRight;
-        return true;
-    case Qt::MiddleButton:
-        out = mbMiddle;
-        return true;
-    default:
-        return false;
-    }
 }
 
 // An opaque buffer of 32-bit pixels reads the same as premultiplied ARGB, the
@@ -216,9 +190,9 @@ void TImgView32::paintEvent(QPaintEvent* event) {
 void TImgView32::mousePressEvent(QMouseEvent* event) {
     held_ = event->buttons();
     TMouseButton b;
-    if (toMouseButton(event->button(), b) && OnMouseDown) {
+    if (ToMouseButton(event->button(), b) && OnMouseDown) {
         const QPoint p = event->position().toPoint();
-        OnMouseDown(b, shiftState(event->buttons(), event->modifiers()), p.x(), p.y());
+        OnMouseDown(b, ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
     }
 }
 
@@ -228,16 +202,16 @@ void TImgView32::mouseMoveEvent(QMouseEvent* event) {
     if ((held_ & strokeButtons) && !(event->buttons() & held_ & strokeButtons)) captureLost();
     if (OnMouseMove) {
         const QPoint p = event->position().toPoint();
-        OnMouseMove(shiftState(event->buttons(), event->modifiers()), p.x(), p.y());
+        OnMouseMove(ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
     }
 }
 
 void TImgView32::mouseReleaseEvent(QMouseEvent* event) {
     held_ = event->buttons();
     TMouseButton b;
-    if (toMouseButton(event->button(), b) && OnMouseUp) {
+    if (ToMouseButton(event->button(), b) && OnMouseUp) {
         const QPoint p = event->position().toPoint();
-        OnMouseUp(b, shiftState(event->buttons(), event->modifiers()), p.x(), p.y());
+        OnMouseUp(b, ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
     }
 }
 
