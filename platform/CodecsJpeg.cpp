@@ -90,11 +90,6 @@ void initErrorManager(JpegErrorManager& err) {
     throw EInvalidGraphic(std::string("Fichier JPEG incorrect (") + err.message + ")");
 }
 
-struct DecompressGuard {
-    jpeg_decompress_struct* cinfo;
-    ~DecompressGuard() { jpeg_destroy_decompress(cinfo); }
-};
-
 struct CompressGuard {
     jpeg_compress_struct* cinfo;
     ~CompressGuard() { jpeg_destroy_compress(cinfo); }
@@ -246,20 +241,32 @@ void initSource(MemorySource& src, JpegErrorManager& err, const uint8_t* data, s
     src.err = &err;
 }
 
+// A decompressor reading a JPEG held in memory, freed when it goes.
+struct JpegReader {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    MemorySource src;
+
+    JpegReader(const uint8_t* data, size_t size) {
+        if (size < 4 || SniffImageFormat(data, size) != TImageFormat::Jpeg)
+            throw EInvalidGraphic("Fichier JPEG incorrect");
+        initErrorManager(err);
+        cinfo.err = &err.pub;
+        jpeg_create_decompress(&cinfo);
+        initSource(src, err, data, size);
+        cinfo.src = &src.pub;
+    }
+    ~JpegReader() { jpeg_destroy_decompress(&cinfo); }
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+};
+
 } // namespace
 
 void ProbeJpegSize(const uint8_t* data, size_t size, int& width, int& height) {
-    if (size < 4 || SniffImageFormat(data, size) != TImageFormat::Jpeg)
-        throw EInvalidGraphic("Fichier JPEG incorrect");
-    jpeg_decompress_struct cinfo;
-    JpegErrorManager err;
-    initErrorManager(err);
-    cinfo.err = &err.pub;
-    jpeg_create_decompress(&cinfo);
-    DecompressGuard guard{&cinfo};
-    MemorySource src;
-    initSource(src, err, data, size);
-    cinfo.src = &src.pub;
+    JpegReader reader(data, size);
+    jpeg_decompress_struct& cinfo = reader.cinfo;
+    JpegErrorManager& err = reader.err;
     if (!jpegStart(&cinfo, &err)) raiseJpegError(err);
     CheckImageSize(cinfo.output_width, cinfo.output_height);
     width = static_cast<int>(cinfo.output_width);
@@ -267,17 +274,9 @@ void ProbeJpegSize(const uint8_t* data, size_t size, int& width, int& height) {
 }
 
 void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
-    if (size < 4 || SniffImageFormat(data, size) != TImageFormat::Jpeg)
-        throw EInvalidGraphic("Fichier JPEG incorrect");
-    jpeg_decompress_struct cinfo;
-    JpegErrorManager err;
-    initErrorManager(err);
-    cinfo.err = &err.pub;
-    jpeg_create_decompress(&cinfo);
-    DecompressGuard guard{&cinfo};
-    MemorySource src;
-    initSource(src, err, data, size);
-    cinfo.src = &src.pub;
+    JpegReader reader(data, size);
+    jpeg_decompress_struct& cinfo = reader.cinfo;
+    JpegErrorManager& err = reader.err;
 
     if (!jpegStart(&cinfo, &err)) raiseJpegError(err);
     CheckImageSize(cinfo.output_width, cinfo.output_height);

@@ -37,9 +37,8 @@ class TMetafile : public TGraphic {
     void LoadFromStream(TStream& stream) override;
     using TGraphic::LoadFromFile;
     // A file name ending in ".wmf" (any case) gets a placeable Windows
-    // metafile, any other an enhanced one. (Through TGraphic the format
-    // follows Enhanced.)
-    void SaveToFile(const std::string& fileName) const;
+    // metafile, any other an enhanced one.
+    void SaveToFile(const std::string& fileName) const override;
     void SaveToStream(TStream& stream) const override;
     // The bytes as loaded.
     const std::vector<uint8_t>& Bytes() const { return bytes_; }

@@ -512,7 +512,8 @@ TEST(MetafileWmf, SavedPlaceableAndReadBack) {
     }
     QTemporaryDir dir;
     const std::string wmf = dir.filePath("page.WMF").toStdString();
-    m.SaveToFile(wmf);
+    // Through the picture base class too, the extension picks the format.
+    static_cast<const TGraphic&>(m).SaveToFile(wmf);
     const Bytes file = ReadFileBytes(wmf);
     ASSERT_GT(file.size(), 40u);
     EXPECT_EQ(u32At(file, 0), wmf::PLACEABLE_KEY);
