@@ -40,7 +40,9 @@ TEST(DiagramDocument, WritesSettingsThenControlsWithoutTheCanvasName) {
     EXPECT_EQ(f.diagram->Name(), "Diagram1");
     EXPECT_EQ(text.rfind("object TDiagram\r\n", 0), 0u) << text;
     for (const char* line :
-         {"\r\n  PaintLinesFirst = True\r\n  AutoPage = True\r\n  Zoom = 50\r\n",
+         {"\r\n  PaintLinesFirst = True\r\n  NettoExportOffset = 3\r\n",
+          "\r\n  AutoPage = True\r\n  Background.Scroll = True\r\n",
+          "\r\n  Zoom = 50\r\n  BorderColor = clGray\r\n",
           "\r\n  object TestBlock1: TTestBlock\r\n    Left = 10\r\n    Top = 20\r\n"
           "    Width = 100\r\n    Height = 50\r\n",
           "    Collapsed = False\r\n  end\r\n  object TestBlock2: TTestBlock\r\n",
