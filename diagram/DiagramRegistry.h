@@ -35,9 +35,9 @@ void RegisterDControl(const TClass* cls, std::string id = {}, std::string captio
 void RegisterStandardDControls();
 
 // Start-up and shutdown of the canvas unit. A program calls one start-up
-// function per engine library, in link order (this one first, then the block
-// libraries'), before it creates any window, and the shutdowns in reverse
-// order when it ends.
+// function per engine library, in link order, before it creates any window:
+// this one first, then RegisterElectricBlocks and RegisterFlowchartBlocks;
+// and this shutdown when it ends.
 void InitializeDiagramUnit();
 void FinalizeDiagramUnit();
 

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "diagram/DiagramRegistry.h"
+#include "diagram/ElectricBlocks.h"
+#include "diagram/FlowchartBlocks.h"
 
 namespace {
 
 class DiagramUnits : public testing::Environment {
 public:
-    void SetUp() override { InitializeDiagramUnit(); }
+    // In link order: the canvas unit, then the block libraries.
+    void SetUp() override {
+        InitializeDiagramUnit();
+        RegisterElectricBlocks();
+        RegisterFlowchartBlocks();
+    }
     void TearDown() override { FinalizeDiagramUnit(); }
 };
 
