@@ -1,6 +1,7 @@
 #include "diagram/DiagramBlock.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "diagram/DiagramCanvas.h"
@@ -155,6 +156,14 @@ TDiagramBlock::TDiagramBlock() {
 TTextBlock::TTextBlock() {
     SetRestrictions(TControlRestrictions{crNoRotation});
     Strings()->SetText("Text block");
+}
+
+bool TCustomDiagramBlock::GeometryFits() const {
+    // Both edges, scaled by the largest zoom factor (10), stay 32-bit.
+    constexpr int64_t limit = INT32_MAX / 10;
+    auto fits = [](int64_t v) { return v >= -limit && v <= limit; };
+    return fits(Left()) && fits(Top()) && fits(int64_t(Left()) + Width()) &&
+           fits(int64_t(Top()) + Height());
 }
 
 void TCustomDiagramBlock::setAndChange(auto& field, auto v) {

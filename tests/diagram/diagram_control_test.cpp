@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "DiagramFixtures.h"
+#include "platform/ScopeExit.h"
 #include "diagram/GdipClasses.h"
 #include "platform/GdiPlus.h"
 #include "platform/RecordingCanvas.h"
@@ -189,6 +190,8 @@ TEST(DiagramControl, RestrictionsAreOneBitEach) {
 }
 
 TEST(DiagramRegistry, FindsByIDWithoutRegardToCase) {
+    // The registry is the program's: the next tests see the standard one.
+    ScopeExit restore([] { InitializeDiagramUnit(); });
     RegisterDControl(&TTestBlock::StaticClass());
     RegisterDControl(&TTestBlock::StaticClass(), "MyTestBlock");
     RegisterDControl(nullptr, "Nothing");

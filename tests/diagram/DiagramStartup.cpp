@@ -1,0 +1,18 @@
+// The engine's start-up runs before any test of the diagram program, as in
+// Pagefolio before its window exists, and its shutdown after the last.
+#include <gtest/gtest.h>
+
+#include "diagram/DiagramRegistry.h"
+
+namespace {
+
+class DiagramUnits : public testing::Environment {
+public:
+    void SetUp() override { InitializeDiagramUnit(); }
+    void TearDown() override { FinalizeDiagramUnit(); }
+};
+
+[[maybe_unused]] testing::Environment* const units =
+    testing::AddGlobalTestEnvironment(new DiagramUnits);
+
+} // namespace
