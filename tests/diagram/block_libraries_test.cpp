@@ -421,9 +421,17 @@ TEST(BlockLibraries, StartUpRegistersTheLibrariesAfterTheStandardClasses) {
     ASSERT_NE(first, nullptr);
     const int start = first->Index();
     ASSERT_EQ(start + 14, reg.Count());
+    // Before them, the standard classes in their order: the whole list of
+    // nine once every one of them is built, and nothing else.
+    const std::vector<std::string> standard = {
+        "TDiagramBlock",    "TDiagramLineJoin", "TTextBlock",  "TDiagramLine",  "TDiagramSideLine",
+        "TDiagramPolyLine", "TPolygonBlock",    "TDiagramArc", "TDiagramBezier"};
+    size_t next = 0;
     for (int i = 0; i < start; ++i) {
-        const std::string& category = reg.Items(i)->Category;
-        EXPECT_TRUE(category.empty() || category == "Lines") << reg.Items(i)->DControlID;
+        const std::string& id = reg.Items(i)->DControlID;
+        while (next < standard.size() && standard[next] != id)
+            ++next;
+        EXPECT_LT(next, standard.size()) << id << " out of place before the libraries";
     }
     for (int i = 0; i < 14; ++i) {
         const TRegDControl* item = reg.Items(start + i);
