@@ -528,22 +528,3 @@ void TCustomDiagramBlock::UnclipShape(TCanvas& canvas) {
     if (Diagram()) Diagram()->ResetClipRegion(canvas);
     if (Graphics* g = GPDrawer().Canvas()->GetGraphics()) g->ResetClip();
 }
-
-const TClass& TCustomDiagramLine::StaticClass() {
-    static const TClass c = DescribeClass<TCustomDiagramLine>(
-        "TCustomDiagramLine", &TDiagramControl::StaticClass(), [](auto&) {});
-    return c;
-}
-
-TCustomDiagramLine::~TCustomDiagramLine() {
-    try {
-        SetDiagram(nullptr);
-    } catch (...) {
-    }
-}
-
-void TCustomDiagramLine::DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) {
-    if (oldDiagram) oldDiagram->RemoveLink(this);
-    if (newDiagram) newDiagram->AddLink(this);
-    TDiagramControl::DiagramChanged(oldDiagram, newDiagram);
-}

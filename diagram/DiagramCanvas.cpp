@@ -77,6 +77,7 @@ TRect calcControlListRect(const std::vector<TDiagramControl*>& list, bool blocks
                 pts.emplace_back(x, y);
             }
         } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(c); l && !blocksOnly) {
+            l->UpdatePoints(l->Handles());
             for (TPointX p : l->PathPoints())
                 pts.emplace_back(p.X, p.Y);
         }
@@ -605,6 +606,7 @@ void TDiagram::SelectInRect(const TRect& rect) {
     std::vector<TCustomDiagramLine*> links(links_.begin(), links_.end());
     for (TCustomDiagramLine* l : links) {
         if (!l->IsDrawable()) continue;
+        l->UpdatePoints(l->Handles());
         for (TPointX p : l->PathPoints()) {
             if (PtInRect(rect, Point(int(Round(p.X)), int(Round(p.Y))))) {
                 l->SetSelected(true);
