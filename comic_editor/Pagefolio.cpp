@@ -1,6 +1,8 @@
 // Pagefolio: makes comic pages from photographs.
 #include "comic_editor/Unit1.h"
 #include "diagram/Diagram.h"
+#include "diagram/ElectricBlocks.h"
+#include "diagram/FlowchartBlocks.h"
 #include "platform/widgets/Application.h"
 
 #include <QElapsedTimer>
@@ -36,6 +38,10 @@ private:
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
+    // Documents name their elements by class: the libraries register theirs
+    // before anything is read.
+    RegisterElectricBlocks();
+    RegisterFlowchartBlocks();
     TApplication app(argc, argv, QString::fromUtf8(kPagefolioTitle));
     TForm1 form;
     TFirstPaintProbe probe(clock);
