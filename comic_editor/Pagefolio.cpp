@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,9 @@ int main(int argc, char** argv) {
     TForm1 form;
     TFirstPaintProbe probe(clock);
     if (std::getenv("PAGEFOLIO_QUIT_AFTER_FIRST_PAINT")) form.installEventFilter(&probe);
+    // Maximised; a desktop without a window manager gets the whole screen too.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        form.setGeometry(screen->availableGeometry());
     form.showMaximized();
     return app.exec();
 }
