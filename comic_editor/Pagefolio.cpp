@@ -40,17 +40,23 @@ private:
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
-    // Documents name their elements by class: the libraries register theirs
-    // before anything is read.
+    // The engine's units start in link order before any window exists:
+    // documents name their elements by class.
+    InitializeDiagramUnit();
     RegisterElectricBlocks();
     RegisterFlowchartBlocks();
-    TApplication app(argc, argv, QString::fromUtf8(kPagefolioTitle));
-    TForm1 form;
-    TFirstPaintProbe probe(clock);
-    if (std::getenv("PAGEFOLIO_QUIT_AFTER_FIRST_PAINT")) form.installEventFilter(&probe);
-    // Maximised; a desktop without a window manager gets the whole screen too.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        form.setGeometry(screen->availableGeometry());
-    form.showMaximized();
-    return app.exec();
+    int result = 0;
+    {
+        TApplication app(argc, argv, QString::fromUtf8(kPagefolioTitle));
+        TForm1 form;
+        TFirstPaintProbe probe(clock);
+        if (std::getenv("PAGEFOLIO_QUIT_AFTER_FIRST_PAINT")) form.installEventFilter(&probe);
+        // Maximised; a desktop without a window manager gets the whole screen too.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            form.setGeometry(screen->availableGeometry());
+        form.showMaximized();
+        result = app.exec();
+    }
+    FinalizeDiagramUnit();
+    return result;
 }
