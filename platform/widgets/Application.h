@@ -9,8 +9,13 @@
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv, const QString& title);
+    ~TApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
 
     // The error box for an exception, titled with the application's title.
     static void ShowException(const std::exception& e);
 };
+
+// Loads Qt's own French texts (dialog buttons, column headers); false when
+// the translations are not installed, in which case Qt's texts stay English.
+bool InstallFrenchTranslations(QCoreApplication& app);
