@@ -1,6 +1,7 @@
 #include "comic_editor/PageTemplates.h"
 
 #include "diagram/Diagram.h"
+#include "platform/Properties.h"
 #include "platform/Streams.h"
 
 std::string PageTemplateFileName(const std::string& installFolder, const std::string& name) {
@@ -20,6 +21,8 @@ struct TScratchPage : TComponent {
 } // namespace
 
 std::unique_ptr<TMemoryStream> ReadPageTemplate(const std::string& fileName) {
+    // Templates are made of plain blocks: their class must be known by name.
+    if (!GetClass(TDiagramBlock::StaticClass().Name())) RegisterClass(TDiagramBlock::StaticClass());
     auto document = std::make_unique<TMemoryStream>();
     document->LoadFromFile(fileName);
     TScratchPage scratch;
