@@ -81,17 +81,9 @@ bool GetBMPSize(const std::string& fileName, int64_t& width, int64_t& height) {
     } else {
         return false;
     }
-    switch (bits) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
+    static constexpr uint16_t bitCounts[] = {1, 4, 8, 16, 24, 32};
+    if (std::find(std::begin(bitCounts), std::end(bitCounts), bits) == std::end(bitCounts))
         return false;
-    }
     width = w;
     height = ht < 0 ? -ht : ht; // top-down storage: same number of rows
     return true;

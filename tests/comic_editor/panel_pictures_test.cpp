@@ -14,23 +14,6 @@
 #include "platform/EncodedImages.h"
 #include "platform/Picture.h"
 
-namespace {
-
-std::string writePhoto(const QTemporaryDir& dir, const char* name, int w, int h) {
-    TRasterImage photo(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            photo.SetPixel(x, y, 0xFF000000u | uint32_t((x * 255 / w) << 16) | uint32_t(y % 256));
-    std::vector<uint8_t> bytes;
-    EncodeJpeg(photo, 90, bytes);
-    std::string file = dir.filePath(name).toStdString();
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return file;
-}
-
-} // namespace
-
 TEST(PanelPictures, ThumbnailJustCoversThePanel) {
     struct Case {
         int64_t w, h, pw, ph, tw, th;
@@ -59,7 +42,7 @@ TEST(PanelPictures, AbsurdSizesAreRefusedInFrench) {
 
 TEST(PanelPictures, PhotographFillsThePanelFromMemory) {
     QTemporaryDir dir;
-    const std::string photo = writePhoto(dir, "photo.jpg", 1000, 500);
+    const std::string photo = WriteJpegPhoto(dir, "photo.jpg", 1000, 500);
     TPageForm form;
     TDiagramBlock* panel = form.panel(10, 10, 320, 240);
     panel->SetScale(150);
@@ -88,7 +71,7 @@ TEST(PanelPictures, PhotographFillsThePanelFromMemory) {
 // panel changes.
 TEST(PanelPictures, AFailedLoadLeavesThePanelAsItWas) {
     QTemporaryDir dir;
-    const std::string good = writePhoto(dir, "good.jpg", 64, 48);
+    const std::string good = WriteJpegPhoto(dir, "good.jpg", 64, 48);
     const std::string garbage = dir.filePath("garbage.jpg").toStdString();
     std::ofstream(garbage, std::ios::binary) << "not a picture at all";
     // A header that measures well over data that does not decode.
@@ -121,7 +104,7 @@ TEST(PanelPictures, AFailedLoadLeavesThePanelAsItWas) {
 
 TEST(PanelPictures, SavedPageKeepsThePanelSettingsAndPictureBytes) {
     QTemporaryDir dir;
-    const std::string photo = writePhoto(dir, "photo.jpg", 300, 600);
+    const std::string photo = WriteJpegPhoto(dir, "photo.jpg", 300, 600);
     const std::string page = dir.filePath("page.pgo").toStdString();
     std::vector<uint8_t> bytes;
     {

@@ -46,16 +46,6 @@ protected:
                       Qt::NoModifier);
         QApplication::sendEvent(canvas(), &e);
     }
-    std::string writePhoto(const char* name, int w, int h) {
-        TRasterImage photo(w, h);
-        photo.Fill(0xFF2080F0);
-        std::vector<uint8_t> bytes;
-        EncodeJpeg(photo, 90, bytes);
-        std::string file = folder.filePath(name).toStdString();
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return file;
-    }
 };
 
 } // namespace
@@ -257,7 +247,7 @@ TEST_F(PanelsTest, DraggingPansOnlyThePanelThePressLandedOn) {
 
 TEST_F(PanelsTest, ImageButtonFillsThePanelWithAThumbnailHeldInMemory) {
     useResources();
-    const std::string photo = writePhoto("photo.jpg", 1000, 500);
+    const std::string photo = WriteJpegPhoto(folder, "photo.jpg", 1000, 500);
     TDiagramBlock* p = panel(Rect(20, 20, 340, 260));
     page().Redraw();
     move(clientOf({100, 100}));
@@ -278,4 +268,16 @@ TEST_F(PanelsTest, ImageButtonFillsThePanelWithAThumbnailHeldInMemory) {
     form->OpenPictureDialog1 = [](QString&) { return false; };
     QTest::mouseClick(form->butonLoadPicture, Qt::LeftButton);
     EXPECT_EQ(p->Picture()->Graphic(), jpeg);
+
+    // A photograph that cannot be read raises (the application shows it)
+    // and the panel keeps its picture.
+    const QString broken = folder.filePath("broken.png");
+    std::ofstream(broken.toStdString()) << "not a picture";
+    form->OpenPictureDialog1 = [&](QString& name) {
+        name = broken;
+        return true;
+    };
+    EXPECT_NE(MessageOf([&] { form->butonLoadPictureClick(); }), "(no exception)");
+    EXPECT_EQ(p->Picture()->Graphic(), jpeg);
+    EXPECT_EQ(p->StringData(), photo);
 }
