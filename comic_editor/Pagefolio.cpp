@@ -1,10 +1,14 @@
 // Pagefolio: makes comic pages from photographs.
 #include "comic_editor/Unit1.h"
 #include "diagram/Diagram.h"
+#include "diagram/ElectricBlocks.h"
+#include "diagram/FlowchartBlocks.h"
 #include "platform/widgets/Application.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -36,10 +40,23 @@ private:
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
-    TApplication app(argc, argv, QString::fromUtf8(kPagefolioTitle));
-    TForm1 form;
-    TFirstPaintProbe probe(clock);
-    if (std::getenv("PAGEFOLIO_QUIT_AFTER_FIRST_PAINT")) form.installEventFilter(&probe);
-    form.showMaximized();
-    return app.exec();
+    // The engine's units start in link order before any window exists:
+    // documents name their elements by class.
+    InitializeDiagramUnit();
+    RegisterElectricBlocks();
+    RegisterFlowchartBlocks();
+    int result = 0;
+    {
+        TApplication app(argc, argv, QString::fromUtf8(kPagefolioTitle));
+        TForm1 form;
+        TFirstPaintProbe probe(clock);
+        if (std::getenv("PAGEFOLIO_QUIT_AFTER_FIRST_PAINT")) form.installEventFilter(&probe);
+        // Maximised; a desktop without a window manager gets the whole screen too.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            form.setGeometry(screen->availableGeometry());
+        form.showMaximized();
+        result = app.exec();
+    }
+    FinalizeDiagramUnit();
+    return result;
 }

@@ -170,6 +170,23 @@ QImage PageLayoutPicture(int panels, int size) {
     });
 }
 
+QImage PageLayoutThumbnail(int panels, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF page(0.5, 0.5, size.width() - 1, size.height() - 1);
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kPaper);
+    p.drawRect(page);
+    // The 20 x 26 design page, stretched to the thumbnail.
+    p.scale(size.width() / 20.0, size.height() / 26.0);
+    p.setPen(QPen(kInk, 0));
+    p.setBrush(kSky);
+    for (const QRectF& r : layoutPanels(std::clamp(panels, 1, 7))) p.drawRect(r);
+    return image;
+}
+
 QImage RibbonPicture(TRibbonArt art, int size) {
     switch (art) {
     case TRibbonArt::New:

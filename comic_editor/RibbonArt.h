@@ -43,3 +43,5 @@ enum class TRibbonArt {
 QImage RibbonPicture(TRibbonArt art, int size);
 // The face of a template selector: a page split into panels panels.
 QImage PageLayoutPicture(int panels, int size);
+// A page thumbnail of that layout, drawn with thin lines at the given size.
+QImage PageLayoutThumbnail(int panels, QSize size);

@@ -26,7 +26,8 @@ TAdvGlowButton* glow(const char* name, const QString& caption, TRibbonArt art, T
     b->setText(caption);
     b->setToolTip(hint);
     b->setFlat(true);
-    b->setFocusPolicy(Qt::TabFocus);
+    // Ribbon buttons are worked with the mouse; the keyboard stays on the page.
+    b->setFocusPolicy(Qt::NoFocus);
     switch (face) {
     case TFace::PictureOnly:
         b->setPicture(RibbonPicture(art, kLargePicture));
@@ -80,17 +81,6 @@ QButtonGroup* radioGroup(QObject* owner, std::initializer_list<TAdvGlowButton*> 
         g->addButton(b);
     }
     return g;
-}
-
-// A thumbnail of a page of panels panels, 96 x 128, for a template selector
-// whose own thumbnails are not there.
-QImage layoutThumbnail(int panels) {
-    QImage page(96, 128, QImage::Format_ARGB32_Premultiplied);
-    page.fill(Qt::transparent);
-    QPainter p(&page);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect(-24, -4, 144, 144), PageLayoutPicture(panels, 144));
-    return page;
 }
 
 // The floating panel keeps its right-hand buttons on its right edge and
@@ -251,7 +241,7 @@ void TForm1::buildPlancheDessin() {
         s->setPicture(PageLayoutPicture(n, kLargePicture));
         s->setLargeFace(true);
         s->setFixedSize(58, 76);
-        for (int m = 1; m <= 4; ++m) s->AddTool(QStringLiteral("page%1").arg(m), layoutThumbnail(n));
+        for (int m = 1; m <= 4; ++m) s->AddTool(QStringLiteral("page%1").arg(m), PageLayoutThumbnail(n, QSize(96, 128)));
         *selectors[n - 1] = s;
         AdvToolBar1->addLarge(s);
     }

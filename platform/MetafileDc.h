@@ -83,6 +83,11 @@ struct LogBrush {
     bool null = false;
     QColor color = Qt::white;
     int hatch = -1;
+    // A pattern brush: tiles of this picture; a monochrome one takes the
+    // text colour for its dark pixels and the background colour for the rest
+    // when it is used.
+    QImage pattern;
+    bool mono = false;
 };
 inline LogBrush solidBrush(QColor c) {
     LogBrush b;
@@ -109,14 +114,29 @@ struct LogFont {
     int escapement = 0;
     int weight = 400;
     bool italic = false, underline = false, strike = false;
+    uint8_t charset = 1; // DEFAULT_CHARSET
     QString face = QStringLiteral("Sans Serif");
 };
 struct Object {
-    enum Kind { None, Pen, Brush, Font } kind = None;
+    // Other: an object we keep only for its slot (a palette).
+    enum Kind { None, Pen, Brush, Font, Region, Other } kind = None;
     LogPen pen;
     LogBrush brush;
     LogFont font;
+    QRegion region; // logical units
 };
+
+// Text of 8-bit strings in the code page of a font's character set
+// (Windows-1252 for the default and ANSI sets).
+QString decodeAnsi(const uint8_t* p, size_t n, uint8_t charset);
+// Glyph indices back to the characters they show in the font that face,
+// weight and slant resolve to here; a glyph that font does not reach from
+// any character is dropped.
+QString glyphsToText(const LogFont& font, const std::vector<uint32_t>& glyphs);
+// A monochrome picture: bits 1 where a pixel is light (a mask's "on").
+QImage monoMask(const QImage& img);
+// The region of a list of rectangles (RGNDATA), in the units it was written in.
+QRegion regionData(const uint8_t* p, uint64_t n);
 
 // Decodes a device-independent bitmap (info header + colours, then bits).
 QImage decodeDib(const uint8_t* bmi, uint64_t cbBmi, const uint8_t* bits, uint64_t cbBits);
@@ -228,6 +248,7 @@ public:
         if (o->kind == Object::Pen) s.pen = o->pen;
         if (o->kind == Object::Brush) s.brush = o->brush;
         if (o->kind == Object::Font) s.font = o->font;
+        if (o->kind == Object::Region) selectClipRegion(o->region);
     }
     void selectStock(uint32_t i) {
         static const int grays[] = {255, 192, 128, 64, 0};
@@ -294,8 +315,10 @@ public:
         b.Visible = fill && !s.brush.null;
         b.Color = s.brush.color;
         b.Hatch = s.brush.hatch;
+        b.Pattern = patternOf(s.brush);
         return b;
     }
+    QImage patternOf(const LogBrush& brush) const;
     std::optional<QColor> bk() const {
         return s.bkOpaque ? std::optional<QColor>(s.bkColor) : std::nullopt;
     }
@@ -522,7 +545,39 @@ public:
         s.brush = saveBrush;
     }
 
+    // A bitmap under a raster operation. Without the target's pixels the
+    // binary operations are drawn as what they do on any background: AND
+    // leaves the background under white, OR under black, so the mask and
+    // image pairs that stand for a transparent picture come out right in
+    // either order; XOR, AND, XOR on one spot is the older form of the same.
+    void blit(const QImage& img, QRectF src, QRectF dest, uint32_t rop);
+    // Ends a pending XOR sequence that never completed.
+    void flushBlit();
+    // Dest (logical) shows img where mask (same size) is set; nothing else.
+    void maskedImage(const QImage& img, const QImage& mask, QRectF src, QRectF dest);
+    // Src pixels of img mapped onto a device-space transform.
+    void imageDevice(const QTransform& deviceXf, const QImage& img) {
+        if (drawing() && !img.isNull()) target_->Image(deviceXf, img);
+    }
+    // Regions in logical units.
+    void fillRegion(const QRegion& logical, const LogBrush& brush);
+    void frameRegion(const QRegion& logical, const LogBrush& brush, int w, int h);
+    void selectClipRegion(const std::optional<QRegion>& logical, uint32_t mode = RGN_COPY);
+    // Gouraud-shaded triangles and gradient rectangles (GRADIENTFILL).
+    struct Vertex {
+        QPointF p;
+        QColor c;
+    };
+    void gradientRect(const Vertex& a, const Vertex& b, bool vertical);
+    void gradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
+
 private:
+    struct PendingXor {
+        int stage = 0; // 1: image drawn with XOR; 2: then the mask with AND
+        QImage img, mask;
+        QRectF src, dest;
+    } xor_;
+    void drawKeyed(const QImage& img, QRectF src, QRectF dest, bool dropWhite, bool dropBlack);
     TPlayTarget* target_;
     double pxPerMmX_, pxPerMmY_;
 };

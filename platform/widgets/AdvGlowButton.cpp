@@ -111,7 +111,7 @@ void TAdvGlowButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const TGlowFace& face = currentFace();
-    const bool bare = flat_ && &face == &Normal && !hasFocus();
+    const bool bare = flat_ && (&face == &Normal || &face == &Disabled);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath outline;
     outline.addRoundedRect(box, kRadius, kRadius);

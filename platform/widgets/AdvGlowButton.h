@@ -37,7 +37,7 @@ public:
     TGlowLayout glyphLayout() const { return layout_; }
     // Space between the rim and the content, in pixels (8 by default).
     void setMargin(int margin);
-    // A flat button paints its face only when hot, down, checked or focused.
+    // A flat button paints its face only when hot, down or checked.
     void setFlat(bool flat);
     bool isFlat() const { return flat_; }
     // The caption may be kept for hints and accessibility but not drawn.

@@ -28,17 +28,17 @@ TApplication::~TApplication() {
     SetControlExceptionHandler(nullptr);
 }
 
-bool InstallFrenchTranslations(QCoreApplication& app) {
+QTranslator* InstallFrenchTranslations(QCoreApplication& app) {
     // The interface is French whatever the user's locale: Qt's own dialogs
     // (files, colours, fonts) speak it too.
     auto* qt = new QTranslator(&app);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!qt->load(QStringLiteral("qtbase_fr"), folder)) {
         delete qt;
-        return false;
+        return nullptr;
     }
     QCoreApplication::installTranslator(qt);
-    return true;
+    return qt;
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -16,6 +16,9 @@ public:
     static void ShowException(const std::exception& e);
 };
 
-// Loads Qt's own French texts (dialog buttons, column headers); false when
-// the translations are not installed, in which case Qt's texts stay English.
-bool InstallFrenchTranslations(QCoreApplication& app);
+class QTranslator;
+
+// Loads Qt's own French texts (dialog buttons, column headers) into app,
+// which owns the translator; null when the translations are not installed,
+// in which case Qt's texts stay English.
+QTranslator* InstallFrenchTranslations(QCoreApplication& app);

@@ -43,6 +43,18 @@ QWidget* TAdvToolBar::makeRow(const std::vector<QWidget*>& controls) {
     return holder;
 }
 
+QSize TAdvToolBar::minimumSizeHint() const {
+    QFont f = font();
+    f.setPixelSize(11);
+    const int captionWidth = QFontMetrics(f).horizontalAdvance(caption_) + 16;
+    const QSize content = QWidget::minimumSizeHint();
+    return QSize(std::max(content.width(), captionWidth), content.height());
+}
+
+QSize TAdvToolBar::sizeHint() const {
+    return QWidget::sizeHint().expandedTo(minimumSizeHint());
+}
+
 void TAdvToolBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

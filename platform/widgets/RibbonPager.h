@@ -29,6 +29,9 @@ public:
     void addRows(const std::vector<QWidget*>& rows) { addColumn(rows); }
 
     static constexpr int kCaptionHeight = 17;
+    // Never narrower than its caption, even while it holds nothing.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -145,6 +145,14 @@ TEST_F(EditorTest, DoubleClickCopiesTheBubbleFormatIntoTheControls) {
     const TFont before = *bubble->Font();
     int changes = 0;
     page().OnModified = [&](TObject*) { ++changes; };
+    // No format handler may run while the controls are set from the bubble.
+    int handlers = 0;
+    for (TAdvGlowButton* b : {f.boldButton, f.italicButton, f.underlineButton, f.alignTop,
+                              f.alignMiddle, f.alignDown})
+        QObject::connect(b, &QAbstractButton::clicked, [&] { ++handlers; });
+    f.FontCombo->OnChange = [&] { ++handlers; };
+    f.fontsizeCombo->OnChange = [&] { ++handlers; };
+    f.fontColorSelector->OnSelectColor = [&](TColor) { ++handlers; };
 
     page().OnDControlDblClick(&page(), bubble);
 
@@ -161,6 +169,18 @@ TEST_F(EditorTest, DoubleClickCopiesTheBubbleFormatIntoTheControls) {
     EXPECT_EQ(f.currentTextFont(), QStringLiteral("Arial"));
     EXPECT_TRUE(*bubble->Font() == before);
     EXPECT_EQ(changes, 0);
+    EXPECT_EQ(handlers, 0);
+}
+
+TEST_F(EditorTest, StartUpSetsTheControlsWithoutRunningTheirHandlers) {
+    int handlers = 0;
+    form->FontCombo->OnChange = [&] { ++handlers; };
+    form->fontsizeCombo->OnChange = [&] { ++handlers; };
+    form->shadowCheckbox->OnClick = [&] { ++handlers; };
+    form->FormCreate();
+    EXPECT_EQ(handlers, 0);
+    EXPECT_EQ(form->FontCombo->currentText(), QStringLiteral("BadaBoom BB"));
+    EXPECT_EQ(form->fontsizeCombo->SelectedFontSize(), 11);
 }
 
 TEST_F(EditorTest, DoubleClickLeavesSoundEffectsAndOtherClassesAlone) {

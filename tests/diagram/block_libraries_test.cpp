@@ -459,7 +459,8 @@ TEST_F(Registered, BubbleReloadsByClassName) {
     const std::string text = saveText(*f.diagram);
     EXPECT_NE(text.find(": TBulle1\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("TextAlign = taLeftTop"), std::string::npos) << text;
-    EXPECT_EQ(text.find("LinkPoints"), std::string::npos) << text;
+    // The canvas writes ShowLinkPoints; the bubble writes no LinkPoints of its own.
+    EXPECT_EQ(text.find("\r\n    LinkPoints"), std::string::npos) << text;
 
     TTestForm g;
     loadText(*g.diagram, text);
