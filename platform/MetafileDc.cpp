@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QStringDecoder>
+#include <mutex>
 
 #include "platform/Codecs.h"
 #include "platform/MetafileDc.h"
@@ -161,6 +162,8 @@ QString glyphsToText(const LogFont& lf, const std::vector<uint32_t>& glyphs) {
     const QRawFont raw = QRawFont::fromFont(f);
     if (!raw.isValid()) return {};
     // Every character of the basic plane that the font reaches, once per font.
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
     static QHash<QString, QHash<quint32, char32_t>> cache;
     const QString key = raw.familyName() + u'/' + raw.styleName();
     auto it = cache.find(key);

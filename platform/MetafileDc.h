@@ -478,7 +478,10 @@ public:
     }
 
     // Text at a logical reference point.
-    void text(QPointF ref, const QString& str, bool updateCp, const QRectF* opaqueRect) {
+    // spacing: the writer's advance after each character (logical units);
+    // when it has one per character, each is placed where the writer put it.
+    void text(QPointF ref, const QString& str, bool updateCp, const QRectF* opaqueRect,
+              const std::vector<double>& spacing = {}) {
         if (!drawing() || str.isEmpty()) return;
         const QTransform t = xf();
         if (updateCp) ref = s.pos;
@@ -499,7 +502,15 @@ public:
         f.setPixelSize(std::clamp(int(std::lround(em)), 1, 4096));
         const QFontMetricsF fm(f);
         double angle = std::atan2(t.m12(), t.m11()) * 180 / M_PI - s.font.escapement / 10.0;
-        const double w = fm.horizontalAdvance(str);
+        const bool placed = spacing.size() == size_t(str.size()) &&
+                            std::none_of(str.begin(), str.end(), [](QChar c) { return c.isSurrogate(); });
+        const double xs = std::hypot(t.m11(), t.m12());
+        double w = fm.horizontalAdvance(str);
+        if (placed) {
+            w = 0;
+            for (double d : spacing)
+                w += d * xs;
+        }
         double dx = 0, dy = 0;
         if ((s.textAlign & TA_HMASK) == TA_CENTER)
             dx = -w / 2;
@@ -519,8 +530,18 @@ public:
             r.addRect(opaqueRect->normalized());
             target_->Shape(t.map(r), NoPen(), SolidBrush(s.bkColor), std::nullopt);
         }
-        target_->Text(start, angle, f, s.textColor, str,
-                      s.bkOpaque && !opaqueRect ? std::optional<QColor>(s.bkColor) : std::nullopt);
+        const std::optional<QColor> cell =
+            s.bkOpaque && !opaqueRect ? std::optional<QColor>(s.bkColor) : std::nullopt;
+        if (!placed) {
+            target_->Text(start, angle, f, s.textColor, str, cell);
+            return;
+        }
+        double along = 0;
+        for (qsizetype i = 0; i < str.size(); ++i) {
+            target_->Text(start + QPointF(along * std::cos(a), along * std::sin(a)), angle, f,
+                          s.textColor, QString(str[i]), cell);
+            along += spacing[size_t(i)] * xs;
+        }
     }
 
     // A picture: source pixels (sx, sy, sw, sh) of img into the logical rect.

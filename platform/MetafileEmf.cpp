@@ -86,7 +86,15 @@ void emrText(Dc& dc, const Rd& r, size_t off, bool wide) {
     const QRectF rc = boxOf(r, off + 20);
     const QRectF* opaque = (opts & ETO_OPAQUE) && !rc.isEmpty() ? &rc : nullptr;
     const QString text = wide ? utf16(str, n) : decodeAnsi(str, n, dc.s.font.charset);
-    dc.text(ref, glyphText(dc, text, opts), dc.s.textAlign & TA_UPDATECP, opaque);
+    // Advances, one per character, or x and y pairs with ETO_PDY.
+    std::vector<double> spacing;
+    const uint32_t offDx = r.u32(off + 36);
+    constexpr uint32_t ETO_PDY = 0x2000;
+    const uint32_t each = opts & ETO_PDY ? 8 : 4;
+    if (offDx != 0 && uint64_t(offDx) + uint64_t(n) * each <= r.size())
+        for (uint32_t i = 0; i < n; ++i)
+            spacing.push_back(r.i32(offDx + size_t(i) * each));
+    dc.text(ref, glyphText(dc, text, opts), dc.s.textAlign & TA_UPDATECP, opaque, spacing);
 }
 
 // A bitmap of a record: info and bits at their offsets.
@@ -705,6 +713,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             break; // records we do not draw are skipped by their size
         }
     }
+    dc.flushBlit();
 }
 
 } // namespace mfplay

@@ -331,8 +331,14 @@ void playWmf(std::span<const uint8_t> bytes, TPlayTarget* target, QRectF* frameO
             }
             const uint8_t* s = r.at(o, n);
             const QRectF* opaque = (opts & ETO_OPAQUE) && !rc.isEmpty() ? &rc : nullptr;
+            // Advances of the characters, when the writer gave them.
+            std::vector<double> spacing;
+            const size_t dxAt = o + (size_t(n) + 1) / 2 * 2;
+            if (r.size() >= dxAt + size_t(n) * 2)
+                for (uint16_t i = 0; i < n; ++i)
+                    spacing.push_back(r.i16(dxAt + size_t(i) * 2));
             dc.text(ref, decodeAnsi(s, n, dc.s.font.charset), dc.s.textAlign & TA_UPDATECP,
-                    opaque);
+                    opaque, spacing);
             break;
         }
         case wmf::STRETCHDIB: {

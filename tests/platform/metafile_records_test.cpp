@@ -519,7 +519,12 @@ TEST(MetafileRecords, EnhancedRecordsThatUsedToDrawNothing) {
     polyText.rect(0, 0, 100, 100).u32(1).f32(1).f32(1).u32(1);
     polyText.i32(10).i32(20).u32(2).u32(8 + 32 + 40).u32(0).rect(0, 0, 0, 0).u32(0);
     polyText.u16('M').u16('M');
+    Buf spaced; // "II" with the second one 60 units after the first
+    spaced.rect(0, 0, 100, 100).u32(1).f32(1).f32(1);
+    spaced.i32(10).i32(20).u32(2).u32(8 + 28 + 40).u32(0).rect(0, 0, 0, 0).u32(8 + 28 + 40 + 4);
+    spaced.u16('I').u16('I').i32(60).i32(10);
     const std::vector<Case> cases = {
+        {"EXTTEXTOUTW with advances", {emr(emf::EXTTEXTOUTW, spaced)}, {}, QRect(68, 20, 14, 40)},
         {"GRADIENTFILL rectangle",
          {emr(emf::GRADIENTFILL, gradH)},
          {{2, 50, RGB(255, 0, 0)}, {97, 50, RGB(3, 0, 252)}, {50, 50, RGB(128, 0, 127)}}},
