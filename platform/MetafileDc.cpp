@@ -200,6 +200,22 @@ QImage monoMask(const QImage& img) {
     return m;
 }
 
+QImage keepWhereLight(const QImage& img, const QImage& mask, QPoint maskAt) {
+    QImage out = img.convertToFormat(QImage::Format_ARGB32);
+    const QImage m = monoMask(mask);
+    for (int y = 0; y < out.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const int my = y + maskAt.y();
+        for (int x = 0; x < out.width(); ++x) {
+            const int mx = x + maskAt.x();
+            const bool set = my >= 0 && my < m.height() && mx >= 0 && mx < m.width() &&
+                             (m.pixel(mx, my) & 0xFFFFFF) != 0;
+            if (!set) line[x] = 0;
+        }
+    }
+    return out;
+}
+
 QRegion regionData(const uint8_t* p, uint64_t n) {
     if (n < 32) fail("région incorrecte");
     const Rd r(p, size_t(n));
@@ -245,15 +261,7 @@ void Dc::drawKeyed(const QImage& img, QRectF src, QRectF dest, bool dropWhite, b
 }
 
 void Dc::maskedImage(const QImage& img, const QImage& mask, QRectF src, QRectF dest) {
-    QImage out = img.convertToFormat(QImage::Format_ARGB32);
-    const QImage m = monoMask(mask);
-    for (int y = 0; y < out.height() && y < m.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        const QRgb* ml = reinterpret_cast<const QRgb*>(m.constScanLine(y));
-        for (int x = 0; x < out.width() && x < m.width(); ++x)
-            if ((ml[x] & 0xFFFFFF) == 0) line[x] = 0;
-    }
-    image(out, src, dest);
+    image(keepWhereLight(img, mask, QPoint(0, 0)), src, dest);
 }
 
 void Dc::flushBlit() {

@@ -135,6 +135,9 @@ QString decodeAnsi(const uint8_t* p, size_t n, uint8_t charset);
 QString glyphsToText(const LogFont& font, const std::vector<uint32_t>& glyphs);
 // A monochrome picture: bits 1 where a pixel is light (a mask's "on").
 QImage monoMask(const QImage& img);
+// The pixels of img where mask, placed at at over img, is light; the rest
+// transparent.
+QImage keepWhereLight(const QImage& img, const QImage& mask, QPoint at);
 // The region of a list of rectangles (RGNDATA), in the units it was written in.
 QRegion regionData(const uint8_t* p, uint64_t n);
 

@@ -114,23 +114,6 @@ EmfDib emfDib(const Rd& r, size_t at) {
     return d;
 }
 
-// Keeps the pixels of img where mask (same size, from the top) is light.
-QImage keepWhereSet(const QImage& img, const QImage& mask, QPoint maskAt) {
-    QImage out = img.convertToFormat(QImage::Format_ARGB32);
-    const QImage m = monoMask(mask);
-    for (int y = 0; y < out.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        const int my = y + maskAt.y();
-        for (int x = 0; x < out.width(); ++x) {
-            const int mx = x + maskAt.x();
-            const bool set = my >= 0 && my < m.height() && mx >= 0 && mx < m.width() &&
-                             (m.pixel(mx, my) & 0xFFFFFF) != 0;
-            if (!set) line[x] = 0;
-        }
-    }
-    return out;
-}
-
 QRegion rgnOf(const Rd& r, size_t cbAt, size_t dataAt) {
     const uint32_t cb = r.u32(cbAt);
     return regionData(r.at(dataAt, cb), cb);
@@ -571,7 +554,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             if (r.u32(116) != 0 && fore != back) {
                 QImage mask = emfDib(r, 112).img;
                 if (fore != copy) mask.invertPixels(QImage::InvertRgb);
-                part = keepWhereSet(part, mask, QPoint(r.i32(100), r.i32(104)));
+                part = keepWhereLight(part, mask, QPoint(r.i32(100), r.i32(104)));
             } else if (fore != copy) {
                 break;
             }
@@ -588,7 +571,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             const EmfDib d = emfDib(r, 96);
             QImage part = d.img.copy(src);
             if (r.u32(128) != 0)
-                part = keepWhereSet(part, emfDib(r, 124).img, QPoint(r.i32(112), r.i32(116)));
+                part = keepWhereLight(part, emfDib(r, 124).img, QPoint(r.i32(112), r.i32(116)));
             const QTransform m(
                 (p1.x() - p0.x()) / src.width(), (p1.y() - p0.y()) / src.width(),
                 (p2.x() - p0.x()) / src.height(), (p2.y() - p0.y()) / src.height(), p0.x(), p0.y());
