@@ -572,9 +572,9 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             QImage part = d.img.copy(src);
             if (r.u32(128) != 0)
                 part = keepWhereLight(part, emfDib(r, 124).img, QPoint(r.i32(112), r.i32(116)));
-            const QTransform m(
-                (p1.x() - p0.x()) / src.width(), (p1.y() - p0.y()) / src.width(),
-                (p2.x() - p0.x()) / src.height(), (p2.y() - p0.y()) / src.height(), p0.x(), p0.y());
+            const QTransform m((p1.x() - p0.x()) / src.width(), (p1.y() - p0.y()) / src.width(),
+                               (p2.x() - p0.x()) / src.height(), (p2.y() - p0.y()) / src.height(),
+                               p0.x(), p0.y());
             dc.imageDevice(m * dc.xf(), part);
             break;
         }
