@@ -6,12 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "diagram/Diagram.h"
 #include "platform/Bitmap.h"
+#include "platform/ComponentStreams.h"
 #include "platform/Canvas.h"
 #include "platform/EncodedImages.h"
 #include "platform/Metafile.h"
@@ -96,6 +98,30 @@ void BM_DocumentLoad(benchmark::State& state) {
     state.counters["controls"] = double(reader.diagram->DControlCount());
 }
 BENCHMARK(BM_DocumentLoad)->Unit(benchmark::kMillisecond);
+
+// The yardstick: one plain copy of the page's text, what memory speed
+// alone costs on this machine.
+void BM_CopyOfTheText(benchmark::State& state) {
+    Page page;
+    TMemoryStream text;
+    page.diagram->SaveToStream(text, true);
+    std::vector<uint8_t> copy(text.Bytes().size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), text.Memory(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_CopyOfTheText)->Unit(benchmark::kMillisecond);
+
+void BM_ParseTheText(benchmark::State& state) {
+    Page page;
+    TMemoryStream text;
+    page.diagram->SaveToStream(text, true);
+    const std::string_view view(reinterpret_cast<const char*>(text.Memory()), text.Bytes().size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextToTree(view));
+}
+BENCHMARK(BM_ParseTheText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -453,11 +454,15 @@ private:
 
     // The bytes of "{ ... }"; the current token is "{", the next one "}".
     TBytes binary() {
-        static const auto values = [] {
-            std::array<int8_t, 256> t;
-            t.fill(-1);
-            for (int c = 0; c < 256; ++c)
-                t[size_t(c)] = int8_t(hexValue(c));
+        // The byte two digits stand for, looked up by the pair at once; -1
+        // for a pair that is not two digits.
+        static const auto pairs = [] {
+            auto t = std::make_unique<std::array<int16_t, 65536>>();
+            t->fill(-1);
+            for (int hi = 0; hi < 256; ++hi)
+                for (int lo = 0; lo < 256; ++lo)
+                    if (hexValue(hi) >= 0 && hexValue(lo) >= 0)
+                        (*t)[size_t(hi | lo << 8)] = int16_t(hexValue(hi) * 16 + hexValue(lo));
             return t;
         }();
         TBytes bytes;
@@ -469,12 +474,12 @@ private:
         const size_t size = s_.size();
         for (;;) {
             skipBlanks();
-            // A whole line of digit pairs at a time.
+            // A line of digit pairs at a time.
             while (pos_ + 1 < size) {
-                const int hi = values[text[pos_]], lo = values[text[pos_ + 1]];
-                if ((hi | lo) < 0) break;
+                const int b = (*pairs)[size_t(text[pos_] | text[pos_ + 1] << 8)];
+                if (b < 0) break;
                 if (count == bytes.size()) bytes.resize(2 * count + 16);
-                bytes[count++] = uint8_t(hi * 16 + lo);
+                bytes[count++] = uint8_t(b);
                 pos_ += 2;
             }
             const int c = peek();
