@@ -1,6 +1,7 @@
 // GrimaskaRUN: offers the two programs of the suite and starts the chosen one.
 #include "launcher/ProgramStart.h"
 #include "launcher/fMain.h"
+#include "platform/widgets/FirstPaint.h"
 
 #include <QApplication>
 
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QString::fromUtf8(kLauncherTitle));
     TForm1 form(LauncherFolder());
     form.show();
+    ReportFirstPaint();
     return app.exec();
 }
