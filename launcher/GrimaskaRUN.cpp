@@ -3,12 +3,11 @@
 #include "launcher/fMain.h"
 #include "platform/widgets/FirstPaint.h"
 
-#include <QApplication>
+#include "platform/widgets/Application.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv, QString::fromUtf8(kLauncherTitle));
     QApplication::setApplicationName(QStringLiteral("GrimaskaRUN"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kLauncherTitle));
     TForm1 form(LauncherFolder());
     form.show();
     ReportFirstPaint();

@@ -50,6 +50,9 @@ public:
 
     // Replaceable for tests, which must never wait for a click.
     std::function<void(const QString& text)> ShowMessage;
+    // An error that ended a handler: an error box titled with the program's
+    // title, after which the window goes on.
+    std::function<void(const QString& text)> ShowError;
     std::function<bool(QString& fileName)> ExecuteOpenDialog;
     std::function<bool(QString& fileName)> ExecuteSaveDialog;
     std::function<void(const QUrl& url)> OpenUrl;

@@ -230,6 +230,8 @@ TEST_P(OpenRefused, KeepsPictureWarpCaptionAndHistory) {
     }
     f.mOpenImage->trigger();
     ASSERT_EQ(messages.size(), 1u);
+    // Shown as an error, not as information.
+    EXPECT_EQ(errors.size(), 1u);
     EXPECT_TRUE(SamePixels(before, view()));
     EXPECT_EQ(vectors(f.Session()->Warp().VectorMap()), mapBefore);
     EXPECT_EQ(f.fileLabel, caption);
