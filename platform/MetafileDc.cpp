@@ -249,7 +249,12 @@ void Dc::drawKeyed(const QImage& img, QRectF src, QRectF dest, bool dropWhite, b
         image(img, src, dest);
         return;
     }
-    QImage keyed = img.convertToFormat(QImage::Format_ARGB32);
+    if (!drawing()) return;
+    // Only the source rectangle is keyed: the bitmap may be far larger.
+    const QRect part = src.toRect().normalized().intersected(img.rect());
+    if (part.isEmpty()) return;
+    src.translate(-part.x(), -part.y());
+    QImage keyed = img.copy(part).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < keyed.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
         for (int x = 0; x < keyed.width(); ++x) {
@@ -726,14 +731,22 @@ void Dc::text(QPointF ref, const QString& str, bool updateCp, const QRectF* opaq
     }
     const std::optional<QColor> cell =
         s.bkOpaque && !opaqueRect ? std::optional<QColor>(s.bkColor) : std::nullopt;
+    // Text far off any page is not drawn: the glyph rasteriser's fixed
+    // point coordinates would overflow.
+    auto onPage = [](QPointF p) {
+        constexpr double far = 1 << 20;
+        return std::abs(p.x()) < far && std::abs(p.y()) < far;
+    };
     if (!placed) {
-        target_->Text(start, angle, f, s.textColor, str, cell);
+        if (onPage(start)) target_->Text(start, angle, f, s.textColor, str, cell);
         return;
     }
     double along = 0;
     for (qsizetype i = 0; i < str.size(); ++i) {
-        target_->Text(start + QPointF(along * std::cos(a), along * std::sin(a)), angle, f,
-                      s.textColor, QString(str[i]), cell);
+        const QPointF at = start + QPointF(along * std::cos(a), along * std::sin(a));
+        // Control characters show nothing (alone, Qt's rasteriser fails on them).
+        if (onPage(at) && str[i].unicode() >= 0x20)
+            target_->Text(at, angle, f, s.textColor, QString(str[i]), cell);
         along += spacing[size_t(i)] * xs;
     }
 }
