@@ -55,6 +55,9 @@ class TDiagramControl : public TComponent {
     TComponent* GetParentComponent() const override;
     void SetParentComponent(TComponent* value) override;
     void ReadState(const std::function<void()>& readData, TComponent* parent) override;
+    // Whether the geometry read from a document stays within what the canvas
+    // maps to window pixels at its largest zoom.
+    virtual bool GeometryFits() const { return true; }
     void Loaded() override;
     void DefineProperties(TFiler& filer) override;
     const std::string& DControlID() const { return dControlID_; }
@@ -202,7 +205,9 @@ class TDiagramControl : public TComponent {
     virtual void DblClick() {}
     virtual void Click() {}
     virtual void MouseDown(TMouseButton, TShiftState, int, int) {}
-    virtual void AfterMouseDown(TMouseButton, TShiftState, int, int, TStretchHandle*) {}
+    // The handle under the press, which the hook may clear to have the
+    // control moved instead.
+    virtual void AfterMouseDown(TMouseButton, TShiftState, int, int, TStretchHandle*&) {}
     virtual void MouseMove(TShiftState, int, int) {}
     virtual void MouseUp(TMouseButton, TShiftState, int, int) {}
     virtual void MoveBy(int dx, int dy) = 0;
