@@ -217,15 +217,20 @@ QImage keepWhereLight(const QImage& img, const QImage& mask, QPoint maskAt) {
 }
 
 QRegion regionData(const uint8_t* p, uint64_t n) {
+    // A 32-byte header (size, type, count, bytes, bounds), then the
+    // rectangles, right and bottom edges outside.
     if (n < 32) fail("région incorrecte");
     const Rd r(p, size_t(n));
-    const uint32_t head = r.u32(0), count = r.u32(8);
-    if (head < 32 || head > n || uint64_t(count) * 16 > n - head) fail("région incorrecte");
+    const uint32_t count = r.u32(8);
+    if (uint64_t(count) * 16 > n - 32) fail("région incorrecte");
+    // Far enough for any page, and no overflow in the edges.
+    constexpr int64_t far = 1 << 28;
+    auto at = [&](size_t o) { return int(std::clamp<int64_t>(r.i32(o), -far, far)); };
     std::vector<QRect> rects;
     for (uint32_t i = 0; i < count; ++i) {
-        const size_t o = head + size_t(i) * 16;
-        const QRect q(QPoint(r.i32(o), r.i32(o + 4)), QPoint(r.i32(o + 8) - 1, r.i32(o + 12) - 1));
-        if (q.isValid()) rects.push_back(q);
+        const size_t o = 32 + size_t(i) * 16;
+        rects.push_back(
+            QRect(QPoint(at(o), at(o + 4)), QPoint(at(o + 8) - 1, at(o + 12) - 1)).normalized());
     }
     QRegion region;
     region.setRects(rects.data(), int(rects.size()));
