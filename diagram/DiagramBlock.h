@@ -68,6 +68,7 @@ public:
     void SetWidth(int32_t v) { SetBounds(left_, top_, v, height_); }
     void SetHeight(int32_t v) { SetBounds(left_, top_, width_, v); }
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+    bool GeometryFits() const override;
     TRect GetBlockRect() const { return Rect(left_, top_, Right(), Bottom()); }
     TRect BlockRect() const { return GetBlockRect(); }
     // Normalised; an unchanged rectangle changes nothing.
@@ -282,15 +283,6 @@ class TTextBlock : public TCustomDiagramBlock {
     TTextBlock();
 };
 
-class TCustomDiagramLine : public TDiagramControl {
-    PLATFORM_CLASS(TCustomDiagramLine)
-    TCustomDiagramLine() = default;
-    ~TCustomDiagramLine() override;
-
-    // The computed path in diagram units.
-    const TPointXArray& PathPoints() const { return pathPoints_; }
-    void DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) override;
-
-protected:
-    TPointXArray pathPoints_;
-};
+// Lines lived in this header before they had files of their own; code that
+// reaches them through it keeps doing so.
+#include "diagram/DiagramLine.h"

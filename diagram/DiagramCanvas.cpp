@@ -29,6 +29,7 @@ const TEnumInfo DgrTextRenderingModeInfo("TDgrTextRenderingMode",
                                          {"tmAntiAlias", "tmAntiAliasHint", "tmDefault", "tmNormal",
                                           "tmNormalHint", "tmClearType"});
 const TEnumInfo DiagramSelectionModeInfo("TDiagramSelectionMode", {"slmMultiple", "slmGroup"});
+const TEnumInfo BevelCutInfo("TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"});
 const TEnumInfo BorderStyleInfo("TBorderStyle", {"bsNone", "bsSingle"});
 
 namespace {
@@ -78,6 +79,7 @@ TRect calcControlListRect(const std::vector<TDiagramControl*>& list, bool blocks
                 pts.emplace_back(x, y);
             }
         } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(c); l && !blocksOnly) {
+            l->UpdatePoints(l->Handles());
             for (TPointX p : l->PathPoints())
                 pts.emplace_back(p.X, p.Y);
         }
@@ -119,48 +121,50 @@ const TClass& TDiagram::StaticClass() {
     using T = TDiagram;
     static const TClass c = DescribeClass<
         T>("TDiagram", &TCustomControl::StaticClass(), [](auto& p) {
-        p.Object("Background", &T::Background);
-        p.Object("SnapGrid", &T::SnapGrid);
-        p.Object("LeftRuler", &T::LeftRuler);
-        p.Object("TopRuler", &T::TopRuler);
-        p.Object("VertScrollBar", &T::VertScrollBar);
-        p.Object("HorzScrollBar", &T::HorzScrollBar);
-        p.Object("PageLines", &T::PageLines);
+        // The order documents write the settings in; reading applies them
+        // in the same order, so AutoScroll and AutoPage come before the
+        // scroll ranges they decide about.
         p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Default(false);
         p.Boolean("PaintLinesFirst", &T::PaintLinesFirst, &T::SetPaintLinesFirst).Default(false);
-        p.Integer("NettoExportOffset", &T::NettoExportOffset, &T::SetNettoExportOffset).Default(3);
-        p.Boolean("AutomaticNodes", &T::AutomaticNodes, &T::SetAutomaticNodes).Default(false);
-        p.Boolean("AutoScroll", &T::AutoScroll, &T::SetAutoScroll).Default(true);
-        p.Boolean("AutoPage", &T::AutoPage, &T::SetAutoPage).Default(false);
-        p.Boolean("ShowLinkPoints", &T::ShowLinkPoints, &T::SetShowLinkPoints).Default(true);
-        p.Integer("Zoom", &T::Zoom, &T::SetZoom).Default(100);
-        p.Mapped("BorderColor", ColorIdents, &T::BorderColor, &T::SetBorderColor).Default(clGray);
-        p.Enum("MouseWheelMode", MouseWheelModeInfo, &T::MouseWheelMode, &T::SetMouseWheelMode)
-            .Default(mwOff);
-        p.Integer("ActiveLayers", &T::ActiveLayers, &T::SetActiveLayers).Default(0);
-        p.Mapped("LinkCursor", CursorIdents, &T::LinkCursor, &T::SetLinkCursor)
-            .Default(crHandPoint);
-        p.Mapped("PanCursor", CursorIdents, &T::PanCursor, &T::SetPanCursor).Default(crHandPoint);
-        p.Mapped("ZoomCursor", CursorIdents, &T::ZoomCursor, &T::SetZoomCursor).Default(crDefault);
-        p.Boolean("IgnoreScreenDPI", &T::IgnoreScreenDPI, &T::SetIgnoreScreenDPI).Default(false);
-        p.Boolean("ShowCrossIndicators", &T::ShowCrossIndicators, &T::SetShowCrossIndicators)
-            .Default(false);
-        p.Set("KeyActions", DiagramKeyActionInfo, &T::KeyActions, &T::SetKeyActions)
-            .Default(
-                int64_t(TDiagramKeyActions{kaEscape, kaMove, kaPage, kaResize, kaSelect}.Bits()));
-        p.Enum("HandlesStyle", DiagramHandlesStyleInfo, &T::HandlesStyle, &T::SetHandlesStyle)
-            .Default(hsClassic);
-        p.Enum("SmoothMode", DgrSmoothModeInfo, &T::SmoothMode, &T::SetSmoothMode)
-            .Default(smAntiAlias);
+        p.Integer("NettoExportOffset", &T::NettoExportOffset, &T::SetNettoExportOffset);
+        p.Boolean("AutomaticNodes", &T::AutomaticNodes, &T::SetAutomaticNodes);
+        p.Boolean("AutoScroll", &T::AutoScroll, &T::SetAutoScroll);
+        p.Boolean("AutoPage", &T::AutoPage, &T::SetAutoPage);
+        p.Object("Background", &T::Background);
+        p.Object("SnapGrid", &T::SnapGrid);
+        p.Boolean("ShowLinkPoints", &T::ShowLinkPoints, &T::SetShowLinkPoints);
+        p.Object("LeftRuler", &T::LeftRuler);
+        p.Object("TopRuler", &T::TopRuler);
+        p.Integer("Zoom", &T::Zoom, &T::SetZoom);
+        p.Mapped("BorderColor", ColorIdents, &T::BorderColor, &T::SetBorderColor);
+        p.Object("VertScrollBar", &T::VertScrollBar);
+        p.Object("HorzScrollBar", &T::HorzScrollBar);
+        p.Enum("MouseWheelMode", MouseWheelModeInfo, &T::MouseWheelMode, &T::SetMouseWheelMode);
+        p.Integer("ActiveLayers", &T::ActiveLayers, &T::SetActiveLayers);
+        p.Mapped("LinkCursor", CursorIdents, &T::LinkCursor, &T::SetLinkCursor);
+        p.Mapped("PanCursor", CursorIdents, &T::PanCursor, &T::SetPanCursor);
+        p.Mapped("ZoomCursor", CursorIdents, &T::ZoomCursor, &T::SetZoomCursor);
+        p.Boolean("IgnoreScreenDPI", &T::IgnoreScreenDPI, &T::SetIgnoreScreenDPI);
+        p.Boolean("ShowCrossIndicators", &T::ShowCrossIndicators, &T::SetShowCrossIndicators);
+        p.Object("PageLines", &T::PageLines);
+        p.Set("KeyActions", DiagramKeyActionInfo, &T::KeyActions, &T::SetKeyActions);
+        p.Enum("HandlesStyle", DiagramHandlesStyleInfo, &T::HandlesStyle, &T::SetHandlesStyle);
+        p.Enum("SmoothMode", DgrSmoothModeInfo, &T::SmoothMode, &T::SetSmoothMode);
         p.Enum("TextRenderingMode", DgrTextRenderingModeInfo, &T::TextRenderingMode,
-               &T::SetTextRenderingMode)
-            .Default(tmAntiAlias);
-        p.Enum("SelectionMode", DiagramSelectionModeInfo, &T::SelectionMode, &T::SetSelectionMode)
-            .Default(slmMultiple);
-        p.Boolean("CanMoveOutOfBounds", &T::CanMoveOutOfBounds, &T::SetCanMoveOutOfBounds)
-            .Default(true);
-        p.Enum("BorderStyle", BorderStyleInfo, &T::BorderStyle, &T::SetBorderStyle)
-            .Default(bsSingle);
+               &T::SetTextRenderingMode);
+        p.Enum("SelectionMode", DiagramSelectionModeInfo, &T::SelectionMode, &T::SetSelectionMode);
+        p.Boolean("CanMoveOutOfBounds", &T::CanMoveOutOfBounds, &T::SetCanMoveOutOfBounds);
+        // The window settings the canvas publishes come last.
+        p.Enum("BevelInner", BevelCutInfo, &T::BevelInner, &T::SetBevelInner).Default(bvRaised);
+        p.Enum("BevelOuter", BevelCutInfo, &T::BevelOuter, &T::SetBevelOuter).Default(bvLowered);
+        p.Enum("BorderStyle", BorderStyleInfo, &T::BorderStyle, &T::SetBorderStyle);
+        p.Republish("Color");
+        p.Republish("Font");
+        p.Republish("ParentColor");
+        p.Republish("ParentCtl3D").Default(false);
+        p.Republish("ParentFont");
+        // The canvas draws its own flat frame; the 3-D look is no setting.
+        p.Unpublish("Ctl3D");
     });
     return c;
 }
@@ -602,6 +606,7 @@ void TDiagram::SelectInRect(const TRect& rect) {
     std::vector<TCustomDiagramLine*> links(links_.begin(), links_.end());
     for (TCustomDiagramLine* l : links) {
         if (!l->IsDrawable()) continue;
+        l->UpdatePoints(l->Handles());
         for (TPointX p : l->PathPoints()) {
             if (PtInRect(rect, Point(int(Round(p.X)), int(Round(p.Y))))) {
                 l->SetSelected(true);

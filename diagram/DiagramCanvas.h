@@ -47,6 +47,7 @@ enum TDgrTextRenderingMode {
 };
 enum TDiagramSelectionMode { slmMultiple, slmGroup };
 enum TBorderStyle { bsNone, bsSingle };
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum TDiagramEditState {
     esIdle,
     esRubberBand,
@@ -62,7 +63,7 @@ enum TDiagramEditState {
 enum TPaintTarget : uint8_t { ptScreen = 0, ptExport = 3 };
 
 extern const TEnumInfo MouseWheelModeInfo, DiagramKeyActionInfo, DiagramHandlesStyleInfo,
-    DgrSmoothModeInfo, DgrTextRenderingModeInfo, DiagramSelectionModeInfo, BorderStyleInfo;
+    DgrSmoothModeInfo, DgrTextRenderingModeInfo, DiagramSelectionModeInfo, BorderStyleInfo, BevelCutInfo;
 
 using TDControlEvent = std::function<void(TObject* sender, TDiagramControl* control)>;
 using TDiagramBlockEvent = std::function<void(TObject* sender, TCustomDiagramBlock* block)>;
@@ -191,6 +192,11 @@ class TDiagram : public TCustomControl, public TDiagramView {
     void SetCanMoveOutOfBounds(bool v) { canMoveOutOfBounds_ = v; }
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle v);
+    // Kept for documents; the canvas draws no bevel.
+    TBevelCut BevelInner() const { return bevelInner_; }
+    void SetBevelInner(TBevelCut v) { bevelInner_ = v; }
+    TBevelCut BevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(TBevelCut v) { bevelOuter_ = v; }
 
     // --- membership, called by the controls
     void AddDControl(TDiagramControl* control);
@@ -477,6 +483,7 @@ private:
     TDiagramSelectionMode selectionMode_ = slmMultiple;
     bool canMoveOutOfBounds_ = true;
     TBorderStyle borderStyle_ = bsSingle;
+    TBevelCut bevelInner_ = bvRaised, bevelOuter_ = bvLowered;
     int streamingCount_ = 0, updateCount_ = 0, selectionChangeCount_ = 0, redrawLock_ = 0;
     bool gdiPlusAllowed_ = true;
     bool destroying_ = false;

@@ -1,5 +1,6 @@
 #include "diagram/DiagramRegistry.h"
 
+#include "diagram/DiagramBlock.h"
 #include "platform/Properties.h"
 
 const TClass& TRegDControl::StaticClass() {
@@ -21,10 +22,28 @@ TRegDControl* TRegDControls::FindByID(const std::string& id) const {
 }
 
 TRegDControls& RegDControls() {
-    // FIXME: the nine standard element classes are registered here, in
-    // their order, as each of them is built.
     static TRegDControls registry;
     return registry;
+}
+
+void RegisterStandardDControls() {
+    RegisterDControl(&TDiagramBlock::StaticClass(), "TDiagramBlock", "TDiagramBlock");
+    // FIXME: TDiagramLineJoin ("TDiagramLineJoin") comes here once it exists.
+    RegisterDControl(&TTextBlock::StaticClass(), "TTextBlock", "Text");
+    // FIXME: then, in this order as each exists: TDiagramLine "Line",
+    // TDiagramSideLine "Side line", TDiagramPolyLine "Poly line" (category
+    // "Lines"), TPolygonBlock "Polygon", TDiagramArc "Arc" and TDiagramBezier
+    // "Bezier" (category "Lines").
+}
+
+void InitializeDiagramUnit() {
+    RegDControls().Clear();
+    RegisterStandardDControls();
+}
+
+void FinalizeDiagramUnit() {
+    // Classes stay known by name for the life of the process.
+    RegDControls().Clear();
 }
 
 void RegisterDControl(const TClass* cls, std::string id, std::string caption,

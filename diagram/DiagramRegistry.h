@@ -24,12 +24,22 @@ class TRegDControls : public TCollection {
     TRegDControl* FindByID(const std::string& id) const;
 };
 
-// The one registry, from start-up to shutdown.
+// The one registry: filled from start-up to shutdown, empty outside.
 TRegDControls& RegDControls();
 // Empty id: the class name; empty caption: the id. A second registration
 // under an id replaces the first. The class is also entered in the class
 // registry by name unless a class of that name is there already.
 void RegisterDControl(const TClass* cls, std::string id = {}, std::string caption = {},
                       std::string category = {});
+// The standard element classes, in their order.
+void RegisterStandardDControls();
+
+// Start-up and shutdown of the canvas unit. A program calls one start-up
+// function per engine library, in link order, before it creates any window:
+// this one first, then RegisterElectricBlocks and RegisterFlowchartBlocks;
+// and this shutdown when it ends.
+void InitializeDiagramUnit();
+void FinalizeDiagramUnit();
+
 // The name the private clipboard format is registered under.
 inline constexpr const char* DiagramClipboardFormatName = "Diagram Canvas";

@@ -19,17 +19,17 @@ const TClass& TDiagramRuler::StaticClass() {
     using R = TDiagramRuler;
     static const TClass c =
         DescribeClass<R>("TDiagramRuler", &TCustomRuler::StaticClass(), [](auto& p) {
-            p.Enum("Units", RulerUnitsInfo, &R::Units, &R::SetUnits);
+            p.Boolean("Visible", &R::Visible, &R::SetVisible);
             p.Integer("Divisions", &R::Divisions, &R::SetDivisions);
             p.Object("Font", &R::Font);
+            p.Enum("Units", RulerUnitsInfo, &R::Units, &R::SetUnits);
             p.Integer("MinorTickLength", &R::MinorTickLength, &R::SetMinorTickLength);
             p.Integer("MajorTickLength", &R::MajorTickLength, &R::SetMajorTickLength);
             p.Mapped("Color", ColorIdents, &R::Color, &R::SetColor);
-            p.Integer("Size", &R::Size, &R::SetSize);
             p.Mapped("TickColor", ColorIdents, &R::TickColor, &R::SetTickColor);
+            p.Integer("Size", &R::Size, &R::SetSize);
             p.Boolean("AutoFactor", &R::AutoFactor, &R::SetAutoFactor);
             p.Mapped("GridColor", ColorIdents, &R::GridColor, &R::SetGridColor);
-            p.Boolean("Visible", &R::Visible, &R::SetVisible);
         });
     return c;
 }
@@ -78,7 +78,8 @@ SETTER(Visible, bool, visible_)
 void TDiagramRuler::SetUnits(TRulerUnits v) {
     if (units_ == v) return;
     units_ = v;
-    divisions_ = v == unInch ? 8 : v == unPixel ? 10 : 5;
+    // A document holds its own Divisions, read before Units.
+    if (!diagram_ || !diagram_->IsLoading()) divisions_ = v == unInch ? 8 : v == unPixel ? 10 : 5;
     Changed();
 }
 

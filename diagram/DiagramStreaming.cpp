@@ -2,6 +2,7 @@
 // controls as child objects.
 #include "diagram/DiagramCanvas.h"
 #include "platform/ComponentStreams.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -65,14 +66,32 @@ void TDiagram::SaveToStream(TStream& stream, bool textForm) {
 
 void TDiagram::LoadFromStream(TStream& stream, bool textForm) {
     TStreamingScope streaming(*this);
-    // The whole document is parsed before the canvas is touched, so a
-    // malformed one leaves the canvas as it was.
+    // The whole document is parsed, and every control in it built, before
+    // the canvas is touched: a broken document leaves the page as it was.
     const TBytes bytes = ReadRemainingBytes(stream);
     const TStreamObject tree =
         textForm ? TextToTree(std::string(bytes.begin(), bytes.end())) : BinaryToTree(bytes);
     TNameCleared unnamed(*this);
+    TStagedTreeRead read(tree, *this);
+    // The controls now on the page go with Clear, so their names are free;
+    // any other component of the form keeps its own.
+    TComponent* owner = Owner();
+    read.Build([&](const std::string& name) {
+        TComponent* holder = owner ? owner->FindComponent(name) : FindComponent(name);
+        auto* control = dynamic_cast<TDiagramControl*>(holder);
+        return holder && !(control && control->Diagram() == this);
+    });
+    {
+        std::unique_ptr<TPersistent> standIn = TempDiagramClass().NewInstance();
+        read.ApplyRootProps(*standIn);
+    }
     Clear();
-    TreeToComponent(tree, *this);
+    // Whatever happens now, the canvas does not stay flagged as loading.
+    ScopeExit endLoading([this] {
+        if (Loading()) TComponent::Loaded();
+    });
+    read.ApplyRootProps(*this);
+    read.Commit();
 }
 
 void TDiagram::SaveToFile(const std::string& fileName) {
@@ -90,5 +109,8 @@ void TDiagram::LoadFromFile(const std::string& fileName) {
 
 void TDiagramControl::ReadState(const std::function<void()>& readData, TComponent* parent) {
     TComponent::ReadState(readData, parent);
+    // A page holding a control whose geometry the canvas cannot map is
+    // refused rather than drawn with overflowing coordinates.
+    if (readData && !GeometryFits()) throw EPropertyError("Valeur de propriété incorrecte");
     if (auto* d = dynamic_cast<TDiagram*>(parent)) SetDiagram(d);
 }

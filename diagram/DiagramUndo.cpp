@@ -2,6 +2,7 @@
 
 #include "diagram/DiagramCanvas.h"
 #include "platform/Properties.h"
+#include "platform/ScopeExit.h"
 
 const TClass& TDiagramUndoItem::StaticClass() {
     static const TClass c = DescribeClass<TDiagramUndoItem>(
@@ -23,8 +24,13 @@ void TDiagramUndoStack::Push(const std::string& caption) {
         Delete(Count() - 1);
     auto* item = static_cast<TDiagramUndoItem*>(Add());
     item->Caption = caption;
-    if (diagram_)
-        diagram_->SaveToStream(item->Snapshot(), false);
+    // A snapshot that could not be written whole is no entry at all.
+    bool written = false;
+    ScopeExit dropPartial([&] {
+        if (!written) Delete(Count() - 1);
+    });
+    if (diagram_) diagram_->SaveToStream(item->Snapshot(), false);
+    written = true;
     ++currentIndex_;
     if (Count() > MaxEntries) {
         Delete(0);

@@ -36,8 +36,7 @@ class TDiagramUndoStack : public TCollection {
 
     // Discards what lies above the current entry, appends a snapshot of the
     // canvas under the caption and drops the oldest entry past the cap. A
-    // failed write propagates and leaves the partial entry above the current
-    // one, so the next Push discards it first.
+    // failed write propagates and leaves the stack as it was.
     void Push(const std::string& caption);
     // One entry: the canvas as it is now, with an empty caption.
     void Reset();

@@ -145,6 +145,8 @@ struct TFixup {
     std::string Reference;
 };
 
+} // namespace
+
 class TTreeReader {
 public:
     explicit TTreeReader(TComponent& root) : root_(root) {}
@@ -160,7 +162,61 @@ public:
             c->Loaded();
     }
 
+    // Staged reading: the children are built under a private owner and
+    // join the root only when all of them were read.
+    void Build(const std::vector<TStreamObject>& children,
+               const std::function<bool(const std::string&)>& nameTaken) {
+        for (const TStreamObject& node : children) {
+            const TClass& cls = FindClass(node.ClassName);
+            if (!node.Name.empty() &&
+                (staging_.FindComponent(node.Name) || (nameTaken && nameTaken(node.Name))))
+                throw EComponentError(
+                    Format("Un composant nommé %s existe déjà", node.Name.c_str()));
+            // A child of a child has nowhere to go: the root hands out its
+            // children alone.
+            if (!node.Children.empty())
+                throw EReadError(Format("L'objet %s ne peut pas contenir d'autres objets",
+                                        node.Name.empty() ? node.ClassName.c_str()
+                                                          : node.Name.c_str()));
+            std::unique_ptr<TComponent> made = NewComponent(cls);
+            made->BeginLoading();
+            if (!node.Name.empty()) made->SetName(node.Name);
+            TComponent* child = staging_.InsertComponent(std::move(made));
+            child->ReadState([&] { ApplyProps(*child, node.Props); }, nullptr);
+            staged_.push_back({child, &node});
+        }
+    }
+
+    void ApplyRootProps(TPersistent& target, const TStreamObject& tree) {
+        if (auto* c = dynamic_cast<TComponent*>(&target)) c->BeginLoading();
+        ApplyProps(target, tree.Props);
+    }
+
+    void Commit() {
+        TComponent* owner = root_.GetChildOwner();
+        if (!owner) owner = &root_;
+        loaded_.push_back(&root_);
+        for (const TStaged& s : staged_) {
+            owner->InsertComponent(staging_.RemoveComponent(s.Child));
+            // Nothing is left to read: this only joins the parent.
+            s.Child->ReadState({}, &root_);
+            loaded_.push_back(s.Child);
+        }
+        staged_.clear();
+        for (const TFixup& f : fixups_)
+            SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
+        for (TComponent* c : loaded_)
+            c->Loaded();
+    }
+
 private:
+    struct TStaged {
+        TComponent* Child;
+        const TStreamObject* Node;
+    };
+    TComponent staging_;
+    std::vector<TStaged> staged_;
+
     void ReadChildren(TComponent& parent, const std::vector<TStreamObject>& children) {
         for (const TStreamObject& node : children) {
             const TClass& cls = FindClass(node.ClassName);
@@ -334,6 +390,8 @@ private:
     std::vector<TComponent*> loaded_;
     std::vector<TFixup> fixups_;
 };
+
+namespace {
 
 // --- Binary form --------------------------------------------------------------
 
@@ -532,6 +590,23 @@ TStreamObject ComponentToTree(TComponent& root) {
 
 void TreeToComponent(const TStreamObject& tree, TComponent& root) {
     TTreeReader(root).Read(tree);
+}
+
+TStagedTreeRead::TStagedTreeRead(const TStreamObject& tree, TComponent& root)
+    : tree_(tree), reader_(std::make_unique<TTreeReader>(root)) {}
+
+TStagedTreeRead::~TStagedTreeRead() = default;
+
+void TStagedTreeRead::Build(const std::function<bool(const std::string&)>& nameTaken) {
+    reader_->Build(tree_.Children, nameTaken);
+}
+
+void TStagedTreeRead::ApplyRootProps(TPersistent& target) {
+    reader_->ApplyRootProps(target, tree_);
+}
+
+void TStagedTreeRead::Commit() {
+    reader_->Commit();
 }
 
 TBytes TreeToBinary(const TStreamObject& tree) {

@@ -5,6 +5,8 @@
 // tree: a stream is parsed whole before any object is touched, so malformed
 // input raises and changes nothing.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,38 @@ TStreamObject ComponentToTree(TComponent& root);
 // object is read, then Loaded runs for root and each child. A failure leaves
 // what was read so far (the child being read is freed) and skips Loaded.
 void TreeToComponent(const TStreamObject& tree, TComponent& root);
+
+class TTreeReader;
+
+// Reads a tree into a root in steps, so that a broken tree changes nothing
+// of the root: every child object is built first, under a private owner;
+// the root's own settings are applied after (to a stand-in first, when the
+// caller wants them checked); then the children join the root.
+class TStagedTreeRead {
+public:
+    TStagedTreeRead(const TStreamObject& tree, TComponent& root);
+    // Frees whatever was built and never committed.
+    ~TStagedTreeRead();
+    TStagedTreeRead(const TStagedTreeRead&) = delete;
+    TStagedTreeRead& operator=(const TStagedTreeRead&) = delete;
+
+    // Creates and reads every child of the tree. Names must differ among
+    // themselves and be free by nameTaken ("Un composant nommé %s existe
+    // déjà"); a child holding objects of its own is refused. Each child is
+    // read in the loading state with no parent.
+    void Build(const std::function<bool(const std::string&)>& nameTaken);
+    // Puts target in the loading state and applies the tree's own
+    // properties to it.
+    void ApplyRootProps(TPersistent& target);
+    // Moves the children to the root's child owner (the root when null) and
+    // hands them to the root through ReadState, resolves references, then
+    // runs Loaded for the root and every child.
+    void Commit();
+
+private:
+    const TStreamObject& tree_;
+    std::unique_ptr<TTreeReader> reader_;
+};
 
 // --- Tree <-> bytes -----------------------------------------------------------
 

@@ -92,9 +92,10 @@ class TComponent : public TPersistent {
     // Reads the component's own state from a stream while it is loading:
     // readData applies its properties; parent is the component the stream
     // nests it in.
+    // readData may be empty: the state was read before.
     virtual void ReadState(const std::function<void()>& readData, TComponent* parent) {
         (void)parent;
-        readData();
+        if (readData) readData();
     }
 
     TPersistent* GetOwner() const override { return owner_; }

@@ -1,5 +1,6 @@
 #include "platform/Properties.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -105,15 +106,30 @@ const std::vector<const TPropInfo*>& TClass::Properties() const {
     if (declare_) declare_(own_);
     std::vector<const TPropInfo*> all;
     if (parent_) all = parent_->Properties();
-    for (const TPropInfo& p : own_) {
-        bool replaced = false;
-        for (auto& slot : all)
-            if (SameText(slot->Name, p.Name)) {
-                slot = &p;
-                replaced = true;
-                break;
-            }
-        if (!replaced) all.push_back(&p);
+    for (TPropInfo& p : own_) {
+        auto slot = std::find_if(all.begin(), all.end(),
+                                 [&](const TPropInfo* q) { return SameText(q->Name, p.Name); });
+        if (p.Redeclare == TPropInfo::Declared) {
+            if (slot != all.end())
+                *slot = &p;
+            else
+                all.push_back(&p);
+            continue;
+        }
+        if (slot == all.end())
+            throw EPropertyError(Format("La propriété %s n'existe pas", p.Name.c_str()));
+        const TPropInfo inherited = **slot;
+        all.erase(slot);
+        if (p.Redeclare == TPropInfo::Unpublished) continue;
+        // The inherited description, with what the republishing changes.
+        TPropInfo moved = inherited;
+        if (p.HasDefault) moved.Default(p.DefaultValue);
+        if (p.StoredRule) {
+            moved.StoredRule = p.StoredRule;
+            moved.Transient = p.Transient;
+        }
+        p = std::move(moved);
+        all.push_back(&p);
     }
     all_ = std::move(all);
     built_ = true;

@@ -87,6 +87,10 @@ struct TPropInfo {
     std::function<bool(const TPersistent&)> StoredRule;
     // Never stored: another view of state that other properties carry.
     bool Transient = false;
+    // In a class's own list, an entry that changes an inherited property
+    // instead of declaring one: published again at this place, or not at all.
+    enum TRedeclare : uint8_t { Declared, MovedHere, Unpublished };
+    TRedeclare Redeclare = Declared;
 
     std::function<int64_t(const TPersistent&)> GetOrd;
     std::function<void(TPersistent&, int64_t)> SetOrd;
@@ -133,7 +137,8 @@ public:
     std::unique_ptr<TPersistent> NewInstance() const;
 
     // Inherited properties first; a property redeclared under the same name
-    // (compared without regard to case) keeps its parent's place.
+    // (compared without regard to case) keeps its parent's place, unless the
+    // class republishes it at a place of its own or unpublishes it.
     const std::vector<const TPropInfo*>& Properties() const;
     // Matched without regard to case; null when the class has none.
     const TPropInfo* FindProperty(std::string_view name) const;
@@ -248,6 +253,16 @@ public:
         };
         return p;
     }
+    // An inherited property published again at this point of the list, the
+    // way a control publishes what its base keeps protected. A default or
+    // stored-rule set on the result replaces the inherited one.
+    TPropInfo& Republish(const char* name) {
+        TPropInfo& p = add(name, TPropKind::Integer);
+        p.Redeclare = TPropInfo::MovedHere;
+        return p;
+    }
+    // An inherited property this class does not publish.
+    void Unpublish(const char* name) { add(name, TPropKind::Integer).Redeclare = TPropInfo::Unpublished; }
     template <class R, class C, class S>
     TPropInfo& Binary(const char* name, R (C::*get)() const, S set) {
         TPropInfo& p = add(name, TPropKind::Binary);

@@ -83,6 +83,8 @@ public:
     const TClass* ClassType() const override { return &StaticClass(); }
 
     void SetPath(TPointXArray points) { pathPoints_ = std::move(points); }
+    // The path stays as given, whatever the handles say.
+    void UpdatePoints(TStretchHandles*) override {}
     void HandlesChanged() override {}
     void AnchorChanged(TLinkPoint*) override {}
     void AnchorUpdated(TLinkPoint*, int) override {}

@@ -444,10 +444,13 @@ TEST(DiagramCounters, UpdateAndRedrawLocksNest) {
 TEST(DiagramSettings, PublishedPropertiesWithTheirDefaults) {
     TDiagram d;
     const TClass& cls = *d.ClassType();
+    // Documents write most settings always; the few left out at their
+    // default are marked.
     struct {
         const char* name;
         std::string text;
-    } cases[] = {{"PaintLinesFirst", "False"},
+        bool writtenAtDefault = true;
+    } cases[] = {{"PaintLinesFirst", "False", false},
                  {"NettoExportOffset", "3"},
                  {"AutomaticNodes", "False"},
                  {"AutoScroll", "True"},
@@ -467,15 +470,23 @@ TEST(DiagramSettings, PublishedPropertiesWithTheirDefaults) {
                  {"TextRenderingMode", "tmAntiAlias"},
                  {"SelectionMode", "slmMultiple"},
                  {"CanMoveOutOfBounds", "True"},
+                 {"BevelInner", "bvRaised", false},
+                 {"BevelOuter", "bvLowered", false},
                  {"BorderStyle", "bsSingle"},
+                 {"ParentColor", "True", false},
+                 {"ParentCtl3D", "False", false},
+                 {"ParentFont", "True", false},
                  {"KeyActions", "[kaEscape, kaMove, kaPage, kaResize, kaSelect]"}};
     for (auto& c : cases) {
         const TPropInfo* p = cls.FindProperty(c.name);
         ASSERT_NE(p, nullptr) << c.name;
         EXPECT_EQ(OrdToText(*p, GetOrdProp(d, *p)), c.text) << c.name;
-        // At its default nothing is written.
-        EXPECT_FALSE(ShouldWriteProp(d, *p)) << c.name;
+        EXPECT_EQ(ShouldWriteProp(d, *p), c.writtenAtDefault) << c.name;
     }
+    // The canvas draws its own frame: the 3-D look is no setting of it.
+    EXPECT_EQ(cls.FindProperty("Ctl3D"), nullptr);
+    d.SetParentCtl3D(true);
+    EXPECT_TRUE(ShouldWriteProp(d, GetPropInfo(d, "ParentCtl3D")));
     const TPropInfo& mode = GetPropInfo(d, "selectionmode");
     SetOrdProp(d, mode, TextToOrd(mode, "slmGroup"));
     EXPECT_EQ(d.SelectionMode(), slmGroup);
@@ -489,12 +500,14 @@ TEST(DiagramSettings, AssignCopiesSettingsNotControls) {
     src.SetZoom(250);
     src.SetSelectionMode(slmGroup);
     src.SetKeyActions({kaMove});
-    f.diagram->SetActiveLayers(6); // the source holds the default: kept here
+    f.diagram->SetActiveLayers(6);
+    f.diagram->SetPaintLinesFirst(true); // a document leaves it out at its default: kept here
     f.diagram->Assign(&src);
     EXPECT_EQ(f.diagram->Zoom(), 250);
     EXPECT_EQ(f.diagram->SelectionMode(), slmGroup);
     EXPECT_EQ(f.diagram->KeyActions(), TDiagramKeyActions{kaMove});
-    EXPECT_EQ(f.diagram->ActiveLayers(), 6);
+    EXPECT_EQ(f.diagram->ActiveLayers(), 0);
+    EXPECT_TRUE(f.diagram->PaintLinesFirst());
     EXPECT_EQ(f.diagram->DControlCount(), 1);
     EXPECT_EQ(b->Diagram(), f.diagram);
     EXPECT_EQ(f.diagram->Name(), "");

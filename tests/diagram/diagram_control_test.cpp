@@ -5,6 +5,9 @@
 #include <limits>
 
 #include "DiagramFixtures.h"
+#include "diagram/ElectricBlocks.h"
+#include "diagram/FlowchartBlocks.h"
+#include "platform/ScopeExit.h"
 #include "diagram/GdipClasses.h"
 #include "platform/GdiPlus.h"
 #include "platform/RecordingCanvas.h"
@@ -189,6 +192,12 @@ TEST(DiagramControl, RestrictionsAreOneBitEach) {
 }
 
 TEST(DiagramRegistry, FindsByIDWithoutRegardToCase) {
+    // The registry is the program's: the next tests see it as start-up left it.
+    ScopeExit restore([] {
+        InitializeDiagramUnit();
+        RegisterElectricBlocks();
+        RegisterFlowchartBlocks();
+    });
     RegisterDControl(&TTestBlock::StaticClass());
     RegisterDControl(&TTestBlock::StaticClass(), "MyTestBlock");
     RegisterDControl(nullptr, "Nothing");

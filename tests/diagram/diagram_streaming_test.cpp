@@ -1,9 +1,11 @@
 // Diagram documents: written and read back through the component streams.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <filesystem>
 
 #include "DiagramFixtures.h"
+#include "TestSupport.h"
 #include "platform/ComponentStreams.h"
 #include "platform/Streams.h"
 
@@ -28,8 +30,10 @@ struct DocumentForm : TTestForm {
     }
 };
 
+// A file in the test's own temporary folder, gone with the test program.
 std::string TempFile(const char* name) {
-    return (std::filesystem::path(testing::TempDir()) / name).string();
+    static QTemporaryDir dir;
+    return (std::filesystem::path(dir.path().toStdString()) / name).string();
 }
 
 } // namespace
@@ -40,7 +44,9 @@ TEST(DiagramDocument, WritesSettingsThenControlsWithoutTheCanvasName) {
     EXPECT_EQ(f.diagram->Name(), "Diagram1");
     EXPECT_EQ(text.rfind("object TDiagram\r\n", 0), 0u) << text;
     for (const char* line :
-         {"\r\n  PaintLinesFirst = True\r\n  AutoPage = True\r\n  Zoom = 50\r\n",
+         {"\r\n  PaintLinesFirst = True\r\n  NettoExportOffset = 3\r\n",
+          "\r\n  AutoPage = True\r\n  Background.Scroll = True\r\n",
+          "\r\n  Zoom = 50\r\n  BorderColor = clGray\r\n",
           "\r\n  object TestBlock1: TTestBlock\r\n    Left = 10\r\n    Top = 20\r\n"
           "    Width = 100\r\n    Height = 50\r\n",
           "    Collapsed = False\r\n  end\r\n  object TestBlock2: TTestBlock\r\n",
@@ -133,20 +139,90 @@ TEST(DiagramDocument, BrokenFilesLeaveTheCanvasAsItWas) {
     EXPECT_EQ(SaveText(*f.diagram), before);
 }
 
-TEST(DiagramDocument, ANameTheFormHoldsStopsTheLoadAfterWhatWasRead) {
+TEST(DiagramDocument, ANameTheFormHoldsElsewhereLeavesThePageAsItWas) {
     DocumentForm f;
     const std::string file = TempFile("names.pgo");
     f.diagram->SaveToFile(file);
     TTestForm g;
+    g.block(Rect(1, 2, 3, 4))->SetName("Kept");
+    g.diagram->SetZoom(200);
+    const std::string before = SaveText(*g.diagram);
     TDiagram* other = g.CreateComponent<TDiagram>();
     other->SetName("TestBlock2"); // a name the document uses, on another canvas
-    try {
-        g.diagram->LoadFromFile(file);
-        ADD_FAILURE();
-    } catch (const EComponentError& e) {
-        EXPECT_EQ(e.Message, "Un composant nommé TestBlock2 existe déjà");
-    }
-    ASSERT_EQ(g.diagram->DControlCount(), 1);
-    EXPECT_EQ(g.diagram->GetDControl(0)->Name(), "TestBlock1");
+    EXPECT_EQ(MessageOf([&] { g.diagram->LoadFromFile(file); }),
+              "Un composant nommé TestBlock2 existe déjà");
+    EXPECT_EQ(SaveText(*g.diagram), before);
     EXPECT_EQ(g.diagram->StreamingCount(), 0);
+    EXPECT_FALSE(g.diagram->ComponentState().Contains(csLoading));
+    EXPECT_EQ(g.ComponentCount(), 3); // the canvas, Kept and the other canvas
+
+    // The page's own controls give their names up: the open file reopens.
+    f.diagram->LoadFromFile(file);
+    EXPECT_EQ(f.diagram->DControlCount(), 2);
+    EXPECT_EQ(f.diagram->GetDControl(1)->Name(), "TestBlock2");
+}
+
+namespace {
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+    const size_t at = text.rfind(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+    return text;
+}
+
+} // namespace
+
+TEST(DiagramDocument, ADocumentThatCannotBeBuiltLeavesThePageAsItWas) {
+    DocumentForm source;
+    const std::string good = SaveText(*source.diagram);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unknown property", Replaced(good, "    Collapsed = False\r\n", "    Nowhere = 1\r\n"),
+         "La propriété Nowhere n'existe pas"},
+        {"unknown class", Replaced(good, ": TTestBlock", ": TNoSuchBlock"),
+         "Classe TNoSuchBlock non trouvée"},
+        {"nested object",
+         Replaced(good, "    Collapsed = False\r\n",
+                  "    Collapsed = False\r\n    object Inner: TTestBlock\r\n    end\r\n"),
+         "L'objet TestBlock2 ne peut pas contenir d'autres objets"},
+        {"right edge past 32 bits", Replaced(good, "    Left = 10\r\n", "    Left = 2147483000\r\n"),
+         "Valeur de propriété incorrecte"},
+        {"edge past 32 bits at the largest zoom",
+         Replaced(good, "    Width = 100\r\n", "    Width = 214748365\r\n"),
+         "Valeur de propriété incorrecte"},
+        {"bad setting of the canvas",
+         Replaced(good, "  BorderStyle = bsSingle\r\n", "  BorderStyle = bsDouble\r\n"),
+         "Valeur de propriété incorrecte"},
+        {"duplicate name", Replaced(good, "TestBlock2: TTestBlock", "TestBlock1: TTestBlock"),
+         "Un composant nommé TestBlock1 existe déjà"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTestForm page;
+        page.block(Rect(1, 2, 3, 4))->SetName("Kept");
+        page.diagram->SetZoom(200);
+        page.diagram->SetHandlesStyle(hsVisio);
+        const std::string before = SaveText(*page.diagram);
+        page.watch();
+        TMemoryStream doc;
+        doc.WriteBuffer(c.text.data(), int64_t(c.text.size()));
+        doc.SetPosition(0);
+        EXPECT_EQ(MessageOf([&] { page.diagram->LoadFromStream(doc, true); }), c.message);
+        EXPECT_EQ(SaveText(*page.diagram), before);
+        EXPECT_EQ(page.ComponentCount(), 2); // the canvas and Kept: nothing left over
+        EXPECT_TRUE(page.log.empty()) << page.log.front();
+        EXPECT_FALSE(page.diagram->ComponentState().Contains(csLoading));
+        EXPECT_EQ(page.diagram->StreamingCount(), 0);
+        // The page goes on: a good document loads.
+        doc.Clear();
+        doc.WriteBuffer(good.data(), int64_t(good.size()));
+        doc.SetPosition(0);
+        page.diagram->LoadFromStream(doc, true);
+        EXPECT_EQ(page.diagram->DControlCount(), 2);
+    }
 }

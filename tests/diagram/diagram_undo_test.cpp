@@ -1,6 +1,7 @@
 // The canvas's history of binary snapshots.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <filesystem>
 
 #include "DiagramFixtures.h"
@@ -25,7 +26,47 @@ std::string SnapshotText(TDiagramUndoItem& item) {
     return std::string(text.Bytes().begin(), text.Bytes().end());
 }
 
+// A block that cannot be written while `broken` is set.
+class TUnwritableBlock : public TTestBlock {
+public:
+    static const TClass& StaticClass() {
+        static const TClass c = DescribeClass<TUnwritableBlock>(
+            "TUnwritableBlock", &TTestBlock::StaticClass(), [](auto&) {});
+        return c;
+    }
+    const char* ClassName() const override { return "TUnwritableBlock"; }
+    const TClass* ClassType() const override { return &StaticClass(); }
+    bool broken = false;
+    void DefineProperties(TFiler& filer) override {
+        TTestBlock::DefineProperties(filer);
+        filer.DefineProperty(
+            "Broken", [](const TPropValue&) {},
+            [this]() -> TPropValue {
+                if (broken) throw EWriteError("Erreur d'écriture de flux");
+                return false;
+            },
+            true);
+    }
+};
+
 } // namespace
+
+TEST(UndoStack, AFailedSnapshotLeavesNoEntryBehind) {
+    TTestForm f;
+    f.diagram->PushUndoState("move");
+    auto* b = static_cast<TUnwritableBlock*>(
+        f.diagram->CreateDControl(TUnwritableBlock::StaticClass(), ""));
+    b->SetDiagram(f.diagram);
+    b->broken = true;
+    EXPECT_THROW(f.diagram->PushUndoState("insert"), EWriteError);
+    TDiagramUndoStack& s = *f.diagram->UndoStack();
+    EXPECT_EQ(Captions(s), (std::vector<std::string>{"", "move"}));
+    EXPECT_EQ(s.CurrentIndex(), 1);
+    b->broken = false;
+    f.diagram->PushUndoState("insert");
+    EXPECT_EQ(Captions(s), (std::vector<std::string>{"", "move", "insert"}));
+    EXPECT_EQ(s.CurrentIndex(), 2);
+}
 
 TEST(UndoStack, ANewCanvasHoldsOneSnapshotOfItselfInBinaryForm) {
     TTestForm f;
@@ -73,7 +114,8 @@ TEST(UndoStack, LoadFromFileResetsTheHistoryButLoadFromStreamAndClearDoNot) {
     TTestForm f;
     RegisterClass(TTestBlock::StaticClass());
     f.block(Rect(0, 0, 10, 10));
-    const std::string file = (std::filesystem::path(testing::TempDir()) / "undo.dgr").string();
+    QTemporaryDir dir;
+    const std::string file = (std::filesystem::path(dir.path().toStdString()) / "undo.dgr").string();
     f.diagram->SaveToFile(file);
     f.diagram->PushUndoState("move");
     f.diagram->PushUndoState("delete");

@@ -2,6 +2,7 @@
 // decoded once per change, drawn with the colour key; textures of brushes.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <filesystem>
 
 #include "diagram/GdipClasses.h"
@@ -110,7 +111,9 @@ TEST(DgrGraphic, TransparentPngKeepsItsAlpha) {
 
 TEST(DgrGraphic, BadInputRaisesNothing) {
     TDgrGraphic g;
-    g.LoadFromFile((std::filesystem::temp_directory_path() / "pas-de-fichier-ici.png").string());
+    QTemporaryDir dir;
+    g.LoadFromFile(
+        (std::filesystem::path(dir.path().toStdString()) / "pas-de-fichier-ici.png").string());
     EXPECT_TRUE(g.Empty());
     // Bytes no decoder reads: not empty, no size, nothing to draw.
     load(g, {1, 2, 3, 4, 5, 6, 7, 8});

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Bitmap32.h"
+#include <QTemporaryDir>
 #include "warper/VectorMaps.h"
 
 #include <cstdint>
@@ -32,9 +33,11 @@ inline std::vector<TFixedPoint> Snapshot(const TVectorMap& map) {
              : std::vector<TFixedPoint>{};
 }
 
-// A fresh folder under the test's private temporary folder.
+// A fresh folder under the test program's private temporary folder, which
+// goes when the program ends.
 inline std::filesystem::path TempFolder(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("grimaska_warper_tests_" + name);
+    static QTemporaryDir base;
+    auto dir = std::filesystem::path(base.path().toStdString()) / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

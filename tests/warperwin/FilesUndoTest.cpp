@@ -78,8 +78,12 @@ TEST_F(UndoTest, UndoClearsWhatTheRestoredWarpNoLongerCovers) {
     // The view still shows the photograph in those rows; undo to snapshot 2.
     form->Annuler1Click();
     const TBitmap32 v = view();
-    for (int32_t x = 0; x < v.Width(); x += 37)
+    for (int32_t x = 1; x < v.Width() - 1; x += 37)
         EXPECT_EQ(v.Pixel(x, 5), 0u) << x;
+    // The frame keeps the photograph's colours under its cleared alpha.
+    const TBitmap32& photo = form->Session()->OriginalImage();
+    EXPECT_EQ(v.Pixel(0, 5), photo.Pixel(0, 5));
+    EXPECT_EQ(v.Pixel(v.Width() - 1, 5), photo.Pixel(v.Width() - 1, 5));
 }
 
 TEST_F(UndoTest, ResetGivesBackThePhotographAndRestartsTheHistory) {

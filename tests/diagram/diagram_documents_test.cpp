@@ -1,0 +1,52 @@
+// Whole documents: every element class the engine registers comes back from
+// a saved page.
+#include <gtest/gtest.h>
+
+#include "DiagramFixtures.h"
+#include "platform/Streams.h"
+
+namespace {
+
+std::string SaveText(TDiagram& d) {
+    TMemoryStream s;
+    d.SaveToStream(s, true);
+    return std::string(s.Bytes().begin(), s.Bytes().end());
+}
+
+void LoadText(TDiagram& d, const std::string& text) {
+    TMemoryStream s;
+    s.WriteBuffer(text.data(), int64_t(text.size()));
+    s.SetPosition(0);
+    d.LoadFromStream(s, true);
+}
+
+} // namespace
+
+TEST(DiagramRegistry, StartUpRegistersTheStandardClassesInTheirOrder) {
+    ASSERT_GE(RegDControls().Count(), 2);
+    EXPECT_EQ(RegDControls().Items(0)->DControlClass, &TDiagramBlock::StaticClass());
+    const TRegDControl* text = RegDControls().FindByID("ttextblock");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Caption, "Text");
+    EXPECT_EQ(text->Category, "");
+    EXPECT_EQ(GetClass("TTextBlock"), &TTextBlock::StaticClass());
+}
+
+TEST(DiagramDocument, EveryRegisteredClassSavesAndReloads) {
+    for (int i = 0; i < RegDControls().Count(); ++i) {
+        const TRegDControl* item = RegDControls().Items(i);
+        SCOPED_TRACE(item->DControlID);
+        TTestForm f;
+        TDiagramControl* c = f.diagram->CreateDControl(*item->DControlClass, item->DControlID);
+        if (auto* block = dynamic_cast<TCustomDiagramBlock*>(c)) block->SetBounds(10, 20, 120, 80);
+        c->SetDiagram(f.diagram);
+        const std::string saved = SaveText(*f.diagram);
+
+        TTestForm g;
+        LoadText(*g.diagram, saved);
+        ASSERT_EQ(g.diagram->DControlCount(), 1);
+        EXPECT_EQ(g.diagram->GetDControl(0)->ClassType(), item->DControlClass);
+        EXPECT_EQ(g.diagram->GetDControl(0)->GetDControlID(), item->DControlID);
+        EXPECT_EQ(SaveText(*g.diagram), saved);
+    }
+}

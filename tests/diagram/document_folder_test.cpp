@@ -1,0 +1,77 @@
+// Pages written by hand in tests/documents/: each *.dgr file is loaded into a
+// fresh canvas and saved again, and must come back byte for byte. A new file
+// is a new case.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "DiagramFixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& Folder() {
+    static const fs::path folder = fs::path(GRIMASKA_SOURCE_DIR) / "tests" / "documents";
+    return folder;
+}
+
+std::vector<std::string> Documents() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder()))
+        if (entry.path().extension() == ".dgr") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// "line N" and both lines, for the first line where the two differ.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream e(expected), a(actual);
+    std::string le, la;
+    for (int line = 1;; ++line) {
+        const bool moreE = bool(std::getline(e, le)), moreA = bool(std::getline(a, la));
+        if (!moreE && !moreA) return "the same lines, other bytes";
+        if (le != la || moreE != moreA)
+            return "line " + std::to_string(line) + "\n  expected: " +
+                   (moreE ? le : "(end)") + "\n  saved:    " + (moreA ? la : "(end)");
+    }
+}
+
+class DocumentFolder : public testing::TestWithParam<std::string> {};
+
+} // namespace
+
+TEST_P(DocumentFolder, ResavesByteForByte) {
+    const fs::path source = Folder() / (GetParam() + ".dgr");
+    const std::string original = ReadAll(source);
+    ASSERT_FALSE(original.empty()) << source;
+
+    TTestForm form;
+    form.diagram->LoadFromFile(source.string());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const fs::path saved = fs::path(dir.path().toStdString()) / "saved.dgr";
+    form.diagram->SaveToFile(saved.string());
+    const std::string again = ReadAll(saved);
+    EXPECT_TRUE(again == original) << source.filename() << ": "
+                                   << FirstDifference(original, again);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, DocumentFolder, testing::ValuesIn(Documents()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });

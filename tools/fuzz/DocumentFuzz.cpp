@@ -1,0 +1,62 @@
+// Documents as a page reads them: the text either loads into the canvas or
+// raises the reader's error and leaves the page as it was. A page that
+// loaded saves, and what it saved loads and saves again unchanged.
+#include <QApplication>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "diagram/Diagram.h"
+#include "platform/Streams.h"
+
+namespace {
+
+std::string Save(TDiagram& d) {
+    TMemoryStream s;
+    d.SaveToStream(s, true);
+    return std::string(s.Bytes().begin(), s.Bytes().end());
+}
+
+void Load(TDiagram& d, const std::string& text) {
+    TMemoryStream s;
+    if (!text.empty()) s.WriteBuffer(text.data(), int64_t(text.size()));
+    s.SetPosition(0);
+    d.LoadFromStream(s, true);
+}
+
+// A form holding the page canvas, as in the editor.
+TComponent* form = nullptr;
+TDiagram* page = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz_document";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    InitializeDiagramUnit();
+    static TComponent owner;
+    form = &owner;
+    page = owner.CreateComponent<TDiagram>();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string before = Save(*page);
+    try {
+        Load(*page, std::string(reinterpret_cast<const char*>(data), size));
+    } catch (const Exception&) {
+        if (Save(*page) != before) std::abort(); // a broken document changed the page
+        return 0;
+    }
+    const std::string once = Save(*page);
+    try {
+        Load(*page, once);
+    } catch (const Exception&) {
+        std::abort(); // the reader refused what the writer wrote
+    }
+    if (Save(*page) != once) std::abort();
+    return 0;
+}
