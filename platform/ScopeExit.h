@@ -1,8 +1,7 @@
 #pragma once
-// Runs a function when the scope ends, by any path: the one way to put state
-// back after a step that may raise. An exception already travelling is what
-// the caller needs to see: a second one thrown by the step while unwinding
-// is dropped; otherwise the step's own exception reaches the caller.
+// Runs a step when the scope ends, on every way out (return or exception).
+// An exception already travelling is what the caller needs to see: a second
+// one thrown by the step while unwinding is dropped.
 #include <exception>
 #include <utility>
 
