@@ -592,7 +592,6 @@ void loadText(TDiagram& d, const std::string& text) {
 } // namespace
 
 TEST_F(LineFixture, WritesItsPropertiesInOrderThenHandlesAndLinkPoints) {
-    if (!GetClass("TDiagramLine")) RegisterClass(TDiagramLine::StaticClass());
     TDiagramLine* l = line(Point(0, 0), Point(100, 50));
     l->TargetArrow()->SetShape(asSolidArrow);
     const std::string text = saveText(d);
@@ -625,8 +624,6 @@ TEST_F(LineFixture, WritesItsPropertiesInOrderThenHandlesAndLinkPoints) {
 }
 
 TEST_F(LineFixture, AReadLineKeepsItsStoredHandlesAndAnchors) {
-    if (!GetClass("TDiagramLine")) RegisterClass(TDiagramLine::StaticClass());
-    if (!GetClass("TDiagramBlock")) RegisterClass(TDiagramBlock::StaticClass());
     // Elements belong to the form; anchors name them through it.
     f.SetName("Form1");
     TDiagramBlock* a = block(Rect(0, 0, 100, 50));
