@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "DiagramFixtures.h"
+#include "LineFixtures.h"
 #include "platform/QtControl.h"
 #include "platform/Screen.h"
 
@@ -25,15 +25,7 @@ struct LineEditing : ::testing::Test {
         d.OnMouseMove = nullptr;
         Screen()->SetCursor(crDefault);
     }
-    // A block with link points at the middle of its left and right sides.
-    TDiagramBlock* block(TRect r) {
-        auto* b = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
-        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-        b->LinkPoints()->AddLinkPoint(0, 50);
-        b->LinkPoints()->AddLinkPoint(100, 50);
-        b->SetDiagram(&d);
-        return b;
-    }
+    TDiagramBlock* block(TRect r) { return AddLinkedBlock(f, r); }
     static QPoint at(TPoint p) { return QPoint(p.X, p.Y); }
     QPoint at(TLinkPoint* lp) const {
         TPoint p;
@@ -109,12 +101,7 @@ TEST_F(LineEditing, AClickPlacesALineToTheRightAndBelow) {
 
 TEST_F(LineEditing, DraggingAnEndOntoALinkPointAnchorsItAndOffReleasesIt) {
     TDiagramBlock* b = block(Rect(300, 200, 400, 260));
-    auto* l = static_cast<TDiagramLine*>(d.CreateDControl(TDiagramLine::StaticClass(), ""));
-    TLineEnds e;
-    e.SourcePoint = Point(50, 50);
-    e.TargetPoint = Point(150, 100);
-    l->BuildHandles(l->Handles(), e);
-    l->SetDiagram(&d);
+    TDiagramLine* l = AddLine(f, Point(50, 50), Point(150, 100));
     l->SetSelected(true);
 
     QTest::mousePress(w, Qt::LeftButton, {}, QPoint(150, 100));
@@ -137,12 +124,7 @@ TEST_F(LineEditing, DraggingAnEndOntoALinkPointAnchorsItAndOffReleasesIt) {
 
 TEST_F(LineEditing, AMovedLineSnapsItsEndOntoANearLinkPoint) {
     TDiagramBlock* b = block(Rect(300, 200, 400, 260));
-    auto* l = static_cast<TDiagramLine*>(d.CreateDControl(TDiagramLine::StaticClass(), ""));
-    TLineEnds e;
-    e.SourcePoint = Point(100, 100);
-    e.TargetPoint = Point(200, 150);
-    l->BuildHandles(l->Handles(), e);
-    l->SetDiagram(&d);
+    TDiagramLine* l = AddLine(f, Point(100, 100), Point(200, 150));
 
     // Grab the line in its middle and carry its target end next to the
     // block's left point (296, 233): it snaps there.
