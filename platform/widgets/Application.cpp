@@ -4,12 +4,15 @@
 #include "platform/widgets/Dialogs.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 TApplication::TApplication(int& argc, char** argv, const QString& title)
     : QApplication(argc, argv) {
     setApplicationName(title);
     setApplicationDisplayName(title);
+    // Dates, months and decimal marks in Qt's own widgets read as French.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     InstallFrenchTranslations(*this);
     // What a platform control's handler throws is caught at the control's
     // window; it is shown the same way.
