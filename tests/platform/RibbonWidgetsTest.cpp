@@ -4,8 +4,8 @@
 #include "platform/CustomControl.h"
 #include "platform/SysUtils.h"
 #include "platform/widgets/AdvGlowButton.h"
-#include "platform/widgets/ControlWidget.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/ControlWidget.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/LetteringFonts.h"
 #include "platform/widgets/OfficeSelectors.h"
@@ -36,7 +36,8 @@ struct Ribbon {
     int changes = 0;
     Ribbon() {
         first->addToolBar(group);
-        for (TAdvPage* p : {first, second, third}) pager.addPage(p);
+        for (TAdvPage* p : {first, second, third})
+            pager.addPage(p);
         pager.resize(600, 132);
         pager.OnChange = [this] { ++changes; };
         pager.OnMouseMove = [this](Qt::MouseButtons, QPoint) { moves.push_back("move"); };
@@ -336,7 +337,8 @@ TEST(LetteringFonts, MissingLetteringFallsBackToAComicFace) {
             << name << " drawn in " << used.toStdString();
         EXPECT_NE(used, plain) << name;
     }
-    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Arial"))).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Arial"))).family(),
+              QStringLiteral("Liberation Sans"));
     EXPECT_TRUE(LetteringSubstitutes(QStringLiteral("Times New Roman")).isEmpty());
 }
 
