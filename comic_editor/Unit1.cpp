@@ -139,6 +139,8 @@ void TForm1::switchToPage(TAdvPage* page) {
 
 void TForm1::wire() {
     wireCanvas();
+    wireTemplates();
+    wirePanels();
     bindCanvasActions();
     QObject::connect(btnDelete, &QAbstractButton::clicked, this, [this] { btnDeleteClick(); });
     QObject::connect(AdvGlowButton4, &QAbstractButton::clicked, this,

@@ -10,11 +10,17 @@
 //                      double-click, key and drawing handlers
 //   Unit1Help.cpp      the web-site and information buttons
 //   Unit1Format.cpp    the text-format controls
+//   Unit1Templates.cpp the template selectors and the template load
+//   Unit1PageEdit.cpp  page-edit mode, adding and deleting panels
+//   Unit1Panels.cpp    the info panel, panning and photographs in panels
 // Templates and panels, bubbles and the galleries, page styling and files
 // add their own Unit1*.cpp beside these and bind their handlers in wire().
 #pragma once
 
 #include "comic_editor/EditorSession.h"
+#include "comic_editor/PanelEditing.h"
+#include "platform/Controls.h"
+#include "platform/Types.h"
 
 #include <QString>
 #include <QWidget>
@@ -42,6 +48,7 @@ class TCustomDiagramBlock;
 class TCanvas;
 class QPainter;
 class QRect;
+enum TBlockShape : uint8_t;
 
 // The program's title, its window caption and its message boxes' title.
 inline constexpr const char* kPagefolioTitle = "Pagefolio";
@@ -138,8 +145,34 @@ public:
     void selectFontByName(const QString& name);
     void FontComboDrawItem(QPainter& p, int index, const QRect& rect, bool selected);
 
-    // --- page edit mode (the templates bring the rest of it)
+    // --- page templates
+    // A tool of the selector of that many panels was chosen.
+    void AdvOfficeToolSelectorSelect(int panels, int toolIndex);
+    // Reads the template "N/M" whole, then makes it the page; a missing or
+    // broken template raises and changes nothing.
+    void loadPageTemplate(const std::string& name);
+
+    // --- page edit mode
     void btnEditPageClick();
+    void Diagram1SelectionChanged2();
+    void btnAjouterVignetteClick();
+    void btnSupprimerVignetteClick();
+    // Ends page-edit mode when it is on, as the button would: every load and
+    // save of the page runs with the page as the user made it.
+    void leavePageEditMode();
+
+    // --- panels
+    void Diagram1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void Diagram1MouseMove(TShiftState shift, int x, int y);
+    void Diagram1MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void AdvToolBarPager1MouseMove();
+    void butonLoadPictureClick();
+    void zoomBackgroundChange();
+    void lockPictureClick();
+    void rectShapeBtnClick();
+    void roundShapeBtnClick();
+    void OvalShapeBtnClick();
+    void btnMoreOptionsClick();
 
     // The canvas actions of the clipboard buttons and "Editer texte"; bound
     // once the platform's action framework offers them.
@@ -148,6 +181,8 @@ public:
     // Seams for tests: the information box and opening a web address.
     std::function<void(const QString& text)> ShowInformation;
     std::function<void(const QString& url)> OpenUrl;
+    // The photograph dialog of "Image...": true with a file chosen.
+    std::function<bool(QString& fileName)> OpenPictureDialog1;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -165,6 +200,19 @@ private:
     void wire();
     void wireCanvas();
     void switchToPage(TAdvPage* page);
+    void wireTemplates();
+    void wirePanels();
+    void enterPageEditMode();
+    void restorePageFromEditMode();
+    void panelBlockLeaving(TDiagramControl* control);
+    void hidePanelInfo();
+    TPoint pagePoint(int x, int y) const;
+    void showLockedPanelInfo(TDiagramBlock& panel, const TRect& r);
+    void placePanelInfo(TDiagramBlock& panel, bool unlocked);
+    void setPanelControlsVisible(bool visible);
+    void panPicture(TDiagramBlock& panel, int x, int y);
+    void setPanelShape(TBlockShape shape);
 
     std::unique_ptr<TEditorSession> session_;
+    TPanelEditing panels_;
 };

@@ -76,7 +76,17 @@ void TForm1::wireCanvas() {
     d.OnDrawBlock = [this](TObject*, TCustomDiagramBlock* b, TCanvas*, TRect, bool& painted) {
         Diagram1DrawBlock(b, painted);
     };
-    d.OnRemoveDControl = [this](TObject*, TDiagramControl* c) { session_->Forget(c); };
+    d.OnRemoveDControl = [this](TObject*, TDiagramControl* c) {
+        session_->Forget(c);
+        panelBlockLeaving(c);
+    };
+    d.OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+        Diagram1MouseDown(b, s, x, y);
+    };
+    d.OnMouseMove = [this](TObject*, TShiftState s, int x, int y) { Diagram1MouseMove(s, x, y); };
+    d.OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+        Diagram1MouseUp(b, s, x, y);
+    };
 }
 
 void TForm1::Diagram1DControlClick(TDiagramControl* control) {
