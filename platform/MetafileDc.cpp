@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QStringDecoder>
+#include <mutex>
 
 #include "platform/Codecs.h"
 #include "platform/MetafileDc.h"
@@ -161,6 +162,8 @@ QString glyphsToText(const LogFont& lf, const std::vector<uint32_t>& glyphs) {
     const QRawFont raw = QRawFont::fromFont(f);
     if (!raw.isValid()) return {};
     // Every character of the basic plane that the font reaches, once per font.
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
     static QHash<QString, QHash<quint32, char32_t>> cache;
     const QString key = raw.familyName() + u'/' + raw.styleName();
     auto it = cache.find(key);
@@ -195,6 +198,22 @@ QImage monoMask(const QImage& img) {
             out[x] = qGray(in[x]) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
     }
     return m;
+}
+
+QImage keepWhereLight(const QImage& img, const QImage& mask, QPoint maskAt) {
+    QImage out = img.convertToFormat(QImage::Format_ARGB32);
+    const QImage m = monoMask(mask);
+    for (int y = 0; y < out.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const int my = y + maskAt.y();
+        for (int x = 0; x < out.width(); ++x) {
+            const int mx = x + maskAt.x();
+            const bool set = my >= 0 && my < m.height() && mx >= 0 && mx < m.width() &&
+                             (m.pixel(mx, my) & 0xFFFFFF) != 0;
+            if (!set) line[x] = 0;
+        }
+    }
+    return out;
 }
 
 QRegion regionData(const uint8_t* p, uint64_t n) {
@@ -242,15 +261,7 @@ void Dc::drawKeyed(const QImage& img, QRectF src, QRectF dest, bool dropWhite, b
 }
 
 void Dc::maskedImage(const QImage& img, const QImage& mask, QRectF src, QRectF dest) {
-    QImage out = img.convertToFormat(QImage::Format_ARGB32);
-    const QImage m = monoMask(mask);
-    for (int y = 0; y < out.height() && y < m.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        const QRgb* ml = reinterpret_cast<const QRgb*>(m.constScanLine(y));
-        for (int x = 0; x < out.width() && x < m.width(); ++x)
-            if ((ml[x] & 0xFFFFFF) == 0) line[x] = 0;
-    }
-    image(out, src, dest);
+    image(keepWhereLight(img, mask, QPoint(0, 0)), src, dest);
 }
 
 void Dc::flushBlit() {
@@ -360,8 +371,8 @@ void Dc::gradientRect(const Vertex& a, const Vertex& b, bool vertical) {
     QImage img(vertical ? 1 : w, vertical ? h : 1, QImage::Format_RGB32);
     const int n = vertical ? h : w;
     // Colours run from a's side to b's side in logical terms.
-    const bool flip = vertical ? (b.p.y() < a.p.y()) != (t.m22() < 0)
-                               : (b.p.x() < a.p.x()) != (t.m11() < 0);
+    const bool flip =
+        vertical ? (b.p.y() < a.p.y()) != (t.m22() < 0) : (b.p.x() < a.p.x()) != (t.m11() < 0);
     for (int i = 0; i < n; ++i) {
         const double f = n == 1 ? 0 : double(i) / (n - 1);
         const QRgb c = mix(a.c, b.c, flip ? 1 - f : f);
@@ -377,7 +388,8 @@ void Dc::gradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
     const QTransform t = xf();
     const QPointF pa = t.map(a.p), pb = t.map(b.p), pc = t.map(c.p);
     const QRectF dev = QPolygonF({pa, pb, pc}).boundingRect();
-    const double area = (pb.x() - pa.x()) * (pc.y() - pa.y()) - (pc.x() - pa.x()) * (pb.y() - pa.y());
+    const double area =
+        (pb.x() - pa.x()) * (pc.y() - pa.y()) - (pc.x() - pa.x()) * (pb.y() - pa.y());
     if (dev.isEmpty() || area == 0) return;
     const double k = std::min(1.0, gradientMost / std::max(dev.width(), dev.height()));
     const int w = std::max(1, int(std::ceil(dev.width() * k)));
@@ -388,21 +400,364 @@ void Dc::gradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
         QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const QPointF q(dev.x() + (x + 0.5) / k, dev.y() + (y + 0.5) / k);
-            const double wa = ((pb.x() - q.x()) * (pc.y() - q.y()) - (pc.x() - q.x()) * (pb.y() - q.y())) / area;
-            const double wb = ((pc.x() - q.x()) * (pa.y() - q.y()) - (pa.x() - q.x()) * (pc.y() - q.y())) / area;
+            const double wa =
+                ((pb.x() - q.x()) * (pc.y() - q.y()) - (pc.x() - q.x()) * (pb.y() - q.y())) / area;
+            const double wb =
+                ((pc.x() - q.x()) * (pa.y() - q.y()) - (pa.x() - q.x()) * (pc.y() - q.y())) / area;
             const double wc = 1 - wa - wb;
             constexpr double e = -1e-6;
             if (wa < e || wb < e || wc < e) continue;
             auto ch = [&](int ca, int cb, int cc) {
                 return std::clamp(int(std::lround(ca * wa + cb * wb + cc * wc)), 0, 255);
             };
-            line[x] = qRgb(ch(a.c.red(), b.c.red(), c.c.red()),
-                           ch(a.c.green(), b.c.green(), c.c.green()),
-                           ch(a.c.blue(), b.c.blue(), c.c.blue()));
+            line[x] =
+                qRgb(ch(a.c.red(), b.c.red(), c.c.red()), ch(a.c.green(), b.c.green(), c.c.green()),
+                     ch(a.c.blue(), b.c.blue(), c.c.blue()));
         }
     }
-    target_->Image(QTransform::fromScale(1 / k, 1 / k) * QTransform::fromTranslate(dev.x(), dev.y()),
-                   img);
+    target_->Image(
+        QTransform::fromScale(1 / k, 1 / k) * QTransform::fromTranslate(dev.x(), dev.y()), img);
+}
+
+// ---------------------------------------------------------------------------
+// The device context.
+
+QTransform Dc::page() const {
+    double sx = 1, sy = 1;
+    switch (s.mapMode) {
+    case MM_LOMETRIC:
+        sx = pxPerMmX_ * 0.1, sy = -pxPerMmY_ * 0.1;
+        break;
+    case MM_HIMETRIC:
+        sx = pxPerMmX_ * 0.01, sy = -pxPerMmY_ * 0.01;
+        break;
+    case MM_LOENGLISH:
+        sx = pxPerMmX_ * 0.254, sy = -pxPerMmY_ * 0.254;
+        break;
+    case MM_HIENGLISH:
+        sx = pxPerMmX_ * 0.0254, sy = -pxPerMmY_ * 0.0254;
+        break;
+    case MM_TWIPS:
+        sx = pxPerMmX_ * 25.4 / 1440, sy = -pxPerMmY_ * 25.4 / 1440;
+        break;
+    case MM_ISOTROPIC:
+    case MM_ANISOTROPIC:
+        sx = s.vpExt.width() / s.winExt.width();
+        sy = s.vpExt.height() / s.winExt.height();
+        if (s.mapMode == MM_ISOTROPIC) {
+            const double m = std::min(std::abs(sx), std::abs(sy));
+            sx = std::copysign(m, sx);
+            sy = std::copysign(m, sy);
+        }
+        break;
+    default:
+        break;
+    }
+    return QTransform(sx, 0, 0, sy, s.vpOrg.x() - s.winOrg.x() * sx,
+                      s.vpOrg.y() - s.winOrg.y() * sy);
+}
+
+void Dc::restoreDc(int rel) {
+    const int64_t n = int64_t(saved.size());
+    const int64_t target = rel < 0 ? n + rel : int64_t(rel) - 1;
+    if (target < 0 || target >= n) return;
+    s = saved[size_t(target)];
+    saved.resize(size_t(target));
+    pushClip();
+}
+
+void Dc::select(uint32_t index) {
+    if (index & emf::STOCK) {
+        selectStock(index & ~emf::STOCK);
+        return;
+    }
+    const Object* o = slot(index, false);
+    if (!o) return;
+    if (o->kind == Object::Pen) s.pen = o->pen;
+    if (o->kind == Object::Brush) s.brush = o->brush;
+    if (o->kind == Object::Font) s.font = o->font;
+    if (o->kind == Object::Region) selectClipRegion(o->region);
+}
+
+void Dc::selectStock(uint32_t i) {
+    static const int grays[] = {255, 192, 128, 64, 0};
+    if (i <= emf::BLACK_BRUSH)
+        s.brush = solidBrush(QColor(grays[i], grays[i], grays[i]));
+    else if (i == emf::NULL_BRUSH)
+        s.brush = nullBrush();
+    else if (i == emf::WHITE_PEN)
+        s.pen = penOf(Qt::white);
+    else if (i == emf::BLACK_PEN)
+        s.pen = LogPen{};
+    else if (i == emf::NULL_PEN)
+        s.pen = nullPen();
+    else if (i == emf::DC_BRUSH)
+        s.brush = LogBrush{};
+    else if (i == emf::DC_PEN)
+        s.pen = LogPen{};
+    else if (i >= 10 && i <= 17)
+        s.font = LogFont{};
+}
+
+TPlayPen Dc::devPen(bool stroke) const {
+    TPlayPen p;
+    p.Visible = stroke && !s.pen.null && (s.pen.style & PS_STYLE_MASK) != PS_NULL;
+    if (!p.Visible) return p;
+    p.Color = s.pen.color;
+    const double k = lengthScale();
+    p.Width = s.pen.width > 0 ? std::min(s.pen.width * k, 1e6) : 0;
+    if (!std::isfinite(p.Width)) p.Width = 0;
+    p.Style = s.pen.style & PS_STYLE_MASK;
+    if (p.Width > 1.5 && p.Style != PS_USERSTYLE && !(s.pen.style & PS_GEOMETRIC))
+        p.Style = PS_SOLID; // wide cosmetic-style pens draw solid
+    for (double d : s.pen.dashes)
+        p.Dashes.push_back(std::isfinite(d * k) ? std::min(d * k, 1e6) : 1);
+    switch (s.pen.style & PS_ENDCAP_MASK) {
+    case PS_ENDCAP_SQUARE:
+        p.Cap = Qt::SquareCap;
+        break;
+    case PS_ENDCAP_FLAT:
+        p.Cap = Qt::FlatCap;
+        break;
+    default:
+        p.Cap = Qt::RoundCap;
+    }
+    switch (s.pen.style & PS_JOIN_MASK) {
+    case PS_JOIN_BEVEL:
+        p.Join = Qt::BevelJoin;
+        break;
+    case PS_JOIN_MITER:
+        p.Join = Qt::MiterJoin;
+        break;
+    default:
+        p.Join = Qt::RoundJoin;
+    }
+    p.MiterLimit = s.miter;
+    return p;
+}
+
+TPlayBrush Dc::devBrush(bool fill) const {
+    TPlayBrush b;
+    b.Visible = fill && !s.brush.null;
+    b.Color = s.brush.color;
+    b.Hatch = s.brush.hatch;
+    b.Pattern = patternOf(s.brush);
+    return b;
+}
+
+void Dc::lineTo(const std::vector<QPointF>& pts, bool bezier) {
+    if (pts.empty()) return;
+    if (inPath) {
+        const QTransform t = xf();
+        if (!figureOpen) {
+            path.moveTo(t.map(s.pos));
+            figureOpen = true;
+        }
+        appendTo(path, pts, bezier, t);
+    } else if (drawing()) {
+        QPainterPath p(s.pos);
+        appendTo(p, pts, bezier, QTransform());
+        QPainterPath dev = xf().map(p);
+        target_->Shape(dev, devPen(true), NoBrush(), bk());
+    }
+    if (!bezier)
+        s.pos = pts.back();
+    else if (pts.size() >= 3)
+        s.pos = pts[pts.size() / 3 * 3 - 1];
+}
+
+void Dc::appendTo(QPainterPath& p, const std::vector<QPointF>& pts, bool bezier,
+                  const QTransform& t) {
+    if (bezier) {
+        for (size_t i = 0; i + 2 < pts.size(); i += 3)
+            p.cubicTo(t.map(pts[i]), t.map(pts[i + 1]), t.map(pts[i + 2]));
+    } else {
+        for (const QPointF& q : pts)
+            p.lineTo(t.map(q));
+    }
+}
+
+void Dc::drawPath(bool fill, bool stroke) {
+    inPath = false;
+    if (drawing() && !path.isEmpty()) {
+        QPainterPath p = path;
+        p.setFillRule(s.fillRule);
+        // The path is already in device units: the pen scale still applies.
+        target_->Shape(p, devPen(stroke), devBrush(fill), bk());
+    }
+    path = QPainterPath();
+}
+
+void Dc::flattenPath() {
+    QPainterPath flat;
+    for (const QPolygonF& poly : path.toSubpathPolygons())
+        flat.addPolygon(poly);
+    path = flat;
+}
+
+void Dc::widenPath() {
+    const TPlayPen pen = devPen(true);
+    QPainterPathStroker st;
+    st.setWidth(std::max(1.0, pen.Width));
+    st.setCapStyle(pen.Cap);
+    st.setJoinStyle(pen.Join);
+    path = st.createStroke(path);
+}
+
+QRegion Dc::toRegion(const QPainterPath& dev) {
+    constexpr double lim = 1 << 16;
+    QPolygon poly;
+    QRegion r;
+    for (const QPolygonF& sub : dev.toSubpathPolygons()) {
+        QPolygon q;
+        for (const QPointF& p : sub)
+            q << QPoint(int(std::clamp(p.x(), -lim, lim)), int(std::clamp(p.y(), -lim, lim)));
+        r = r.xored(QRegion(q, dev.fillRule()));
+    }
+    return r;
+}
+
+void Dc::combineClip(const QRegion& r, uint32_t mode) {
+    const QRegion cur = s.clip.value_or(QRegion(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21));
+    switch (mode) {
+    case RGN_AND:
+        s.clip = cur.intersected(r);
+        break;
+    case RGN_OR:
+        s.clip = cur.united(r);
+        break;
+    case RGN_XOR:
+        s.clip = cur.xored(r);
+        break;
+    case RGN_DIFF:
+        s.clip = cur.subtracted(r);
+        break;
+    case RGN_COPY:
+        s.clip = r;
+        break;
+    default:
+        return;
+    }
+    pushClip();
+}
+
+void Dc::intersectClipRect(QRectF logical, bool exclude) {
+    QPainterPath p;
+    p.addRect(logical.normalized());
+    const QRegion r = toRegion(xf().map(p));
+    if (!s.clip && exclude)
+        s.clip = QRegion(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21).subtracted(r);
+    else if (!s.clip)
+        s.clip = r;
+    else
+        s.clip = exclude ? s.clip->subtracted(r) : s.clip->intersected(r);
+    pushClip();
+}
+
+void Dc::selectClipPath(uint32_t mode) {
+    inPath = false;
+    QPainterPath p = path;
+    p.setFillRule(s.fillRule);
+    path = QPainterPath();
+    combineClip(toRegion(p), mode);
+}
+
+void Dc::pushClip() {
+    if (!drawing()) return;
+    if (!s.clip) {
+        target_->SetClip(std::nullopt);
+    } else {
+        QPainterPath p;
+        p.addRegion(*s.clip);
+        target_->SetClip(p);
+    }
+}
+
+void Dc::text(QPointF ref, const QString& str, bool updateCp, const QRectF* opaqueRect,
+              const std::vector<double>& spacing) {
+    if (!drawing() || str.isEmpty()) return;
+    const QTransform t = xf();
+    if (updateCp) ref = s.pos;
+    const QPointF origin = t.map(ref);
+    const double ys = std::hypot(t.m21(), t.m22());
+    QFont f(s.font.face);
+    f.setWeight(QFont::Weight(std::clamp(s.font.weight / 10 * 10, 100, 900)));
+    f.setItalic(s.font.italic);
+    f.setUnderline(s.font.underline);
+    f.setStrikeOut(s.font.strike);
+    double em = std::abs(s.font.height) * ys;
+    if (s.font.height > 0) {
+        f.setPixelSize(100);
+        em *= 100.0 / std::max(1.0, QFontMetricsF(f).height());
+    } else if (s.font.height == 0) {
+        em = 12 * ys;
+    }
+    f.setPixelSize(std::clamp(int(std::lround(em)), 1, 4096));
+    const QFontMetricsF fm(f);
+    double angle = std::atan2(t.m12(), t.m11()) * 180 / M_PI - s.font.escapement / 10.0;
+    const bool placed =
+        spacing.size() == size_t(str.size()) &&
+        std::none_of(str.begin(), str.end(), [](QChar c) { return c.isSurrogate(); });
+    const double xs = std::hypot(t.m11(), t.m12());
+    double w = fm.horizontalAdvance(str);
+    if (placed) {
+        w = 0;
+        for (double d : spacing)
+            w += d * xs;
+    }
+    double dx = 0, dy = 0;
+    if ((s.textAlign & TA_HMASK) == TA_CENTER)
+        dx = -w / 2;
+    else if ((s.textAlign & TA_HMASK) == TA_RIGHT)
+        dx = -w;
+    if ((s.textAlign & TA_VMASK) == TA_BASELINE)
+        dy = 0;
+    else if ((s.textAlign & TA_VMASK) == TA_BOTTOM)
+        dy = -fm.descent();
+    else
+        dy = fm.ascent();
+    const double a = angle * M_PI / 180;
+    const QPointF start =
+        origin + QPointF(dx * std::cos(a) - dy * std::sin(a), dx * std::sin(a) + dy * std::cos(a));
+    if (opaqueRect) {
+        QPainterPath r;
+        r.addRect(opaqueRect->normalized());
+        target_->Shape(t.map(r), NoPen(), SolidBrush(s.bkColor), std::nullopt);
+    }
+    const std::optional<QColor> cell =
+        s.bkOpaque && !opaqueRect ? std::optional<QColor>(s.bkColor) : std::nullopt;
+    if (!placed) {
+        target_->Text(start, angle, f, s.textColor, str, cell);
+        return;
+    }
+    double along = 0;
+    for (qsizetype i = 0; i < str.size(); ++i) {
+        target_->Text(start + QPointF(along * std::cos(a), along * std::sin(a)), angle, f,
+                      s.textColor, QString(str[i]), cell);
+        along += spacing[size_t(i)] * xs;
+    }
+}
+
+void Dc::image(const QImage& img, QRectF src, QRectF dest) {
+    if (!drawing() || img.isNull() || src.width() == 0 || src.height() == 0) return;
+    const QRect s2 = src.toRect().normalized().intersected(img.rect());
+    if (s2.isEmpty()) return;
+    const QImage part = img.copy(s2);
+    QTransform m =
+        QTransform::fromScale(dest.width() / src.width() * (src.width() < 0 ? -1 : 1),
+                              dest.height() / src.height() * (src.height() < 0 ? -1 : 1));
+    m = m * QTransform::fromTranslate(dest.x(), dest.y()) * xf();
+    target_->Image(m, part);
+}
+
+void Dc::patBlt(QRectF dest, uint32_t rop) {
+    LogBrush saveBrush = s.brush;
+    if (rop == BLACKNESS) s.brush = solidBrush(Qt::black);
+    if (rop == WHITENESS) s.brush = solidBrush(Qt::white);
+    QPainterPath p;
+    p.addRect(dest.normalized());
+    shape(p, true, false);
+    s.brush = saveBrush;
 }
 
 } // namespace mfplay

@@ -86,7 +86,15 @@ void emrText(Dc& dc, const Rd& r, size_t off, bool wide) {
     const QRectF rc = boxOf(r, off + 20);
     const QRectF* opaque = (opts & ETO_OPAQUE) && !rc.isEmpty() ? &rc : nullptr;
     const QString text = wide ? utf16(str, n) : decodeAnsi(str, n, dc.s.font.charset);
-    dc.text(ref, glyphText(dc, text, opts), dc.s.textAlign & TA_UPDATECP, opaque);
+    // Advances, one per character, or x and y pairs with ETO_PDY.
+    std::vector<double> spacing;
+    const uint32_t offDx = r.u32(off + 36);
+    constexpr uint32_t ETO_PDY = 0x2000;
+    const uint32_t each = opts & ETO_PDY ? 8 : 4;
+    if (offDx != 0 && uint64_t(offDx) + uint64_t(n) * each <= r.size())
+        for (uint32_t i = 0; i < n; ++i)
+            spacing.push_back(r.i32(offDx + size_t(i) * each));
+    dc.text(ref, glyphText(dc, text, opts), dc.s.textAlign & TA_UPDATECP, opaque, spacing);
 }
 
 // A bitmap of a record: info and bits at their offsets.
@@ -104,23 +112,6 @@ EmfDib emfDib(const Rd& r, size_t at) {
     d.img = decodeDib(bmi, cbBmi, bits, cbBits);
     d.bottomUp = Rd(bmi, cbBmi).i32(8) > 0;
     return d;
-}
-
-// Keeps the pixels of img where mask (same size, from the top) is light.
-QImage keepWhereSet(const QImage& img, const QImage& mask, QPoint maskAt) {
-    QImage out = img.convertToFormat(QImage::Format_ARGB32);
-    const QImage m = monoMask(mask);
-    for (int y = 0; y < out.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        const int my = y + maskAt.y();
-        for (int x = 0; x < out.width(); ++x) {
-            const int mx = x + maskAt.x();
-            const bool set = my >= 0 && my < m.height() && mx >= 0 && mx < m.width() &&
-                             (m.pixel(mx, my) & 0xFFFFFF) != 0;
-            if (!set) line[x] = 0;
-        }
-    }
-    return out;
 }
 
 QRegion rgnOf(const Rd& r, size_t cbAt, size_t dataAt) {
@@ -563,7 +554,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             if (r.u32(116) != 0 && fore != back) {
                 QImage mask = emfDib(r, 112).img;
                 if (fore != copy) mask.invertPixels(QImage::InvertRgb);
-                part = keepWhereSet(part, mask, QPoint(r.i32(100), r.i32(104)));
+                part = keepWhereLight(part, mask, QPoint(r.i32(100), r.i32(104)));
             } else if (fore != copy) {
                 break;
             }
@@ -580,10 +571,10 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             const EmfDib d = emfDib(r, 96);
             QImage part = d.img.copy(src);
             if (r.u32(128) != 0)
-                part = keepWhereSet(part, emfDib(r, 124).img, QPoint(r.i32(112), r.i32(116)));
-            const QTransform m(
-                (p1.x() - p0.x()) / src.width(), (p1.y() - p0.y()) / src.width(),
-                (p2.x() - p0.x()) / src.height(), (p2.y() - p0.y()) / src.height(), p0.x(), p0.y());
+                part = keepWhereLight(part, emfDib(r, 124).img, QPoint(r.i32(112), r.i32(116)));
+            const QTransform m((p1.x() - p0.x()) / src.width(), (p1.y() - p0.y()) / src.width(),
+                               (p2.x() - p0.x()) / src.height(), (p2.y() - p0.y()) / src.height(),
+                               p0.x(), p0.y());
             dc.imageDevice(m * dc.xf(), part);
             break;
         }
@@ -705,6 +696,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             break; // records we do not draw are skipped by their size
         }
     }
+    dc.flushBlit();
 }
 
 } // namespace mfplay

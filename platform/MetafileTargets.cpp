@@ -147,8 +147,10 @@ public:
             // average colour stands in for it.
             TPlayBrush flat = brush;
             flat.Pattern = QImage();
-            flat.Color = QColor::fromRgb(
-                brush.Pattern.convertToFormat(QImage::Format_RGB32).scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixel(0, 0));
+            flat.Color =
+                QColor::fromRgb(brush.Pattern.convertToFormat(QImage::Format_RGB32)
+                                    .scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .pixel(0, 0));
             Shape(devPath, pen, flat, std::nullopt);
             return;
         }

@@ -331,8 +331,14 @@ void playWmf(std::span<const uint8_t> bytes, TPlayTarget* target, QRectF* frameO
             }
             const uint8_t* s = r.at(o, n);
             const QRectF* opaque = (opts & ETO_OPAQUE) && !rc.isEmpty() ? &rc : nullptr;
-            dc.text(ref, decodeAnsi(s, n, dc.s.font.charset), dc.s.textAlign & TA_UPDATECP,
-                    opaque);
+            // Advances of the characters, when the writer gave them.
+            std::vector<double> spacing;
+            const size_t dxAt = o + (size_t(n) + 1) / 2 * 2;
+            if (r.size() >= dxAt + size_t(n) * 2)
+                for (uint16_t i = 0; i < n; ++i)
+                    spacing.push_back(r.i16(dxAt + size_t(i) * 2));
+            dc.text(ref, decodeAnsi(s, n, dc.s.font.charset), dc.s.textAlign & TA_UPDATECP, opaque,
+                    spacing);
             break;
         }
         case wmf::STRETCHDIB: {
@@ -370,8 +376,9 @@ void playWmf(std::span<const uint8_t> bytes, TPlayTarget* target, QRectF* frameO
             }
             const Dib d = fn == wmf::DIBBITBLT ? dib(r, 22) : bitmap16(r, 22);
             const int sy0 = r.i16(10), sx = r.i16(12);
-            dc.blit(d.img, QRectF(sx, d.rowFromTop(sy0, dest.height()), dest.width(), dest.height()),
-                    dest, r.u32(6));
+            dc.blit(d.img,
+                    QRectF(sx, d.rowFromTop(sy0, dest.height()), dest.width(), dest.height()), dest,
+                    r.u32(6));
             break;
         }
         case wmf::PATBLT: {
@@ -384,8 +391,7 @@ void playWmf(std::span<const uint8_t> bytes, TPlayTarget* target, QRectF* frameO
             const Dib d = dib(r, 24);
             const int h = r.i16(16), wd = r.i16(18);
             const QRectF dest(r.i16(22), r.i16(20), wd, h);
-            dc.blit(d.img, QRectF(r.i16(14), d.rowFromTop(r.i16(12), h), wd, h), dest,
-                    0x00CC0020);
+            dc.blit(d.img, QRectF(r.i16(14), d.rowFromTop(r.i16(12), h), wd, h), dest, 0x00CC0020);
             break;
         }
         case wmf::OFFSETWINDOWORG:

@@ -129,6 +129,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
                                         QStringLiteral("*.jpg"), name);
     };
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    WritePicture = [](const TBitmap32& picture, const QString& name, TSaveFormat format) {
+        SavePictureFile(picture, name.toStdString(), format);
+    };
 
     wireControls();
 

@@ -73,8 +73,8 @@ TEST(MetafileCorpus, OtherProgramsFilesLookLikeTheirDrawings) {
         // drawn on: both are compared over what is drawn.
         const QRect gotBox = inkBox(got), refBox = inkBox(ref);
         ASSERT_FALSE(gotBox.isEmpty()) << name.toStdString();
-        const QImage refIn = ref.copy(refBox).scaled(gotBox.size(), Qt::IgnoreAspectRatio,
-                                                     Qt::SmoothTransformation);
+        const QImage refIn =
+            ref.copy(refBox).scaled(gotBox.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const Difference d = compare(got.copy(gotBox), refIn);
         // Edges land a fraction of a pixel apart after the writers' own
         // rounding; a lost picture, hole, gradient or string costs far more.

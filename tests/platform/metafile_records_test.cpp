@@ -296,23 +296,24 @@ TEST(MetafileRecords, WindowsBlitsRegionsAndWindowChangesDraw) {
          {{50, 75, clRed}, {50, 25, clWhite}}},
         {"BITBLT without a bitmap",
          {mrBrush(RED), mrSelect(0),
-          mr(wmf::BITBLT, Buf().u32(0x00F00021).i16(0).i16(0).i16(0).i16(50).i16(100).i16(0).i16(0))},
+          mr(wmf::BITBLT,
+             Buf().u32(0x00F00021).i16(0).i16(0).i16(0).i16(50).i16(100).i16(0).i16(0))},
          {{50, 25, clRed}, {50, 75, clWhite}}},
         {"DIBBITBLT",
-         {mr(wmf::DIBBITBLT, Buf().u32(SRCCOPY).i16(0).i16(0).i16(4).i16(4).i16(10).i16(10)
-                                 .add(blue.info).add(blue.bits))},
+         {mr(wmf::DIBBITBLT,
+             Buf().u32(SRCCOPY).i16(0).i16(0).i16(4).i16(4).i16(10).i16(10).add(blue.info).add(
+                 blue.bits))},
          {{11, 11, clBlue}, {16, 16, clWhite}}},
         {"SETDIBTODEV",
-         {mr(wmf::SETDIBTODEV, Buf().u16(0).u16(4).u16(0).i16(0).i16(0).i16(4).i16(4).i16(20).i16(30)
-                                   .add(dibParams(blue).b))},
+         {mr(wmf::SETDIBTODEV,
+             Buf().u16(0).u16(4).u16(0).i16(0).i16(0).i16(4).i16(4).i16(20).i16(30).add(
+                 dibParams(blue).b))},
          {{31, 21, clBlue}, {36, 21, clWhite}}},
         {"FILLREGION",
-         {mrRegion(10, 10, 50, 50), mrBrush(RED),
-          mr(wmf::FILLREGION, Buf().u16(0).u16(1))},
+         {mrRegion(10, 10, 50, 50), mrBrush(RED), mr(wmf::FILLREGION, Buf().u16(0).u16(1))},
          {{30, 30, clRed}, {60, 60, clWhite}}},
         {"PAINTREGION",
-         {mrRegion(10, 10, 50, 50), mrBrush(RED), mrSelect(1),
-          mr(wmf::PAINTREGION, Buf().u16(0))},
+         {mrRegion(10, 10, 50, 50), mrBrush(RED), mrSelect(1), mr(wmf::PAINTREGION, Buf().u16(0))},
          {{30, 30, clRed}, {60, 60, clWhite}}},
         {"FRAMEREGION",
          {mrRegion(10, 10, 90, 90), mrBrush(RED),
@@ -362,15 +363,17 @@ TEST(MetafileRecords, MaskAndImagePairsLeaveTheBackgroundShowing) {
     };
     expectDrawn(with({stretch(mask, SRCPAINT), stretch(imageW, SRCAND)}), probes, "OR then AND");
     expectDrawn(with({stretch(maskInv, SRCAND), stretch(imageB, SRCPAINT)}), probes, "AND then OR");
-    expectDrawn(with({stretch(imageB, SRCINVERT), stretch(maskInv, SRCAND),
-                      stretch(imageB, SRCINVERT)}),
-                probes, "XOR, AND, XOR");
+    expectDrawn(
+        with({stretch(imageB, SRCINVERT), stretch(maskInv, SRCAND), stretch(imageB, SRCINVERT)}),
+        probes, "XOR, AND, XOR");
     // The same pair in an enhanced metafile.
     const auto dibits = [](const Dib& d, uint32_t rop) {
         Buf p;
         p.rect(0, 0, 99, 99).i32(0).i32(0).i32(0).i32(0).i32(10).i32(10);
         const uint32_t offInfo = 80;
-        p.u32(offInfo).u32(uint32_t(d.info.size())).u32(offInfo + uint32_t(d.info.size()))
+        p.u32(offInfo)
+            .u32(uint32_t(d.info.size()))
+            .u32(offInfo + uint32_t(d.info.size()))
             .u32(uint32_t(d.bits.size()));
         p.u32(0).u32(rop).i32(100).i32(100);
         p.add(d.info).add(d.bits);
@@ -400,11 +403,10 @@ TEST(MetafileRecords, WindowsTextIsReadInTheFontsCodePage) {
         text.u16(uint16_t(c.ansi.size())).add(c.ansi);
         if (text.size() % 2) text.u8(0);
         text.i16(10).i16(5); // y, x
-        const Bytes wmfBytes =
-            wmfWith({mrFont(-30, c.charset, "DejaVu Sans"), mrSelect(0),
-                     mr(wmf::SETBKMODE, Buf().u16(gdi::TRANSPARENT).u16(0)),
-                     mr(wmf::TEXTOUT, text)},
-                    200, 50);
+        const Bytes wmfBytes = wmfWith({mrFont(-30, c.charset, "DejaVu Sans"), mrSelect(0),
+                                        mr(wmf::SETBKMODE, Buf().u16(gdi::TRANSPARENT).u16(0)),
+                                        mr(wmf::TEXTOUT, text)},
+                                       200, 50);
         TLogFont lf;
         lf.Height = -30;
         lf.FaceName = "DejaVu Sans";
@@ -467,7 +469,7 @@ TEST(MetafileRecords, GlyphIndicesDrawTheirCharacters) {
 TEST(MetafileRecords, EnhancedRecordsThatUsedToDrawNothing) {
     const Dib blue = dib32(plain(4, 4, 0x0000FF));
     const Dib redKeyed = dib32(plain(4, 4, 0xFF0000, 0x00FF00, QRect(0, 0, 2, 4))); // left green
-    const Dib maskLeft = dib32(plain(4, 4, 0x000000, 0xFFFFFF, QRect(0, 0, 2, 4)));  // left set
+    const Dib maskLeft = dib32(plain(4, 4, 0x000000, 0xFFFFFF, QRect(0, 0, 2, 4))); // left set
     // A blit record: fixed fields, then info and bits right after them.
     const auto withDib = [](Buf fixed, const Dib& d, size_t infoFieldAt) {
         const uint32_t offInfo = uint32_t(8 + fixed.size());
@@ -507,7 +509,8 @@ TEST(MetafileRecords, EnhancedRecordsThatUsedToDrawNothing) {
     gradT.u32(0).u32(1).u32(2);
     Buf poly;
     poly.rect(0, 0, 100, 100).u32(5);
-    for (auto [x, y] : std::vector<std::pair<int, int>>{{10, 10}, {90, 10}, {90, 90}, {10, 90}, {10, 10}})
+    for (auto [x, y] :
+         std::vector<std::pair<int, int>>{{10, 10}, {90, 10}, {90, 90}, {10, 90}, {10, 10}})
         poly.i32(x).i32(y);
     poly.u8(6).u8(2).u8(2).u8(2).u8(3);
     Buf ansi;
@@ -519,7 +522,12 @@ TEST(MetafileRecords, EnhancedRecordsThatUsedToDrawNothing) {
     polyText.rect(0, 0, 100, 100).u32(1).f32(1).f32(1).u32(1);
     polyText.i32(10).i32(20).u32(2).u32(8 + 32 + 40).u32(0).rect(0, 0, 0, 0).u32(0);
     polyText.u16('M').u16('M');
+    Buf spaced; // "II" with the second one 60 units after the first
+    spaced.rect(0, 0, 100, 100).u32(1).f32(1).f32(1);
+    spaced.i32(10).i32(20).u32(2).u32(8 + 28 + 40).u32(0).rect(0, 0, 0, 0).u32(8 + 28 + 40 + 4);
+    spaced.u16('I').u16('I').i32(60).i32(10);
     const std::vector<Case> cases = {
+        {"EXTTEXTOUTW with advances", {emr(emf::EXTTEXTOUTW, spaced)}, {}, QRect(68, 20, 14, 40)},
         {"GRADIENTFILL rectangle",
          {emr(emf::GRADIENTFILL, gradH)},
          {{2, 50, RGB(255, 0, 0)}, {97, 50, RGB(3, 0, 252)}, {50, 50, RGB(128, 0, 127)}}},
@@ -527,36 +535,73 @@ TEST(MetafileRecords, EnhancedRecordsThatUsedToDrawNothing) {
          {emr(emf::GRADIENTFILL, gradT)},
          {{20, 20, clRed}, {80, 80, clWhite}}},
         {"DIB pattern brush",
-         {emrNoPen(), emr(emf::CREATEDIBPATTERNBRUSHPT, withDib(Buf().u32(1).u32(0).rect(0, 0, 0, 0), blue, 8)),
+         {emrNoPen(),
+          emr(emf::CREATEDIBPATTERNBRUSHPT, withDib(Buf().u32(1).u32(0).rect(0, 0, 0, 0), blue, 8)),
           emrSelect(1), emrRect(0, 0, 100, 100)},
          {{50, 50, clBlue}}},
         {"EXTTEXTOUTA", {emr(emf::EXTTEXTOUTA, ansi)}, {}, QRect(10, 20, 60, 40)},
         {"SMALLTEXTOUT", {emr(emf::SMALLTEXTOUT, small)}, {}, QRect(10, 20, 60, 40)},
         {"POLYTEXTOUTW", {emr(emf::POLYTEXTOUTW, polyText)}, {}, QRect(10, 20, 60, 40)},
         {"SETDIBITSTODEVICE",
-         {emr(emf::SETDIBITSTODEVICE,
-              withDib(Buf().rect(0, 0, 0, 0).i32(20).i32(30).i32(0).i32(0).i32(4).i32(4)
-                          .rect(0, 0, 0, 0).u32(0).u32(0).u32(4),
-                      blue, 40))},
+         {emr(emf::SETDIBITSTODEVICE, withDib(Buf()
+                                                  .rect(0, 0, 0, 0)
+                                                  .i32(20)
+                                                  .i32(30)
+                                                  .i32(0)
+                                                  .i32(0)
+                                                  .i32(4)
+                                                  .i32(4)
+                                                  .rect(0, 0, 0, 0)
+                                                  .u32(0)
+                                                  .u32(0)
+                                                  .u32(4),
+                                              blue, 40))},
          {{21, 31, clBlue}, {26, 31, clWhite}}},
         {"TRANSPARENTBLT",
          {emrNoPen(), emrBrush(1, GREEN), emrSelect(1), emrRect(0, 0, 100, 100),
-          emr(emf::TRANSPARENTBLT,
-              withDib(Buf().rect(0, 0, 0, 0).i32(0).i32(0).i32(100).i32(100).u32(GREEN).i32(0).i32(0)
-                          .add(xform.b).u32(0).u32(0).rect(0, 0, 0, 0).i32(4).i32(4),
-                      redKeyed, 76))},
+          emr(emf::TRANSPARENTBLT, withDib(Buf()
+                                               .rect(0, 0, 0, 0)
+                                               .i32(0)
+                                               .i32(0)
+                                               .i32(100)
+                                               .i32(100)
+                                               .u32(GREEN)
+                                               .i32(0)
+                                               .i32(0)
+                                               .add(xform.b)
+                                               .u32(0)
+                                               .u32(0)
+                                               .rect(0, 0, 0, 0)
+                                               .i32(4)
+                                               .i32(4),
+                                           redKeyed, 76))},
          {{25, 50, clLime}, {75, 50, clRed}}},
         {"MASKBLT",
          {emr(emf::MASKBLT,
               [&] {
-                  Buf f = withDib(Buf().rect(0, 0, 0, 0).i32(0).i32(0).i32(4).i32(4)
-                                      .u32(0xAACC0020).i32(0).i32(0).add(xform.b).u32(0).u32(0)
-                                      .rect(0, 0, 0, 0).i32(0).i32(0).u32(0).rect(0, 0, 0, 0),
+                  Buf f = withDib(Buf()
+                                      .rect(0, 0, 0, 0)
+                                      .i32(0)
+                                      .i32(0)
+                                      .i32(4)
+                                      .i32(4)
+                                      .u32(0xAACC0020)
+                                      .i32(0)
+                                      .i32(0)
+                                      .add(xform.b)
+                                      .u32(0)
+                                      .u32(0)
+                                      .rect(0, 0, 0, 0)
+                                      .i32(0)
+                                      .i32(0)
+                                      .u32(0)
+                                      .rect(0, 0, 0, 0),
                                   blue, 76);
                   // The mask after the source picture.
                   const uint32_t offInfo = uint32_t(8 + f.size());
                   const uint32_t cbInfo = uint32_t(maskLeft.info.size());
-                  const uint32_t offBits = offInfo + cbInfo, cbBits = uint32_t(maskLeft.bits.size());
+                  const uint32_t offBits = offInfo + cbInfo,
+                                 cbBits = uint32_t(maskLeft.bits.size());
                   std::memcpy(&f.b[104], &offInfo, 4);
                   std::memcpy(&f.b[108], &cbInfo, 4);
                   std::memcpy(&f.b[112], &offBits, 4);
@@ -565,25 +610,48 @@ TEST(MetafileRecords, EnhancedRecordsThatUsedToDrawNothing) {
               }())},
          {{1, 1, clBlue}, {3, 1, clWhite}}},
         {"PLGBLT",
-         {emr(emf::PLGBLT,
-              withDib(Buf().rect(0, 0, 0, 0).i32(50).i32(0).i32(100).i32(0).i32(50).i32(100)
-                          .i32(0).i32(0).i32(4).i32(4).add(xform.b).u32(0).u32(0)
-                          .rect(0, 0, 0, 0).i32(0).i32(0).u32(0).rect(0, 0, 0, 0),
-                      blue, 88))},
+         {emr(emf::PLGBLT, withDib(Buf()
+                                       .rect(0, 0, 0, 0)
+                                       .i32(50)
+                                       .i32(0)
+                                       .i32(100)
+                                       .i32(0)
+                                       .i32(50)
+                                       .i32(100)
+                                       .i32(0)
+                                       .i32(0)
+                                       .i32(4)
+                                       .i32(4)
+                                       .add(xform.b)
+                                       .u32(0)
+                                       .u32(0)
+                                       .rect(0, 0, 0, 0)
+                                       .i32(0)
+                                       .i32(0)
+                                       .u32(0)
+                                       .rect(0, 0, 0, 0),
+                                   blue, 88))},
          {{75, 50, clBlue}, {25, 50, clWhite}}},
         {"FILLRGN",
-         {emrBrush(1, RED), emr(emf::FILLRGN, Buf().rect(0, 0, 0, 0).u32(48).u32(1).add(rgnData(10, 10, 50, 50).b))},
+         {emrBrush(1, RED),
+          emr(emf::FILLRGN, Buf().rect(0, 0, 0, 0).u32(48).u32(1).add(rgnData(10, 10, 50, 50).b))},
          {{30, 30, clRed}, {70, 70, clWhite}}},
         {"FILLRGN with a stock brush",
-         {emr(emf::FILLRGN, Buf().rect(0, 0, 0, 0).u32(48).u32(emf::STOCK | emf::BLACK_BRUSH)
-                                .add(rgnData(10, 10, 50, 50).b))},
+         {emr(
+             emf::FILLRGN, Buf()
+                               .rect(0, 0, 0, 0)
+                               .u32(48)
+                               .u32(emf::STOCK | emf::BLACK_BRUSH)
+                               .add(rgnData(10, 10, 50, 50).b))},
          {{30, 30, clBlack}, {70, 70, clWhite}}},
         {"PAINTRGN",
-         {emrBrush(1, RED), emrSelect(1), emr(emf::PAINTRGN, Buf().rect(0, 0, 0, 0).u32(48).add(rgnData(10, 10, 50, 50).b))},
+         {emrBrush(1, RED), emrSelect(1),
+          emr(emf::PAINTRGN, Buf().rect(0, 0, 0, 0).u32(48).add(rgnData(10, 10, 50, 50).b))},
          {{30, 30, clRed}, {70, 70, clWhite}}},
         {"FRAMERGN",
          {emrBrush(1, RED),
-          emr(emf::FRAMERGN, Buf().rect(0, 0, 0, 0).u32(48).u32(1).i32(5).i32(5).add(rgnData(10, 10, 90, 90).b))},
+          emr(emf::FRAMERGN,
+              Buf().rect(0, 0, 0, 0).u32(48).u32(1).i32(5).i32(5).add(rgnData(10, 10, 90, 90).b))},
          {{12, 50, clRed}, {50, 87, clRed}, {50, 50, clWhite}}},
         {"ANGLEARC",
          {emr(emf::CREATEPEN, Buf().u32(2).u32(0).i32(5).i32(0).u32(0)), emrSelect(2),
@@ -591,9 +659,8 @@ TEST(MetafileRecords, EnhancedRecordsThatUsedToDrawNothing) {
           emr(emf::ANGLEARC, Buf().i32(50).i32(50).u32(40).f32(180).f32(180))},
          {{5, 50, clBlack}, {50, 90, clBlack}, {50, 10, clWhite}}},
         {"POLYDRAW",
-         {emrBrush(1, RED), emrSelect(1), emr(emf::BEGINPATH, Buf()),
-          emr(emf::POLYDRAW, poly), emr(emf::ENDPATH, Buf()),
-          emr(emf::FILLPATH, Buf().rect(0, 0, 0, 0))},
+         {emrBrush(1, RED), emrSelect(1), emr(emf::BEGINPATH, Buf()), emr(emf::POLYDRAW, poly),
+          emr(emf::ENDPATH, Buf()), emr(emf::FILLPATH, Buf().rect(0, 0, 0, 0))},
          {{50, 50, clRed}, {5, 5, clWhite}}},
         {"pen and corner of the most negative width",
          {emr(emf::CREATEPEN, Buf().u32(1).u32(0).i32(INT_MIN).i32(0).u32(0)), emrSelect(1),
@@ -607,7 +674,9 @@ TEST(MetafileRecords, EnhancedRecordsThatUsedToDrawNothing) {
     for (const Case& c : cases) {
         const Bytes bytes = emfWith(c.recs, font);
         expectDrawn(bytes, c.probes, c.name);
-        if (!c.ink.isEmpty()) EXPECT_GT(inkIn(rendered(bytes), c.ink), 40) << c.name;
+        if (!c.ink.isEmpty()) {
+            EXPECT_GT(inkIn(rendered(bytes), c.ink), 40) << c.name;
+        }
     }
 }
 
