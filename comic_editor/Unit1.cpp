@@ -141,6 +141,8 @@ void TForm1::wire() {
     wireCanvas();
     wireTemplates();
     wirePanels();
+    wireBubbles();
+    wireFormat();
     bindCanvasActions();
     QObject::connect(btnDelete, &QAbstractButton::clicked, this, [this] { btnDeleteClick(); });
     QObject::connect(AdvGlowButton4, &QAbstractButton::clicked, this,

@@ -13,10 +13,12 @@
 //   Unit1Templates.cpp the template selectors and the template load
 //   Unit1PageEdit.cpp  page-edit mode, adding and deleting panels
 //   Unit1Panels.cpp    the info panel, panning and photographs in panels
+//   Unit1Bubbles.cpp   the bubble galleries, their drag and the drop
 // Templates and panels, bubbles and the galleries, page styling and files
 // add their own Unit1*.cpp beside these and bind their handlers in wire().
 #pragma once
 
+#include "comic_editor/Bubbles.h"
 #include "comic_editor/EditorSession.h"
 #include "comic_editor/PanelEditing.h"
 #include "platform/Controls.h"
@@ -27,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QSlider;
@@ -43,11 +46,14 @@ class TAdvOfficeComboBox;
 class TAdvOfficeCheckBox;
 class TOwnerDrawComboBox;
 class TDiagram;
+class TMyDragImageObject;
+class QDropEvent;
 class TDiagramControl;
 class TCustomDiagramBlock;
 class TCanvas;
 class QPainter;
 class QRect;
+class QDrag;
 enum TBlockShape : uint8_t;
 
 // The program's title, its window caption and its message boxes' title.
@@ -145,6 +151,26 @@ public:
     void selectFontByName(const QString& name);
     void FontComboDrawItem(QPainter& p, int index, const QRect& rect, bool selected);
 
+    void updateText();
+    void FontComboChange();
+
+    // --- bubbles
+    // The 36 gallery buttons, in the order of kGalleryButtons.
+    std::vector<TAdvGlowButton*> galleryButtons;
+    // Created by the first gallery drag; lives as long as the window.
+    std::unique_ptr<TMyDragImageObject> dragImageObject;
+    void AdvGlowButton9StartDrag(TAdvGlowButton* sender);
+    // Whether a drag may drop on the page: only a gallery button's.
+    bool Diagram1DragOver(const QDropEvent& event) const;
+    void Diagram1DragDrop(const QDropEvent& event);
+    // Puts the bubble of clip art name at page point (x, y); a clip art that
+    // cannot be read raises and adds nothing.
+    TDiagramBlock* bulleInserer(const std::string& name, int x, int y, int32_t tag);
+    void Diagram1InsertDControl(TDiagramControl* control);
+    // Runs the drag a gallery button starts; tests replace it to inspect the
+    // drag without entering the platform's modal drag loop.
+    std::function<void(QDrag& drag)> ExecDrag;
+
     // --- page templates
     // A tool of the selector of that many panels was chosen.
     void AdvOfficeToolSelectorSelect(int panels, int toolIndex);
@@ -202,6 +228,8 @@ private:
     void switchToPage(TAdvPage* page);
     void wireTemplates();
     void wirePanels();
+    void wireBubbles();
+    void wireFormat();
     void enterPageEditMode();
     void restorePageFromEditMode();
     void panelBlockLeaving(TDiagramControl* control);

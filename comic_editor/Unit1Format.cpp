@@ -1,6 +1,8 @@
 // The text-format controls of the "Polices" page: the font list, drawn in
 // its own fonts, and the current text font it holds.
 #include "comic_editor/Unit1.h"
+#include "diagram/Diagram.h"
+#include "platform/widgets/AdvGlowButton.h"
 #include "platform/widgets/OfficeSelectors.h"
 
 #include <QFontMetrics>
@@ -47,4 +49,48 @@ void TForm1::FontComboDrawItem(QPainter& p, int index, const QRect& rect, bool) 
     }
     p.setFont(f);
     p.drawText(QPoint(rect.left() + 2, rect.center().y() - ink.center().y()), name);
+}
+
+void TForm1::wireFormat() {
+    // Every format control rewrites all the text settings of the selected
+    // bubble at once, from the present state of all the controls.
+    for (TAdvGlowButton* b : {boldButton, italicButton, underlineButton, alignTop, alignMiddle,
+                              alignDown, txtAlignLeftBtn, txtAlignMiddleBtn, txtAlignRightBtn})
+        QObject::connect(b, &QAbstractButton::clicked, this, [this] { updateText(); });
+    fontsizeCombo->OnChange = [this] { updateText(); };
+    fontColorSelector->OnSelectColor = [this](TColor) { updateText(); };
+    FontCombo->OnChange = [this] { FontComboChange(); };
+}
+
+void TForm1::FontComboChange() {
+    setCurrentTextFont(FontCombo->currentText());
+    updateText();
+}
+
+void TForm1::updateText() {
+    if (Diagram1->SelectedCount() == 0) return;
+    TDiagramControl* s = Diagram1->GetSelected(0);
+    TFont& font = *s->Font();
+    font.SetSize(fontsizeCombo->SelectedFontSize());
+    font.SetColor(fontColorSelector->SelectedColor());
+    font.SetName(currentTextFont().toStdString());
+    TFontStyles style;
+    if (auto* block = dynamic_cast<TDiagramBlock*>(s)) {
+        if (alignMiddle->isChecked())
+            block->SetVertAlign(vaCenter);
+        else if (alignTop->isChecked())
+            block->SetVertAlign(vaTop);
+        else if (alignDown->isChecked())
+            block->SetVertAlign(vaBottom);
+        if (txtAlignLeftBtn->isChecked())
+            block->SetAlignment(taLeftJustify);
+        else if (txtAlignMiddleBtn->isChecked())
+            block->SetAlignment(taCenter);
+        else if (txtAlignRightBtn->isChecked())
+            block->SetAlignment(taRightJustify);
+    }
+    if (boldButton->isChecked()) style.Include(fsBold);
+    if (italicButton->isChecked()) style.Include(fsItalic);
+    if (underlineButton->isChecked()) style.Include(fsUnderline);
+    font.SetStyle(style);
 }

@@ -1,0 +1,346 @@
+// The bubble galleries and the format tool bar, driven with real events:
+// a drag started by the mouse on a gallery button, dropped on the page by
+// Qt's drag events, lettered in the in-place editor.
+#include "EditorFixture.h"
+#include "PageFixture.h"
+#include "comic_editor/Bubbles.h"
+#include "platform/Metafile.h"
+#include "platform/widgets/AdvGlowButton.h"
+#include "platform/widgets/OfficeSelectors.h"
+#include "platform/widgets/RibbonPager.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace {
+
+std::string resourcesFolder() {
+    return std::string(GRIMASKA_SOURCE_DIR) + "/resources/";
+}
+
+class BubblesTest : public EditorTest {
+protected:
+    void open(const std::string& installFolder) {
+        form = std::make_unique<TForm1>(installFolder);
+        form->ShowInformation = [this](const QString& text) { told << text; };
+        form->resize(1200, 900);
+        form->show();
+        form->enablePages();
+    }
+    void useResources() { open(resourcesFolder()); }
+    QWidget* canvas() { return form->Diagram1Window; }
+    TAdvGlowButton* button(const char* name) {
+        return form->findChild<TAdvGlowButton*>(QString::fromLatin1(name));
+    }
+
+    // Offers mime to the page at client point at as Qt does during a drag:
+    // enter, move, then the drop. True when the page accepted the drop.
+    bool offer(const QMimeData& mime, QPoint at) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &move);
+        if (!move.isAccepted()) return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &drop);
+        return drop.isAccepted();
+    }
+
+    // Presses on the gallery button, moves past the drag distance and lets
+    // the drag it starts fall on the page at client point at.
+    void dragToPage(const char* buttonName, QPoint at) {
+        TAdvGlowButton* b = button(buttonName);
+        ASSERT_NE(b, nullptr) << buttonName;
+        form->ExecDrag = [this, at](QDrag& drag) {
+            lastPixmap = drag.pixmap();
+            lastHotSpot = drag.hotSpot();
+            offer(*drag.mimeData(), at);
+        };
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(40, 40), b->mapToGlobal(QPointF(40, 40)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &move);
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    }
+    QPoint clientOf(TPoint pagePoint) {
+        TPoint p = page().CanvasToClient(pagePoint);
+        return {p.X, p.Y};
+    }
+    TDiagramBlock* lastBlock() {
+        if (page().DControlCount() == 0) return nullptr;
+        return dynamic_cast<TDiagramBlock*>(page().GetDControl(page().DControlCount() - 1));
+    }
+    QPlainTextEdit* editor() { return canvas()->findChild<QPlainTextEdit*>(); }
+
+    QPixmap lastPixmap;
+    QPoint lastHotSpot{-1, -1};
+};
+
+} // namespace
+
+TEST_F(BubblesTest, EveryGalleryButtonShowsItsClipArtAtItsSize) {
+    useResources();
+    ASSERT_EQ(form->galleryButtons.size(), 36u);
+    for (size_t i = 0; i < kGalleryButtons.size(); ++i) {
+        const TGalleryButton& g = kGalleryButtons[i];
+        TAdvGlowButton* b = form->galleryButtons[i];
+        SCOPED_TRACE(g.name);
+        EXPECT_EQ(b->objectName().toStdString(), g.name);
+        const int side = g.page == 4 ? 63 : 64;
+        EXPECT_EQ(b->size(), QSize(side, side));
+        EXPECT_EQ(b->property("HelpKeyword").toString().toStdString(), g.helpKeyword);
+        EXPECT_EQ(b->property("Tag").toInt(), g.page == 4 ? -1 : 0);
+        TMetafile art;
+        art.LoadFromFile(ClipArtFileName(resourcesFolder(), g.helpKeyword));
+        ASSERT_FALSE(b->picture().isNull());
+        // The clip art left ink on the white ground.
+        const QImage pic = b->picture();
+        bool ink = false;
+        for (int y = 0; y < pic.height() && !ink; ++y)
+            for (int x = 0; x < pic.width() && !ink; ++x)
+                ink = pic.pixelColor(x, y) != QColor(Qt::white);
+        EXPECT_TRUE(ink);
+    }
+}
+
+TEST_F(BubblesTest, DraggingASpeechBubbleLettersItWithTheFormatControls) {
+    useResources();
+    form->fontsizeCombo->SelectFontSize(14);
+    QTest::mouseClick(form->boldButton, Qt::LeftButton);
+    form->fontColorSelector->SetSelectedColor(clRed);
+    form->AdvToolBarPager1->setActivePage(form->pageParlees);
+    const QPoint at = clientOf(TPoint{300, 200});
+    dragToPage("AdvGlowButton9", at);
+
+    // The drag showed the 55 x 55 picture, its mask colour transparent,
+    // hanging by its top-left corner.
+    EXPECT_EQ(lastPixmap.size(), QSize(55, 55));
+    EXPECT_EQ(lastHotSpot, QPoint(0, 0));
+    const QImage drag = lastPixmap.toImage();
+    EXPECT_EQ(qAlpha(drag.pixel(0, 0)), 0);
+    EXPECT_EQ(drag.pixelColor(27, 20), QColor(Qt::white));
+
+    ASSERT_EQ(page().DControlCount(), 1);
+    TDiagramBlock* b = lastBlock();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ((TRect{b->Left(), b->Top(), b->Left() + b->Width(), b->Top() + b->Height()}),
+              (TRect{300, 200, 540, 360}));
+    EXPECT_EQ(b->Tag(), 0);
+    EXPECT_EQ(b->Shape(), bsNoShape);
+    EXPECT_FALSE(b->Metafile()->Bytes().empty());
+    EXPECT_FALSE(b->Name().empty());
+    EXPECT_EQ(b->Font()->Size(), 14);
+    EXPECT_EQ(b->Font()->Color(), clRed);
+    EXPECT_EQ(QString::fromStdString(b->Font()->Name()), form->currentTextFont());
+    EXPECT_TRUE(b->Font()->Style().Contains(fsBold));
+    EXPECT_FALSE(b->Font()->Style().Contains(fsItalic));
+    EXPECT_EQ(b->VertAlign(), vaCenter);
+    EXPECT_EQ(b->Color(), TColor(0xFFFF));
+    EXPECT_TRUE(page().IsEditing());
+    EXPECT_EQ(form->AdvToolBarPager1->activePage(), form->pageFonts);
+
+    // What the user types is the bubble's text once Ctrl+Enter closes the
+    // editor.
+    ASSERT_NE(editor(), nullptr);
+    QTest::keyClicks(editor(), "Bonjour");
+    QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(page().IsEditing());
+    EXPECT_EQ(b->FirstTextCell()->Text(), "Bonjour");
+}
+
+TEST_F(BubblesTest, ASoundEffectGetsNoTextNorEditorNorPageSwitch) {
+    useResources();
+    form->AdvToolBarPager1->setActivePage(form->pageSOns);
+    dragToPage("AdvGlowButton19", clientOf(TPoint{120, 80}));
+    ASSERT_EQ(page().DControlCount(), 1);
+    TDiagramBlock* b = lastBlock();
+    EXPECT_EQ((TRect{b->Left(), b->Top(), b->Left() + b->Width(), b->Top() + b->Height()}),
+              (TRect{120, 80, 360, 240}));
+    EXPECT_EQ(b->Tag(), -1);
+    EXPECT_EQ(b->Shape(), bsNoShape);
+    EXPECT_FALSE(b->Metafile()->Bytes().empty());
+    EXPECT_FALSE(page().IsEditing());
+    EXPECT_EQ(form->AdvToolBarPager1->activePage(), form->pageSOns);
+}
+
+TEST_F(BubblesTest, TheDropLandsUnderTheMouseWhenScrolledOrZoomed) {
+    useResources();
+    page().SetZoom(200);
+    page().HorzScrollBar()->SetPosition(100);
+    const QPoint at = clientOf(TPoint{300, 200});
+    dragToPage("AdvGlowButton35", at);
+    ASSERT_EQ(page().DControlCount(), 1);
+    EXPECT_EQ(lastBlock()->Left(), 300);
+    EXPECT_EQ(lastBlock()->Top(), 200);
+}
+
+TEST_F(BubblesTest, EachBubbleHasANameOfItsOwn) {
+    useResources();
+    dragToPage("AdvGlowButton28", clientOf(TPoint{10, 10}));
+    page().CloseEditor(true);
+    dragToPage("AdvGlowButton28", clientOf(TPoint{300, 10}));
+    page().CloseEditor(true);
+    dragToPage("AdvGlowButton10", clientOf(TPoint{10, 300}));
+    ASSERT_EQ(page().DControlCount(), 3);
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i)
+        names.insert(UpperCase(page().GetDControl(i)->Name()));
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.count(""), 0u);
+}
+
+TEST_F(BubblesTest, DropsThatNameNoGalleryButtonAreRefused) {
+    useResources();
+    const QPoint at = clientOf(TPoint{50, 50});
+    struct Case {
+        const char* format;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"text/plain", "bparlees/bulle1"},
+        {"text/uri-list", "file:///etc/passwd\r\n"},
+        {kBubbleMimeType, "../../etc/passwd"},
+        {kBubbleMimeType, "bparlees/bulle1"},
+        {kBubbleMimeType, "AdvGlowButton99"},
+        {kBubbleMimeType, "btnDelete"},
+        {kBubbleMimeType, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.toStdString());
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(c.format), c.data);
+        EXPECT_FALSE(offer(mime, at));
+    }
+    EXPECT_EQ(page().DControlCount(), 0);
+    EXPECT_TRUE(told.isEmpty());
+}
+
+TEST_F(BubblesTest, AMissingOrBrokenClipArtSaysSoAndAddsNothing) {
+    QTemporaryDir install;
+    ASSERT_TRUE(install.isValid());
+    std::filesystem::create_directories(install.filePath("bparlees").toStdString());
+    std::ofstream(install.filePath("bparlees/bulle1.emf").toStdString()) << "not a metafile";
+    open(install.path().toStdString() + "/");
+    // bparlees/bulle1 is broken, blegendes/bulle1 missing.
+    dragToPage("AdvGlowButton9", QPoint(200, 200));
+    dragToPage("AdvGlowButton35", QPoint(200, 200));
+    EXPECT_EQ(page().DControlCount(), 0);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("bparlees/bulle1"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Impossible de charger")));
+    EXPECT_TRUE(told[1].contains(QStringLiteral("blegendes/bulle1")));
+}
+
+TEST_F(BubblesTest, FormatControlsRewriteTheSelectedBubbleWhole) {
+    useResources();
+    TDiagramBlock* b = form->bulleInserer("bparlees/bulle2", 20, 20, 0);
+    page().CloseEditor(true);
+    b->Font()->SetName("Arial");
+    b->Font()->SetStyle(TFontStyles{fsBold, fsItalic});
+    b->SetSelected(true);
+
+    // A style button rewrites the whole style and the font name from the
+    // current text font, not from what the bubble had.
+    QTest::mouseClick(form->underlineButton, Qt::LeftButton);
+    EXPECT_EQ(b->Font()->Style(), TFontStyles{fsUnderline});
+    EXPECT_EQ(QString::fromStdString(b->Font()->Name()), form->currentTextFont());
+
+    QTest::mouseClick(form->alignTop, Qt::LeftButton);
+    EXPECT_EQ(b->VertAlign(), vaTop);
+    QTest::mouseClick(form->alignDown, Qt::LeftButton);
+    EXPECT_EQ(b->VertAlign(), vaBottom);
+    QTest::mouseClick(form->txtAlignRightBtn, Qt::LeftButton);
+    EXPECT_EQ(b->Alignment(), taRightJustify);
+    QTest::mouseClick(form->txtAlignLeftBtn, Qt::LeftButton);
+    EXPECT_EQ(b->Alignment(), taLeftJustify);
+
+    form->fontsizeCombo->SelectFontSize(20);
+    form->fontsizeCombo->OnChange();
+    EXPECT_EQ(b->Font()->Size(), 20);
+
+    // Picking a font from the list, as the keyboard does.
+    QTest::keyClick(form->FontCombo, Qt::Key_Down);
+    QTest::keyClick(form->FontCombo, Qt::Key_Down);
+    EXPECT_EQ(form->currentTextFont(), form->FontCombo->itemText(2));
+    EXPECT_EQ(QString::fromStdString(b->Font()->Name()), form->FontCombo->itemText(2));
+
+    // With nothing selected the controls keep their state for the next drop.
+    page().UnselectAll();
+    QTest::mouseClick(form->italicButton, Qt::LeftButton);
+    EXPECT_EQ(b->Font()->Style(), TFontStyles{fsUnderline});
+    TDiagramBlock* next = form->bulleInserer("bpensees/bulle1", 300, 20, 0);
+    EXPECT_EQ(next->Font()->Style(), (TFontStyles{fsItalic, fsUnderline}));
+    EXPECT_EQ(next->Font()->Size(), 20);
+    EXPECT_EQ(next->Font()->Name(), b->Font()->Name());
+    EXPECT_EQ(next->VertAlign(), vaCenter) << "a new bubble is always centred vertically";
+}
+
+TEST_F(BubblesTest, APageOfBubblesSavesAndReloadsWhole) {
+    RegisterPanelClass();
+    useResources();
+    dragToPage("AdvGlowButton8", clientOf(TPoint{40, 40}));
+    QTest::keyClicks(editor(), "Salut");
+    QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+    form->bulleInserer("bsons/bulle5", 300, 300, -1);
+    page().CloseEditor(true);
+    const TDiagramBlock* first = dynamic_cast<TDiagramBlock*>(page().GetDControl(0));
+    const std::string font = first->Font()->Name();
+    const std::vector<uint8_t> art = first->Metafile()->Bytes();
+
+    const std::string file = folder.filePath("page.dgr").toStdString();
+    page().SaveToFile(file);
+    page().Clear();
+    page().LoadFromFile(file);
+    ASSERT_EQ(page().DControlCount(), 2);
+    auto* a = dynamic_cast<TDiagramBlock*>(page().GetDControl(0));
+    auto* s = dynamic_cast<TDiagramBlock*>(page().GetDControl(1));
+    ASSERT_TRUE(a && s);
+    EXPECT_EQ(a->FirstTextCell()->Text(), "Salut");
+    EXPECT_EQ(a->Font()->Name(), font);
+    EXPECT_EQ(a->Metafile()->Bytes(), art);
+    EXPECT_EQ(s->Tag(), -1);
+    EXPECT_FALSE(s->Metafile()->Bytes().empty());
+}
+
+// A bubble of each gallery dropped on a page of panels and lettered: every
+// bubble shows ink over the page. BUBBLES_SHOT_DIR keeps the picture of the
+// window for a person to look at.
+TEST_F(BubblesTest, ABubbleOfEachGalleryDroppedAndLetteredShowsOnThePage) {
+    useResources();
+    form->loadPageTemplate("3/1");
+    form->enablePages();
+    const char* buttons[] = {"AdvGlowButton9", "AdvGlowButton35", "AdvGlowButton28",
+                             "AdvGlowButton10", "AdvGlowButton19"};
+    const char* words[] = {"Bonjour !", "Plus tard...", "Hmm ?", "Vite !", nullptr};
+    const TPoint places[] = {{40, 40}, {420, 40}, {40, 420}, {420, 420}, {240, 240}};
+    for (int i = 0; i < 5; ++i) {
+        dragToPage(buttons[i], clientOf(places[i]));
+        if (words[i]) {
+            ASSERT_NE(editor(), nullptr);
+            QTest::keyClicks(editor(), words[i]);
+            QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+        }
+    }
+    form->Diagram1->Invalidate();
+    QApplication::processEvents();
+    const QImage shot = form->grab().toImage();
+    if (const char* dir = std::getenv("BUBBLES_SHOT_DIR"))
+        shot.save(QString::fromLocal8Bit(dir) + "/bubbles.png");
+    const QImage page = canvas()->grab().toImage();
+    for (const TPoint& p : places) {
+        const QPoint c = clientOf(TPoint{p.X + 120, p.Y + 80});
+        int dark = 0;
+        for (int y = c.y() - 60; y < c.y() + 60; ++y)
+            for (int x = c.x() - 100; x < c.x() + 100; ++x)
+                dark += qGray(page.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 50) << p.X << "," << p.Y;
+    }
+}
