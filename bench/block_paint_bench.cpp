@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ComicPage.h"
 #include "diagram/Diagram.h"
 #include "diagram/GdipClasses.h"
 #include "platform/Bitmap.h"
@@ -23,53 +24,19 @@
 
 namespace {
 
-std::unique_ptr<TJPEGImage> photograph() {
-    TBitmap pixels(1600, 1200);
-    TCanvas& c = *pixels.Canvas();
-    for (int i = 0; i < 40; ++i) {
-        c.Brush()->SetColor(
-            TColor((i * 37 % 256) | ((i * 91 % 256) << 8) | ((i * 53 % 256) << 16)));
-        c.FillRect(Rect(i * 40, (i % 7) * 150, i * 40 + 300, (i % 7) * 150 + 400));
-    }
-    auto jpeg = std::make_unique<TJPEGImage>();
-    jpeg->Assign(&pixels);
-    return jpeg;
-}
-
 struct PageFixture {
     TDiagram diagram;
     std::vector<std::unique_ptr<TDiagramBlock>> blocks;
     TBitmap target{1200, 900};
 
     explicit PageFixture(bool panels = true, bool bubbles = true) {
-        const auto jpeg = photograph();
-        // Two rows of panels: 4 above, 3 below.
-        for (int i = 0; i < (panels ? 7 : 0); ++i) {
-            auto b = std::make_unique<TDiagramBlock>();
-            const int row = i < 4 ? 0 : 1, col = i < 4 ? i : i - 4, cols = i < 4 ? 4 : 3;
-            const int w = 1160 / cols;
-            b->SetBounds(20 + col * w, 20 + row * 440, w - 20, 420);
-            b->Pen()->SetWidth(3);
-            b->Shadow()->SetVisible(true);
-            b->Picture()->SetGraphic(jpeg.get());
-            b->SetPictureMode(pmScaled);
-            b->SetScale(30 + 5 * i);
-            b->SetOffsetX(10 * i);
-            b->SetOffsetY(5 * i);
-            b->SetDiagram(&diagram);
-            blocks.push_back(std::move(b));
-        }
-        const std::string art = std::string(GRIMASKA_RESOURCES) + "/bactions/bulle1.emf";
-        for (int i = 0; i < (bubbles ? 30 : 0); ++i) {
-            auto b = std::make_unique<TDiagramBlock>();
-            b->SetShape(bsNoShape);
-            b->SetTransparent(true);
-            b->SetBounds(40 + (i % 6) * 190, 40 + (i / 6) * 170, 150, 90);
-            b->Metafile()->LoadFromFile(art);
-            b->Strings()->SetText("Bonjour, voici\r\nla planche " + std::to_string(i));
-            b->SetDiagram(&diagram);
-            blocks.push_back(std::move(b));
-        }
+        BuildComicPage(
+            diagram,
+            [this] {
+                blocks.push_back(std::make_unique<TDiagramBlock>());
+                return blocks.back().get();
+            },
+            panels, bubbles);
     }
     ~PageFixture() {
         for (auto& b : blocks)

@@ -2,6 +2,12 @@
 // (quality 90) and PNG, through our codec layer and, in the same run, through
 // Qt's image reader and writer. Buffers are reused across iterations on both
 // sides. Our JPEG path is expected to be no slower than Qt's.
+//
+// PNG encoding is also measured on a 12 MP photograph as GrimaskaPhoto saves
+// one: the sample portrait enlarged to 4000 x 3000, with a little noise of
+// its own in each channel, through a quality-90 JPEG as from a camera. There
+// our writer should take at most 0.4 times Qt's time for a file at most 10 %
+// larger (the file_KiB counters side by side).
 #include "platform/Codecs.h"
 
 #include <QBuffer>
@@ -14,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -44,15 +51,51 @@ const QImage& sourceImage() {
     return image;
 }
 
+TRasterImage toRaster(const QImage& q) {
+    TRasterImage r(q.width(), q.height());
+    for (int y = 0; y < q.height(); ++y)
+        std::memcpy(r.Scanline(y), q.constScanLine(y), size_t(q.width()) * 4);
+    return r;
+}
+
 const TRasterImage& sourceRaster() {
-    static const TRasterImage raster = [] {
-        const QImage& q = sourceImage();
-        TRasterImage r(q.width(), q.height());
-        for (int y = 0; y < q.height(); ++y)
-            std::memcpy(r.Scanline(y), q.constScanLine(y), size_t(q.width()) * 4);
-        return r;
-    }();
+    static const TRasterImage raster = toRaster(sourceImage());
     return raster;
+}
+
+const QImage& photograph() {
+    static const QImage image = [] {
+        QImage portrait(QStringLiteral(GRIMASKA_RESOURCES "/tolmek.jpg"));
+        if (portrait.isNull()) return QImage();
+        QImage big = portrait.convertToFormat(QImage::Format_RGB32)
+                         .scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        uint32_t seed = 777;
+        auto noise = [&seed] {
+            // Roughly normal, spread about 2 levels, as a sensor's.
+            int sum = 0;
+            for (int k = 0; k < 4; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                sum += int(seed >> 29);
+            }
+            return sum - 14;
+        };
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(big.scanLine(y));
+            for (int x = 0; x < kWidth; ++x)
+                row[x] = qRgb(std::clamp(qRed(row[x]) + noise(), 0, 255),
+                              std::clamp(qGreen(row[x]) + noise(), 0, 255),
+                              std::clamp(qBlue(row[x]) + noise(), 0, 255));
+        }
+        std::vector<uint8_t> jpeg;
+        EncodeJpeg(toRaster(big), 90, jpeg);
+        TRasterImage decoded;
+        DecodeJpeg(jpeg.data(), jpeg.size(), decoded);
+        QImage out(kWidth, kHeight, QImage::Format_RGB32);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(out.scanLine(y), decoded.Scanline(y), size_t(kWidth) * 4);
+        return out;
+    }();
+    return image;
 }
 
 const std::vector<uint8_t>& jpegFile() {
@@ -169,17 +212,43 @@ void OurPngEncode(benchmark::State& state) {
     setCounters(state, out.size());
 }
 
-void QtPngEncode(benchmark::State& state) {
+void qtPngEncode(benchmark::State& state, const QImage& image) {
+    if (image.isNull()) {
+        state.SkipWithError("no picture");
+        return;
+    }
     QByteArray bytes;
     for (auto _ : state) {
         bytes.resize(0);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
-        if (!writer.write(sourceImage())) state.SkipWithError("Qt could not write the PNG");
+        if (!writer.write(image)) state.SkipWithError("Qt could not write the PNG");
         benchmark::DoNotOptimize(bytes.data());
     }
     setCounters(state, size_t(bytes.size()));
+}
+
+void QtPngEncode(benchmark::State& state) {
+    qtPngEncode(state, sourceImage());
+}
+
+void OurPngEncodePhoto(benchmark::State& state) {
+    if (photograph().isNull()) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    const TRasterImage raster = toRaster(photograph());
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        EncodePng(raster, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setCounters(state, out.size());
+}
+
+void QtPngEncodePhoto(benchmark::State& state) {
+    qtPngEncode(state, photograph());
 }
 
 } // namespace
@@ -192,6 +261,8 @@ BENCHMARK(OurPngDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QtPngDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OurPngEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QtPngEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OurPngEncodePhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QtPngEncodePhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

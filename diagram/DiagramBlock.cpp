@@ -1,4 +1,5 @@
 #include "diagram/DiagramBlock.h"
+#include "diagram/BlockPropertyLists.h"
 
 #include <algorithm>
 #include <climits>
@@ -38,42 +39,7 @@ template <class T> void describePlainBlock(TPropertyBuilder<T>& p, bool capitalO
         p.Integer("OffsetY", &T::offsetY, &T::SetOffsetY);
         p.Integer("scale", &T::scale, &T::SetScale);
     }
-    p.Float("Angle", &T::Angle, &T::SetAngle).Stored(&T::AngleStored);
-    p.Object("Brush", &T::Brush);
-    p.Object("SelBrush", &T::SelBrush);
-    p.Mapped("Color", ColorIdents, &T::Color, &T::SetColor);
-    p.Mapped("SelColor", ColorIdents, &T::SelColor, &T::SetSelColor);
-    p.Object("Pen", &T::Pen);
-    p.Enum("Shape", BlockShapeInfo, &T::Shape, &T::SetShape);
-    p.Collection("LinkPoints", &T::LinkPoints);
-    p.Object("Strings", &T::Strings).Stored(&T::NeverStored);
-    p.Enum("Alignment", AlignmentInfo, &T::Alignment, &T::SetAlignment).Stored(&T::NeverStored);
-    p.Enum("VertAlign", VertAlignInfo, &T::VertAlign, &T::SetVertAlign).Stored(&T::NeverStored);
-    p.Boolean("ClipText", &T::ClipText, &T::SetClipText);
-    p.Boolean("WordWrap", &T::WordWrap, &T::SetWordWrap).Stored(&T::NeverStored);
-    p.Collection("TextCells", &T::TextCells);
-    p.Set("Restrictions", ControlRestrictionInfo, &T::Restrictions, &T::SetRestrictions);
-    p.Object("Font", &T::Font).Stored(&T::FontStored);
-    p.Boolean("DiagramFont", &T::DiagramFont, &T::SetDiagramFont);
-    p.Integer("MinWidth", &T::MinWidth, &T::SetMinWidth);
-    p.Integer("MinHeight", &T::MinHeight, &T::SetMinHeight);
-    p.Object("Shadow", &T::Shadow);
-    p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Stored(&T::ShowHintStored);
-    p.Boolean("ParentShowHint", &T::ParentShowHint, &T::SetParentShowHint);
-    p.String("Hint", &T::Hint, &T::SetHint);
-    p.Object("Gradient", &T::Gradient);
-    p.Object("Bitmap", &T::Bitmap);
-    p.Enum("BitmapMode", BitmapModeInfo, &T::BitmapMode, &T::SetBitmapMode);
-    p.Boolean("BitmapTransparent", &T::BitmapTransparent, &T::SetBitmapTransparent);
-    p.Object("Metafile", &T::Metafile);
-    p.Object("Picture", &T::Picture);
-    p.Enum("PictureMode", PictureModeInfo, &T::PictureMode, &T::SetPictureMode);
-    p.Boolean("Transparent", &T::Transparent, &T::SetTransparent);
-    p.Mapped("Cursor", CursorIdents, &T::Cursor, &T::SetCursor);
-    p.String("StringData", &T::StringData, &T::SetStringData);
-    p.Boolean("Visible", &T::Visible, &T::SetVisible);
-    p.Integer("Layer", &T::Layer, &T::SetLayer);
-    p.Integer("Transparency", &T::Transparency, &T::SetTransparency);
+    DescribeBlockProperties(p, {});
 }
 } // namespace
 
@@ -561,23 +527,4 @@ void TCustomDiagramBlock::ClipToShape(TCanvas& canvas) {
 void TCustomDiagramBlock::UnclipShape(TCanvas& canvas) {
     if (Diagram()) Diagram()->ResetClipRegion(canvas);
     if (Graphics* g = GPDrawer().Canvas()->GetGraphics()) g->ResetClip();
-}
-
-const TClass& TCustomDiagramLine::StaticClass() {
-    static const TClass c = DescribeClass<TCustomDiagramLine>(
-        "TCustomDiagramLine", &TDiagramControl::StaticClass(), [](auto&) {});
-    return c;
-}
-
-TCustomDiagramLine::~TCustomDiagramLine() {
-    try {
-        SetDiagram(nullptr);
-    } catch (...) {
-    }
-}
-
-void TCustomDiagramLine::DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) {
-    if (oldDiagram) oldDiagram->RemoveLink(this);
-    if (newDiagram) newDiagram->AddLink(this);
-    TDiagramControl::DiagramChanged(oldDiagram, newDiagram);
 }

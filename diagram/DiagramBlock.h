@@ -283,15 +283,6 @@ class TTextBlock : public TCustomDiagramBlock {
     TTextBlock();
 };
 
-class TCustomDiagramLine : public TDiagramControl {
-    PLATFORM_CLASS(TCustomDiagramLine)
-    TCustomDiagramLine() = default;
-    ~TCustomDiagramLine() override;
-
-    // The computed path in diagram units.
-    const TPointXArray& PathPoints() const { return pathPoints_; }
-    void DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) override;
-
-protected:
-    TPointXArray pathPoints_;
-};
+// Lines lived in this header before they had files of their own; code that
+// reaches them through it keeps doing so.
+#include "diagram/DiagramLine.h"

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "diagram/DiagramBlock.h"
+#include "diagram/DiagramGestures.h"
 #include "diagram/DiagramUndo.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramGradient.h"
@@ -15,6 +16,7 @@
 #include "platform/Picture.h"
 #include "diagram/DiagramMemo.h"
 #include "platform/Canvas.h"
+#include "platform/GdiPlus.h"
 #include "platform/Region.h"
 
 const TEnumInfo MouseWheelModeInfo("TMouseWheelMode", {"mwOff", "mwHorizontal", "mwVertical"});
@@ -77,6 +79,7 @@ TRect calcControlListRect(const std::vector<TDiagramControl*>& list, bool blocks
                 pts.emplace_back(x, y);
             }
         } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(c); l && !blocksOnly) {
+            l->UpdatePoints(l->Handles());
             for (TPointX p : l->PathPoints())
                 pts.emplace_back(p.X, p.Y);
         }
@@ -199,7 +202,8 @@ TDiagram::~TDiagram() {
     // destroying state keeps their removal silent.
     destroying_ = true;
     if (editor_) editor_->Detach();
-    insertControl_.reset();
+    gesture_.reset();
+    retiredGestures_.clear();
     while (controls_.Count() > 0)
         FreeDControl(controls_[0]);
     DestroyComponents();
@@ -332,7 +336,14 @@ void TDiagram::AddDControl(TDiagramControl* control) {
     controls_.Add(control);
     if (control->IsSelected() && !selection_.Contains(control)) selection_.Add(control);
     if (!Loading() && OnInsertDControl) OnInsertDControl(this, control);
-    // FIXME: a block is put on the snap grid here when the grid forces it.
+    if (auto* b = dynamic_cast<TCustomDiagramBlock*>(control);
+        b && !Loading() && snapGrid_->Active() && snapGrid_->Force()) {
+        // The corner goes to the grid in diagram units: the grid lies on the
+        // page, wherever the window is scrolled.
+        const TPoint p = SnapToGrid(Point(b->Left(), b->Top()));
+        b->SetTop(p.Y);
+        b->SetLeft(p.X);
+    }
     UpdateScrollRange();
     Redraw();
     Modified();
@@ -341,23 +352,7 @@ void TDiagram::AddDControl(TDiagramControl* control) {
 void TDiagram::forgetDControl(TDiagramControl* control) {
     if (hoverBlock_ == control) hoverBlock_ = nullptr;
     if (clickControl_ == control) clickControl_ = nullptr;
-    bool inGesture = false;
-    if (dragControl_ == control) {
-        dragControl_ = nullptr;
-        inGesture = editState_ == esHandleDrag;
-    }
-    if (insertStartControl_ == control) {
-        insertStartControl_ = nullptr;
-        inGesture = inGesture || editState_ == esInserting || editState_ == esPointInserting;
-    }
-    auto moved = std::find(moveControls_.begin(), moveControls_.end(), control);
-    if (moved != moveControls_.end()) {
-        // A move of the selection without one of its members would apply
-        // records that point at a freed control.
-        moveControls_.clear();
-        inGesture = inGesture || editState_ == esMoving;
-    }
-    if (inGesture) editState_ = esIdle;
+    forgetInGestures(control);
 }
 
 void TDiagram::RemoveDControl(TDiagramControl* control) {
@@ -482,8 +477,8 @@ std::string TDiagram::UniqueDControlName(const TDiagramControl* control, std::st
 }
 
 void TDiagram::CancelInsertion() {
-    insertControl_.reset();
-    editState_ = esIdle;
+    // The gesture frees a control still waiting to be placed.
+    setGesture(nullptr);
 }
 
 void TDiagram::FreeDControl(TDiagramControl* control) {
@@ -501,7 +496,7 @@ void TDiagram::Clear() {
 }
 
 void TDiagram::ResetDiagramState() {
-    editState_ = esIdle;
+    setGesture(nullptr);
     showLinkPoints_ = true;
     zoomFactor_ = 1;
     for (int& m : pageMargins_)
@@ -596,15 +591,22 @@ void TDiagram::SelectInRect(const TRect& rect) {
         if (!b->IsDrawable() || IsGroupBlock(b)) continue;
         TPointArray pts = b->GetSurroundPoints();
         if (!pts.empty()) {
-            bool meets = !TRegion(pts).Intersected(rect).IsEmpty();
-            b->SetSelected(meets);
+            b->SetSelected(!TRegion(pts).Intersected(rect).IsEmpty());
+            continue;
         }
-        // FIXME: a block outlined by a curved path is selected when its path
-        // region meets the rectangle; that test comes with the GDI+ drawer.
+        // An outline drawn as a path: it selects when it meets the band and
+        // never unselects.
+        b->UpdateGPDrawer(b->GPDrawer());
+        gp::GraphicsPath path;
+        b->GetSurroundPath(path);
+        const gp::RectF band(float(rect.Left), float(rect.Top), float(rect.Width()),
+                             float(rect.Height()));
+        if (gp::Region(path).IsVisible(band)) b->SetSelected(true);
     }
     std::vector<TCustomDiagramLine*> links(links_.begin(), links_.end());
     for (TCustomDiagramLine* l : links) {
         if (!l->IsDrawable()) continue;
+        l->UpdatePoints(l->Handles());
         for (TPointX p : l->PathPoints()) {
             if (PtInRect(rect, Point(int(Round(p.X)), int(Round(p.Y))))) {
                 l->SetSelected(true);

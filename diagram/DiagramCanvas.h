@@ -30,6 +30,7 @@ class TStream;
 class TDiagramMemo;
 class TDiagramUndoStack;
 class TTextCell;
+class TDiagramGesture;
 
 enum TMouseWheelMode { mwOff, mwHorizontal, mwVertical };
 enum TDiagramKeyAction { kaEscape, kaMove, kaPage, kaResize, kaSelect };
@@ -346,11 +347,35 @@ class TDiagram : public TCustomControl, public TDiagramView {
     void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
     TComponent* GetChildOwner() override { return Owner(); }
 
+    // --- editing by mouse and keyboard (DiagramMouse.cpp, DiagramKeys.cpp)
     // What the mouse editing keeps pointing at; each is cleared when its
     // control leaves the canvas.
-    TDiagramEditState EditState() const { return editState_; }
+    TDiagramEditState EditState() const;
     TDiagramControl* HoverBlock() const { return hoverBlock_; }
     TDiagramControl* ClickControl() const { return clickControl_; }
+    // The gesture in progress, or null when idle.
+    TDiagramGesture* Gesture() const { return gesture_.get(); }
+    // The control waiting to be placed by the mouse, or null.
+    TDiagramControl* InsertControl() const;
+    // Arms the insertion of a control registered under id (a plain block
+    // when none is) and returns the state entered.
+    TDiagramEditState BeginInsert(const std::string& id, bool keepInserting = false);
+    // Quantises a point or a delta to the grid when the grid is on; an axis
+    // whose size is 0 or not finite is left as is.
+    TPoint SnapToGrid(TPoint p) const;
+    // A client point put on the grid (through diagram units).
+    TPoint SnapClientPoint(TPoint p) const;
+    // Cancels the gesture in progress as Escape does.
+    void CancelGesture();
+    void MoveSelection(int dx, int dy);
+    void DeleteSelection();
+    // Frees every selected control sharing no restriction with mask, then
+    // records "delete".
+    void DeleteSelected(TControlRestrictions mask);
+    // Screen cursor taken at the last press, given back when a drag ends.
+    TCursor SavedCursor() const { return savedCursor_; }
+    // The front-most control under a client point as a press sees it.
+    TDiagramControl* PressTarget(TPoint p);
 
     TDiagramBlockEvent OnInsertBlock;
     TDControlEvent OnInsertDControl, OnRemoveDControl, OnSelectDControl, OnUnselectDControl;
@@ -382,6 +407,12 @@ protected:
     // The frame round the window follows Ctl3D, BorderStyle and BorderColor.
     virtual void UpdateWindowFrame();
     void ScrollBarMessage(TScrollBarKind kind, TScrollCode code, int pos) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseLeave() override;
+    void KeyDown(uint16_t& key, TShiftState shift) override;
+    void Notification(TComponent* component, TOperation operation) override;
     bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
     bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
     bool HintShow(TPoint pos, std::string& hint, TRect& cursorRect) override;
@@ -394,15 +425,25 @@ protected:
     // Forgets a control that is leaving: every reference the editing state
     // keeps, and the gesture that involves it.
     void forgetDControl(TDiagramControl* control);
+    void forgetInGestures(const TComponent* component);
 
     // Mouse editing state, driven by the editing code.
-    TDiagramEditState editState_ = esIdle;
     TDiagramControl* hoverBlock_ = nullptr;
     TDiagramControl* clickControl_ = nullptr;
-    TDiagramControl* dragControl_ = nullptr;        // owner of the handle being dragged
-    TDiagramControl* insertStartControl_ = nullptr; // owner of the insert start link
-    std::vector<TDiagramControl*> moveControls_;
-    std::unique_ptr<TDiagramControl> insertControl_;
+    TCursor savedCursor_ = crDefault;
+    std::unique_ptr<TDiagramGesture> gesture_;
+    // Gestures taken off the canvas while one of their steps may still be
+    // running (an event handler replaced them, or they are ending); freed
+    // once no step runs.
+    std::vector<std::unique_ptr<TDiagramGesture>> retiredGestures_;
+    int gestureRuns_ = 0;
+    void setGesture(std::unique_ptr<TDiagramGesture> gesture);
+    // Takes the gesture off the canvas, keeping it alive while it ends.
+    TDiagramGesture* retireGesture();
+    void freeRetiredGestures();
+    void pressIdle(TMouseButton button, TShiftState shift, int x, int y);
+    void hover(TShiftState shift, int x, int y, TCursor& cursor);
+    void releaseEvents(TDiagramControl* c, TMouseButton button, TShiftState shift, int x, int y);
     std::unique_ptr<TSnapGrid> snapGrid_;
     std::unique_ptr<TDiagramBackground> background_;
     std::unique_ptr<TPageLines> pageLines_;

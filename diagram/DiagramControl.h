@@ -205,7 +205,9 @@ class TDiagramControl : public TComponent {
     virtual void DblClick() {}
     virtual void Click() {}
     virtual void MouseDown(TMouseButton, TShiftState, int, int) {}
-    virtual void AfterMouseDown(TMouseButton, TShiftState, int, int, TStretchHandle*) {}
+    // The handle under the press, which the hook may clear to have the
+    // control moved instead.
+    virtual void AfterMouseDown(TMouseButton, TShiftState, int, int, TStretchHandle*&) {}
     virtual void MouseMove(TShiftState, int, int) {}
     virtual void MouseUp(TMouseButton, TShiftState, int, int) {}
     virtual void MoveBy(int dx, int dy) = 0;

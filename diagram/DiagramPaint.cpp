@@ -5,6 +5,7 @@
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramGestures.h"
 #include "diagram/DiagramMemo.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramRulers.h"
@@ -242,7 +243,7 @@ void TDiagram::UpdateScrollBars() {
 }
 
 void TDiagram::UpdateScrollRange() {
-    if (redrawLock_ > 0 || !horzScrollBar_) return;
+    if (redrawLock_ > 0 || !horzScrollBar_ || !HasParentWindow()) return;
     const TPoint ro = GetRulerOffset();
     int W = ClientWidth() - ro.X, H = ClientHeight() - ro.Y;
     int maxR = 0, maxB = 0, minL = 0, minT = 0;
@@ -297,7 +298,7 @@ void TDiagram::UpdateScrollRange() {
 }
 
 void TDiagram::KeepInBounds() {
-    if (canMoveOutOfBounds_ || redrawLock_ > 0) return;
+    if (canMoveOutOfBounds_ || redrawLock_ > 0 || !HasParentWindow()) return;
     int minL = 0, minT = 0;
     for (TDiagramControl* c : controls_) {
         if (!c->IsDrawable() || IsGroupBlock(c)) continue;
@@ -369,6 +370,8 @@ void TDiagram::ScrollBarMessage(TScrollBarKind kind, TScrollCode code, int pos) 
 
 bool TDiagram::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
     if (TCustomControl::DoMouseWheelDown(shift, mousePos)) return true;
+    // Nothing scrolls under feedback drawn on the window.
+    if (gesture_ && gesture_->Live()) return false;
     TDiagramScrollBar* bar = mouseWheelMode_ == mwHorizontal ? horzScrollBar_.get()
                              : mouseWheelMode_ == mwVertical ? vertScrollBar_.get()
                                                              : nullptr;
@@ -381,6 +384,7 @@ bool TDiagram::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
 
 bool TDiagram::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
     if (TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
+    if (gesture_ && gesture_->Live()) return false;
     TDiagramScrollBar* bar = mouseWheelMode_ == mwHorizontal ? horzScrollBar_.get()
                              : mouseWheelMode_ == mwVertical ? vertScrollBar_.get()
                                                              : nullptr;

@@ -1,8 +1,8 @@
 #include "diagram/ElectricBlocks.h"
 
+#include "diagram/BlockPropertyLists.h"
 #include "diagram/DiagramRegistry.h"
 #include "diagram/GdipClasses.h"
-#include "diagram/LibraryBlockProperties.h"
 #include "diagram/LinkPoints.h"
 
 using namespace gp;
@@ -45,7 +45,7 @@ const TClass& TElectricBlock::StaticClass() {
     static const TClass c =
         DescribeClass<T>("TElectricBlock", &TCustomDiagramBlock::StaticClass(), [](auto& p) {
             p.Enum("TextAlign", BlockTextAlignInfo, &T::TextAlign, &T::SetTextAlign);
-            DescribeLibraryBlock(p, true, false);
+            DescribeBlockProperties(p, {.library = true});
         });
     return c;
 }

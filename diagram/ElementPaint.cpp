@@ -189,6 +189,9 @@ TPoint TDiagramControl::cellCentre(TTextCell* cell) {
 }
 
 void TDiagramControl::DrawTextCell(TCanvas& canvas, TTextCell* cell) {
+    // Without text and frame a cell leaves no mark; laying out nothing costs
+    // more than drawing many a line.
+    if (cell->Text().empty() && !cell->CellFrame()->Visible()) return;
     TBlockDrawer& td = TempDrawer();
     td.Push();
     try {

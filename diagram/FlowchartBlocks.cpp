@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "diagram/BlockPropertyLists.h"
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramRegistry.h"
 #include "diagram/GdipClasses.h"
-#include "diagram/LibraryBlockProperties.h"
 #include "diagram/LinkPoints.h"
 #include "platform/Canvas.h"
 
@@ -48,9 +48,9 @@ void addPolygon(GraphicsPath& path, std::initializer_list<PointF> points) {
 // Published properties
 
 const TClass& TFlowchartBlock::StaticClass() {
-    static const TClass c =
-        DescribeClass<TFlowchartBlock>("TFlowchartBlock", &TCustomDiagramBlock::StaticClass(),
-                                       [](auto& p) { DescribeLibraryBlock(p, true, false); });
+    static const TClass c = DescribeClass<TFlowchartBlock>(
+        "TFlowchartBlock", &TCustomDiagramBlock::StaticClass(),
+        [](auto& p) { DescribeBlockProperties(p, {.library = true}); });
     return c;
 }
 
@@ -75,7 +75,7 @@ const TClass& TFlowCommentBlock::StaticClass() {
         DescribeClass<T>("TFlowCommentBlock", &TCustomDiagramBlock::StaticClass(), [](auto& p) {
             p.Mapped("Color", ColorIdents, &T::Color, &T::SetColor);
             p.Mapped("SelColor", ColorIdents, &T::SelColor, &T::SetSelColor);
-            DescribeLibraryBlock(p, false, true);
+            DescribeBlockProperties(p, {.library = true, .colours = false, .linkPoints = true});
         });
     return c;
 }
@@ -89,7 +89,7 @@ const TClass& TFlowListBlock::StaticClass() {
             p.Mapped("CaptionColor", ColorIdents, &T::CaptionColor, &T::SetCaptionColor);
             p.String("Caption", &T::Caption, &T::SetCaption);
             p.Object("CaptionFont", &T::CaptionFont);
-            DescribeLibraryBlock(p, false, false);
+            DescribeBlockProperties(p, {.library = true, .colours = false});
         });
     return c;
 }

@@ -6,6 +6,7 @@
 
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramControl.h"
+#include "diagram/DiagramLine.h"
 
 const TEnumInfo AnchorOrientationInfo("TAnchorOrientation", {"aoNone", "aoHorz", "aoVert", "aoUp",
                                                              "aoDown", "aoLeft", "aoRight"});
@@ -15,9 +16,7 @@ const TEnumInfo LinkConstraintInfo("TLinkConstraint",
 namespace {
 
 bool isLineElement(const TDiagramControl* c) {
-    for (const TClass* k = c ? c->ClassType() : nullptr; k; k = k->Parent())
-        if (k->Name() == "TCustomDiagramLine") return true;
-    return false;
+    return dynamic_cast<const TCustomDiagramLine*>(c);
 }
 
 bool elementDestroying(const TDiagramControl* c) {

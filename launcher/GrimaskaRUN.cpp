@@ -2,12 +2,11 @@
 #include "launcher/ProgramStart.h"
 #include "launcher/fMain.h"
 
-#include <QApplication>
+#include "platform/widgets/Application.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv, QString::fromUtf8(kLauncherTitle));
     QApplication::setApplicationName(QStringLiteral("GrimaskaRUN"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kLauncherTitle));
     TForm1 form(LauncherFolder());
     form.show();
     return app.exec();

@@ -3,11 +3,11 @@
 #include "launcher/ProgramStart.h"
 #include "platform/Colors.h"
 #include "platform/widgets/AdvGlowButton.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 
@@ -38,8 +38,10 @@ TAdvGlowButton* makeButton(QWidget* parent, QRect geometry, const QString& capti
 } // namespace
 
 TForm1::TForm1(const QString& programFolder, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    // A tool window's frame: small caption, a close button, no minimise or
+    // maximise.
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       programFolder_(programFolder) {
     setWindowTitle(QString::fromUtf8(kLauncherTitle));
     setWindowIcon(QIcon(QStringLiteral(":/launcher/grimaska.png")));
@@ -64,9 +66,7 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
     QObject::connect(AdvGlowButton2, &QAbstractButton::clicked, this,
                      [this] { AdvGlowButton2Click(); });
 
-    ShowError = [this](const QString& message) {
-        QMessageBox::critical(this, QString::fromUtf8(kLauncherTitle), message);
-    };
+    ShowError = [this](const QString& message) { ShowErrorMessage(this, message); };
     applySkin();
     centreOnScreen();
 }

@@ -365,11 +365,35 @@ public:
 
     void plot(const std::vector<QPoint>& pixels) const {
         if (pixels.empty()) return;
+        if (invertInPlace(pixels)) return;
         QPen pen(penColor(), 1);
         pen.setCosmetic(true);
         p_->setPen(pen);
         p_->setBrush(Qt::NoBrush);
         p_->drawPoints(pixels.data(), int(pixels.size()));
+    }
+    // Drag feedback inverts thousands of single pixels per mouse move; on
+    // an image of our own they are flipped directly, which the painter
+    // would do one point at a time. False when that does not apply.
+    bool invertInPlace(const std::vector<QPoint>& pixels) const {
+        if (p_->compositionMode() != QPainter::RasterOp_NotDestination) return false;
+        QPaintDevice* device = p_->device();
+        if (!device || device->devType() != QInternal::Image) return false;
+        auto* image = static_cast<QImage*>(device);
+        if (image->format() != QImage::Format_RGB32 || !image->isDetached()) return false;
+        const bool clipped = p_->hasClipping();
+        const QRegion clip = clipped ? p_->clipRegion() : QRegion();
+        const int w = image->width(), h = image->height();
+        const qsizetype stride = image->bytesPerLine();
+        // Written in place: bits() could detach the image from the painter.
+        auto* bits = const_cast<uchar*>(image->constBits());
+        for (const QPoint& q : pixels) {
+            if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h) continue;
+            if (clipped && !clip.contains(q)) continue;
+            auto* px = reinterpret_cast<uint32_t*>(bits + q.y() * stride) + q.x();
+            *px = ~*px | 0xFF000000u;
+        }
+        return true;
     }
     PatternMask mask() const { return PatternMask(pattern()); }
     // Fills [l, r) x [t, b), cut to the device first so that far-off

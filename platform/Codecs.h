@@ -88,6 +88,11 @@ TImageFormat SniffImageFormat(const uint8_t* data, size_t size);
 // previous pixels (after a failure, undefined ones).
 void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image);
 void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare);
+// A reduced decode for pictures that will be shrunk anyway: the decoder scales
+// by whole eighths in its inverse DCT, choosing the smallest result of at
+// least minWidth by minHeight (the full size when the picture is smaller).
+void DecodeJpegAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight,
+                       TRasterImage& image);
 void DecodePng(const uint8_t* data, size_t size, TRasterImage& image);
 void DecodePng(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare);
 void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image);

@@ -100,9 +100,20 @@ bool isCmyk(J_COLOR_SPACE space) {
 }
 
 // Phase 1: header and decoder start. Returns false after a library error.
-bool jpegStart(jpeg_decompress_struct* cinfo, JpegErrorManager* err) {
+// With a wanted size, the decoder reduces the picture in its inverse DCT by
+// the largest of its eighths that still gives at least that many pixels.
+bool jpegStart(jpeg_decompress_struct* cinfo, JpegErrorManager* err, int minWidth = 0,
+               int minHeight = 0) {
     if (setjmp(err->jump)) return false;
     jpeg_read_header(cinfo, TRUE);
+    if (minWidth > 0 && minHeight > 0) {
+        unsigned num = 1;
+        while (num < 8 && (uint64_t(cinfo->image_width) * num < uint64_t(minWidth) * 8 ||
+                           uint64_t(cinfo->image_height) * num < uint64_t(minHeight) * 8))
+            ++num;
+        cinfo->scale_num = num;
+        cinfo->scale_denom = 8;
+    }
     // Progressive files keep every coefficient in memory; past this the
     // library raises instead of asking for more.
     cinfo->mem->max_memory_to_use = 1L << 30;
@@ -273,12 +284,15 @@ void ProbeJpegSize(const uint8_t* data, size_t size, int& width, int& height) {
     height = static_cast<int>(cinfo.output_height);
 }
 
-void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
+namespace {
+
+void decodeJpeg(const uint8_t* data, size_t size, int minWidth, int minHeight,
+                TRasterImage& image, TRasterImage& spare) {
     JpegReader reader(data, size);
     jpeg_decompress_struct& cinfo = reader.cinfo;
     JpegErrorManager& err = reader.err;
 
-    if (!jpegStart(&cinfo, &err)) raiseJpegError(err);
+    if (!jpegStart(&cinfo, &err, minWidth, minHeight)) raiseJpegError(err);
     CheckImageSize(cinfo.output_width, cinfo.output_height);
     if (!jpegBegin(&cinfo, &err)) raiseJpegError(err);
     if (err.endOfData && !progressionComplete(cinfo)) throw EInvalidGraphic("Image JPEG tronquée");
@@ -293,6 +307,18 @@ void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterIm
         for (int y = 0; y < result.Height(); ++y)
             cmykToArgb(bits + y * stride, result.Width(), inverted);
     image.swap(result);
+}
+
+} // namespace
+
+void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
+    decodeJpeg(data, size, 0, 0, image, spare);
+}
+
+void DecodeJpegAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight,
+                       TRasterImage& image) {
+    TRasterImage spare;
+    decodeJpeg(data, size, minWidth, minHeight, image, spare);
 }
 
 void EncodeJpeg(const TRasterImage& image, int quality, std::vector<uint8_t>& out) {

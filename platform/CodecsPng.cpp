@@ -1,5 +1,6 @@
-// PNG through libpng's low-level interface. As for JPEG, the library's error
-// handler longjumps into small C-like functions and the callers raise.
+// PNG reading through libpng's low-level interface. As for JPEG, the
+// library's error handler longjumps into small C-like functions and the
+// callers raise. Writing is in CodecsPngWrite.cpp.
 #include "platform/Codecs.h"
 
 #include <cstdio>
@@ -14,9 +15,7 @@ struct PngState {
     const uint8_t* data = nullptr;
     size_t size = 0;
     size_t pos = 0;
-    std::vector<uint8_t>* out = nullptr;
     bool truncated = false;
-    bool outOfMemory = false;
     char message[256] = {};
 };
 
@@ -40,21 +39,8 @@ void pngRead(png_structp png, png_bytep dest, size_t count) {
     st->pos += count;
 }
 
-void pngWrite(png_structp png, png_bytep src, size_t count) {
-    auto* st = static_cast<PngState*>(png_get_io_ptr(png));
-    try {
-        st->out->insert(st->out->end(), src, src + count);
-    } catch (const std::bad_alloc&) {
-        st->outOfMemory = true;
-    }
-    if (st->outOfMemory) png_error(png, "out of memory");
-}
-
-void pngFlush(png_structp) {}
-
 [[noreturn]] void raisePngError(const PngState& st) {
     if (st.truncated) throw EInvalidGraphic("Image PNG tronquée");
-    if (st.outOfMemory) throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
     throw EInvalidGraphic(std::string("Fichier PNG incorrect (") + st.message + ")");
 }
 
@@ -62,12 +48,6 @@ struct ReadGuard {
     png_structp png;
     png_infop info;
     ~ReadGuard() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
-};
-
-struct WriteGuard {
-    png_structp png;
-    png_infop info;
-    ~WriteGuard() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
 // Reads the header, so the size can be checked before anything is allocated.
@@ -107,21 +87,6 @@ bool pngSetup(png_structp png, png_infop info, bool* hasAlpha) {
 bool pngReadPixels(png_structp png, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_image(png, rows);
-    return true;
-}
-
-bool pngCompress(png_structp png, png_infop info, const TRasterImage* image, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image->Width()),
-                 static_cast<png_uint_32>(image->Height()), 8,
-                 image->HasAlpha() ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_set_bgr(png);
-    if (!image->HasAlpha())
-        png_set_filler(png, 0, PNG_FILLER_AFTER); // on writing: drops the fourth byte
-    png_write_image(png, rows);
-    png_write_end(png, info);
     return true;
 }
 
@@ -172,25 +137,4 @@ void ProbePngSize(const uint8_t* data, size_t size, int& width, int& height) {
     CheckImageSize(w, h);
     width = static_cast<int>(w);
     height = static_cast<int>(h);
-}
-
-void EncodePng(const TRasterImage& image, std::vector<uint8_t>& out) {
-    out.clear();
-    if (image.Empty()) throw EInvalidGraphic("Impossible d'enregistrer une image vide");
-    PngState st;
-    st.out = &out;
-    WriteGuard guard{png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, onPngError, onPngWarning),
-                     nullptr};
-    if (!guard.png) throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
-    guard.info = png_create_info_struct(guard.png);
-    if (!guard.info) throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
-    png_set_write_fn(guard.png, &st, pngWrite, pngFlush);
-    std::vector<png_bytep> rows(static_cast<size_t>(image.Height()));
-    for (int y = 0; y < image.Height(); ++y)
-        rows[static_cast<size_t>(y)] =
-            reinterpret_cast<png_bytep>(const_cast<uint32_t*>(image.Scanline(y)));
-    if (!pngCompress(guard.png, guard.info, &image, rows.data())) {
-        out.clear();
-        throw EInvalidGraphic(std::string("Erreur d'enregistrement PNG (") + st.message + ")");
-    }
 }

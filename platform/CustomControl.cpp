@@ -17,6 +17,7 @@
 
 #include "platform/QtBridge.h"
 #include "platform/QtControl.h"
+#include "platform/Screen.h"
 
 namespace {
 
@@ -424,6 +425,9 @@ struct TCustomControl::Window : QWidget {
             QToolTip::hideText();
         return true;
     }
+    void leaveEvent(QEvent*) override {
+        guarded([&] { control.MouseLeave(); });
+    }
     void focusInEvent(QFocusEvent*) override {
         guarded([&] { control.DoEnter(); });
     }
@@ -627,6 +631,24 @@ void TCustomControl::SetCursor(TCursor v) {
         window_->unsetCursor();
     else
         window_->setCursor(QCursor(cursorShape(v)));
+}
+
+bool TCustomControl::HasParentWindow() const {
+    return window_ && (window_->parentWidget() || window_->isVisible());
+}
+
+void TScreen::SetCursor(TCursor value) {
+    if (value == cursor_) return;
+    cursor_ = value;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    // One override at most: replaced while set, taken away for crDefault.
+    if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    if (value != crDefault) QGuiApplication::setOverrideCursor(QCursor(cursorShape(value)));
+}
+
+TScreen* Screen() {
+    static TScreen screen;
+    return &screen;
 }
 
 TCanvas* TCustomControl::Canvas() {

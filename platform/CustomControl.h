@@ -122,6 +122,9 @@ class TCustomControl : public TComponent {
     void Update();
     bool Painting() const { return painting_; }
 
+    // The window sits in a form, or is shown as a window of its own; a
+    // control that was never placed has no window to scroll or keep in.
+    bool HasParentWindow() const;
     bool Focused() const;
     bool CanFocus() const;
     void SetFocus();
@@ -160,6 +163,8 @@ protected:
     virtual void KeyDown(uint16_t& key, TShiftState shift);
     virtual void KeyUp(uint16_t& key, TShiftState shift);
     virtual void KeyPress(char32_t& key);
+    // The mouse left the window.
+    virtual void MouseLeave() {}
     // wheelDelta is +WHEEL_DELTA per notch away from the user; the position
     // is in client pixels. When OnMouseWheel leaves it unhandled, each whole
     // notch goes to DoMouseWheelDown or DoMouseWheelUp.

@@ -10,6 +10,8 @@ struct EmfHeader {
     uint32_t bytes = 0;
     QRect bounds, frame;
     QSize device, mm;
+    // The reference device's exact size, when the header carries it.
+    QSize micrometres;
 };
 
 EmfHeader readEmfHeader(std::span<const uint8_t> bytes) {
@@ -25,10 +27,14 @@ EmfHeader readEmfHeader(std::span<const uint8_t> bytes) {
     h.frame = QRect(QPoint(r.i32(24), r.i32(28)), QPoint(r.i32(32), r.i32(36)));
     h.device = QSize(r.i32(72), r.i32(76));
     h.mm = QSize(r.i32(80), r.i32(84));
+    if (headSize >= 108) h.micrometres = QSize(r.i32(100), r.i32(104));
     return h;
 }
 
-double pxPerMm(int px, int mm) {
+// Pixels per millimetre of the reference device, from its exact size when
+// known: the whole millimetres alone are off by up to a few per cent.
+double pxPerMm(int px, int mm, int um) {
+    if (px > 0 && um > 0) return double(px) * 1000 / um;
     if (px <= 0 || mm <= 0) return 96 / 25.4;
     return double(px) / mm;
 }
@@ -39,8 +45,8 @@ TMetafileFacts emfFacts(std::span<const uint8_t> bytes) {
     f.Enhanced = true;
     const int64_t fw = int64_t(h.frame.right()) - h.frame.left();
     const int64_t fh = int64_t(h.frame.bottom()) - h.frame.top();
-    const double kx = pxPerMm(h.device.width(), h.mm.width()) / 100;
-    const double ky = pxPerMm(h.device.height(), h.mm.height()) / 100;
+    const double kx = pxPerMm(h.device.width(), h.mm.width(), h.micrometres.width()) / 100;
+    const double ky = pxPerMm(h.device.height(), h.mm.height(), h.micrometres.height()) / 100;
     if (fw > 0 && fh > 0 && fw < INT32_MAX && fh < INT32_MAX) {
         f.Frame = QRectF(h.frame.left() * kx, h.frame.top() * ky, double(fw) * kx, double(fh) * ky);
         f.MMWidth = int(fw);
@@ -58,10 +64,67 @@ TMetafileFacts emfFacts(std::span<const uint8_t> bytes) {
     return f;
 }
 
+namespace {
+
+// Glyph indices stand for characters of the font in use.
+QString glyphText(const Dc& dc, const QString& text, uint32_t opts) {
+    constexpr uint32_t ETO_GLYPH_INDEX = 0x10;
+    if (!(opts & ETO_GLYPH_INDEX)) return text;
+    std::vector<uint32_t> glyphs;
+    for (QChar c : text)
+        glyphs.push_back(c.unicode());
+    return glyphsToText(dc.s.font, glyphs);
+}
+
+// One text item (EMRTEXT) at off: reference, count, string offset, options,
+// rectangle, spacing offset.
+void emrText(Dc& dc, const Rd& r, size_t off, bool wide) {
+    const QPointF ref(r.i32(off), r.i32(off + 4));
+    const uint32_t n = r.u32(off + 8), offStr = r.u32(off + 12), opts = r.u32(off + 16);
+    if (n == 0) return;
+    const uint8_t* str = r.at(offStr, uint64_t(n) * (wide ? 2 : 1));
+    const QRectF rc = boxOf(r, off + 20);
+    const QRectF* opaque = (opts & ETO_OPAQUE) && !rc.isEmpty() ? &rc : nullptr;
+    const QString text = wide ? utf16(str, n) : decodeAnsi(str, n, dc.s.font.charset);
+    // Advances, one per character, or x and y pairs with ETO_PDY.
+    std::vector<double> spacing;
+    const uint32_t offDx = r.u32(off + 36);
+    constexpr uint32_t ETO_PDY = 0x2000;
+    const uint32_t each = opts & ETO_PDY ? 8 : 4;
+    if (offDx != 0 && uint64_t(offDx) + uint64_t(n) * each <= r.size())
+        for (uint32_t i = 0; i < n; ++i)
+            spacing.push_back(r.i32(offDx + size_t(i) * each));
+    dc.text(ref, glyphText(dc, text, opts), dc.s.textAlign & TA_UPDATECP, opaque, spacing);
+}
+
+// A bitmap of a record: info and bits at their offsets.
+struct EmfDib {
+    QImage img;
+    bool bottomUp = true;
+    double rowFromTop(double y, double h) const { return bottomUp ? img.height() - y - h : y; }
+};
+EmfDib emfDib(const Rd& r, size_t at) {
+    const uint32_t offBmi = r.u32(at), cbBmi = r.u32(at + 4), offBits = r.u32(at + 8),
+                   cbBits = r.u32(at + 12);
+    const uint8_t* bmi = r.at(offBmi, cbBmi);
+    const uint8_t* bits = r.at(offBits, cbBits);
+    EmfDib d;
+    d.img = decodeDib(bmi, cbBmi, bits, cbBits);
+    d.bottomUp = Rd(bmi, cbBmi).i32(8) > 0;
+    return d;
+}
+
+QRegion rgnOf(const Rd& r, size_t cbAt, size_t dataAt) {
+    const uint32_t cb = r.u32(cbAt);
+    return regionData(r.at(dataAt, cb), cb);
+}
+
+} // namespace
+
 void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
     const EmfHeader h = readEmfHeader(bytes);
-    Dc dc(target, pxPerMm(h.device.width(), h.mm.width()),
-          pxPerMm(h.device.height(), h.mm.height()));
+    Dc dc(target, pxPerMm(h.device.width(), h.mm.width(), h.micrometres.width()),
+          pxPerMm(h.device.height(), h.mm.height(), h.micrometres.height()));
     const uint8_t* base = bytes.data();
     const size_t end = h.bytes;
     size_t off = 0;
@@ -76,6 +139,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
         if (off == size && type != emf::HEADER) fail("en-tête manquant");
         switch (type) {
         case emf::EOF_:
+            dc.flushBlit();
             return;
         case emf::POLYBEZIER:
         case emf::POLYBEZIER16:
@@ -221,7 +285,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             LogPen pen;
             pen.style = r.u32(12);
             pen.null = (pen.style & PS_STYLE_MASK) == PS_NULL;
-            pen.width = std::abs(r.i32(16));
+            pen.width = std::abs(double(r.i32(16)));
             pen.color = colorRef(r.u32(24));
             if (o) o->kind = Object::Pen, o->pen = pen;
             break;
@@ -264,6 +328,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             f.escapement = r.i32(20);
             f.weight = r.i32(28);
             f.italic = r.u8(32), f.underline = r.u8(33), f.strike = r.u8(34);
+            f.charset = r.u8(35);
             const uint8_t* face = r.at(40, 64);
             uint32_t len = 0;
             while (len < 32 && (face[2 * len] | face[2 * len + 1]))
@@ -282,7 +347,8 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             else if (type == emf::ELLIPSE)
                 p.addEllipse(box);
             else
-                p.addRoundedRect(box, std::abs(r.i32(24)) / 2.0, std::abs(r.i32(28)) / 2.0);
+                p.addRoundedRect(box, std::abs(double(r.i32(24))) / 2.0,
+                                 std::abs(double(r.i32(28))) / 2.0);
             dc.shape(p, true, true);
             break;
         }
@@ -373,28 +439,47 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             dc.combineClip(region, mode);
             break;
         }
-        case emf::EXTTEXTOUTW: {
-            // emrtext at 36: reference, count, string offset, options, rectangle.
-            const QPointF ref(r.i32(36), r.i32(40));
-            const uint32_t n = r.u32(44), offStr = r.u32(48), opts = r.u32(52);
-            if (n == 0) break;
-            const uint8_t* str = r.at(offStr, uint64_t(n) * 2);
-            const QRectF rc = boxOf(r, 56);
+        case emf::EXTTEXTOUTW:
+        case emf::EXTTEXTOUTA:
+            emrText(dc, r, 36, type == emf::EXTTEXTOUTW);
+            break;
+        case emf::POLYTEXTOUTA:
+        case emf::POLYTEXTOUTW: {
+            const uint32_t n = r.u32(36);
+            r.need(40 + uint64_t(n) * 40);
+            for (uint32_t i = 0; i < n; ++i)
+                emrText(dc, r, 40 + size_t(i) * 40, type == emf::POLYTEXTOUTW);
+            break;
+        }
+        case emf::SMALLTEXTOUT: {
+            // x, y, count, options, graphics mode, scales, [bounds], text.
+            constexpr uint32_t ETO_NO_RECT = 0x100, ETO_SMALL_CHARS = 0x200;
+            const QPointF ref(r.i32(8), r.i32(12));
+            const uint32_t n = r.u32(16), opts = r.u32(20);
+            const size_t at = opts & ETO_NO_RECT ? 36 : 52;
+            const bool small = opts & ETO_SMALL_CHARS;
+            const uint8_t* str = r.at(at, uint64_t(n) * (small ? 1 : 2));
+            QRectF rc;
+            if (!(opts & ETO_NO_RECT)) rc = boxOf(r, 36);
             const QRectF* opaque = (opts & ETO_OPAQUE) && !rc.isEmpty() ? &rc : nullptr;
-            dc.text(ref, utf16(str, n), dc.s.textAlign & TA_UPDATECP, opaque);
+            const QString text = small ? decodeAnsi(str, n, dc.s.font.charset) : utf16(str, n);
+            if (!text.isEmpty())
+                dc.text(ref, glyphText(dc, text, opts), dc.s.textAlign & TA_UPDATECP, opaque);
             break;
         }
         case emf::STRETCHDIBITS: {
-            const uint32_t offBmi = r.u32(48), cbBmi = r.u32(52), offBits = r.u32(56),
-                           cbBits = r.u32(60);
             const QRectF dest(r.i32(24), r.i32(28), r.i32(72), r.i32(76));
-            const uint8_t* bmi = r.at(offBmi, cbBmi);
-            const uint8_t* bits = r.at(offBits, cbBits);
-            const QImage img = decodeDib(bmi, cbBmi, bits, cbBits);
+            const EmfDib d = emfDib(r, 48);
             const int sh = r.i32(44);
-            const bool bottomUp = Rd(bmi, cbBmi).i32(8) > 0;
-            const double sy = bottomUp ? img.height() - double(r.i32(36)) - sh : r.i32(36);
-            dc.image(img, QRectF(r.i32(32), sy, r.i32(40), sh), dest);
+            dc.blit(d.img, QRectF(r.i32(32), d.rowFromTop(r.i32(36), sh), r.i32(40), sh), dest,
+                    r.u32(68));
+            break;
+        }
+        case emf::SETDIBITSTODEVICE: {
+            const double w = r.i32(40), h = r.i32(44);
+            const QRectF dest(r.i32(24), r.i32(28), w, h);
+            const EmfDib d = emfDib(r, 48);
+            dc.blit(d.img, QRectF(r.i32(32), d.rowFromTop(r.i32(36), h), w, h), dest, 0x00CC0020);
             break;
         }
         case emf::ALPHABLEND: {
@@ -428,24 +513,190 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
         case emf::STRETCHBLT: {
             const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
             const uint32_t rop = r.u32(40);
-            const uint32_t offBmi = r.u32(84), cbBmi = r.u32(88), offBits = r.u32(92),
-                           cbBits = r.u32(96);
-            if (cbBmi == 0) {
+            if (r.u32(88) == 0) {
                 dc.patBlt(dest, rop);
                 break;
             }
-            const uint8_t* bmi = r.at(offBmi, cbBmi);
-            const uint8_t* bits = r.at(offBits, cbBits);
-            const QImage img = decodeDib(bmi, cbBmi, bits, cbBits);
+            const EmfDib d = emfDib(r, 84);
             const double sw = type == emf::STRETCHBLT ? r.i32(100) : dest.width();
             const double sh = type == emf::STRETCHBLT ? r.i32(104) : dest.height();
-            dc.image(img, QRectF(r.i32(44), r.i32(48), sw, sh), dest);
+            // Blit sources count rows from the top, whatever the bitmap's order.
+            dc.blit(d.img, QRectF(r.i32(44), r.i32(48), sw, sh), dest, rop);
+            break;
+        }
+        case emf::TRANSPARENTBLT: {
+            const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
+            const QRgb key = colorRef(r.u32(40)).rgb() & 0xFFFFFF;
+            QImage img = emfDib(r, 84).img.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < img.height(); ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                for (int x = 0; x < img.width(); ++x)
+                    if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+            }
+            dc.image(img, QRectF(r.i32(44), r.i32(48), r.i32(100), r.i32(104)), dest);
+            break;
+        }
+        case emf::MASKBLT: {
+            // The mask picks, pixel by pixel, the foreground operation (low
+            // three bytes) where set and the background one (high byte)
+            // where clear; we draw what copies the source.
+            const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
+            const uint32_t rop = r.u32(40);
+            if (r.u32(88) == 0) {
+                dc.patBlt(dest, rop & 0xFFFFFF);
+                break;
+            }
+            const EmfDib d = emfDib(r, 84);
+            const QRect src(r.i32(44), r.i32(48), int(dest.width()), int(dest.height()));
+            const uint32_t fore = rop & 0xFF0000, back = (rop >> 8) & 0xFF0000;
+            constexpr uint32_t copy = 0xCC0000;
+            QImage part = d.img.copy(src);
+            if (r.u32(116) != 0 && fore != back) {
+                QImage mask = emfDib(r, 112).img;
+                if (fore != copy) mask.invertPixels(QImage::InvertRgb);
+                part = keepWhereLight(part, mask, QPoint(r.i32(100), r.i32(104)));
+            } else if (fore != copy) {
+                break;
+            }
+            dc.image(part, QRectF(part.rect()), dest);
+            break;
+        }
+        case emf::PLGBLT: {
+            // Source rectangle onto the parallelogram of three points: its
+            // top left, top right and bottom left corners.
+            const QPointF p0(r.i32(24), r.i32(28)), p1(r.i32(32), r.i32(36)),
+                p2(r.i32(40), r.i32(44));
+            const QRect src(r.i32(48), r.i32(52), r.i32(56), r.i32(60));
+            if (src.width() <= 0 || src.height() <= 0) break;
+            const EmfDib d = emfDib(r, 96);
+            QImage part = d.img.copy(src);
+            if (r.u32(128) != 0)
+                part = keepWhereLight(part, emfDib(r, 124).img, QPoint(r.i32(112), r.i32(116)));
+            const QTransform m((p1.x() - p0.x()) / src.width(), (p1.y() - p0.y()) / src.width(),
+                               (p2.x() - p0.x()) / src.height(), (p2.y() - p0.y()) / src.height(),
+                               p0.x(), p0.y());
+            dc.imageDevice(m * dc.xf(), part);
+            break;
+        }
+        case emf::CREATEMONOBRUSH:
+        case emf::CREATEDIBPATTERNBRUSHPT: {
+            Object* o = dc.slot(r.u32(8), true);
+            LogBrush b;
+            b.pattern = emfDib(r, 16).img;
+            b.mono = type == emf::CREATEMONOBRUSH;
+            if (o) o->kind = Object::Brush, o->brush = b;
+            break;
+        }
+        case emf::FILLRGN: {
+            const Object* br = dc.slot(r.u32(28), false);
+            const QRegion rg = rgnOf(r, 24, 32);
+            if (r.u32(28) & emf::STOCK) {
+                const LogBrush keep = dc.s.brush;
+                dc.selectStock(r.u32(28) & ~emf::STOCK);
+                const LogBrush stock = dc.s.brush;
+                dc.s.brush = keep;
+                dc.fillRegion(rg, stock);
+            } else if (br && br->kind == Object::Brush) {
+                dc.fillRegion(rg, br->brush);
+            }
+            break;
+        }
+        case emf::PAINTRGN:
+            dc.fillRegion(rgnOf(r, 24, 28), dc.s.brush);
+            break;
+        case emf::FRAMERGN: {
+            const Object* br = dc.slot(r.u32(28), false);
+            if (br && br->kind == Object::Brush)
+                dc.frameRegion(rgnOf(r, 24, 40), br->brush, r.i32(32), r.i32(36));
+            break;
+        }
+        case emf::ANGLEARC: {
+            const QPointF c(r.i32(8), r.i32(12));
+            const double rad = r.u32(16);
+            const double a0 = r.f32(20), sweep = r.f32(24);
+            const QRectF box(c.x() - rad, c.y() - rad, 2 * rad, 2 * rad);
+            QPainterPath p(dc.s.pos);
+            const double a = a0 * M_PI / 180;
+            p.lineTo(c + QPointF(rad * std::cos(a), -rad * std::sin(a)));
+            p.arcTo(box, a0, sweep);
+            const QPointF endPt = p.currentPosition();
+            if (dc.inPath) {
+                const QTransform t = dc.xf();
+                if (!dc.figureOpen) dc.path.moveTo(t.map(dc.s.pos)), dc.figureOpen = true;
+                dc.path.connectPath(t.map(p));
+            } else {
+                dc.shape(p, false, true);
+            }
+            dc.s.pos = endPt;
+            break;
+        }
+        case emf::POLYDRAW:
+        case emf::POLYDRAW16: {
+            // Points then one type byte each: move, line, Bezier (in threes),
+            // with a flag that closes the figure.
+            const bool small = type == emf::POLYDRAW16;
+            const auto pts = points(r, 24, small);
+            const size_t types = 28 + pts.size() * (small ? 4 : 8);
+            const uint8_t* kinds = r.at(types, pts.size());
+            QPainterPath p(dc.s.pos);
+            QPointF start = dc.s.pos;
+            for (size_t i = 0; i < pts.size(); ++i) {
+                const uint8_t k = kinds[i] & 0x06;
+                if (k == 0x06) {
+                    p.moveTo(pts[i]);
+                    start = pts[i];
+                } else if (k == 0x04 && i + 2 < pts.size()) {
+                    p.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+                    i += 2;
+                } else {
+                    p.lineTo(pts[i]);
+                }
+                if (kinds[i] & 0x01) {
+                    p.lineTo(start);
+                    p.closeSubpath();
+                }
+            }
+            if (!pts.empty()) dc.s.pos = p.currentPosition();
+            if (dc.inPath) {
+                dc.path.addPath(dc.xf().map(p));
+                dc.figureOpen = true;
+            } else {
+                dc.shape(p, false, true);
+            }
+            break;
+        }
+        case emf::GRADIENTFILL: {
+            // Vertices (x, y, 16-bit red, green, blue, alpha), then pairs of
+            // corners or triples of vertex numbers.
+            const uint32_t nv = r.u32(24), nt = r.u32(28), mode = r.u32(32);
+            const bool tri = mode == 2;
+            if (mode > 2) break;
+            r.need(36 + uint64_t(nv) * 16 + uint64_t(nt) * (tri ? 12 : 8));
+            std::vector<Dc::Vertex> v(nv);
+            for (uint32_t i = 0; i < nv; ++i) {
+                const size_t o = 36 + size_t(i) * 16;
+                v[i] = {QPointF(r.i32(o), r.i32(o + 4)),
+                        QColor(r.u16(o + 8) >> 8, r.u16(o + 10) >> 8, r.u16(o + 12) >> 8)};
+            }
+            const size_t at = 36 + size_t(nv) * 16;
+            for (uint32_t i = 0; i < nt; ++i) {
+                if (tri) {
+                    const size_t o = at + size_t(i) * 12;
+                    const uint32_t a = r.u32(o), b = r.u32(o + 4), c = r.u32(o + 8);
+                    if (a < nv && b < nv && c < nv) dc.gradientTriangle(v[a], v[b], v[c]);
+                } else {
+                    const size_t o = at + size_t(i) * 8;
+                    const uint32_t a = r.u32(o), b = r.u32(o + 4);
+                    if (a < nv && b < nv) dc.gradientRect(v[a], v[b], mode == 1);
+                }
+            }
             break;
         }
         default:
             break; // records we do not draw are skipped by their size
         }
     }
+    dc.flushBlit();
 }
 
 } // namespace mfplay

@@ -36,6 +36,7 @@ struct TPlayBrush {
     bool Visible = true;
     QColor Color = Qt::white;
     int Hatch = -1; // -1 solid, else HS_*
+    QImage Pattern; // when set: tiles of this picture in device pixels, from the device origin
 };
 
 inline TPlayPen NoPen() {

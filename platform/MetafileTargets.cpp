@@ -59,10 +59,14 @@ public:
                std::optional<QColor> bk) override {
         p_.setTransform(d2o_);
         if (brush.Visible) {
-            if (brush.Hatch >= 0 && bk) p_.fillPath(path, *bk);
-            QBrush b(brush.Color, qtHatch(brush.Hatch));
-            if (brush.Hatch >= 0) b.setTransform(d2o_.inverted());
-            p_.fillPath(path, b);
+            if (!brush.Pattern.isNull()) {
+                p_.fillPath(path, QBrush(brush.Pattern));
+            } else {
+                if (brush.Hatch >= 0 && bk) p_.fillPath(path, *bk);
+                QBrush b(brush.Color, qtHatch(brush.Hatch));
+                if (brush.Hatch >= 0) b.setTransform(d2o_.inverted());
+                p_.fillPath(path, b);
+            }
         }
         if (pen.Visible) {
             QPen qp(pen.Color);
@@ -138,6 +142,18 @@ public:
                std::optional<QColor>) override {
         QPainterPath path = toOut_.map(devPath);
         path.setFillRule(devPath.fillRule());
+        if (!brush.Pattern.isNull()) {
+            // The files we write have no pattern brushes: the pattern's
+            // average colour stands in for it.
+            TPlayBrush flat = brush;
+            flat.Pattern = QImage();
+            flat.Color =
+                QColor::fromRgb(brush.Pattern.convertToFormat(QImage::Format_RGB32)
+                                    .scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .pixel(0, 0));
+            Shape(devPath, pen, flat, std::nullopt);
+            return;
+        }
         if (clip_) {
             // No clip state in the file: cut the shapes themselves.
             if (brush.Visible) fillPolys(toPolys(path.intersected(*clip_)), brush, true);

@@ -1,30 +1,46 @@
 #pragma once
-// Runs a function when the scope ends, by any path: the one way to put state
-// back after a step that may raise.
+// Runs a step when the scope ends, on every way out (return or exception).
+// An exception already travelling is what the caller needs to see: a second
+// one thrown by the step while unwinding is dropped.
+#include <exception>
 #include <utility>
 
 template <class F> class ScopeExit {
 public:
     explicit ScopeExit(F f) : f_(std::move(f)) {}
-    ~ScopeExit() { f_(); }
     ScopeExit(const ScopeExit&) = delete;
     ScopeExit& operator=(const ScopeExit&) = delete;
+    ~ScopeExit() noexcept(false) {
+        if (!armed_) return;
+        if (std::uncaught_exceptions() == unwinding_) {
+            f_();
+            return;
+        }
+        try {
+            f_();
+        } catch (...) {
+        }
+    }
+    // The step will not run.
+    void Release() { armed_ = false; }
 
 private:
     F f_;
+    int unwinding_ = std::uncaught_exceptions();
+    bool armed_ = true;
 };
 
-// Sets a variable for the scope and puts its old value back at the end.
+// Sets a value for the scope and puts the old one back on every way out.
 template <class T> class TemporaryChange {
 public:
-    TemporaryChange(T& variable, T value) : variable_(variable), old_(std::move(variable)) {
-        variable_ = std::move(value);
+    TemporaryChange(T& target, T value) : target_(target), old_(std::move(target)) {
+        target_ = std::move(value);
     }
-    ~TemporaryChange() { variable_ = std::move(old_); }
     TemporaryChange(const TemporaryChange&) = delete;
     TemporaryChange& operator=(const TemporaryChange&) = delete;
+    ~TemporaryChange() { target_ = std::move(old_); }
 
 private:
-    T& variable_;
+    T& target_;
     T old_;
 };

@@ -8,9 +8,11 @@
 #include <vector>
 
 int64_t Round(long double x) {
-    // nearbyintl follows the current rounding mode, which is to-nearest-even
-    // unless someone changed it; the original relied on the same.
-    return static_cast<int64_t>(std::nearbyintl(x));
+    // The current rounding mode, which is to-nearest-even unless someone
+    // changed it; the original relied on the same. llrintl rounds straight to
+    // an integer, without nearbyintl's saving and restoring of the floating
+    // point state, which painting (a few rounds per point) feels.
+    return static_cast<int64_t>(std::llrintl(x));
 }
 
 int64_t Trunc(long double x) { return static_cast<int64_t>(std::truncl(x)); }

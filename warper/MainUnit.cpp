@@ -122,12 +122,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     UpdateTimer->setInterval(50);
 
     ShowMessage = [this](const QString& text) { ::ShowMessage(this, text); };
+    ShowError = [this](const QString& text) { ShowErrorMessage(this, text); };
     ExecuteOpenDialog = [this](QString& name) { return ExecuteOpenPictureDialog(this, name); };
     ExecuteSaveDialog = [this](QString& name) {
         return ExecuteSavePictureDialog(this, QString::fromUtf8(kSaveFilter),
                                         QStringLiteral("*.jpg"), name);
     };
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    WritePicture = [](const TBitmap32& picture, const QString& name, TSaveFormat format) {
+        SavePictureFile(picture, name.toStdString(), format);
+    };
 
     wireControls();
 
@@ -315,10 +319,10 @@ void TMainForm::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::bad_alloc&) {
-        if (ShowMessage)
-            ShowMessage(QStringLiteral("Mémoire insuffisante : l'opération n'a pas été faite."));
+        if (ShowError)
+            ShowError(QStringLiteral("Mémoire insuffisante : l'opération n'a pas été faite."));
     } catch (const std::exception& e) {
-        if (ShowMessage) ShowMessage(QString::fromUtf8(e.what()));
+        if (ShowError) ShowError(QString::fromUtf8(e.what()));
     }
 }
 

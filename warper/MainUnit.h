@@ -7,9 +7,11 @@
 // (mouse, timer, gauges, preview), MainUnitUndo.cpp (snapshots and reset).
 #include "platform/Controls.h"
 #include "warper/BrushAuxiliaries.h"
+#include "warper/PictureFiles.h"
 #include "warper/WarpTools.h"
 
 #include <QMainWindow>
+#include <cstdint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -38,6 +40,8 @@ inline constexpr const char* kDefaultPicture = "tolmek.jpg";
 inline constexpr const char* kSaveFilter = "BMP (*.bmp)|*.bmp|Jpeg|*.jpg|PNG|*.png";
 // Snapshots "mesh0.msh" to "mesh10.msh".
 inline constexpr int kMaxUndoIndex = 10;
+// From this many pixels on, saving shows the wait cursor: it takes a moment.
+inline constexpr int64_t kWaitCursorPixels = 2'000'000;
 
 class TMainForm : public QMainWindow {
 public:
@@ -46,9 +50,15 @@ public:
 
     // Replaceable for tests, which must never wait for a click.
     std::function<void(const QString& text)> ShowMessage;
+    // An error that ended a handler: an error box titled with the program's
+    // title, after which the window goes on.
+    std::function<void(const QString& text)> ShowError;
     std::function<bool(QString& fileName)> ExecuteOpenDialog;
     std::function<bool(QString& fileName)> ExecuteSaveDialog;
     std::function<void(const QUrl& url)> OpenUrl;
+    // Writes the view's picture; raises on failure.
+    std::function<void(const TBitmap32& picture, const QString& fileName, TSaveFormat format)>
+        WritePicture;
 
     // Controls (children of the window, which owns them).
     QAction* mOpenImage;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLockFile>
 #include <QPainter>
@@ -20,6 +21,22 @@
 namespace {
 constexpr const char* kWebSite = "https://www.grimaska.fr/";
 constexpr const char* kLockName = "GrimaskaPhoto.lock";
+
+// The wait cursor while it lives, when asked for.
+class TWaitCursor {
+public:
+    explicit TWaitCursor(bool show) : shown_(show) {
+        if (shown_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TWaitCursor() {
+        if (shown_) QGuiApplication::restoreOverrideCursor();
+    }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+
+private:
+    bool shown_;
+};
 
 std::string local(const QString& s) {
     return s.toStdString();
@@ -186,7 +203,9 @@ void TMainForm::SaveImageFile(const QString& fileName) {
                         .arg(QFileInfo(fileName).fileName()));
         return;
     }
-    SavePictureFile(DstImg->Bitmap(), local(fileName), format);
+    const TBitmap32& picture = DstImg->Bitmap();
+    const TWaitCursor busy(int64_t(picture.Width()) * picture.Height() >= kWaitCursorPixels);
+    WritePicture(picture, fileName, format);
 }
 
 void TMainForm::zoomgaugeChange() {

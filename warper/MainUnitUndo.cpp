@@ -62,11 +62,10 @@ void TMainForm::Annuler1Click() {
                                "(%s).",
                                e.what()));
     }
-    // Cleared first: where the restored warp points outside the photograph
-    // the sample is transparent and would let the previous pixel through.
+    // Rendered afresh, so that nothing of the undone state survives where
+    // the restored warp reads outside the photograph.
     TBitmap32& view = DstImg->Bitmap();
-    view.Clear(0);
-    TransformBitmap(view, session_->OriginalImage(), session_->Warp());
+    session_->RenderView(view, view.BoundsRect());
     DstImg->Repaint();
     updateButtons();
 }

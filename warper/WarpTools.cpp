@@ -416,9 +416,35 @@ void TWarpSession::ApplyBrush(TPoint p, TBitmap32& view) {
     ComposeBrush(warp_->VectorMap(), mesh, *scratchMesh_, p, f);
     TRect square{p.X, p.Y, int32_t(int64_t(p.X) + mesh.Width()),
                  int32_t(int64_t(p.Y) + mesh.Height())};
-    view.FillRectS(square, 0);
-    TransformBitmapRect(view, *originalImage_, *warp_, square);
+    RenderView(view, square);
     LastBrushPos = p;
+}
+
+void TWarpSession::RenderView(TBitmap32& view, const TRect& area) const {
+    TRect r;
+    if (!IntersectRect(r, area, view.BoundsRect())) return;
+    const TBitmap32& photo = *originalImage_;
+    // Transparent samples leave the base showing. It is transparent black,
+    // so that nothing of an earlier state survives (the view stays a
+    // function of the warp alone), except on the one-pixel frame, whose
+    // colours the photograph keeps under its cleared alpha: the frame is
+    // never an opaque sample of itself, and without its own colours there
+    // the saved picture would get a black edge.
+    const bool sameSize = photo.Width() == view.Width() && photo.Height() == view.Height();
+    const int32_t lastX = view.Width() - 1, lastY = view.Height() - 1;
+    for (int32_t y = r.Top; y < r.Bottom; ++y) {
+        TColor32* line = view.ScanLine(y);
+        std::fill(line + r.Left, line + r.Right, TColor32(0));
+        if (!sameSize) continue;
+        const TColor32* source = photo.ScanLine(y);
+        if (y == 0 || y == lastY) {
+            std::copy(source + r.Left, source + r.Right, line + r.Left);
+            continue;
+        }
+        if (r.Left == 0) line[0] = source[0];
+        if (r.Right == lastX + 1) line[lastX] = source[lastX];
+    }
+    TransformBitmapRect(view, photo, *warp_, r);
 }
 
 void TWarpSession::BrushChanged() {

@@ -116,8 +116,13 @@ public:
     // A press that starts a stroke at the brush square p.
     void BeginStroke(TPoint p);
     // One application of the active brush at p: composition into the warp
-    // map, then the square cleared and re-rendered on the view's bitmap.
+    // map, then the square re-rendered on the view's bitmap.
     void ApplyBrush(TPoint p, TBitmap32& view);
+    // Renders the area of the view (the photograph's size) from the
+    // photograph through the warp. The result depends on the warp alone: a
+    // zero warp gives the photograph back exactly, frame included; where the
+    // warp reads outside the photograph the view is transparent black.
+    void RenderView(TBitmap32& view, const TRect& area) const;
     // Both brush meshes Size x Size (kept when the size did not change), the
     // scratch mesh alike, regenerated from the brush and the tool.
     void BrushChanged();

@@ -9,8 +9,16 @@
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv, const QString& title);
+    ~TApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
 
     // The error box for an exception, titled with the application's title.
     static void ShowException(const std::exception& e);
 };
+
+class QTranslator;
+
+// Loads Qt's own French texts (dialog buttons, column headers) into app,
+// which owns the translator; null when the translations are not installed,
+// in which case Qt's texts stay English.
+QTranslator* InstallFrenchTranslations(QCoreApplication& app);

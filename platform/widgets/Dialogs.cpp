@@ -47,8 +47,8 @@ void ShowErrorMessage(QWidget* parent, const QString& text) {
 
 bool AskYesNo(QWidget* parent, const QString& text) {
     QMessageBox m(QMessageBox::Question, title(), text, QMessageBox::NoButton, parent);
-    QPushButton* yes = m.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
-    QPushButton* no = m.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
+    QPushButton* yes = m.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
+    QPushButton* no = m.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
     m.setDefaultButton(no);
     m.exec();
     return m.clickedButton() == yes;

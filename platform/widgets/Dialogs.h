@@ -9,7 +9,7 @@ class QWidget;
 
 void ShowMessage(QWidget* parent, const QString& text);
 void ShowErrorMessage(QWidget* parent, const QString& text);
-// "Oui" / "Non"; true for "Oui".
+// "&Oui" / "&Non" (Alt+O, Alt+N); true for "Oui".
 bool AskYesNo(QWidget* parent, const QString& text);
 
 // Filters in the "Description|*.a;*.b|Description|*.c" form.

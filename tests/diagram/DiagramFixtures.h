@@ -6,8 +6,22 @@
 #include <string>
 #include <vector>
 
+#include <QWidget>
+
 #include "diagram/Diagram.h"
 #include "platform/Properties.h"
+#include "platform/QtControl.h"
+
+// Places a control's window in a window of the form, as a form does: the
+// canvas then has a parent window to scroll in. Not shown.
+struct THostWindow {
+    QWidget host;
+    explicit THostWindow(TCustomControl& control) {
+        TControlAccess::Widget(control)->setParent(&host);
+        // Large enough that events anywhere on the canvas reach it.
+        host.resize(1600, 1200);
+    }
+};
 
 class TTestBlock : public TCustomDiagramBlock {
 public:
@@ -69,6 +83,8 @@ public:
     const TClass* ClassType() const override { return &StaticClass(); }
 
     void SetPath(TPointXArray points) { pathPoints_ = std::move(points); }
+    // The path stays as given, whatever the handles say.
+    void UpdatePoints(TStretchHandles*) override {}
     void HandlesChanged() override {}
     void AnchorChanged(TLinkPoint*) override {}
     void AnchorUpdated(TLinkPoint*, int) override {}
@@ -92,6 +108,7 @@ public:
 // A form that owns a canvas and its elements, as the editor's window does.
 struct TTestForm : TComponent {
     TDiagram* diagram = CreateComponent<TDiagram>();
+    THostWindow window{*diagram};
     std::vector<std::string> log;
     // The handlers write into log: free the components while it lives.
     ~TTestForm() override { DestroyComponents(); }

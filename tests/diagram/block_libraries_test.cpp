@@ -86,13 +86,6 @@ template <class T> T* addBlock(TTestForm& f, TRect r) {
     return b;
 }
 
-struct Registered : testing::Test {
-    void SetUp() override {
-        RegisterElectricBlocks();
-        RegisterFlowchartBlocks();
-    }
-};
-
 } // namespace
 
 // --- electric symbols ------------------------------------------------------
@@ -342,7 +335,7 @@ TEST(FlowchartBlocks, ReadingTheListCaptionNeverAddsACell) {
     EXPECT_EQ(l.CaptionFont()->Size(), 14);
 }
 
-TEST_F(Registered, AListReadWithOneTextCellGetsItsCaptionCellBack) {
+TEST(FlowchartBlocks, AListReadWithOneTextCellGetsItsCaptionCellBack) {
     TTestForm f;
     auto* l = addBlock<TFlowListBlock>(f, Rect(10, 10, 110, 210));
     l->SetCaption("Courses");
@@ -401,7 +394,7 @@ TEST(FlowchartBlocks, PublishedPropertiesInStreamOrder) {
 
 // --- registration and documents --------------------------------------------
 
-TEST_F(Registered, LibrariesRegisterTheirClassesInOrder) {
+TEST(BlockLibraries, StartUpRegistersTheLibrariesAfterTheStandardClasses) {
     struct Entry {
         const char* id;
         const char* caption;
@@ -427,7 +420,19 @@ TEST_F(Registered, LibrariesRegisterTheirClassesInOrder) {
     TRegDControl* first = reg.FindByID("TResistorBlock");
     ASSERT_NE(first, nullptr);
     const int start = first->Index();
-    ASSERT_LE(start + 14, reg.Count());
+    ASSERT_EQ(start + 14, reg.Count());
+    // Before them, the standard classes in their order: the whole list of
+    // nine once every one of them is built, and nothing else.
+    const std::vector<std::string> standard = {
+        "TDiagramBlock",    "TDiagramLineJoin", "TTextBlock",  "TDiagramLine",  "TDiagramSideLine",
+        "TDiagramPolyLine", "TPolygonBlock",    "TDiagramArc", "TDiagramBezier"};
+    size_t next = 0;
+    for (int i = 0; i < start; ++i) {
+        const std::string& id = reg.Items(i)->DControlID;
+        while (next < standard.size() && standard[next] != id)
+            ++next;
+        EXPECT_LT(next, standard.size()) << id << " out of place before the libraries";
+    }
     for (int i = 0; i < 14; ++i) {
         const TRegDControl* item = reg.Items(start + i);
         EXPECT_EQ(item->DControlID, expected[i].id);
@@ -449,7 +454,7 @@ TEST_F(Registered, LibrariesRegisterTheirClassesInOrder) {
     EXPECT_EQ(reg.FindByID("TResistorBlock")->Index(), start);
 }
 
-TEST_F(Registered, BubbleReloadsByClassName) {
+TEST(BlockLibraries, BubbleReloadsByClassName) {
     TTestForm f;
     auto* b = addBlock<TBulle1>(f, Rect(40, 60, 190, 160));
     b->SetAngle(30);
@@ -477,7 +482,7 @@ TEST_F(Registered, BubbleReloadsByClassName) {
     EXPECT_EQ(back->LinkPoints()->Count(), 2);
 }
 
-TEST_F(Registered, LampDocumentsKeepNoPenAndNoText) {
+TEST(BlockLibraries, LampDocumentsKeepNoPenAndNoText) {
     // The lamp publishes only what every block publishes.
     TTestForm f;
     auto* l = addBlock<TLampBlock>(f, Rect(0, 0, 40, 40));

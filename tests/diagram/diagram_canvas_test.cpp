@@ -166,54 +166,6 @@ TEST(DiagramMembership, StreamingSilencesModified) {
     EXPECT_EQ(f.log, (Log{"InsertBlock TestBlock1", "InsertDControl TestBlock1"}));
 }
 
-namespace {
-// A canvas whose mouse-editing references a test can set.
-struct TEditingDiagram : TDiagram {
-    void point(TDiagramEditState state, TDiagramControl* c, int which) {
-        editState_ = state;
-        switch (which) {
-        case 0:
-            hoverBlock_ = c;
-            break;
-        case 1:
-            clickControl_ = c;
-            break;
-        case 2:
-            dragControl_ = c;
-            break;
-        case 3:
-            insertStartControl_ = c;
-            break;
-        case 4:
-            moveControls_ = {c};
-            break;
-        }
-    }
-    bool forgot() const {
-        return !hoverBlock_ && !clickControl_ && !dragControl_ && !insertStartControl_ &&
-               moveControls_.empty();
-    }
-};
-} // namespace
-
-TEST(DiagramMembership, RemovingAControlForgetsEveryReferenceAndItsGesture) {
-    struct {
-        int which;
-        TDiagramEditState state, after;
-    } cases[] = {{0, esIdle, esIdle},      {1, esIdle, esIdle},   {2, esHandleDrag, esIdle},
-                 {3, esInserting, esIdle}, {4, esMoving, esIdle}, {4, esRubberBand, esRubberBand}};
-    for (auto c : cases) {
-        TComponent form;
-        auto* d = form.CreateComponent<TEditingDiagram>();
-        auto* b = static_cast<TTestBlock*>(d->CreateDControl(TTestBlock::StaticClass(), ""));
-        b->SetDiagram(d);
-        d->point(c.state, b, c.which);
-        b->SetDiagram(nullptr);
-        EXPECT_TRUE(d->forgot()) << c.which;
-        EXPECT_EQ(d->EditState(), c.after) << c.which;
-    }
-}
-
 TEST(DiagramNaming, NextFreeNumberOfTheOwner) {
     TTestForm f;
     f.block(Rect(0, 0, 10, 10));

@@ -22,7 +22,7 @@ struct TCountingDiagram : TDiagram {
 TEST(DiagramWindow, RedrawRepaintsTheWindowUnlessLocked) {
     TCountingDiagram d;
     QWidget* w = TControlAccess::Widget(d);
-    w->show();
+    w->window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     QApplication::processEvents();
     d.paints = 0;
@@ -52,7 +52,7 @@ TEST(DiagramWindow, ClickAtTheTopLeftPixelFindsTheControlThere) {
         found = d.FindDControlAt(d.ClientToCanvas(Point(x, y)));
     };
     QWidget* w = TControlAccess::Widget(d);
-    w->show();
+    w->window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     // (QTest reads the point (0, 0) as "the centre".)
     for (QPoint p : {QPoint(0, 10), QPoint(10, 0)}) {
@@ -100,7 +100,7 @@ TEST(DiagramWindow, ContentWiderThanTheWindowScrollsFromTheBarsArrows) {
     EXPECT_EQ(d.ClientWidth(), 200 - t);
     EXPECT_EQ(d.ClientHeight(), 150 - t);
     QWidget* w = TControlAccess::Widget(d);
-    w->show();
+    w->window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
 
     QScrollBar* v = canvasBar(d, Qt::Vertical);
@@ -130,7 +130,7 @@ TEST(DiagramWindow, WheelScrollsTheBarItsModeNames) {
         f.block(Rect(0, 0, 600, 400));
         d.SetMouseWheelMode(c.mode);
         QWidget* w = TControlAccess::Widget(d);
-        w->show();
+        w->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         const QPointF at(20, 20);
         // Two notches down, one up.
@@ -148,6 +148,7 @@ TEST(DiagramWindow, WheelScrollsTheBarItsModeNames) {
 TEST(DiagramWindow, APaintPutsTheEditorBackOverItsCellAndPaintsOnce) {
     TComponent owner;
     auto* d = owner.CreateComponent<TCountingDiagram>();
+    THostWindow window(*d);
     d->SetBounds(0, 0, 300, 200);
     auto block = [&](TRect r) {
         auto* b = static_cast<TTestBlock*>(d->CreateDControl(TTestBlock::StaticClass(), ""));
@@ -160,7 +161,7 @@ TEST(DiagramWindow, APaintPutsTheEditorBackOverItsCellAndPaintsOnce) {
     TTextCell* cell = b->TextCells()->Add();
     cell->SetBounds(0, 0, 100, 50);
     QWidget* w = TControlAccess::Widget(*d);
-    w->show();
+    w->window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     d->EditTextCell(cell);
     ASSERT_TRUE(d->IsEditing());

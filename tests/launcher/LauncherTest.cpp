@@ -177,6 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
     failureName);
 
 TEST_F(LauncherFolderTest, FailedStartShowsAnErrorBoxTitledGrimaska) {
+    // The program names its application as it starts; the boxes take that name.
+    const QString testName = QApplication::applicationDisplayName();
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kLauncherTitle));
     TForm1 form(programs.path());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -196,6 +199,15 @@ TEST_F(LauncherFolderTest, FailedStartShowsAnErrorBoxTitledGrimaska) {
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_TRUE(text.contains(QStringLiteral("Pagefolio"))) << text.toStdString();
     EXPECT_TRUE(form.isVisible());
+    QApplication::setApplicationDisplayName(testName);
+}
+
+TEST(LauncherWindow, HasAToolWindowFrame) {
+    TForm1 form(QStringLiteral("."));
+    EXPECT_EQ(form.windowType(), Qt::Tool);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
 }
 
 TEST_F(LauncherFolderTest, ClosingWithoutAChoiceStartsNothing) {

@@ -947,3 +947,33 @@ TEST(Canvas, ExtremeCoordinatesDrawWithoutWalkingThem) {
     c.MoveTo(m, m);
     c.LineTo(M, M);
 }
+
+TEST(CanvasInvert, DottedFrameInvertsEveryOtherBorderPixelInsideTheClipOnly) {
+    TBitmap bmp(30, 30);
+    TCanvas& c = *bmp.Canvas();
+    c.Brush()->SetColor(TColor(0x102030));
+    c.FillRect(Rect(0, 0, 30, 30));
+    c.Pen()->SetMode(pmNot);
+    c.Pen()->SetStyle(psDot);
+    c.Brush()->SetStyle(bsClear);
+    c.SelectClipRegion(nullptr);
+    const TRegion clip(Rect(0, 0, 15, 30));
+    c.SelectClipRegion(&clip);
+    c.Rectangle(2, 2, 28, 28);
+    const TColor inverted = TColor(~0x102030u & 0xFFFFFF);
+    c.SelectClipRegion(nullptr);
+    int shown = 0, gaps = 0;
+    for (int x = 2; x < 15; ++x)
+        (c.Pixels(x, 2) == inverted ? shown : gaps) += 1;
+    EXPECT_EQ(c.Pixels(2, 2), inverted);
+    EXPECT_GT(shown, 1);
+    EXPECT_GT(gaps, 0); // dotted
+    for (int x = 15; x < 30; ++x)
+        EXPECT_EQ(c.Pixels(x, 2), TColor(0x102030)) << x; // outside the clip
+    EXPECT_EQ(c.Pixels(10, 10), TColor(0x102030));
+    c.SelectClipRegion(&clip);
+    c.Rectangle(2, 2, 28, 28);
+    c.SelectClipRegion(nullptr);
+    for (int x = 0; x < 30; ++x)
+        EXPECT_EQ(c.Pixels(x, 2), TColor(0x102030)) << x;
+}

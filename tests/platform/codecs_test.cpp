@@ -407,6 +407,31 @@ TEST(Codecs, LosslessFormatsRoundTripExactly) {
     }
 }
 
+TEST(Codecs, PngOfNoisyPicturesReadsBackExactlyInBothReaders) {
+    // Every byte value above every other: the row differences wrap both ways.
+    uint32_t seed = 99;
+    for (bool withAlpha : {false, true}) {
+        SCOPED_TRACE(withAlpha ? "rgba" : "rgb");
+        TRasterImage img(517, 389);
+        for (int y = 0; y < img.Height(); ++y)
+            for (int x = 0; x < img.Width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const uint32_t smooth = uint32_t(x % 256) << 16 | uint32_t(y % 256) << 8 | 128;
+                const uint32_t pixel = (x / 64 + y / 64) % 2 ? seed : smooth;
+                img.SetPixel(x, y, withAlpha ? pixel : pixel | 0xFF000000u);
+            }
+        img.SetHasAlpha(withAlpha);
+        Bytes file;
+        EncodePng(img, file);
+        TRasterImage back;
+        DecodeImage(file.data(), file.size(), back);
+        EXPECT_EQ(back, img);
+        const QImage qt = QImage::fromData(file.data(), int(file.size()));
+        EXPECT_EQ(qt.hasAlphaChannel(), withAlpha);
+        EXPECT_EQ(maxDifference(img, qtDecode(file)), 0);
+    }
+}
+
 TEST(Codecs, EncodersRefuseAnEmptyImage) {
     TRasterImage empty;
     Bytes out{1, 2, 3};

@@ -193,13 +193,17 @@ TEST(WarpTools, ApplicationReRendersItsSquareLikeAFullRendering) {
     for (TPoint p : {TPoint{50, 40}, TPoint{55, 42}, TPoint{-10, 70}, TPoint{100, -5}})
         s.ApplyBrush(p, view);
     s.ApplyBrush({500, 500}, view); // beside the picture: nothing happens
-    // Each square was cleared and re-rendered, the last time with the final
-    // vectors of its cells; elsewhere the view still shows the photograph.
-    TBitmap32 full;
-    full.Assign(&s.OriginalImage());
-    for (TPoint p : {TPoint{50, 40}, TPoint{55, 42}, TPoint{-10, 70}, TPoint{100, -5}})
-        full.FillRectS({p.X, p.Y, p.X + 31, p.Y + 31}, 0);
-    TransformBitmap(full, s.OriginalImage(), s.Warp());
+    // Each square was re-rendered, the last time with the final vectors of
+    // its cells: the view is a full rendering over transparent black, but
+    // for the frame, which keeps the photograph's colours (under a cleared
+    // alpha) wherever the warp reads outside.
+    const TBitmap32& photo = s.OriginalImage();
+    TBitmap32 full(120, 90);
+    full.Clear(0);
+    for (int32_t y = 0; y < 90; ++y)
+        for (int32_t x = 0; x < 120; ++x)
+            if (x == 0 || y == 0 || x == 119 || y == 89) full.SetPixel(x, y, photo.Pixel(x, y));
+    TransformBitmap(full, photo, s.Warp());
     for (int32_t y = 0; y < 90; ++y)
         for (int32_t x = 0; x < 120; ++x)
             ASSERT_EQ(view.Pixel(x, y), full.Pixel(x, y)) << x << "," << y;

@@ -4,6 +4,8 @@
 #include "platform/Streams.h"
 
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
 
@@ -78,8 +80,12 @@ TEST_F(UndoTest, UndoClearsWhatTheRestoredWarpNoLongerCovers) {
     // The view still shows the photograph in those rows; undo to snapshot 2.
     form->Annuler1Click();
     const TBitmap32 v = view();
-    for (int32_t x = 0; x < v.Width(); x += 37)
+    for (int32_t x = 1; x < v.Width() - 1; x += 37)
         EXPECT_EQ(v.Pixel(x, 5), 0u) << x;
+    // The frame keeps the photograph's colours under its cleared alpha.
+    const TBitmap32& photo = form->Session()->OriginalImage();
+    EXPECT_EQ(v.Pixel(0, 5), photo.Pixel(0, 5));
+    EXPECT_EQ(v.Pixel(v.Width() - 1, 5), photo.Pixel(v.Width() - 1, 5));
 }
 
 TEST_F(UndoTest, ResetGivesBackThePhotographAndRestartsTheHistory) {
@@ -224,6 +230,8 @@ TEST_P(OpenRefused, KeepsPictureWarpCaptionAndHistory) {
     }
     f.mOpenImage->trigger();
     ASSERT_EQ(messages.size(), 1u);
+    // Shown as an error, not as information.
+    EXPECT_EQ(errors.size(), 1u);
     EXPECT_TRUE(SamePixels(before, view()));
     EXPECT_EQ(vectors(f.Session()->Warp().VectorMap()), mapBefore);
     EXPECT_EQ(f.fileLabel, caption);
@@ -239,3 +247,58 @@ INSTANTIATE_TEST_SUITE_P(Pictures, OpenRefused,
                              std::string n = info.param.name;
                              return n.substr(0, n.find('.'));
                          });
+
+TEST_F(WindowTest, SavingALargePictureShowsTheWaitCursorAndWritesItsPixels) {
+    // 2000 x 1100: past the wait cursor's threshold, noisy like a photograph.
+    QImage image(2000, 1100, QImage::Format_RGB32);
+    uint32_t seed = 5;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, qRgb(x % 256, (y + int(seed >> 29)) % 256, int(seed >> 24)));
+        }
+    ASSERT_TRUE(image.save(path("big.png"), "PNG"));
+    remember(path("big.png"));
+    TMainForm& f = start();
+    ASSERT_EQ(f.DstImg->Bitmap().Width(), 2000);
+    stroke({300, 300}, {320, 310});
+
+    std::vector<bool> waiting;
+    const auto write = f.WritePicture;
+    f.WritePicture = [&](const TBitmap32& picture, const QString& name, TSaveFormat format) {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        waiting.push_back(c && c->shape() == Qt::WaitCursor);
+        write(picture, name, format);
+    };
+    saveName = path("out.png");
+    f.mSaveImage->trigger();
+    EXPECT_EQ(waiting, std::vector<bool>{true});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    TRasterImage png;
+    const std::vector<uint8_t> bytes = ReadFileBytes(saveName.toStdString());
+    DecodePng(bytes.data(), bytes.size(), png);
+    const TBitmap32& v = f.DstImg->Bitmap();
+    ASSERT_EQ(png.Width(), v.Width());
+    ASSERT_EQ(png.Height(), v.Height());
+    for (int32_t y = 0; y < v.Height(); ++y)
+        for (int32_t x = 0; x < v.Width(); ++x)
+            ASSERT_EQ(png.Pixel(x, y), v.Pixel(x, y) | 0xFF000000u) << x << "," << y;
+
+    // A failed write puts the cursor back too.
+    saveName = path("missing/out.png");
+    EXPECT_ANY_THROW(f.SaveImageFile(saveName));
+    EXPECT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowTest, SavingASmallPictureKeepsTheCursor) {
+    putDefaultPicture();
+    TMainForm& f = start();
+    std::vector<bool> waiting;
+    f.WritePicture = [&](const TBitmap32&, const QString&, TSaveFormat) {
+        waiting.push_back(QGuiApplication::overrideCursor() != nullptr);
+    };
+    saveName = path("out.png");
+    f.mSaveImage->trigger();
+    EXPECT_EQ(waiting, std::vector<bool>{false});
+}

@@ -51,6 +51,11 @@ protected:
             messages.push_back(text);
             pictureShownAtMessage.push_back(!form->DstImg->Bitmap().Empty());
         };
+        f->ShowError = [this, form = f.get()](const QString& text) {
+            messages.push_back(text);
+            pictureShownAtMessage.push_back(!form->DstImg->Bitmap().Empty());
+            errors.push_back(text);
+        };
         f->ExecuteOpenDialog = [this](QString& name) {
             name = openName;
             return !openName.isEmpty();
@@ -95,6 +100,8 @@ protected:
     std::unique_ptr<TMainForm> form;
     std::vector<QString> messages;
     std::vector<bool> pictureShownAtMessage;
+    // The messages shown as errors.
+    std::vector<QString> errors;
     std::vector<QUrl> urls;
     QString openName, saveName;
 

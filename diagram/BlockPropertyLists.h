@@ -1,26 +1,37 @@
 #pragma once
-// The published properties the block libraries share. Unlike the plain
-// blocks they publish no Shape, spell MetaFile with a capital F and list Hint
-// before ParentShowHint, so documents written by them keep that order.
+// The published properties block classes share, from Angle to Transparency,
+// in stream order. The plain blocks and the block libraries publish two
+// layouts of them: the libraries publish no Shape, spell MetaFile with a
+// capital F and list Hint before ParentShowHint, and documents written by
+// either keep their own order.
 #include "diagram/DiagramBlock.h"
 #include "platform/Bitmap.h"
 #include "platform/Metafile.h"
 #include "platform/Picture.h"
 #include "platform/Properties.h"
 
-// From Angle to Transparency. colours: Color and SelColor after SelBrush
-// (classes that publish them first pass false); linkPoints: LinkPoints
-// before Transparency.
-template <class T>
-void DescribeLibraryBlock(TPropertyBuilder<T>& p, bool colours, bool linkPoints) {
+struct TBlockPropertyLayout {
+    bool library = false;
+    // Color and SelColor after SelBrush (classes that publish them first
+    // say false).
+    bool colours = true;
+    // A library block's LinkPoints, before Transparency.
+    bool linkPoints = false;
+};
+
+template <class T> void DescribeBlockProperties(TPropertyBuilder<T>& p, TBlockPropertyLayout l) {
     p.Float("Angle", &T::Angle, &T::SetAngle).Stored(&T::AngleStored);
     p.Object("Brush", &T::Brush);
     p.Object("SelBrush", &T::SelBrush);
-    if (colours) {
+    if (l.colours) {
         p.Mapped("Color", ColorIdents, &T::Color, &T::SetColor);
         p.Mapped("SelColor", ColorIdents, &T::SelColor, &T::SetSelColor);
     }
     p.Object("Pen", &T::Pen);
+    if (!l.library) {
+        p.Enum("Shape", BlockShapeInfo, &T::Shape, &T::SetShape);
+        p.Collection("LinkPoints", &T::LinkPoints);
+    }
     p.Object("Strings", &T::Strings).Stored(&T::NeverStored);
     p.Enum("Alignment", AlignmentInfo, &T::Alignment, &T::SetAlignment).Stored(&T::NeverStored);
     p.Enum("VertAlign", VertAlignInfo, &T::VertAlign, &T::SetVertAlign).Stored(&T::NeverStored);
@@ -34,13 +45,18 @@ void DescribeLibraryBlock(TPropertyBuilder<T>& p, bool colours, bool linkPoints)
     p.Integer("MinHeight", &T::MinHeight, &T::SetMinHeight);
     p.Object("Shadow", &T::Shadow);
     p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Stored(&T::ShowHintStored);
-    p.String("Hint", &T::Hint, &T::SetHint);
-    p.Boolean("ParentShowHint", &T::ParentShowHint, &T::SetParentShowHint);
+    if (l.library) {
+        p.String("Hint", &T::Hint, &T::SetHint);
+        p.Boolean("ParentShowHint", &T::ParentShowHint, &T::SetParentShowHint);
+    } else {
+        p.Boolean("ParentShowHint", &T::ParentShowHint, &T::SetParentShowHint);
+        p.String("Hint", &T::Hint, &T::SetHint);
+    }
     p.Object("Gradient", &T::Gradient);
     p.Object("Bitmap", &T::Bitmap);
     p.Enum("BitmapMode", BitmapModeInfo, &T::BitmapMode, &T::SetBitmapMode);
     p.Boolean("BitmapTransparent", &T::BitmapTransparent, &T::SetBitmapTransparent);
-    p.Object("MetaFile", &T::Metafile);
+    p.Object(l.library ? "MetaFile" : "Metafile", &T::Metafile);
     p.Object("Picture", &T::Picture);
     p.Enum("PictureMode", PictureModeInfo, &T::PictureMode, &T::SetPictureMode);
     p.Boolean("Transparent", &T::Transparent, &T::SetTransparent);
@@ -48,6 +64,6 @@ void DescribeLibraryBlock(TPropertyBuilder<T>& p, bool colours, bool linkPoints)
     p.String("StringData", &T::StringData, &T::SetStringData);
     p.Boolean("Visible", &T::Visible, &T::SetVisible);
     p.Integer("Layer", &T::Layer, &T::SetLayer);
-    if (linkPoints) p.Collection("LinkPoints", &T::LinkPoints);
+    if (l.library && l.linkPoints) p.Collection("LinkPoints", &T::LinkPoints);
     p.Integer("Transparency", &T::Transparency, &T::SetTransparency);
 }

@@ -1,0 +1,95 @@
+// A full repaint of a page of 200 blocks joined by 300 straight lines whose
+// ends are anchored to the blocks' link points, at zoom 100 into a
+// 1200 x 900 client area, through the canvas's whole paint pipeline.
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "diagram/Diagram.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+
+namespace {
+
+struct LinkedPage {
+    TComponent form;
+    TDiagram* diagram = form.CreateComponent<TDiagram>();
+    TBitmap target{1200, 900};
+
+    LinkedPage() {
+        diagram->SetBounds(0, 0, 1200, 900);
+        std::vector<TDiagramBlock*> blocks;
+        // 20 columns by 10 rows, each block with a link point on every side.
+        for (int i = 0; i < 200; ++i) {
+            auto* b = form.CreateComponent<TDiagramBlock>();
+            b->SetBounds(10 + (i % 20) * 59, 10 + (i / 20) * 88, 36, 40);
+            b->LinkPoints()->AddLinkPoint(50, 0);
+            b->LinkPoints()->AddLinkPoint(100, 50);
+            b->LinkPoints()->AddLinkPoint(50, 100);
+            b->LinkPoints()->AddLinkPoint(0, 50);
+            b->SetDiagram(diagram);
+            blocks.push_back(b);
+        }
+        // Every block to its right neighbour, then down the columns and
+        // across: 300 lines.
+        int made = 0;
+        auto join = [&](TDiagramBlock* a, int pa, TDiagramBlock* b, int pb) {
+            auto* l = form.CreateComponent<TDiagramLine>();
+            l->SetDiagram(diagram);
+            l->SourceLinkPoint()->AnchorTo(a->LinkPoints()->Items(pa));
+            l->TargetLinkPoint()->AnchorTo(b->LinkPoints()->Items(pb));
+            ++made;
+        };
+        for (int i = 0; i < 200 && made < 190; ++i)
+            if (i % 20 != 19) join(blocks[size_t(i)], 1, blocks[size_t(i) + 1], 3);
+        for (int i = 0; made < 300; i = (i + 7) % 180)
+            join(blocks[size_t(i)], 2, blocks[size_t(i) + 20], 0);
+    }
+    ~LinkedPage() { form.DestroyComponents(); }
+
+    void paint() { diagram->PaintTo(*target.Canvas(), ptScreen); }
+};
+
+void BM_LinkedPageRepaint(benchmark::State& state) {
+    LinkedPage page;
+    page.paint();
+    for (auto _ : state)
+        page.paint();
+    state.counters["lines"] = page.diagram->LinkCount();
+    state.counters["blocks"] = page.diagram->BlockCount();
+}
+BENCHMARK(BM_LinkedPageRepaint)->Unit(benchmark::kMillisecond);
+
+// The two halves on their own, the other one hidden, to see where the time goes.
+void BM_LinesOnly(benchmark::State& state) {
+    LinkedPage page;
+    for (int i = 0; i < page.diagram->BlockCount(); ++i)
+        page.diagram->GetBlock(i)->SetVisible(false);
+    page.paint();
+    for (auto _ : state)
+        page.paint();
+}
+BENCHMARK(BM_LinesOnly)->Unit(benchmark::kMillisecond);
+
+void BM_BlocksOnly(benchmark::State& state) {
+    LinkedPage page;
+    for (int i = 0; i < page.diagram->LinkCount(); ++i)
+        page.diagram->GetLink(i)->SetVisible(false);
+    page.paint();
+    for (auto _ : state)
+        page.paint();
+}
+BENCHMARK(BM_BlocksOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

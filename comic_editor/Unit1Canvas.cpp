@@ -1,0 +1,174 @@
+// The page canvas Diagram1: its settings as the form gives them, the wiring
+// of its events, and the handlers that react to selection, clicks,
+// double-clicks and the Delete key.
+#include "comic_editor/Unit1.h"
+#include "diagram/Diagram.h"
+#include "platform/widgets/AdvGlowButton.h"
+#include "platform/widgets/OfficeSelectors.h"
+#include "platform/widgets/RibbonPager.h"
+
+#include <QSignalBlocker>
+
+void TForm1::setUpDiagram1() {
+    TDiagram& d = *Diagram1;
+    d.SetZoom(100);
+    TSnapGrid& grid = *d.SnapGrid();
+    grid.SetActive(true);
+    grid.SetVisible(true);
+    grid.SetSizeX(7.55905511811024);
+    grid.SetSizeY(7.55905511811024);
+    grid.SetStyle(gsDots);
+    grid.SetForce(false);
+    grid.SetSnapToRuler(false);
+    for (TDiagramRuler* ruler : {d.LeftRuler(), d.TopRuler()}) {
+        ruler->SetVisible(true);
+        ruler->SetUnits(unCenti);
+        ruler->SetSize(16);
+        ruler->SetDivisions(5);
+        ruler->SetMinorTickLength(4);
+        ruler->SetMajorTickLength(6);
+        ruler->SetColor(clWhite);
+        ruler->SetTickColor(clBlack);
+        ruler->Font()->SetName("Arial");
+        ruler->Font()->SetHeight(-9);
+        ruler->SetAutoFactor(true);
+    }
+    TDiagramBackground& back = *d.Background();
+    back.SetVisible(true);
+    back.SetStyle(biFixed);
+    back.SetScroll(true);
+    back.Gradient()->SetVisible(true);
+    back.Gradient()->SetDirection(grTopBottom);
+    back.Gradient()->SetStartColor(clWhite);
+    back.Gradient()->SetEndColor(TColor(16776176));
+    back.SetPrintGradient(false);
+    d.SetHandlesStyle(hsVisio);
+    d.SetSelectionMode(slmMultiple);
+    d.SetKeyActions({kaEscape, kaMove, kaPage, kaResize, kaSelect});
+    d.SetMouseWheelMode(mwOff);
+    d.SetSmoothMode(smHighSpeed);
+    d.SetTextRenderingMode(tmAntiAlias);
+    d.SetAutoScroll(true);
+    d.SetAutoPage(false);
+    d.SetCanMoveOutOfBounds(false);
+    d.SetAutomaticNodes(false);
+    d.SetShowLinkPoints(true);
+    d.SetShowCrossIndicators(false);
+    d.PageLines()->SetVisible(false);
+    d.SetIgnoreScreenDPI(true);
+    d.SetNettoExportOffset(3);
+    d.SetBorderColor(clGray);
+    d.SetColor(clWhite);
+    d.SetLinkCursor(crHandPoint);
+    d.SetPanCursor(crHandPoint);
+    d.SetZoomCursor(crDefault);
+    d.SetActiveLayers(0);
+    d.HorzScrollBar()->SetTracking(true);
+}
+
+// Every canvas event the editor reacts to is bound here, and only here.
+void TForm1::wireCanvas() {
+    TDiagram& d = *Diagram1;
+    d.OnDControlClick = [this](TObject*, TDiagramControl* c) { Diagram1DControlClick(c); };
+    d.OnSelectionChanged = [this](TObject*) { Diagram1SelectionChanged(); };
+    d.OnDControlDblClick = [this](TObject*, TDiagramControl* c) { Diagram1DControlDblClick(c); };
+    d.OnKeyUp = [this](TObject*, uint16_t& key, TShiftState) { Diagram1KeyUp(key); };
+    d.OnDrawBlock = [this](TObject*, TCustomDiagramBlock* b, TCanvas*, TRect, bool& painted) {
+        Diagram1DrawBlock(b, painted);
+    };
+    d.OnRemoveDControl = [this](TObject*, TDiagramControl* c) {
+        session_->Forget(c);
+        panelBlockLeaving(c);
+    };
+    d.OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+        Diagram1MouseDown(b, s, x, y);
+    };
+    d.OnMouseMove = [this](TObject*, TShiftState s, int x, int y) { Diagram1MouseMove(s, x, y); };
+    d.OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+        Diagram1MouseUp(b, s, x, y);
+    };
+}
+
+void TForm1::Diagram1DControlClick(TDiagramControl* control) {
+    if (auto* block = dynamic_cast<TDiagramBlock*>(control))
+        session_->State().currentBlock = block;
+    if (Diagram1->SelectedCount() > 0) Diagram1->GetSelected(0)->BringToFront();
+}
+
+void TForm1::Diagram1SelectionChanged() {
+    if (Diagram1->SelectedCount() == 0) {
+        btneditText->setEnabled(false);
+        switchToPage(pageParlees);
+    } else {
+        btneditText->setEnabled(true);
+        Diagram1->GetSelected(0)->BringToFront();
+        switchToPage(pageFonts);
+    }
+}
+
+void TForm1::Diagram1DControlDblClick(TDiagramControl* control) {
+    // Only plain blocks carry bubble text; sound effects (Tag -1) have none.
+    if (!control || control->ClassType() != &TDiagramBlock::StaticClass() ||
+        control->Tag() == -1)
+        return;
+    auto* block = static_cast<TDiagramBlock*>(control);
+    block->EditText();
+
+    // The controls show the bubble's format; none of their handlers may run
+    // and write it back.
+    const TFont& font = *block->Font();
+    const TFontStyles style = font.Style();
+    boldButton->setChecked(style.Contains(fsBold));
+    italicButton->setChecked(style.Contains(fsItalic));
+    underlineButton->setChecked(style.Contains(fsUnderline));
+    fontsizeCombo->SelectFontSize(font.Size());
+    switch (block->VertAlign()) {
+    case vaCenter:
+        alignMiddle->setChecked(true);
+        break;
+    case vaBottom:
+        alignDown->setChecked(true);
+        break;
+    case vaTop:
+        alignTop->setChecked(true);
+        break;
+    }
+    fontColorSelector->SetSelectedColor(font.Color());
+    selectFontByName(QString::fromStdString(font.Name()));
+}
+
+void TForm1::Diagram1KeyUp(uint16_t& key) {
+    // While the in-place editor is open the key edits the text.
+    if (key == VK_DELETE && !Diagram1->IsEditing()) btnDeleteClick();
+}
+
+void TForm1::btnDeleteClick() {
+    // FIXME: the canvas's own DeleteSelection replaces this loop once its
+    // keyboard editing is in.
+    std::vector<TDiagramControl*> doomed;
+    for (int i = 0; i < Diagram1->SelectedCount(); ++i) {
+        TDiagramControl* c = Diagram1->GetSelected(i);
+        if (!c->Restrictions().Contains(crNoDelete)) doomed.push_back(c);
+    }
+    for (TDiagramControl* c : doomed) Diagram1->FreeDControl(c);
+    Diagram1->PushUndoState("delete");
+}
+
+void TForm1::Diagram1DrawBlock(TCustomDiagramBlock*, bool&) {
+    // Every block paints through the canvas's own pipeline.
+}
+
+void TForm1::unselectVignettes() {
+    Diagram1->UnselectAll();
+}
+
+void TForm1::bindCanvasActions() {
+    // FIXME: the clipboard buttons (paste, copy, cut) and "Editer texte" take
+    // the canvas actions, each bound to Diagram1, when the action framework
+    // is in; until then "Editer texte" edits the first selected control.
+    QObject::connect(btneditText, &QAbstractButton::clicked, this, [this] {
+        if (Diagram1->SelectedCount() == 0) return;
+        TDiagramControl* target = Diagram1->GetSelected(0);
+        if (!target->Restrictions().Contains(crNoEdit)) target->EditText();
+    });
+}

@@ -1,0 +1,114 @@
+// The keys the canvas answers itself (Escape, Page Up and Down, the arrows)
+// and the deletion of the selection.
+#include <cmath>
+
+#include "diagram/DiagramBlock.h"
+#include "diagram/DiagramFurniture.h"
+#include "diagram/DiagramGestures.h"
+#include "diagram/DiagramRulers.h"
+#include "diagram/DiagramScrollBar.h"
+#include "platform/ScopeExit.h"
+
+namespace {
+// One Ctrl+arrow step along an axis of the grid.
+int gridStep(double size, bool active) {
+    if (!active || !std::isfinite(size) || size == 0) return 1;
+    return int(Round(size));
+}
+} // namespace
+
+void TDiagram::CancelGesture() {
+    // A waiting insertion and a link point press stay as they are.
+    if (!gesture_ || !gesture_->Live()) return;
+    const int runs = gestureRuns_++;
+    ScopeExit done([this, runs] {
+        gestureRuns_ = runs;
+        if (runs == 0) freeRetiredGestures();
+    });
+    retireGesture()->Cancel();
+}
+
+void TDiagram::KeyDown(uint16_t& key, TShiftState shift) {
+    // Nothing scrolls or moves under feedback drawn on the window.
+    const bool live = gesture_ && gesture_->Live();
+    const bool ctrl = shift.Contains(ssCtrl), shiftHeld = shift.Contains(ssShift);
+    switch (key) {
+    case VK_ESCAPE:
+        if (keyActions_.Contains(kaEscape)) CancelGesture();
+        break;
+    case VK_PRIOR:
+    case VK_NEXT:
+        if (keyActions_.Contains(kaPage) && !live) {
+            TDiagramScrollBar& bar = *vertScrollBar_;
+            bar.SetPosition(bar.Position() + (key == VK_NEXT ? ClientHeight() : -ClientHeight()));
+            ScrollPositionChanged(sbVertical);
+            Redraw();
+        }
+        break;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+        if (live) break;
+        if (ctrl) {
+            if (!keyActions_.Contains(kaMove)) break;
+            const bool active = snapGrid_->Active();
+            const int sx = gridStep(snapGrid_->SizeX(), active);
+            const int sy = gridStep(snapGrid_->SizeY(), active);
+            switch (key) {
+            case VK_LEFT:
+                MoveSelection(-sx, 0);
+                break;
+            case VK_UP:
+                MoveSelection(0, -sy);
+                break;
+            case VK_RIGHT:
+                MoveSelection(sx, 0);
+                break;
+            default:
+                MoveSelection(0, sy);
+                break;
+            }
+        } else if (shiftHeld) {
+            // Resizing by key is reserved: nothing changes.
+        } else if (keyActions_.Contains(kaSelect)) {
+            SelectNearest(key == VK_LEFT ? 1 : key == VK_UP ? 0 : key == VK_RIGHT ? 3 : 2);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    TCustomControl::KeyDown(key, shift);
+}
+
+void TDiagram::MoveSelection(int dx, int dy) {
+    if (dx == 0 && dy == 0) return;
+    std::vector<TDiagramControl*> moved(selection_.begin(), selection_.end());
+    {
+        BeginUpdate();
+        ScopeExit endUpdate([this] { EndUpdate(); });
+        // FIXME: during a group selection the selection block alone moves,
+        // taking its members along, once the selection block exists.
+        for (TDiagramControl* c : moved)
+            if (controls_.Contains(c) && !c->IsGroupMember() &&
+                !c->Restrictions().Contains(crNoMove))
+                c->MoveBy(dx, dy);
+    }
+    for (TDiagramControl* c : moved)
+        if (controls_.Contains(c)) c->UpdateAnchoredLinks(0);
+}
+
+void TDiagram::DeleteSelection() {
+    DeleteSelected(TControlRestrictions{crNoDelete});
+}
+
+void TDiagram::DeleteSelected(TControlRestrictions mask) {
+    std::vector<TDiagramControl*> doomed;
+    for (TDiagramControl* c : selection_)
+        if ((c->Restrictions() * mask).Bits() == 0) doomed.push_back(c);
+    // Freeing one may free others through their handlers.
+    for (TDiagramControl* c : doomed)
+        if (controls_.Contains(c)) FreeDControl(c);
+    PushUndoState("delete");
+}

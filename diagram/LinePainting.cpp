@@ -1,0 +1,212 @@
+// How a line draws itself: its path over GDI+ in diagram units or over GDI
+// in client pixels, the hops over earlier lines it crosses, its arrow heads
+// and its inverted drag outline.
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramLine.h"
+#include "diagram/GdipClasses.h"
+#include "diagram/LineArrow.h"
+#include "platform/Canvas.h"
+#include "platform/GpGraphics.h"
+#include "platform/GpPath.h"
+
+namespace {
+// v lies strictly between a and b: differs from both and lies between them.
+bool strictlyBetween(int v, int a, int b) {
+    return v != a && v != b && ((a < v && v < b) || (b < v && v < a));
+}
+
+// Segment a-b of this line against segment c-d of an earlier line, taken
+// perpendicular to it; meeting at an end point is no crossing.
+bool crossing(TPointX a, TPointX b, TPoint c, TPoint d, TPoint& at) {
+    const int ax = int(Trunc(a.X)), ay = int(Trunc(a.Y));
+    const int bx = int(Trunc(b.X)), by = int(Trunc(b.Y));
+    if (a.Y == b.Y) {
+        if (!strictlyBetween(ay, c.Y, d.Y) || !strictlyBetween(c.X, ax, bx)) return false;
+        at = Point(c.X, ay);
+        return true;
+    }
+    if (!strictlyBetween(ax, c.X, d.X) || !strictlyBetween(c.Y, ay, by)) return false;
+    at = Point(ax, c.Y);
+    return true;
+}
+
+// Lends a graphics object to a GDI+ drawer for one call and takes it back.
+struct LentGraphics {
+    TGPCanvas& canvas;
+    gp::Graphics* previous;
+    LentGraphics(TGPCanvas& c, gp::Graphics* g) : canvas(c), previous(c.GetGraphics()) {
+        canvas.SetGraphics(g);
+    }
+    ~LentGraphics() { canvas.SetGraphics(previous); }
+};
+} // namespace
+
+void THelperLine::SortByDistance(TPointX p) {
+    auto key = [p](TPoint q) {
+        const float dx = float(q.X - p.X), dy = float(q.Y - p.Y);
+        return float(dx * dx + dy * dy);
+    };
+    for (size_t i = 1; i < Points.size(); ++i) {
+        const TPoint v = Points[i];
+        const float k = key(v);
+        size_t j = i;
+        for (; j > 0 && key(Points[j - 1]) > k; --j)
+            Points[j] = Points[j - 1];
+        Points[j] = v;
+    }
+}
+
+void TCustomDiagramLine::Paint(TCanvas& canvas, const TRect&) {
+    UpdateDrawer(Drawer());
+    UpdateGPDrawer(GPDrawer());
+    TPen pen;
+    pen.Assign(canvas.Pen());
+    TBrush brush;
+    brush.Assign(canvas.Brush());
+    struct Restore {
+        TCanvas& c;
+        TPen& pen;
+        TBrush& brush;
+        ~Restore() {
+            c.SetPen(&pen);
+            c.SetBrush(&brush);
+        }
+    } restore{canvas, pen, brush};
+    canvas.SetPen(CurrentPen());
+    canvas.Brush()->SetStyle(bsClear);
+    TGPCanvas& gc = *GPDrawer().Canvas();
+    gc.Pen()->Assign(CurrentPen());
+    gc.Brush()->SetBrushMode(bmClear);
+    DrawLine(canvas, Handles(), true);
+    DrawTextCells(canvas);
+}
+
+TPointArray TCustomDiagramLine::crossingPath() {
+    UpdatePoints(Handles());
+    TPointArray out;
+    out.reserve(pathPoints_.size());
+    for (TPointX p : pathPoints_)
+        out.push_back(RoundFloatPoint(p));
+    return out;
+}
+
+void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, bool drawArrows) {
+    TDiagram* diagram = Diagram();
+    // The paths of the lines painted before this one, each computed once
+    // for this call from its own handles: a drag outline may have left
+    // client pixels in what such a line computed last.
+    std::vector<TPointArray> earlier;
+    const bool hops = HopsOverCrossings() && diagram && diagram->ShowCrossIndicators();
+    if (hops) {
+        for (int k = 0; k < diagram->DControlCount(); ++k) {
+            TDiagramControl* c = diagram->GetDControl(k);
+            if (c == this) break;
+            auto* other = dynamic_cast<TCustomDiagramLine*>(c);
+            if (other && other->HopsOverCrossings()) earlier.push_back(other->crossingPath());
+        }
+    }
+    UpdatePoints(handles);
+
+    const bool g = UseGdiPlus();
+    TGPCanvas& gc = *GPDrawer().Canvas();
+    std::unique_ptr<gp::Graphics> own;
+    std::unique_ptr<LentGraphics> lent;
+    if (g && !diagram) {
+        own = std::make_unique<gp::Graphics>(canvas);
+        lent = std::make_unique<LentGraphics>(gc, own.get());
+    }
+    gp::GraphicsPath path;
+    if (pathPoints_.size() < 2) return;
+
+    auto client = [diagram](TPointX p) {
+        return diagram ? diagram->CanvasToClientF(p) : RoundFloatPoint(p);
+    };
+    TPointX current = pathPoints_[0];
+    auto drawTo = [&](TPointX p) {
+        if (g) {
+            path.AddLine(current.X, current.Y, p.X, p.Y);
+            current = p;
+        } else {
+            const TPoint q = client(p);
+            canvas.LineTo(q.X, q.Y);
+        }
+    };
+    if (!g) {
+        const TPoint q = client(current);
+        canvas.MoveTo(q.X, q.Y);
+    }
+    for (size_t i = 1; i < pathPoints_.size(); ++i) {
+        const TPointX a = pathPoints_[i - 1], b = pathPoints_[i];
+        if (hops) {
+            THelperLine helper;
+            for (const TPointArray& other : earlier) {
+                for (size_t k = 1; k < other.size(); ++k) {
+                    TPoint c;
+                    if (!crossing(a, b, other[k - 1], other[k], c)) continue;
+                    if (a.Y == b.Y) {
+                        helper.AddPoint(c.X - 4, c.Y);
+                        helper.AddPoint(c.X, c.Y - 4);
+                        helper.AddPoint(c.X + 4, c.Y);
+                    } else {
+                        helper.AddPoint(c.X, c.Y - 4);
+                        helper.AddPoint(c.X + 4, c.Y);
+                        helper.AddPoint(c.X, c.Y + 4);
+                    }
+                }
+            }
+            helper.SortByDistance(a);
+            for (TPoint p : helper.Points)
+                drawTo(PointToFloatPoint(p));
+        }
+        drawTo(b);
+    }
+    if (g) gc.OutlinePath(path);
+    if (drawArrows) drawArrowHeads(canvas);
+}
+
+void TCustomDiagramLine::drawArrowHeads(TCanvas& canvas) {
+    const size_t n = pathPoints_.size();
+    for (size_t i = 1; i < n; ++i) {
+        if (pathPoints_[i - 1] == pathPoints_[i]) continue;
+        SourceArrow()->SetTailPoint(RoundFloatPoint(pathPoints_[i]));
+        SourceArrow()->SetTipPoint(RoundFloatPoint(pathPoints_[i - 1]));
+        SourceArrow()->Draw(canvas);
+        break;
+    }
+    for (size_t k = n - 1; k >= 1; --k) {
+        if (pathPoints_[k - 1] == pathPoints_[k]) continue;
+        TargetArrow()->SetTailPoint(RoundFloatPoint(pathPoints_[k - 1]));
+        TargetArrow()->SetTipPoint(RoundFloatPoint(pathPoints_[k]));
+        TargetArrow()->Draw(canvas);
+        break;
+    }
+}
+
+void TCustomDiagramLine::DrawDragOutline(TCanvas& canvas, TStretchHandles* handles) {
+    TPen pen;
+    pen.Assign(canvas.Pen());
+    TBrush brush;
+    brush.Assign(canvas.Brush());
+    const bool gdiPlus = GdiPlusEnabled();
+    struct Restore {
+        TCustomDiagramLine& line;
+        TCanvas& c;
+        TPen& pen;
+        TBrush& brush;
+        bool gdiPlus;
+        ~Restore() {
+            line.SetGdiPlusEnabled(gdiPlus);
+            c.SetPen(&pen);
+            c.SetBrush(&brush);
+        }
+    } restore{*this, canvas, pen, brush, gdiPlus};
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.Pen()->SetMode(pmNot);
+    canvas.Pen()->SetStyle(psDot);
+    SetGdiPlusEnabled(false);
+    DrawLine(canvas, handles, false);
+}

@@ -1,0 +1,21 @@
+// The colours the ribbon's widgets share: a light blue office look.
+#pragma once
+
+#include <QColor>
+
+namespace RibbonLook {
+inline const QColor TabStrip{0xBF, 0xDB, 0xFF};
+inline const QColor TabHot{0xD7, 0xE8, 0xFF};
+inline const QColor TabText{0x15, 0x42, 0x8B};
+inline const QColor PageTop{0xF3, 0xF7, 0xFD};
+inline const QColor PageBottom{0xD3, 0xE2, 0xF6};
+inline const QColor GroupTop{0xF7, 0xFA, 0xFE};
+inline const QColor GroupBottom{0xDD, 0xE8, 0xF8};
+inline const QColor GroupBorder{0x8D, 0xB2, 0xE3};
+inline const QColor CaptionBand{0xC2, 0xD9, 0xF1};
+inline const QColor CaptionText{0x15, 0x42, 0x8B};
+inline const QColor DisabledText{0x8D, 0x8D, 0x8D};
+inline const QColor Hot{0xFF, 0xE7, 0xA2};
+inline const QColor HotBorder{0xDB, 0xCE, 0x99};
+inline const QColor Down{0xFF, 0xC5, 0x7A};
+} // namespace RibbonLook

@@ -1,0 +1,138 @@
+// Photographs placed in panels: thumbnail size, in-memory JPEG, failures
+// that change nothing, and what a saved page keeps.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <fstream>
+
+#include "PageFixture.h"
+#include "TestSupport.h"
+#include "comic_editor/PanelPictures.h"
+#include "platform/Codecs.h"
+#include "platform/EncodedImages.h"
+#include "platform/Picture.h"
+
+TEST(PanelPictures, ThumbnailJustCoversThePanel) {
+    struct Case {
+        int64_t w, h, pw, ph, tw, th;
+    };
+    for (Case c : {Case{1000, 500, 320, 240, 480, 240}, Case{300, 600, 320, 240, 320, 640},
+                   Case{6000, 4000, 320, 240, 360, 240}, Case{320, 240, 320, 240, 320, 240},
+                   Case{33, 17, 400, 300, 582, 300}}) {
+        TThumbnailSize s = PanelThumbnailSize(c.w, c.h, c.pw, c.ph);
+        EXPECT_EQ(s.Width, c.tw) << c.w << "x" << c.h;
+        EXPECT_EQ(s.Height, c.th) << c.w << "x" << c.h;
+    }
+}
+
+TEST(PanelPictures, AbsurdSizesAreRefusedInFrench) {
+    EXPECT_EQ(MessageOf([] { PanelThumbnailSize(20000, 10, 320, 240); }),
+              "Vignette trop grande (480000 × 240 pixels)");
+    EXPECT_EQ(MessageOf([] { PanelThumbnailSize(0, 10, 320, 240); }),
+              "Fichier image incorrect : dimensions nulles");
+    EXPECT_EQ(MessageOf([] { PanelThumbnailSize(10, -5, 320, 240); }),
+              "Fichier image incorrect : dimensions nulles");
+    EXPECT_EQ(MessageOf([] { PanelThumbnailSize(int64_t(1) << 31, 2147483648LL, 320, 240); }),
+              "Image trop grande (2147483648 × 2147483648 pixels)");
+    EXPECT_EQ(MessageOf([] { PanelThumbnailSize(100, 100, 0, 240); }),
+              "Taille de vignette incorrecte (0 × 240)");
+}
+
+TEST(PanelPictures, PhotographFillsThePanelFromMemory) {
+    QTemporaryDir dir;
+    const std::string photo = WriteJpegPhoto(dir, "photo.jpg", 1000, 500);
+    TPageForm form;
+    TDiagramBlock* panel = form.panel(10, 10, 320, 240);
+    panel->SetScale(150);
+    panel->SetOffsetX(12);
+    panel->SetOffsetY(-7);
+    LoadPanelPhotograph(*panel, photo);
+
+    auto* jpeg = dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic());
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(jpeg->Width(), 480);
+    EXPECT_EQ(jpeg->Height(), 240);
+    ASSERT_GT(jpeg->Bytes().size(), 3u);
+    EXPECT_EQ(jpeg->Bytes()[0], 0xFF);
+    EXPECT_EQ(jpeg->Bytes()[1], 0xD8);
+    EXPECT_EQ(panel->PictureMode(), pmScaled);
+    EXPECT_EQ(panel->StringData(), photo);
+    EXPECT_TRUE(panel->Restrictions().Contains(crNoSelect));
+    EXPECT_EQ(panel->offsetX(), 0);
+    EXPECT_EQ(panel->offsetY(), 0);
+    EXPECT_EQ(panel->scale(), 150);
+    // Nothing was written beside the photograph.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"photo.jpg"});
+}
+
+// A photograph that cannot be measured, read or decoded raises before the
+// panel changes.
+TEST(PanelPictures, AFailedLoadLeavesThePanelAsItWas) {
+    QTemporaryDir dir;
+    const std::string good = WriteJpegPhoto(dir, "good.jpg", 64, 48);
+    const std::string garbage = dir.filePath("garbage.jpg").toStdString();
+    std::ofstream(garbage, std::ios::binary) << "not a picture at all";
+    // A header that measures well over data that does not decode.
+    std::string cut = dir.filePath("cut.jpg").toStdString();
+    {
+        std::ifstream in(good, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    const std::string missing = dir.filePath("missing.png").toStdString();
+    const std::string tiff = dir.filePath("photo.tif").toStdString();
+    std::ofstream(tiff) << "II*";
+
+    TPageForm form;
+    TDiagramBlock* panel = form.panel(0, 0, 320, 240);
+    LoadPanelPhotograph(*panel, good);
+    const std::vector<uint8_t> before =
+        dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic())->Bytes();
+    panel->SetOffsetX(5);
+    panel->SetRestrictions(TControlRestrictions{crNoDelete});
+    for (const std::string& file : {garbage, cut, missing, tiff}) {
+        SCOPED_TRACE(file);
+        EXPECT_NE(MessageOf([&] { LoadPanelPhotograph(*panel, file); }), "(no exception)");
+        EXPECT_EQ(panel->StringData(), good);
+        EXPECT_EQ(panel->offsetX(), 5);
+        EXPECT_EQ(panel->Restrictions(), TControlRestrictions{crNoDelete});
+        EXPECT_EQ(dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic())->Bytes(), before);
+    }
+}
+
+TEST(PanelPictures, SavedPageKeepsThePanelSettingsAndPictureBytes) {
+    QTemporaryDir dir;
+    const std::string photo = WriteJpegPhoto(dir, "photo.jpg", 300, 600);
+    const std::string page = dir.filePath("page.pgo").toStdString();
+    std::vector<uint8_t> bytes;
+    {
+        TPageForm form;
+        TDiagramBlock* panel = form.panel(20, 30, 320, 240);
+        LoadPanelPhotograph(*panel, photo);
+        panel->SetOffsetX(-15);
+        panel->SetOffsetY(40);
+        panel->SetScale(250);
+        panel->SetIsLocked(true);
+        bytes = dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic())->Bytes();
+        form.diagram->SaveToFile(page);
+    }
+    TPageForm form;
+    form.diagram->LoadFromFile(page);
+    ASSERT_EQ(form.diagram->BlockCount(), 1);
+    auto* panel = dynamic_cast<TDiagramBlock*>(form.diagram->GetBlock(0));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Tag(), 1);
+    EXPECT_TRUE(panel->isLocked());
+    EXPECT_EQ(panel->offsetX(), -15);
+    EXPECT_EQ(panel->offsetY(), 40);
+    EXPECT_EQ(panel->scale(), 250);
+    EXPECT_EQ(panel->PictureMode(), pmScaled);
+    EXPECT_EQ(panel->StringData(), photo);
+    auto* jpeg = dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic());
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(jpeg->Bytes(), bytes);
+    EXPECT_EQ(jpeg->Width(), 320);
+    EXPECT_EQ(jpeg->Height(), 640);
+}

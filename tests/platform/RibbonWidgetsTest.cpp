@@ -1,0 +1,313 @@
+// The ribbon's widgets driven with real events: the pager's pages and
+// groups, the selectors' drop-down lists, the owner-drawn list, rich hints;
+// the shared message boxes, Qt's French texts and the lettering fallback.
+#include "platform/widgets/AdvGlowButton.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/LetteringFonts.h"
+#include "platform/widgets/OfficeSelectors.h"
+#include "platform/widgets/RibbonPager.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Ribbon {
+    TAdvToolBarPager pager;
+    TAdvPage* first = new TAdvPage(QStringLiteral("Polices"));
+    TAdvPage* second = new TAdvPage(QStringLiteral("Planche dessin"));
+    TAdvPage* third = new TAdvPage(QStringLiteral("Aide"));
+    TAdvToolBar* group = new TAdvToolBar(QStringLiteral("Format"));
+    std::vector<QString> moves;
+    int changes = 0;
+    Ribbon() {
+        first->addToolBar(group);
+        for (TAdvPage* p : {first, second, third}) pager.addPage(p);
+        pager.resize(600, 132);
+        pager.OnChange = [this] { ++changes; };
+        pager.OnMouseMove = [this](Qt::MouseButtons, QPoint) { moves.push_back("move"); };
+        pager.show();
+    }
+};
+
+TEST(RibbonPager, TabsPickOnlyEnabledPages) {
+    Ribbon r;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&r.pager));
+    EXPECT_EQ(r.pager.activePage(), r.first);
+    EXPECT_TRUE(r.first->isVisible());
+    EXPECT_FALSE(r.second->isVisible());
+
+    r.second->setEnabled(false);
+    QTest::mouseClick(&r.pager, Qt::LeftButton, {}, r.pager.tabRect(1).center());
+    EXPECT_EQ(r.pager.activePage(), r.first);
+    EXPECT_EQ(r.changes, 0);
+
+    QTest::mouseClick(&r.pager, Qt::LeftButton, {}, r.pager.tabRect(2).center());
+    EXPECT_EQ(r.pager.activePage(), r.third);
+    EXPECT_TRUE(r.third->isVisible());
+    EXPECT_FALSE(r.first->isVisible());
+    EXPECT_EQ(r.changes, 1);
+
+    // From code any page may be shown, as the start-up does.
+    r.pager.setActivePage(r.second);
+    EXPECT_EQ(r.pager.activePage(), r.second);
+}
+
+TEST(RibbonPager, HiddenGroupsCloseUpAndMovesOverThePagerAreReported) {
+    Ribbon r;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&r.pager));
+    auto* other = new TAdvToolBar(QStringLiteral("Clipboard"));
+    r.first->addToolBar(other);
+    QApplication::processEvents();
+    const int before = other->x();
+    r.group->hide();
+    QApplication::processEvents();
+    EXPECT_LT(other->x(), before);
+    // An empty group is as wide as its caption.
+    EXPECT_GE(other->width(), QFontMetrics(other->font()).horizontalAdvance("Clip"));
+
+    QTest::mouseMove(&r.pager, QPoint(300, 10));
+    QTest::mouseMove(r.first, QPoint(400, 60));
+    EXPECT_GE(r.moves.size(), 2u);
+}
+
+TEST(GlowButton, CheckStyleTogglesAndRichHintShowsTitleAndNote) {
+    TAdvGlowButton b;
+    b.setText(QStringLiteral("Effacer"));
+    b.setCheckable(true);
+    b.setOfficeHint(QStringLiteral("Effacer une sélection"), QStringLiteral("Touche DEL"));
+    b.setToolTip(QStringLiteral("plain"));
+    b.resize(80, 76);
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_TRUE(b.isChecked());
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_FALSE(b.isChecked());
+
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), b.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&b, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("<b>Effacer une sélection</b>")));
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Touche DEL")));
+    QToolTip::hideText();
+}
+
+TEST(GlowButton, FlatButtonShowsNoFaceUntilHot) {
+    QWidget back;
+    auto& b = *new TAdvGlowButton(&back);
+    b.setFlat(true);
+    b.resize(40, 40);
+    QPalette green = back.palette();
+    green.setColor(QPalette::Window, QColor(10, 200, 10));
+    back.setPalette(green);
+    back.setAutoFillBackground(true);
+    back.resize(40, 40);
+    back.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&back));
+    b.setAttribute(Qt::WA_UnderMouse, false); // the mouse of earlier tests
+    const QImage plain = back.grab().toImage();
+    EXPECT_EQ(QColor(plain.pixel(20, 5)), QColor(10, 200, 10));
+    b.setCheckable(true);
+    b.setChecked(true);
+    const QImage checked = back.grab().toImage();
+    EXPECT_NE(QColor(checked.pixel(20, 5)), QColor(10, 200, 10));
+}
+
+TEST(ColorSelector, SwatchAutomaticAndMoreColors) {
+    TAdvOfficeColorSelector s;
+    s.SetSelectedColor(clBlack);
+    s.AutomaticColor = clBlack;
+    std::vector<TColor> picked;
+    s.OnSelectColor = [&](TColor c) { picked.push_back(c); };
+    s.resize(120, 22);
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+
+    QTest::mouseClick(&s, Qt::LeftButton);
+    TSelectorPopup* popup = s.popup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->tools.size(), 42u);
+    // Red, third row, first column: 00BBGGRR.
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->tools[17].rect.center());
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked.back(), TColor(0x0000FF));
+    EXPECT_EQ(s.SelectedColor(), TColor(0x0000FF));
+    QApplication::processEvents();
+    EXPECT_EQ(s.popup(), nullptr);
+
+    s.PickTool(0);
+    EXPECT_EQ(s.SelectedColor(), clBlack);
+
+    s.ExecuteColorDialog = [](TColor& c) {
+        c = 0x123456;
+        return true;
+    };
+    s.PickTool(TAdvOfficeColorSelector::kMoreColors);
+    EXPECT_EQ(s.SelectedColor(), TColor(0x123456));
+    s.ExecuteColorDialog = [](TColor&) { return false; };
+    s.PickTool(TAdvOfficeColorSelector::kMoreColors);
+    EXPECT_EQ(s.SelectedColor(), TColor(0x123456));
+    EXPECT_EQ(picked.size(), 3u);
+
+    // Set from code: no handler runs.
+    s.SetSelectedColor(clWhite);
+    EXPECT_EQ(picked.size(), 3u);
+    EXPECT_EQ(TAdvOfficeColorSelector::Swatches().size(), 40u);
+}
+
+TEST(ToolSelector, StaysOpenAfterAChoiceAndReportsTheIndex) {
+    TAdvOfficeToolSelector s;
+    for (int i = 1; i <= 4; ++i) {
+        QImage picture(96, 128, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        s.AddTool(QStringLiteral("page%1").arg(i), picture);
+    }
+    std::vector<int> chosen;
+    s.OnSelect = [&](int i) { chosen.push_back(i); };
+    s.resize(60, 76);
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    TSelectorPopup* popup = s.dropDown();
+    ASSERT_EQ(popup->tools.size(), 4u);
+    // Two per row.
+    EXPECT_EQ(popup->tools[1].rect.top(), popup->tools[0].rect.top());
+    EXPECT_GT(popup->tools[2].rect.top(), popup->tools[0].rect.top());
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->tools[2].rect.center());
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->tools[3].rect.center());
+    EXPECT_EQ(chosen, (std::vector<int>{2, 3}));
+    EXPECT_EQ(s.popup(), popup);
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(s.popup(), nullptr);
+}
+
+TEST(PenWidthSelector, PicksOneToFivePixels) {
+    TAdvOfficePenWidthSelector s;
+    int chosen = -1;
+    s.OnSelect = [&](int i) { chosen = i; };
+    s.resize(120, 22);
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    TSelectorPopup* popup = s.dropDown();
+    ASSERT_EQ(popup->tools.size(), 5u);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->tools[2].rect.center());
+    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(s.SelectedIndex(), 2);
+    s.SetSelectedIndex(4);
+    EXPECT_EQ(chosen, 2);
+}
+
+TEST(FontSizeSelector, AddsMissingSizesInOrderWithoutRunningItsHandler) {
+    TAdvOfficeFontSizeSelector s(QStringLiteral("Taille"));
+    int changes = 0;
+    s.OnChange = [&] { ++changes; };
+    s.SelectFontSize(11);
+    EXPECT_EQ(s.SelectedFontSize(), 11);
+    EXPECT_EQ(s.Text(), QStringLiteral("11"));
+    s.SelectFontSize(13);
+    EXPECT_EQ(s.Text(), QStringLiteral("13"));
+    const int at = s.combo()->currentIndex();
+    EXPECT_EQ(s.combo()->itemText(at - 1), QStringLiteral("12"));
+    EXPECT_EQ(s.combo()->itemText(at + 1), QStringLiteral("14"));
+    EXPECT_EQ(changes, 0);
+}
+
+TEST(OwnerDrawCombo, DrawsItsFaceAndItemsThroughItsOwner) {
+    TOwnerDrawComboBox c;
+    c.SetItemHeight(24);
+    c.addItems({QStringLiteral("one"), QStringLiteral("two")});
+    std::vector<int> drawn;
+    c.OnDrawItem = [&](QPainter& p, int index, const QRect& r, bool) {
+        drawn.push_back(index);
+        p.fillRect(r, Qt::red);
+    };
+    int changes = 0;
+    c.OnChange = [&] { ++changes; };
+    c.SetItemIndex(1);
+    EXPECT_EQ(changes, 0);
+    c.resize(150, 30);
+    const QImage face = c.grab().toImage();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back(), 1);
+    EXPECT_EQ(QColor(face.pixel(20, 15)), QColor(Qt::red));
+    EXPECT_EQ(c.view()->sizeHintForRow(0), 24);
+}
+
+// Reads the box a call shows and answers it with button text.
+struct BoxReader {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    explicit BoxReader(const QString& answer) {
+        QTimer::singleShot(50, [this, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text();
+                if (b->text() == answer) b->click();
+            }
+        });
+    }
+};
+
+TEST(MessageBoxes, ErrorsAndQuestionsSpeakFrenchUnderTheProgramTitle) {
+    const QString before = QApplication::applicationDisplayName();
+    QApplication::setApplicationDisplayName(QStringLiteral("Pagefolio"));
+    {
+        BoxReader box(QStringLiteral("OK"));
+        ShowErrorMessage(nullptr, QStringLiteral("Le fichier est illisible."));
+        EXPECT_EQ(box.title, QStringLiteral("Pagefolio"));
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.buttons, QStringList{QStringLiteral("OK")});
+    }
+    {
+        BoxReader box(QStringLiteral("&Oui"));
+        EXPECT_TRUE(AskYesNo(nullptr, QStringLiteral("Enregistrer ?")));
+        EXPECT_EQ(box.buttons, (QStringList{QStringLiteral("&Oui"), QStringLiteral("&Non")}));
+        EXPECT_EQ(box.icon, QMessageBox::Question);
+    }
+    {
+        BoxReader box(QStringLiteral("&Non"));
+        EXPECT_FALSE(AskYesNo(nullptr, QStringLiteral("Enregistrer ?")));
+    }
+    QApplication::setApplicationDisplayName(before);
+}
+
+TEST(Translations, QtDialogsSpeakFrench) {
+    QTranslator* french = InstallFrenchTranslations(*qApp);
+    ASSERT_NE(french, nullptr) << "Qt's French translations are not installed";
+    EXPECT_EQ(QCoreApplication::translate("QFileSystemModel", "Name"), QStringLiteral("Nom"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    QCoreApplication::removeTranslator(french);
+    delete french;
+}
+
+TEST(LetteringFonts, MissingLetteringFallsBackToAComicFace) {
+    InstallLetteringFonts();
+    const QString plain = QFontInfo(QFont(QStringLiteral("DejaVu Sans"))).family();
+    for (const char* name : {"BadaBoom BB", "Gwibble", "Zud Juice", "Comic Sans Ms"}) {
+        const QString used = QFontInfo(QFont(QString::fromUtf8(name))).family();
+        EXPECT_TRUE(LetteringSubstitutes(QString::fromUtf8(name)).contains(used))
+            << name << " drawn in " << used.toStdString();
+        EXPECT_NE(used, plain) << name;
+    }
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Arial"))).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_TRUE(LetteringSubstitutes(QStringLiteral("Times New Roman")).isEmpty());
+}
+
+} // namespace
