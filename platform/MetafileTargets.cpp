@@ -103,6 +103,17 @@ public:
             p_.fillRect(QRectF(0, -fm.ascent(), fm.horizontalAdvance(text), fm.height()),
                         *cellFill);
         }
+        // Glyphs stretched far out of shape, or very large, are filled as
+        // outlines: Qt's glyph cache cannot hold their bitmaps.
+        const QTransform t = p_.transform();
+        const double sx = font.pixelSize() * std::hypot(t.m11(), t.m12());
+        const double sy = font.pixelSize() * std::hypot(t.m21(), t.m22());
+        if (!(sx < 512 && sy < 512 && sx < 8 * sy && sy < 8 * sx)) {
+            QPainterPath glyphs;
+            glyphs.addText(0, 0, font, text);
+            p_.fillPath(glyphs, color);
+            return;
+        }
         p_.setPen(color);
         p_.drawText(QPointF(0, 0), text);
     }
