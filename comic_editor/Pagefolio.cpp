@@ -23,7 +23,8 @@ public:
         if (event->type() == QEvent::Paint && !done_) {
             done_ = true;
             QTimer::singleShot(0, [this] {
-                std::printf("first paint after %lld ms\n", static_cast<long long>(clock_.elapsed()));
+                std::printf("first paint after %lld ms\n",
+                            static_cast<long long>(clock_.elapsed()));
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });

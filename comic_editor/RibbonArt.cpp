@@ -85,7 +85,8 @@ void verticalAlign(QPainter& p, int where) {
     p.drawRect(QRectF(4, 3, 24, 26));
     const qreal top = where == 0 ? 8 : where == 1 ? 13 : 18;
     p.setPen(QPen(kBlue, 2.6, Qt::SolidLine, Qt::RoundCap));
-    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(9, top + i * 3.5), QPointF(23, top + i * 3.5));
+    for (int i = 0; i < 3; ++i)
+        p.drawLine(QPointF(9, top + i * 3.5), QPointF(23, top + i * 3.5));
 }
 
 void pictureFrame(QPainter& p, QRectF r) {
@@ -151,9 +152,11 @@ QList<QRectF> layoutPanels(int n) {
     static const int rows[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0},
                                    {2, 2, 0}, {1, 2, 2}, {2, 1, 3}, {2, 3, 2}};
     int count = 0;
-    for (int r : rows[n]) count += r ? 1 : 0;
+    for (int r : rows[n])
+        count += r ? 1 : 0;
     const qreal rh = (h - g * (count + 1)) / count;
-    for (int i = 0; i < count; ++i) row(g + i * (rh + g), rh, rows[n][i]);
+    for (int i = 0; i < count; ++i)
+        row(g + i * (rh + g), rh, rows[n][i]);
     return out;
 }
 } // namespace
@@ -166,7 +169,8 @@ QImage PageLayoutPicture(int panels, int size) {
         p.drawRect(QRectF(0, 0, 20, 26));
         p.setPen(QPen(kInk, 0.9));
         p.setBrush(kSky);
-        for (const QRectF& r : layoutPanels(std::clamp(panels, 1, 7))) p.drawRect(r);
+        for (const QRectF& r : layoutPanels(std::clamp(panels, 1, 7)))
+            p.drawRect(r);
     });
 }
 
@@ -183,7 +187,8 @@ QImage PageLayoutThumbnail(int panels, QSize size) {
     p.scale(size.width() / 20.0, size.height() / 26.0);
     p.setPen(QPen(kInk, 0));
     p.setBrush(kSky);
-    for (const QRectF& r : layoutPanels(std::clamp(panels, 1, 7))) p.drawRect(r);
+    for (const QRectF& r : layoutPanels(std::clamp(panels, 1, 7)))
+        p.drawRect(r);
     return image;
 }
 
@@ -300,7 +305,8 @@ QImage RibbonPicture(TRibbonArt art, int size) {
     case TRibbonArt::AlignBottom:
         return draw(size, [](QPainter& p) { verticalAlign(p, 2); });
     case TRibbonArt::TextLeft:
-        return draw(size, [](QPainter& p) { textLines(p, QRectF(5, 7, 22, 18), 4, Qt::AlignLeft); });
+        return draw(size,
+                    [](QPainter& p) { textLines(p, QRectF(5, 7, 22, 18), 4, Qt::AlignLeft); });
     case TRibbonArt::TextCenter:
         return draw(size,
                     [](QPainter& p) { textLines(p, QRectF(5, 7, 22, 18), 4, Qt::AlignHCenter); });
@@ -341,7 +347,8 @@ QImage RibbonPicture(TRibbonArt art, int size) {
             p.drawRect(QRectF(4, 3, 20, 26));
             p.setPen(QPen(kInk, 0.9));
             p.setBrush(kSky);
-            for (const QRectF& r : layoutPanels(3)) p.drawRect(r.translated(4, 3));
+            for (const QRectF& r : layoutPanels(3))
+                p.drawRect(r.translated(4, 3));
             pencil(p, QPointF(17, 29));
         });
     case TRibbonArt::AddPanel:
@@ -381,7 +388,8 @@ QImage RibbonPicture(TRibbonArt art, int size) {
         return draw(size, [](QPainter& p) {
             p.setPen(Qt::NoPen);
             p.setBrush(kInk);
-            for (int i = 0; i < 4; ++i) p.drawRect(QRectF(4, 4 + i * 6.5, 24, 1 + i));
+            for (int i = 0; i < 4; ++i)
+                p.drawRect(QRectF(4, 4 + i * 6.5, 24, 1 + i));
         });
     case TRibbonArt::ShadowColor:
     case TRibbonArt::ShadowWidth:

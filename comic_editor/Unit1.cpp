@@ -25,10 +25,10 @@ constexpr int kPagerHeight = 132;
 
 // The 18 fonts the format list offers, in order.
 const char* const kFontNames[] = {
-    "BadaBoom BB",    "BlamBlam BB",   "Quorvin Script",    "Char BB",        "Crashcourse BB",
-    "Damn Noisy Kids", "Geek a byte 2", "Gwibble",           "Keelhauled BB",  "MaroonedOnMars BB",
-    "Oh Crud BB",     "PottyMouth BB", "SmackAttack BB",    "Spectre Verde BB", "Zud Juice",
-    "Arial",          "Verdana",       "Comic Sans Ms"};
+    "BadaBoom BB",     "BlamBlam BB",   "Quorvin Script", "Char BB",          "Crashcourse BB",
+    "Damn Noisy Kids", "Geek a byte 2", "Gwibble",        "Keelhauled BB",    "MaroonedOnMars BB",
+    "Oh Crud BB",      "PottyMouth BB", "SmackAttack BB", "Spectre Verde BB", "Zud Juice",
+    "Arial",           "Verdana",       "Comic Sans Ms"};
 } // namespace
 
 TForm1::TForm1(const std::string& installFolder, QWidget* parent)
@@ -98,7 +98,8 @@ void TForm1::FormCreate() {
     Diagram1->SetDoubleBuffered(true);
 
     FontCombo->clear();
-    for (const char* name : kFontNames) FontCombo->addItem(QString::fromUtf8(name));
+    for (const char* name : kFontNames)
+        FontCombo->addItem(QString::fromUtf8(name));
     FontCombo->SetItemIndex(0);
     setCurrentTextFont(FontCombo->itemText(0));
 

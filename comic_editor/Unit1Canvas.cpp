@@ -90,8 +90,7 @@ void TForm1::wireCanvas() {
 }
 
 void TForm1::Diagram1DControlClick(TDiagramControl* control) {
-    if (auto* block = dynamic_cast<TDiagramBlock*>(control))
-        session_->State().currentBlock = block;
+    if (auto* block = dynamic_cast<TDiagramBlock*>(control)) session_->State().currentBlock = block;
     if (Diagram1->SelectedCount() > 0) Diagram1->GetSelected(0)->BringToFront();
 }
 
@@ -108,8 +107,7 @@ void TForm1::Diagram1SelectionChanged() {
 
 void TForm1::Diagram1DControlDblClick(TDiagramControl* control) {
     // Only plain blocks carry bubble text; sound effects (Tag -1) have none.
-    if (!control || control->ClassType() != &TDiagramBlock::StaticClass() ||
-        control->Tag() == -1)
+    if (!control || control->ClassType() != &TDiagramBlock::StaticClass() || control->Tag() == -1)
         return;
     auto* block = static_cast<TDiagramBlock*>(control);
     block->EditText();
@@ -150,7 +148,8 @@ void TForm1::btnDeleteClick() {
         TDiagramControl* c = Diagram1->GetSelected(i);
         if (!c->Restrictions().Contains(crNoDelete)) doomed.push_back(c);
     }
-    for (TDiagramControl* c : doomed) Diagram1->FreeDControl(c);
+    for (TDiagramControl* c : doomed)
+        Diagram1->FreeDControl(c);
     Diagram1->PushUndoState("delete");
 }
 

@@ -3,7 +3,9 @@
 #include "comic_editor/Unit1.h"
 #include "platform/widgets/OfficeSelectors.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 // The height of the font list's own font, in pixels: a 24-pixel item.
@@ -32,9 +34,17 @@ void TForm1::selectFontByName(const QString& name) {
 }
 
 void TForm1::FontComboDrawItem(QPainter& p, int index, const QRect& rect, bool) {
-    QFont f(FontCombo->itemText(index));
+    const QString name = FontCombo->itemText(index);
+    QFont f(name);
     f.setPixelSize(kListFontPixels);
+    // Lettering faces differ wildly in their line heights: the name is
+    // centred on its own ink, shrunk only when that ink is taller than
+    // the item.
+    QRect ink = QFontMetrics(f).tightBoundingRect(name);
+    if (ink.height() > rect.height() - 2 && rect.height() > 2) {
+        f.setPixelSize(std::max(8, kListFontPixels * (rect.height() - 2) / ink.height()));
+        ink = QFontMetrics(f).tightBoundingRect(name);
+    }
     p.setFont(f);
-    p.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               FontCombo->itemText(index));
+    p.drawText(QPoint(rect.left() + 2, rect.center().y() - ink.center().y()), name);
 }

@@ -172,10 +172,13 @@ void TForm1::buildPolices() {
     boldButton = tool("boldButton", TRibbonArt::Bold, QStringLiteral("Gras"));
     italicButton = tool("italicButton", TRibbonArt::Italic, QStringLiteral("Italique"));
     underlineButton = tool("underlineButton", TRibbonArt::Underline, QStringLiteral("Souligné"));
-    for (TAdvGlowButton* b : {boldButton, italicButton, underlineButton}) b->setCheckable(true);
-    txtAlignLeftBtn = tool("txtAlignLeftBtn", TRibbonArt::TextLeft, QStringLiteral("Aligné à gauche"));
+    for (TAdvGlowButton* b : {boldButton, italicButton, underlineButton})
+        b->setCheckable(true);
+    txtAlignLeftBtn =
+        tool("txtAlignLeftBtn", TRibbonArt::TextLeft, QStringLiteral("Aligné à gauche"));
     txtAlignMiddleBtn = tool("txtAlignMiddleBtn", TRibbonArt::TextCenter, QStringLiteral("Centré"));
-    txtAlignRightBtn = tool("txtAlignRightBtn", TRibbonArt::TextRight, QStringLiteral("Aligné à droite"));
+    txtAlignRightBtn =
+        tool("txtAlignRightBtn", TRibbonArt::TextRight, QStringLiteral("Aligné à droite"));
     alignTop = tool("alignTop", TRibbonArt::AlignTop, QStringLiteral("En haut"));
     alignMiddle = tool("alignMiddle", TRibbonArt::AlignMiddle, QStringLiteral("Au milieu"));
     alignDown = tool("alignDown", TRibbonArt::AlignBottom, QStringLiteral("En bas"));
@@ -199,11 +202,11 @@ void TForm1::buildPolices() {
         s->setFixedWidth(6);
         return s;
     };
-    formatpanel->addRows({FontCombo, formatpanel->makeRow({fontsizeCombo, fontColorSelector}),
-                          formatpanel->makeRow({boldButton, italicButton, underlineButton,
-                                                spacer(), txtAlignLeftBtn, txtAlignMiddleBtn,
-                                                txtAlignRightBtn, spacer(), alignTop, alignMiddle,
-                                                alignDown})});
+    formatpanel->addRows(
+        {FontCombo, formatpanel->makeRow({fontsizeCombo, fontColorSelector}),
+         formatpanel->makeRow({boldButton, italicButton, underlineButton, spacer(), txtAlignLeftBtn,
+                               txtAlignMiddleBtn, txtAlignRightBtn, spacer(), alignTop, alignMiddle,
+                               alignDown})});
     formatpanel->addLarge(btnDelete);
     formatpanel->addLarge(btneditText);
 
@@ -241,7 +244,8 @@ void TForm1::buildPlancheDessin() {
         s->setPicture(PageLayoutPicture(n, kLargePicture));
         s->setLargeFace(true);
         s->setFixedSize(58, 76);
-        for (int m = 1; m <= 4; ++m) s->AddTool(QStringLiteral("page%1").arg(m), PageLayoutThumbnail(n, QSize(96, 128)));
+        for (int m = 1; m <= 4; ++m)
+            s->AddTool(QStringLiteral("page%1").arg(m), PageLayoutThumbnail(n, QSize(96, 128)));
         *selectors[n - 1] = s;
         AdvToolBar1->addLarge(s);
     }
@@ -301,9 +305,9 @@ void TForm1::buildProprietePage() {
     AdvGlowButton31 = glow("AdvGlowButton31", QStringLiteral("Choisir image de fond"),
                            TRibbonArt::BackgroundPicture, TFace::Large);
     AdvGlowButton31->setFixedWidth(80);
-    AdvGlowButton36 = glow("AdvGlowButton36", QStringLiteral("Effacer image de fond"),
-                           TRibbonArt::ClearBackground, TFace::Large,
-                           QStringLiteral("delete backround picture"));
+    AdvGlowButton36 =
+        glow("AdvGlowButton36", QStringLiteral("Effacer image de fond"),
+             TRibbonArt::ClearBackground, TFace::Large, QStringLiteral("delete backround picture"));
     AdvGlowButton36->setFixedWidth(80);
     AdvToolBar10->addColumn({backgroundColor1, backgroundColor2});
     AdvToolBar10->addLarge(AdvGlowButton31);
@@ -312,16 +316,16 @@ void TForm1::buildProprietePage() {
     AdvToolBar6 = group("AdvToolBar6", QStringLiteral("Bordures et ombres"));
     borderColor = selector("borderColor", QStringLiteral("Couleur bordure"),
                            TRibbonArt::BorderColor, clBlack);
-    borderWidth = widthSelector("borderWidth", QStringLiteral("Largeur bordure"),
-                                TRibbonArt::BorderWidth);
+    borderWidth =
+        widthSelector("borderWidth", QStringLiteral("Largeur bordure"), TRibbonArt::BorderWidth);
     shadowCheckbox = new TAdvOfficeCheckBox(QStringLiteral("Ombre potrée"));
     shadowCheckbox->setObjectName(QStringLiteral("shadowCheckbox"));
     shadowContainer = new QWidget;
     shadowContainer->setObjectName(QStringLiteral("shadowContainer"));
-    shadowColor = selector("shadowColor", QStringLiteral("Couleur ombre"),
-                           TRibbonArt::ShadowColor, clBlack);
-    shadowWidth = widthSelector("shadowWidth", QStringLiteral("Décalage ombre"),
-                                TRibbonArt::ShadowWidth);
+    shadowColor =
+        selector("shadowColor", QStringLiteral("Couleur ombre"), TRibbonArt::ShadowColor, clBlack);
+    shadowWidth =
+        widthSelector("shadowWidth", QStringLiteral("Décalage ombre"), TRibbonArt::ShadowWidth);
     transparenceCombo = new TAdvOfficeComboBox(QStringLiteral("Transparence"));
     transparenceCombo->setObjectName(QStringLiteral("transparenceCombo"));
     for (int percent = 0; percent <= 100; percent += 10)
@@ -342,8 +346,8 @@ void TForm1::buildProprietePage() {
 
 void TForm1::buildAide() {
     AdvToolBar13 = group("AdvToolBar13", QStringLiteral("Site web"));
-    AdvGlowButton5 = glow("AdvGlowButton5", QStringLiteral("Visitez site web"), TRibbonArt::Web,
-                          TFace::Large);
+    AdvGlowButton5 =
+        glow("AdvGlowButton5", QStringLiteral("Visitez site web"), TRibbonArt::Web, TFace::Large);
     AdvGlowButton5->setFixedWidth(72);
     AdvToolBar13->addLarge(AdvGlowButton5);
     pageAide->addToolBar(AdvToolBar13);

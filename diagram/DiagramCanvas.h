@@ -47,6 +47,9 @@ enum TDgrTextRenderingMode {
     tmClearType
 };
 enum TDiagramSelectionMode { slmMultiple, slmGroup };
+// Which controls a count or a hit test looks at: all, all but group
+// members, all but group blocks.
+enum TSelectionFilter { sfAll, sfNoGroupMembers, sfNoGroupBlocks };
 enum TBorderStyle { bsNone, bsSingle };
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum TDiagramEditState {
@@ -218,9 +221,8 @@ class TDiagram : public TCustomControl, public TDiagramView {
     int LinkCount() const { return links_.Count(); }
     TCustomDiagramLine* GetLink(int i) const { return links_[i]; }
     TDiagramControl* GetSelected(int i) const { return selection_[i]; }
-    // mode 0 all, 1 not group members, 2 not group blocks.
-    int SelectedCount(int mode = 0) const;
-    int SelectedBlockCount(int mode = 0) const;
+    int SelectedCount(TSelectionFilter filter = sfAll) const;
+    int SelectedBlockCount(TSelectionFilter filter = sfAll) const;
     bool IsGroupSelection() const;
     int ContentLeft() const;
     int ContentTop() const;
@@ -289,8 +291,10 @@ class TDiagram : public TCustomControl, public TDiagramView {
     TPaintTarget PaintTarget() const { return paintTarget_; }
 
     // --- hit tests (diagram coordinates)
-    TDiagramControl* FindDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
-    TDiagramControl* FindBackmostDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
+    TDiagramControl* FindDControlAt(TPoint p, bool blocksOnly = false,
+                                    TSelectionFilter filter = sfAll);
+    TDiagramControl* FindBackmostDControlAt(TPoint p, bool blocksOnly = false,
+                                            TSelectionFilter filter = sfAll);
     virtual bool AcceptLink(TCustomDiagramLine* link, TLinkPoint* anchor1, TLinkPoint* anchor2);
     // Handles within 5 units (5 pixels when scaled) and link points within
     // 5 units of p, on both axes.
@@ -441,7 +445,7 @@ protected:
     void ResetDiagramState();
     bool Loading() const { return ComponentState().Contains(csLoading); }
     bool Destroying() const { return destroying_ || ComponentState().Contains(csDestroying); }
-    TDiagramControl* findAt(TPoint p, bool blocksOnly, int mode, bool frontFirst);
+    TDiagramControl* findAt(TPoint p, bool blocksOnly, TSelectionFilter filter, bool frontFirst);
     void fitSelectionBlock();
     // Forgets a control that is leaving: every reference the editing state
     // keeps, and the gesture that involves it.

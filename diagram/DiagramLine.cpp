@@ -16,12 +16,19 @@ const TEnumInfo DiagramLineStyleInfo("TDiagramLineStyle", {"lsLine", "lsSideLine
                                                            "lsCircularArc", "lsBezier"});
 
 namespace {
-// Runs the collection's update bracket, closed on every way out.
-struct CollectionUpdate {
-    TCollection& c;
-    explicit CollectionUpdate(TCollection& collection) : c(collection) { c.BeginUpdate(); }
-    ~CollectionUpdate() { c.EndUpdate(); }
-};
+// Runs step inside the collection's update bracket, closed on every way
+// out. Closing notifies the element, whose handlers may raise: that must
+// reach the caller, so no destructor closes it.
+template <class F> void inUpdate(TCollection& c, F step) {
+    c.BeginUpdate();
+    try {
+        step();
+    } catch (...) {
+        c.EndUpdate();
+        throw;
+    }
+    c.EndUpdate();
+}
 
 TPoint handlePosition(TStretchHandle* h) {
     TPoint p;
@@ -200,13 +207,13 @@ void TCustomDiagramLine::BuildHandles(TStretchHandles* handles, TLineEnds ends) 
     switch (lineStyle_) {
     // FIXME: side lines route their handles and the curve styles place their
     // control handles; until those kinds exist every style is built straight.
-    default: {
-        CollectionUpdate update(*handles);
-        handles->Clear();
-        handles->AddHandle(ends.SourcePoint.X, ends.SourcePoint.Y, crSizeNWSE, 0, hsSize);
-        handles->AddHandle(ends.TargetPoint.X, ends.TargetPoint.Y, crSizeNWSE, 0, hsSize);
+    default:
+        inUpdate(*handles, [&] {
+            handles->Clear();
+            handles->AddHandle(ends.SourcePoint.X, ends.SourcePoint.Y, crSizeNWSE, 0, hsSize);
+            handles->AddHandle(ends.TargetPoint.X, ends.TargetPoint.Y, crSizeNWSE, 0, hsSize);
+        });
         break;
-    }
     }
 }
 
@@ -303,9 +310,12 @@ bool TCustomDiagramLine::HitTest(TPoint p) {
 void TCustomDiagramLine::ArrangeTextCells() {
     UpdatePoints(Handles());
     TTextCells* cells = TextCells();
-    CollectionUpdate update(*cells);
-    auto addCell = [cells] {
-        TTextCell* c = cells->Add();
+    inUpdate(*cells, [&] { arrangeCells(*cells); });
+}
+
+void TCustomDiagramLine::arrangeCells(TTextCells& cells) {
+    auto addCell = [&cells] {
+        TTextCell* c = cells.Add();
         c->SetVertAlign(vaCenter);
         c->SetWordWrap(true);
         c->SetAngle(0);
@@ -314,25 +324,25 @@ void TCustomDiagramLine::ArrangeTextCells() {
     };
     if (cellLayout_ == 0) {
         const int wanted = std::max(0, int(pathPoints_.size()) - 1);
-        while (cells->Count() < wanted)
+        while (cells.Count() < wanted)
             addCell();
-        while (cells->Count() > wanted)
-            cells->Delete(cells->Count() - 1);
+        while (cells.Count() > wanted)
+            cells.Delete(cells.Count() - 1);
         for (int i = 0; i < wanted; ++i) {
             const TPoint a = RoundFloatPoint(pathPoints_[size_t(i)]);
             const TPoint b = RoundFloatPoint(pathPoints_[size_t(i) + 1]);
             TRect r = NormalRect(a.X, a.Y, b.X, b.Y);
             if (r.Width() < 200) InflateRect(r, (200 - r.Width()) / 2, 0);
             if (r.Height() < 30) InflateRect(r, 0, (30 - r.Height()) / 2);
-            cells->Items(i)->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+            cells.Items(i)->SetBounds(r.Left, r.Top, r.Width(), r.Height());
         }
         return;
     }
-    while (cells->Count() > 1)
-        cells->Delete(cells->Count() - 1);
-    if (cells->Count() == 0) addCell();
-    placeCentreCell(cells->Items(0));
-    cells->Items(0)->SetClip(false);
+    while (cells.Count() > 1)
+        cells.Delete(cells.Count() - 1);
+    if (cells.Count() == 0) addCell();
+    placeCentreCell(cells.Items(0));
+    cells.Items(0)->SetClip(false);
 }
 
 void TCustomDiagramLine::placeCentreCell(TTextCell* cell) {

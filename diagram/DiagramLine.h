@@ -143,6 +143,7 @@ protected:
 private:
     void PenObjectChanged(TObject* sender);
     TLineEnds currentEnds(TLineEndsMode mode);
+    void arrangeCells(TTextCells& cells);
     void placeCentreCell(TTextCell* cell);
     void drawArrowHeads(TCanvas& canvas);
     // The line's own path, rounded, computed from its handles.

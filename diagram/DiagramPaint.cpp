@@ -411,7 +411,7 @@ int TDiagram::GetScreenDPI() const {
 }
 
 bool TDiagram::HintShow(TPoint pos, std::string& hint, TRect& cursorRect) {
-    TDiagramControl* c = FindDControlAt(ClientToCanvas(pos), false, 2);
+    TDiagramControl* c = FindDControlAt(ClientToCanvas(pos), false, sfNoGroupBlocks);
     if (!c || !c->ShowHint()) return false;
     hint = c->Hint();
     TRect e;

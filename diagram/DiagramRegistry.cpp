@@ -1,6 +1,7 @@
 #include "diagram/DiagramRegistry.h"
 
 #include "diagram/DiagramBlock.h"
+#include "diagram/DiagramLine.h"
 #include "platform/Properties.h"
 
 const TClass& TRegDControl::StaticClass() {
@@ -30,10 +31,11 @@ void RegisterStandardDControls() {
     RegisterDControl(&TDiagramBlock::StaticClass(), "TDiagramBlock", "TDiagramBlock");
     // FIXME: TDiagramLineJoin ("TDiagramLineJoin") comes here once it exists.
     RegisterDControl(&TTextBlock::StaticClass(), "TTextBlock", "Text");
-    // FIXME: then, in this order as each exists: TDiagramLine "Line",
-    // TDiagramSideLine "Side line", TDiagramPolyLine "Poly line" (category
-    // "Lines"), TPolygonBlock "Polygon", TDiagramArc "Arc" and TDiagramBezier
-    // "Bezier" (category "Lines").
+    RegisterDControl(&TDiagramLine::StaticClass(), "TDiagramLine", "Line", "Lines");
+    // FIXME: then, in this order as each exists: TDiagramSideLine "Side
+    // line", TDiagramPolyLine "Poly line" (category "Lines"), TPolygonBlock
+    // "Polygon", TDiagramArc "Arc" and TDiagramBezier "Bezier" (category
+    // "Lines").
 }
 
 void InitializeDiagramUnit() {

@@ -38,6 +38,20 @@ private:
     TDiagram& diagram_;
 };
 
+// The text from the stream's position to its end, parsed where it lies when
+// the stream is in memory: a page's pictures make it large.
+TStreamObject ReadTextTree(TStream& stream) {
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        const int64_t at = memory->Position();
+        const std::string_view text(reinterpret_cast<const char*>(memory->Memory()) + at,
+                                    size_t(memory->Size() - at));
+        memory->Seek(0, soEnd);
+        return TextToTree(text);
+    }
+    const TBytes bytes = ReadRemainingBytes(stream);
+    return TextToTree(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 } // namespace
 
 void TDiagram::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
@@ -61,8 +75,7 @@ void TDiagram::SaveToStream(TStream& stream, bool textForm) {
     TNameCleared unnamed(*this);
     const TStreamObject tree = ComponentToTree(*this);
     if (textForm) {
-        const std::string text = TreeToText(tree);
-        if (!text.empty()) stream.WriteBuffer(text.data(), int64_t(text.size()));
+        WriteTreeText(stream, tree);
     } else {
         const TBytes bytes = TreeToBinary(tree);
         stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
@@ -73,9 +86,7 @@ void TDiagram::LoadFromStream(TStream& stream, bool textForm) {
     TStreamingScope streaming(*this);
     // The whole document is parsed, and every control in it built, before
     // the canvas is touched: a broken document leaves the page as it was.
-    const TBytes bytes = ReadRemainingBytes(stream);
-    const TStreamObject tree =
-        textForm ? TextToTree(std::string(bytes.begin(), bytes.end())) : BinaryToTree(bytes);
+    const TStreamObject tree = textForm ? ReadTextTree(stream) : BinaryToTree(ReadRemainingBytes(stream));
     TNameCleared unnamed(*this);
     TStagedTreeRead read(tree, *this);
     // The controls now on the page go with Clear, so their names are free;

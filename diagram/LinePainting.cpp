@@ -12,6 +12,7 @@
 #include "platform/Canvas.h"
 #include "platform/GpGraphics.h"
 #include "platform/GpPath.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 // v lies strictly between a and b: differs from both and lies between them.
@@ -34,15 +35,6 @@ bool crossing(TPointX a, TPointX b, TPoint c, TPoint d, TPoint& at) {
     return true;
 }
 
-// Lends a graphics object to a GDI+ drawer for one call and takes it back.
-struct LentGraphics {
-    TGPCanvas& canvas;
-    gp::Graphics* previous;
-    LentGraphics(TGPCanvas& c, gp::Graphics* g) : canvas(c), previous(c.GetGraphics()) {
-        canvas.SetGraphics(g);
-    }
-    ~LentGraphics() { canvas.SetGraphics(previous); }
-};
 } // namespace
 
 void THelperLine::SortByDistance(TPointX p) {
@@ -67,15 +59,10 @@ void TCustomDiagramLine::Paint(TCanvas& canvas, const TRect&) {
     pen.Assign(canvas.Pen());
     TBrush brush;
     brush.Assign(canvas.Brush());
-    struct Restore {
-        TCanvas& c;
-        TPen& pen;
-        TBrush& brush;
-        ~Restore() {
-            c.SetPen(&pen);
-            c.SetBrush(&brush);
-        }
-    } restore{canvas, pen, brush};
+    ScopeExit restore([&] {
+        canvas.SetPen(&pen);
+        canvas.SetBrush(&brush);
+    });
     canvas.SetPen(CurrentPen());
     canvas.Brush()->SetStyle(bsClear);
     TGPCanvas& gc = *GPDrawer().Canvas();
@@ -113,11 +100,16 @@ void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, boo
 
     const bool g = UseGdiPlus();
     TGPCanvas& gc = *GPDrawer().Canvas();
+    // A line being inserted has no canvas to lend it a graphics: it makes
+    // one for the call.
     std::unique_ptr<gp::Graphics> own;
-    std::unique_ptr<LentGraphics> lent;
+    gp::Graphics* const lent = gc.GetGraphics();
+    ScopeExit takeBack([&] {
+        if (own) gc.SetGraphics(lent);
+    });
     if (g && !diagram) {
         own = std::make_unique<gp::Graphics>(canvas);
-        lent = std::make_unique<LentGraphics>(gc, own.get());
+        gc.SetGraphics(own.get());
     }
     gp::GraphicsPath path;
     if (pathPoints_.size() < 2) return;
@@ -192,18 +184,11 @@ void TCustomDiagramLine::DrawDragOutline(TCanvas& canvas, TStretchHandles* handl
     TBrush brush;
     brush.Assign(canvas.Brush());
     const bool gdiPlus = GdiPlusEnabled();
-    struct Restore {
-        TCustomDiagramLine& line;
-        TCanvas& c;
-        TPen& pen;
-        TBrush& brush;
-        bool gdiPlus;
-        ~Restore() {
-            line.SetGdiPlusEnabled(gdiPlus);
-            c.SetPen(&pen);
-            c.SetBrush(&brush);
-        }
-    } restore{*this, canvas, pen, brush, gdiPlus};
+    ScopeExit restore([&] {
+        SetGdiPlusEnabled(gdiPlus);
+        canvas.SetPen(&pen);
+        canvas.SetBrush(&brush);
+    });
     canvas.Brush()->SetStyle(bsClear);
     canvas.Pen()->SetMode(pmNot);
     canvas.Pen()->SetStyle(psDot);

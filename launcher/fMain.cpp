@@ -40,8 +40,8 @@ TAdvGlowButton* makeButton(QWidget* parent, QRect geometry, const QString& capti
 TForm1::TForm1(const QString& programFolder, QWidget* parent)
     // A tool window's frame: small caption, a close button, no minimise or
     // maximise.
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       programFolder_(programFolder) {
     setWindowTitle(QString::fromUtf8(kLauncherTitle));
     setWindowIcon(QIcon(QStringLiteral(":/launcher/grimaska.png")));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Properties.h"
@@ -98,8 +99,10 @@ private:
 
 // Text form in Windows-1252 with CR LF line ends.
 std::string TreeToText(const TStreamObject& tree);
+// The same text written to stream as it is made.
+void WriteTreeText(TStream& stream, const TStreamObject& tree);
 // Raises EParserError on malformed text.
-TStreamObject TextToTree(const std::string& text);
+TStreamObject TextToTree(std::string_view text);
 // Binary form, starting with "TPF0".
 TBytes TreeToBinary(const TStreamObject& tree);
 // Raises EReadError "Format de flux incorrect" on anything else.

@@ -1,14 +1,19 @@
 // The text form of component streams: writer and parser.
 #include "platform/ComponentStreams.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 namespace {
 
 const char* const kEol = "\r\n";
 constexpr size_t kStringPiece = 64;
 constexpr size_t kBinaryRun = 32;
+constexpr size_t kFlushSize = size_t(1) << 16;
 
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five bytes with no character,
 // which map to the code point of the same number.
@@ -107,6 +112,13 @@ const char* const kHex = "0123456789ABCDEF";
 class TTextWriter {
 public:
     std::string out;
+    // When set, the text goes on to it in pieces as it is written.
+    TStream* sink = nullptr;
+
+    void Flush() {
+        if (sink && !out.empty()) sink->WriteBuffer(out.data(), int64_t(out.size()));
+        out.clear();
+    }
 
     void Object(const TStreamObject& o, int indent) {
         pad(indent);
@@ -156,18 +168,7 @@ private:
             break;
         case TStreamValue::Binary:
             out += '{';
-            if (v.Bytes.size() >= kBinaryRun) {
-                for (size_t i = 0; i < v.Bytes.size(); ++i) {
-                    if (i % kBinaryRun == 0) {
-                        out += kEol;
-                        pad(indent + 2);
-                    }
-                    hex(v.Bytes[i]);
-                }
-            } else {
-                for (uint8_t b : v.Bytes)
-                    hex(b);
-            }
+            Binary(v.Bytes, v.Bytes.size() >= kBinaryRun ? indent + 2 : -1);
             out += '}';
             break;
         case TStreamValue::List:
@@ -195,9 +196,34 @@ private:
         }
     }
 
-    void hex(uint8_t b) {
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
+    // Pictures make up most of a page: their digits go out a line at a time,
+    // two digits per table look-up. With indent < 0 they stay on the
+    // property's line, else each run of 32 bytes takes a line of its own.
+    void Binary(const TBytes& bytes, int indent) {
+        static const auto pairs = [] {
+            std::array<char, 512> t{};
+            for (int b = 0; b < 256; ++b) {
+                t[size_t(2 * b)] = kHex[b >> 4];
+                t[size_t(2 * b + 1)] = kHex[b & 15];
+            }
+            return t;
+        }();
+        const size_t lead = indent < 0 ? 0 : 2 + size_t(indent);
+        std::string line(lead + 2 * kBinaryRun, ' ');
+        if (lead) {
+            line[0] = '\r';
+            line[1] = '\n';
+        }
+        for (size_t at = 0; at < bytes.size(); at += kBinaryRun) {
+            const size_t n = indent < 0 ? bytes.size() : std::min(kBinaryRun, bytes.size() - at);
+            if (indent < 0) line.resize(2 * n);
+            char* p = line.data() + lead;
+            for (size_t i = 0; i < n; ++i, p += 2)
+                std::memcpy(p, &pairs[size_t(2 * bytes[at + i])], 2);
+            out.append(line.data(), lead + 2 * n);
+            if (sink && out.size() >= kFlushSize) Flush();
+            if (indent < 0) break;
+        }
     }
 
     void String(const std::string& s, int indent) {
@@ -225,7 +251,7 @@ enum TToken { tkEof, tkSymbol, tkIdent, tkString, tkInteger, tkFloat };
 
 class TParser {
 public:
-    explicit TParser(const std::string& text) : s_(text) { next(); }
+    explicit TParser(std::string_view text) : s_(text) { next(); }
 
     TStreamObject Object() {
         TDepth depth(*this);
@@ -428,20 +454,43 @@ private:
 
     // The bytes of "{ ... }"; the current token is "{", the next one "}".
     TBytes binary() {
+        // The byte two digits stand for, looked up by the pair at once; -1
+        // for a pair that is not two digits.
+        static const auto pairs = [] {
+            auto t = std::make_unique<std::array<int16_t, 65536>>();
+            t->fill(-1);
+            for (int hi = 0; hi < 256; ++hi)
+                for (int lo = 0; lo < 256; ++lo)
+                    if (hexValue(hi) >= 0 && hexValue(lo) >= 0)
+                        (*t)[size_t(hi | lo << 8)] = int16_t(hexValue(hi) * 16 + hexValue(lo));
+            return t;
+        }();
         TBytes bytes;
+        // Room for every byte up to the closing brace, trimmed at the end.
+        const size_t close = s_.find('}', pos_);
+        bytes.resize(close != std::string_view::npos ? (close - pos_) / 2 : 0);
+        size_t count = 0;
+        const auto* text = reinterpret_cast<const uint8_t*>(s_.data());
+        const size_t size = s_.size();
         for (;;) {
             skipBlanks();
+            // A line of digit pairs at a time.
+            while (pos_ + 1 < size) {
+                const int b = (*pairs)[size_t(text[pos_] | text[pos_ + 1] << 8)];
+                if (b < 0) break;
+                if (count == bytes.size()) bytes.resize(2 * count + 16);
+                bytes[count++] = uint8_t(b);
+                pos_ += 2;
+            }
             const int c = peek();
             if (c == '}') break;
-            const int hi = hexValue(c);
-            const int lo = pos_ + 1 < s_.size() ? hexValue(uint8_t(s_[pos_ + 1])) : -1;
-            if (hi < 0 || lo < 0) error("Valeur binaire incorrecte");
-            bytes.push_back(uint8_t(hi * 16 + lo));
-            pos_ += 2;
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+            error("Valeur binaire incorrecte");
         }
         ++pos_;
         token_ = tkSymbol;
         symbol_ = '}';
+        bytes.resize(count);
         return bytes;
     }
 
@@ -567,7 +616,7 @@ private:
         tokenText_ = std::move(text);
     }
 
-    const std::string& s_;
+    std::string_view s_;
     size_t pos_ = 0;
     int line_ = 1;
     int depth_ = 0;
@@ -598,13 +647,59 @@ std::string StreamFloatText(double value) {
     return mantissa + "E" + (negative ? "-" : "") + exp;
 }
 
+namespace {
+
+// Room for the text of the values, pictures above all, so the text is
+// written in one buffer that never moves.
+size_t TextSizeGuess(const std::vector<TStreamProp>& props, size_t indent);
+
+size_t TextSizeGuess(const TStreamValue& v, size_t indent) {
+    size_t n = 16 + v.Text.size() * 2;
+    n += v.Bytes.size() * 2 + (v.Bytes.size() / kBinaryRun + 1) * (indent + 4);
+    for (const auto& item : v.Items)
+        n += TextSizeGuess(item, indent + 2);
+    for (const auto& element : v.Elements)
+        n += 32 + TextSizeGuess(element, indent + 4);
+    for (const auto& name : v.Names)
+        n += name.size() + 2;
+    return n;
+}
+
+size_t TextSizeGuess(const std::vector<TStreamProp>& props, size_t indent) {
+    size_t n = 0;
+    for (const auto& p : props)
+        n += indent + p.Name.size() + 5 + TextSizeGuess(p.Value, indent);
+    return n;
+}
+
+size_t TextSizeGuess(const TStreamObject& o, size_t indent) {
+    size_t n = 2 * indent + 32 + o.Name.size() + o.ClassName.size();
+    n += TextSizeGuess(o.Props, indent + 2);
+    for (const auto& child : o.Children)
+        n += TextSizeGuess(child, indent + 2);
+    return n;
+}
+
+} // namespace
+
 std::string TreeToText(const TStreamObject& tree) {
     TTextWriter w;
+    w.out.reserve(TextSizeGuess(tree, 0));
     w.Object(tree, 0);
     return std::move(w.out);
 }
 
-TStreamObject TextToTree(const std::string& text) {
+void WriteTreeText(TStream& stream, const TStreamObject& tree) {
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
+        memory->Reserve(memory->Position() + int64_t(TextSizeGuess(tree, 0)));
+    TTextWriter w;
+    w.sink = &stream;
+    w.out.reserve(2 * kFlushSize);
+    w.Object(tree, 0);
+    w.Flush();
+}
+
+TStreamObject TextToTree(std::string_view text) {
     TParser parser(text);
     TStreamObject tree = parser.Object();
     parser.ExpectEof();

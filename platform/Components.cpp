@@ -160,7 +160,10 @@ TComponent* CreateOwnedComponent(const TClass& cls, TComponent& owner) {
 
 std::string ComponentReferenceName(const TComponent* component, const TComponent* root) {
     if (!component) return {};
-    if (component == root || component->Owner() == root || !component->Owner())
+    // An owner without a name cannot be written before a dot: the bare name
+    // is looked up among the root's owners when read.
+    if (component == root || component->Owner() == root || !component->Owner() ||
+        component->Owner()->Name().empty())
         return component->Name();
     return component->Owner()->Name() + "." + component->Name();
 }
@@ -168,7 +171,11 @@ std::string ComponentReferenceName(const TComponent* component, const TComponent
 TComponent* ResolveComponentReference(const TComponent* root, std::string_view reference) {
     if (!root || reference.empty()) return nullptr;
     size_t dot = reference.find('.');
-    if (dot == std::string_view::npos) return root->FindComponent(reference);
+    if (dot == std::string_view::npos) {
+        for (const TComponent* c = root; c; c = c->Owner())
+            if (TComponent* found = c->FindComponent(reference)) return found;
+        return nullptr;
+    }
     std::string ownerName(reference.substr(0, dot));
     std::string_view rest = reference.substr(dot + 1);
     const TComponent* owner = nullptr;

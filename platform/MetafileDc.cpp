@@ -217,15 +217,20 @@ QImage keepWhereLight(const QImage& img, const QImage& mask, QPoint maskAt) {
 }
 
 QRegion regionData(const uint8_t* p, uint64_t n) {
+    // A 32-byte header (size, type, count, bytes, bounds), then the
+    // rectangles, right and bottom edges outside.
     if (n < 32) fail("région incorrecte");
     const Rd r(p, size_t(n));
-    const uint32_t head = r.u32(0), count = r.u32(8);
-    if (head < 32 || head > n || uint64_t(count) * 16 > n - head) fail("région incorrecte");
+    const uint32_t count = r.u32(8);
+    if (uint64_t(count) * 16 > n - 32) fail("région incorrecte");
+    // Far enough for any page, and no overflow in the edges.
+    constexpr int64_t far = 1 << 28;
+    auto at = [&](size_t o) { return int(std::clamp<int64_t>(r.i32(o), -far, far)); };
     std::vector<QRect> rects;
     for (uint32_t i = 0; i < count; ++i) {
-        const size_t o = head + size_t(i) * 16;
-        const QRect q(QPoint(r.i32(o), r.i32(o + 4)), QPoint(r.i32(o + 8) - 1, r.i32(o + 12) - 1));
-        if (q.isValid()) rects.push_back(q);
+        const size_t o = 32 + size_t(i) * 16;
+        rects.push_back(
+            QRect(QPoint(at(o), at(o + 4)), QPoint(at(o + 8) - 1, at(o + 12) - 1)).normalized());
     }
     QRegion region;
     region.setRects(rects.data(), int(rects.size()));
@@ -249,7 +254,12 @@ void Dc::drawKeyed(const QImage& img, QRectF src, QRectF dest, bool dropWhite, b
         image(img, src, dest);
         return;
     }
-    QImage keyed = img.convertToFormat(QImage::Format_ARGB32);
+    if (!drawing()) return;
+    // Only the source rectangle is keyed: the bitmap may be far larger.
+    const QRect part = src.toRect().normalized().intersected(img.rect());
+    if (part.isEmpty()) return;
+    src.translate(-part.x(), -part.y());
+    QImage keyed = img.copy(part).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < keyed.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
         for (int x = 0; x < keyed.width(); ++x) {
@@ -726,14 +736,22 @@ void Dc::text(QPointF ref, const QString& str, bool updateCp, const QRectF* opaq
     }
     const std::optional<QColor> cell =
         s.bkOpaque && !opaqueRect ? std::optional<QColor>(s.bkColor) : std::nullopt;
+    // Text far off any page is not drawn: the glyph rasteriser's fixed
+    // point coordinates would overflow.
+    auto onPage = [](QPointF p) {
+        constexpr double far = 1 << 20;
+        return std::abs(p.x()) < far && std::abs(p.y()) < far;
+    };
     if (!placed) {
-        target_->Text(start, angle, f, s.textColor, str, cell);
+        if (onPage(start)) target_->Text(start, angle, f, s.textColor, str, cell);
         return;
     }
     double along = 0;
     for (qsizetype i = 0; i < str.size(); ++i) {
-        target_->Text(start + QPointF(along * std::cos(a), along * std::sin(a)), angle, f,
-                      s.textColor, QString(str[i]), cell);
+        const QPointF at = start + QPointF(along * std::cos(a), along * std::sin(a));
+        // Control characters show nothing (alone, Qt's rasteriser fails on them).
+        if (onPage(at) && str[i].unicode() >= 0x20)
+            target_->Text(at, angle, f, s.textColor, QString(str[i]), cell);
         along += spacing[size_t(i)] * xs;
     }
 }

@@ -424,18 +424,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
                 if (mode == RGN_COPY) dc.resetClip();
                 break;
             }
-            if (cb < 32) fail("région incorrecte");
-            const uint32_t count = r.u32(24);
-            if (uint64_t(count) * 16 > cb - 32) fail("région incorrecte");
-            QRegion region;
-            std::vector<QRect> rects;
-            for (uint32_t i = 0; i < count; ++i) {
-                const size_t o = 48 + size_t(i) * 16;
-                rects.push_back(QRect(QPoint(r.i32(o), r.i32(o + 4)),
-                                      QPoint(r.i32(o + 8) - 1, r.i32(o + 12) - 1))
-                                    .normalized());
-            }
-            region.setRects(rects.data(), int(rects.size()));
+            const QRegion region = regionData(r.at(16, cb), cb);
             dc.combineClip(region, mode);
             break;
         }

@@ -103,6 +103,17 @@ public:
             p_.fillRect(QRectF(0, -fm.ascent(), fm.horizontalAdvance(text), fm.height()),
                         *cellFill);
         }
+        // Glyphs stretched far out of shape, or very large, are filled as
+        // outlines: Qt's glyph cache cannot hold their bitmaps.
+        const QTransform t = p_.transform();
+        const double sx = font.pixelSize() * std::hypot(t.m11(), t.m12());
+        const double sy = font.pixelSize() * std::hypot(t.m21(), t.m22());
+        if (!(sx < 512 && sy < 512 && sx < 8 * sy && sy < 8 * sx)) {
+            QPainterPath glyphs;
+            glyphs.addText(0, 0, font, text);
+            p_.fillPath(glyphs, color);
+            return;
+        }
         p_.setPen(color);
         p_.drawText(QPointF(0, 0), text);
     }
@@ -196,6 +207,12 @@ public:
     void Image(const QTransform& xf, const QImage& image) override {
         const QTransform t = xf * toOut_;
         const QRectF r = t.mapRect(QRectF(image.rect()));
+        // A picture reaching beyond what a file's coordinates hold is left
+        // out rather than wrapped around.
+        constexpr double far = 1 << 24;
+        if (!(std::abs(r.left()) < far && std::abs(r.right()) < far && std::abs(r.top()) < far &&
+              std::abs(r.bottom()) < far))
+            return;
         QImage img = image.convertToFormat(QImage::Format_ARGB32);
         if (t.m12() != 0 || t.m21() != 0 || t.m11() < 0 || t.m22() < 0) {
             // Turned or mirrored: drawn upright into a picture of its own, no

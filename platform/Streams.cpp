@@ -60,9 +60,14 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0)
         return 0;
-    if (pos_ + count > Size())
-        data_.resize(static_cast<size_t>(pos_ + count));
-    std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    if (pos_ == Size()) {
+        // Appending, the common case: no zero fill of room about to be written.
+        data_.insert(data_.end(), bytes, bytes + count);
+    } else {
+        if (pos_ + count > Size()) data_.resize(static_cast<size_t>(pos_ + count));
+        std::memcpy(data_.data() + pos_, bytes, static_cast<size_t>(count));
+    }
     pos_ += count;
     return count;
 }

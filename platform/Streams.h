@@ -3,6 +3,7 @@
 // writes that may be partial, and the *Buffer forms that raise when short.
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,8 @@ public:
     const uint8_t* Memory() const { return data_.data(); }
     const std::vector<uint8_t>& Bytes() const { return data_; }
     void SetBytes(std::vector<uint8_t> bytes);
+    // Room for that many bytes in all, so large writes land without moving.
+    void Reserve(int64_t capacity) { data_.reserve(size_t(std::max<int64_t>(capacity, 0))); }
 
     void LoadFromStream(TStream& s);
     void SaveToStream(TStream& s) const;

@@ -153,9 +153,9 @@ void TMainForm::loadStartPicture() {
     for (const QString& path : candidates) {
         if (!QFileInfo(path).isFile()) continue;
         try {
-            TBitmap32 picture;
-            LoadPictureFile(local(path), picture);
-            session_->SetPicture(picture);
+            auto picture = std::make_unique<TBitmap32>();
+            LoadPictureFile(local(path), *picture);
+            session_->SetPicture(std::move(picture));
             return;
         } catch (const std::exception& e) {
             ShowMessage(QString::fromUtf8(e.what()));
@@ -182,9 +182,9 @@ void TMainForm::OpenImageFile(const QString& fileName) {
     if (!session_) return;
     // The picture is read and checked before anything changes, so a failed
     // open keeps the photograph, the warp, the caption and the history.
-    TBitmap32 picture;
-    LoadPictureFile(local(fileName), picture);
-    session_->SetPicture(picture);
+    auto picture = std::make_unique<TBitmap32>();
+    LoadPictureFile(local(fileName), *picture);
+    session_->SetPicture(std::move(picture));
     fileLabel = fileName;
     showPicture();
     init_save();

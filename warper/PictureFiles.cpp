@@ -16,10 +16,14 @@ void LoadPictureFile(const std::string& fileName, TBitmap32& bitmap) {
     }
     TRasterImage image;
     DecodeImage(bytes.data(), bytes.size(), image);
-    TBitmap32 decoded(image.Width(), image.Height());
-    std::memcpy(decoded.Bits(), image.Bits(),
+    // Straight into the bitmap: a 12-megapixel photograph is 48 MB, and a
+    // copy of it more is felt at start-up.
+    bitmap.BeginUpdate();
+    bitmap.SetSize(image.Width(), image.Height());
+    std::memcpy(bitmap.Bits(), image.Bits(),
                 size_t(image.Width()) * size_t(image.Height()) * sizeof(uint32_t));
-    bitmap.Assign(&decoded);
+    bitmap.Changed();
+    bitmap.EndUpdate();
 }
 
 TSaveFormat SaveFormatOf(const std::string& fileName) {

@@ -5,7 +5,8 @@
 #include <string>
 
 // Any picture format the codecs read (BMP, JPEG, PNG, GIF), whatever the
-// name says. Raises with a French message; the bitmap changes only on success.
+// name says. Raises with a French message; the bitmap changes only once the
+// picture is decoded (short of memory for it, it may be left empty).
 void LoadPictureFile(const std::string& fileName, TBitmap32& bitmap);
 
 enum class TSaveFormat { None, Bmp, Jpeg, Png };

@@ -358,14 +358,21 @@ void TWarpSession::SetPicture(const TBitmap32& picture) {
     CheckWarpPictureSize(picture.Width(), picture.Height());
     auto image = std::make_unique<TBitmap32>();
     image->Assign(&picture);
+    SetPicture(std::move(image));
+}
+
+void TWarpSession::SetPicture(std::unique_ptr<TBitmap32> image) {
+    CheckWarpPictureSize(image->Width(), image->Height());
     image->SetOuterColor(0);
     image->SetDrawMode(dmBlend);
     image->SetCombineMode(cmMerge);
     image->SetMasterAlpha(0xFF);
     MakeBorderTransparent(*image, image->BoundsRect());
     TVectorMap& map = warp_->VectorMap();
+    // A map of a new size comes cleared; one of the same size is cleared here.
+    const bool sameSize = map.Width() == image->Width() && map.Height() == image->Height();
     map.SetSizeFrom(*image);
-    map.Clear();
+    if (sameSize) map.Clear();
     originalImage_ = std::move(image);
     warp_->SetSrcRect(FloatRect(originalImage_->BoundsRect()));
     warp_->SetMappingRect(FloatRect(originalImage_->BoundsRect()));

@@ -90,6 +90,8 @@ public:
     // suit; otherwise it becomes the rendering source with a transparent frame,
     // drawn by merging, and the warp restarts from a zero map of its size.
     void SetPicture(const TBitmap32& picture);
+    // The same, taking the picture over instead of copying it.
+    void SetPicture(std::unique_ptr<TBitmap32> picture);
     // Reads a mesh snapshot into the warp map; refused (map unchanged) when its
     // size differs from the photograph's.
     void LoadMeshSnapshot(const std::string& fileName);

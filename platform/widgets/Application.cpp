@@ -4,24 +4,19 @@
 #include "platform/widgets/Dialogs.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 TApplication::TApplication(int& argc, char** argv, const QString& title)
     : QApplication(argc, argv) {
     setApplicationName(title);
     setApplicationDisplayName(title);
+    // Dates, months and decimal marks in Qt's own widgets read as French.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     InstallFrenchTranslations(*this);
     // What a platform control's handler throws is caught at the control's
     // window; it is shown the same way.
-    SetControlExceptionHandler([](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            ShowException(e);
-        } catch (...) {
-            ShowErrorMessage(activeWindow(), QStringLiteral("Une erreur inattendue s'est produite."));
-        }
-    });
+    SetControlExceptionHandler(ShowControlException);
 }
 
 TApplication::~TApplication() {
@@ -50,6 +45,17 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         ShowErrorMessage(nullptr, QStringLiteral("Une erreur inattendue s'est produite."));
     }
     return false;
+}
+
+void ShowControlException(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        TApplication::ShowException(e);
+    } catch (...) {
+        ShowErrorMessage(QApplication::activeWindow(),
+                         QStringLiteral("Une erreur inattendue s'est produite."));
+    }
 }
 
 void TApplication::ShowException(const std::exception& e) {

@@ -16,6 +16,10 @@ public:
     static void ShowException(const std::exception& e);
 };
 
+// Shows what a platform control's handler threw, as an exception leaving
+// any handler is shown; the application installs it for every control.
+void ShowControlException(std::exception_ptr error);
+
 class QTranslator;
 
 // Loads Qt's own French texts (dialog buttons, column headers) into app,

@@ -19,15 +19,12 @@ const QStringList kScrawl{QStringLiteral("Breip"), QStringLiteral("Humor Sans"),
                           QStringLiteral("Comic Neue")};
 
 const std::pair<const char*, const QStringList*> kTable[] = {
-    {"BadaBoom BB", &kDisplay},     {"BlamBlam BB", &kHand},
-    {"Quorvin Script", &kScript},   {"Char BB", &kMarker},
-    {"Crashcourse BB", &kDisplay},  {"Damn Noisy Kids", &kScrawl},
-    {"Geek a byte 2", &kHand},      {"Gwibble", &kScript},
-    {"Keelhauled BB", &kMarker},    {"MaroonedOnMars BB", &kRound},
-    {"Oh Crud BB", &kScrawl},       {"PottyMouth BB", &kHand},
-    {"SmackAttack BB", &kDisplay},  {"Spectre Verde BB", &kMarker},
-    {"Zud Juice", &kRound},         {"Comic Sans Ms", &kRound},
-    {"Comic Sans MS", &kRound},
+    {"BadaBoom BB", &kDisplay},     {"BlamBlam BB", &kHand},        {"Quorvin Script", &kScript},
+    {"Char BB", &kMarker},          {"Crashcourse BB", &kDisplay},  {"Damn Noisy Kids", &kScrawl},
+    {"Geek a byte 2", &kHand},      {"Gwibble", &kScript},          {"Keelhauled BB", &kMarker},
+    {"MaroonedOnMars BB", &kRound}, {"Oh Crud BB", &kScrawl},       {"PottyMouth BB", &kHand},
+    {"SmackAttack BB", &kDisplay},  {"Spectre Verde BB", &kMarker}, {"Zud Juice", &kRound},
+    {"Comic Sans Ms", &kRound},     {"Comic Sans MS", &kRound},
 };
 } // namespace
 
@@ -45,7 +42,8 @@ QStringList LetteringSubstitutes(const QString& family) {
 
 void InstallLetteringFonts() {
     static const bool installed = [] {
-        for (const auto& [name, faces] : kTable) QFont::insertSubstitutions(name, *faces);
+        for (const auto& [name, faces] : kTable)
+            QFont::insertSubstitutions(name, *faces);
         for (const char* name : {"Arial", "Verdana"})
             QFont::insertSubstitutions(name, LetteringSubstitutes(QLatin1String(name)));
         return true;

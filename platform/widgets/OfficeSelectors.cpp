@@ -11,8 +11,8 @@
 #include <QPainterPath>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace {
@@ -46,7 +46,8 @@ void drawArrow(QPainter& p, QPoint tip) {
     p.setPen(Qt::NoPen);
     p.setBrush(RibbonLook::TabText);
     const QPointF points[3] = {QPointF(tip.x() - 3.5, tip.y() - 2.5),
-                               QPointF(tip.x() + 3.5, tip.y() - 2.5), QPointF(tip.x(), tip.y() + 1)};
+                               QPointF(tip.x() + 3.5, tip.y() - 2.5),
+                               QPointF(tip.x(), tip.y() + 1)};
     p.drawPolygon(points, 3);
     p.restore();
 }
@@ -155,7 +156,8 @@ QSize TOfficeSelectorButton::sizeHint() const {
     const QSize text = fontMetrics().size(0, caption_);
     const QSize pic = picture_.isNull() ? QSize(16, 16) : picture_.size();
     if (large_)
-        return QSize(std::max(pic.width() + 8, text.width() + 8), pic.height() + text.height() + 16);
+        return QSize(std::max(pic.width() + 8, text.width() + 8),
+                     pic.height() + text.height() + 16);
     return QSize(pic.width() + text.width() + 26, std::max(22, pic.height() + 6));
 }
 
@@ -184,7 +186,8 @@ void TOfficeSelectorButton::paintEvent(QPaintEvent*) {
         const int ph = picture_.isNull() ? 16 : picture_.height();
         pictureRect = QRect((width() - (picture_.isNull() ? 16 : picture_.width())) / 2, 3,
                             picture_.isNull() ? 16 : picture_.width(), ph);
-        textRect = QRect(2, pictureRect.bottom() + 2, width() - 4, height() - pictureRect.bottom() - 12);
+        textRect =
+            QRect(2, pictureRect.bottom() + 2, width() - 4, height() - pictureRect.bottom() - 12);
         drawArrow(p, QPoint(width() / 2, height() - 5));
     } else {
         const QSize ps = picture_.isNull() ? QSize(16, 16) : picture_.size();
@@ -234,8 +237,7 @@ void TOfficeSelectorButton::leaveEvent(QEvent* event) {
 
 // --- colour
 
-TAdvOfficeColorSelector::TAdvOfficeColorSelector(QWidget* parent)
-    : TOfficeSelectorButton(parent) {
+TAdvOfficeColorSelector::TAdvOfficeColorSelector(QWidget* parent) : TOfficeSelectorButton(parent) {
     ExecuteColorDialog = [this](TColor& color) {
         const QColor chosen = QColorDialog::getColor(qcolor(color), window());
         if (!chosen.isValid()) return false;
@@ -254,7 +256,8 @@ const std::vector<TColor>& TAdvOfficeColorSelector::Swatches() {
             0xFF00FF, 0xFFCC00, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x00CCFF, 0x993366, 0xC0C0C0,
             0xFF99CC, 0xFFCC99, 0xFFFF99, 0xCCFFCC, 0xCCFFFF, 0x99CCFF, 0xCC99FF, 0xFFFFFF};
         std::vector<TColor> out;
-        for (uint32_t c : rgb) out.push_back(RGB(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)));
+        for (uint32_t c : rgb)
+            out.push_back(RGB(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)));
         return out;
     }();
     return swatches;
@@ -283,20 +286,20 @@ void TAdvOfficeColorSelector::PickTool(int index) {
 void TAdvOfficeColorSelector::buildPopup(TSelectorPopup& popup) {
     constexpr int cell = 18, margin = 4, columns = 8;
     const int width = columns * cell + 2 * margin;
-    popup.tools.push_back({QRect(margin, margin, width - 2 * margin, 22),
-                           [this](QPainter& p, const QRect& r, bool hot) {
-                               if (hot) paintHot(p, r);
-                               p.fillRect(QRect(r.left() + 4, r.top() + 4, 14, 14),
-                                          qcolor(AutomaticColor));
-                               p.setPen(Qt::gray);
-                               p.drawRect(QRect(r.left() + 4, r.top() + 4, 13, 13));
-                               p.setPen(Qt::black);
-                               p.drawText(r.adjusted(24, 0, 0, 0), Qt::AlignVCenter,
-                                          QStringLiteral("Automatic"));
-                           }});
+    popup.tools.push_back(
+        {QRect(margin, margin, width - 2 * margin, 22),
+         [this](QPainter& p, const QRect& r, bool hot) {
+             if (hot) paintHot(p, r);
+             p.fillRect(QRect(r.left() + 4, r.top() + 4, 14, 14), qcolor(AutomaticColor));
+             p.setPen(Qt::gray);
+             p.drawRect(QRect(r.left() + 4, r.top() + 4, 13, 13));
+             p.setPen(Qt::black);
+             p.drawText(r.adjusted(24, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("Automatic"));
+         }});
     const auto& swatches = Swatches();
     for (int i = 0; i < 40; ++i) {
-        const QRect r(margin + (i % columns) * cell, margin + 26 + (i / columns) * cell, cell, cell);
+        const QRect r(margin + (i % columns) * cell, margin + 26 + (i / columns) * cell, cell,
+                      cell);
         const TColor c = swatches[size_t(i)];
         popup.tools.push_back({r, [this, c](QPainter& p, const QRect& r, bool hot) {
                                    if (hot || c == selected_) paintHot(p, r);
@@ -345,15 +348,14 @@ void TAdvOfficePenWidthSelector::PickTool(int index) {
 
 void TAdvOfficePenWidthSelector::buildPopup(TSelectorPopup& popup) {
     for (int i = 0; i < ToolCount(); ++i) {
-        popup.tools.push_back({QRect(3, 3 + i * 22, 110, 22), [this, i](QPainter& p,
-                                                                       const QRect& r, bool hot) {
-                                   if (hot || i == selected_) paintHot(p, r);
-                                   p.setPen(Qt::black);
-                                   p.drawText(r.adjusted(6, 0, 0, 0), Qt::AlignVCenter,
-                                              QStringLiteral("%1px").arg(i + 1));
-                                   p.fillRect(QRect(r.left() + 40, r.center().y() - i / 2, 62, i + 1),
-                                              Qt::black);
-                               }});
+        popup.tools.push_back(
+            {QRect(3, 3 + i * 22, 110, 22), [this, i](QPainter& p, const QRect& r, bool hot) {
+                 if (hot || i == selected_) paintHot(p, r);
+                 p.setPen(Qt::black);
+                 p.drawText(r.adjusted(6, 0, 0, 0), Qt::AlignVCenter,
+                            QStringLiteral("%1px").arg(i + 1));
+                 p.fillRect(QRect(r.left() + 40, r.center().y() - i / 2, 62, i + 1), Qt::black);
+             }});
     }
     popup.resize(116, 6 + ToolCount() * 22);
     popup.onPick = [this](int index) { PickTool(index); };
@@ -391,18 +393,17 @@ void TAdvOfficeToolSelector::buildPopup(TSelectorPopup& popup) {
     for (int i = 0; i < ToolCount(); ++i) {
         const QRect r(3 + (i % columns) * cell.width(), 3 + (i / columns) * cell.height(),
                       cell.width(), cell.height());
-        popup.tools.push_back({r, [this, i](QPainter& p, const QRect& r, bool hot) {
-                                   if (hot) paintHot(p, r);
-                                   const TTool& t = tools_[size_t(i)];
-                                   const QRect pic(r.left() + (r.width() - t.picture.width()) / 2,
-                                                   r.top() + 4, t.picture.width(),
-                                                   t.picture.height());
-                                   p.drawImage(pic, t.picture);
-                                   p.setPen(Qt::black);
-                                   p.drawText(QRect(r.left(), pic.bottom() + 1, r.width(),
-                                                    r.bottom() - pic.bottom()),
-                                              Qt::AlignCenter, t.caption);
-                               }});
+        popup.tools.push_back(
+            {r, [this, i](QPainter& p, const QRect& r, bool hot) {
+                 if (hot) paintHot(p, r);
+                 const TTool& t = tools_[size_t(i)];
+                 const QRect pic(r.left() + (r.width() - t.picture.width()) / 2, r.top() + 4,
+                                 t.picture.width(), t.picture.height());
+                 p.drawImage(pic, t.picture);
+                 p.setPen(Qt::black);
+                 p.drawText(QRect(r.left(), pic.bottom() + 1, r.width(), r.bottom() - pic.bottom()),
+                            Qt::AlignCenter, t.caption);
+             }});
     }
     const int rows = (ToolCount() + columns - 1) / columns;
     popup.resize(6 + columns * cell.width(), 6 + rows * cell.height());
@@ -437,7 +438,8 @@ void TAdvOfficeFontSizeSelector::SelectFontSize(int size) {
     int index = combo_->findData(size);
     if (index < 0) {
         index = 0;
-        while (index < combo_->count() && combo_->itemData(index).toInt() < size) ++index;
+        while (index < combo_->count() && combo_->itemData(index).toInt() < size)
+            ++index;
         combo_->insertItem(index, QString::number(size), size);
     }
     combo_->setCurrentIndex(index);
@@ -492,8 +494,8 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const bool selected = option.state & QStyle::State_Selected;
-        p->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight
-                                                               : QPalette::Base));
+        p->fillRect(option.rect,
+                    option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
         p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         if (combo_->OnDrawItem) combo_->OnDrawItem(*p, index.row(), option.rect, selected);
     }
@@ -536,13 +538,13 @@ void TOwnerDrawComboBox::paintEvent(QPaintEvent*) {
     option.currentText.clear();
     option.currentIcon = QIcon();
     p.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     if (currentIndex() >= 0 && OnDrawItem) {
         p.save();
         p.setClipRect(field);
-        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::Text));
+        p.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
         OnDrawItem(p, currentIndex(), field, false);
         p.restore();
     }

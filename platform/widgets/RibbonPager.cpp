@@ -39,7 +39,8 @@ QWidget* TAdvToolBar::makeRow(const std::vector<QWidget*>& controls) {
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
-    for (QWidget* c : controls) row->addWidget(c);
+    for (QWidget* c : controls)
+        row->addWidget(c);
     return holder;
 }
 
@@ -109,7 +110,8 @@ void TAdvToolBarPager::addPage(TAdvPage* page) {
     page->setParent(this);
     page->installEventFilter(this);
     watchBackground(page);
-    for (TAdvToolBar* group : page->findChildren<TAdvToolBar*>()) watchBackground(group);
+    for (TAdvToolBar* group : page->findChildren<TAdvToolBar*>())
+        watchBackground(group);
     pages_.push_back(page);
     if (!active_) active_ = page;
     layoutPages();
@@ -201,7 +203,8 @@ void TAdvToolBarPager::paintEvent(QPaintEvent*) {
 void TAdvToolBarPager::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         for (int i = 0; i < pageCount(); ++i) {
-            if (tabRect(i).contains(event->position().toPoint()) && pages_[size_t(i)]->isEnabled()) {
+            if (tabRect(i).contains(event->position().toPoint()) &&
+                pages_[size_t(i)]->isEnabled()) {
                 setActivePage(pages_[size_t(i)]);
                 return;
             }

@@ -25,8 +25,8 @@ protected:
 
     // A plain block on the page: a bubble (Tag 0 by default) or a panel.
     TDiagramBlock* block(TRect r, int32_t tag = 0) {
-        auto* b = static_cast<TDiagramBlock*>(
-            page().CreateDControl(TDiagramBlock::StaticClass(), ""));
+        auto* b =
+            static_cast<TDiagramBlock*>(page().CreateDControl(TDiagramBlock::StaticClass(), ""));
         b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
         b->SetDiagram(&page());
         b->SetTag(tag);

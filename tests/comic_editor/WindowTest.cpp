@@ -3,10 +3,10 @@
 #include "EditorFixture.h"
 
 #include "diagram/DiagramUndo.h"
+#include "platform/QtControl.h"
 #include "platform/widgets/AdvGlowButton.h"
 #include "platform/widgets/OfficeSelectors.h"
 #include "platform/widgets/RibbonPager.h"
-#include "platform/QtControl.h"
 
 #include <QFontInfo>
 #include <QFrame>
@@ -30,12 +30,15 @@ TEST_F(EditorTest, StartsOnPolicesWithOnlyThreePagesEnabled) {
         const char* caption;
         bool enabled;
     };
-    const PageCase pages[] = {
-        {f.pageFonts, "Polices", true},           {f.pageParlees, "Bulles parlées", false},
-        {f.pageLegende, "Bulles légende", false}, {f.pagePensees, "Bulles pensées", false},
-        {f.pageActions, "Bulles actions", false}, {f.pageSOns, "Bulles sons", false},
-        {f.pageComics, "Planche dessin", true},   {f.pagePropriete, "Propriete page", false},
-        {f.pageAide, "Aide", true}};
+    const PageCase pages[] = {{f.pageFonts, "Polices", true},
+                              {f.pageParlees, "Bulles parlées", false},
+                              {f.pageLegende, "Bulles légende", false},
+                              {f.pagePensees, "Bulles pensées", false},
+                              {f.pageActions, "Bulles actions", false},
+                              {f.pageSOns, "Bulles sons", false},
+                              {f.pageComics, "Planche dessin", true},
+                              {f.pagePropriete, "Propriete page", false},
+                              {f.pageAide, "Aide", true}};
     ASSERT_EQ(f.AdvToolBarPager1->pageCount(), 9);
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(f.AdvToolBarPager1->page(i), pages[i].page) << i;
@@ -147,8 +150,8 @@ TEST_F(EditorTest, DoubleClickCopiesTheBubbleFormatIntoTheControls) {
     page().OnModified = [&](TObject*) { ++changes; };
     // No format handler may run while the controls are set from the bubble.
     int handlers = 0;
-    for (TAdvGlowButton* b : {f.boldButton, f.italicButton, f.underlineButton, f.alignTop,
-                              f.alignMiddle, f.alignDown})
+    for (TAdvGlowButton* b :
+         {f.boldButton, f.italicButton, f.underlineButton, f.alignTop, f.alignMiddle, f.alignDown})
         QObject::connect(b, &QAbstractButton::clicked, [&] { ++handlers; });
     f.FontCombo->OnChange = [&] { ++handlers; };
     f.fontsizeCombo->OnChange = [&] { ++handlers; };
@@ -268,7 +271,8 @@ TEST_F(EditorTest, RibbonHintsAndRichHints) {
     EXPECT_EQ(f.btnDelete->officeHintTitle(), QStringLiteral("Effacer une sélection"));
     EXPECT_TRUE(f.btnDelete->isCheckable());
     EXPECT_EQ(f.btneditText->text(), QStringLiteral("Editer texte"));
-    EXPECT_EQ(f.btneditText->toolTip(), QStringLiteral("double cliquez sur la bulle pour l'éditer"));
+    EXPECT_EQ(f.btneditText->toolTip(),
+              QStringLiteral("double cliquez sur la bulle pour l'éditer"));
     for (TAdvGlowButton* b : {f.AdvGlowButton17, f.AdvGlowButton16, f.AdvGlowButton15, f.btnExport})
         EXPECT_FALSE(b->showCaption()) << b->objectName().toStdString();
     EXPECT_TRUE(f.alignMiddle->isChecked());

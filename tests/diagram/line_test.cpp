@@ -2,7 +2,7 @@
 // drives, hit tests, bounds, text cells, painting and streaming.
 #include <gtest/gtest.h>
 
-#include "DiagramFixtures.h"
+#include "LineFixtures.h"
 #include "TestSupport.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -47,24 +47,9 @@ struct LineFixture : ::testing::Test {
     TDiagram& d = *f.diagram;
 
     template <class T = TDiagramLine> T* line(TPoint a, TPoint b, bool attach = true) {
-        T* l = f.CreateComponent<T>();
-        l->SetName(d.UniqueDControlName(l));
-        TLineEnds ends;
-        ends.SourcePoint = a;
-        ends.TargetPoint = b;
-        l->BuildHandles(l->Handles(), ends);
-        if (attach) l->SetDiagram(&d);
-        return l;
+        return AddLine<T>(f, a, b, attach);
     }
-    // A block with link points at the middle of its left and right sides.
-    TDiagramBlock* block(TRect r) {
-        auto* b = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
-        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-        b->LinkPoints()->AddLinkPoint(0, 50);
-        b->LinkPoints()->AddLinkPoint(100, 50);
-        b->SetDiagram(&d);
-        return b;
-    }
+    TDiagramBlock* block(TRect r) { return AddLinkedBlock(f, r); }
 };
 
 using Pts = std::vector<TPoint>;
@@ -343,11 +328,7 @@ TEST_F(LineFixture, InsertionDrawsInClientPixelsAndPlacesWithAnchors) {
 TEST_F(LineFixture, PaintsItsPenOverGdiAndOverGdiPlus) {
     for (bool gdiPlus : {false, true}) {
         TTestForm form;
-        TDiagramLine* l = form.CreateComponent<TDiagramLine>();
-        TLineEnds ends;
-        ends.SourcePoint = Point(10, 50);
-        ends.TargetPoint = Point(90, 50);
-        l->BuildHandles(l->Handles(), ends);
+        TDiagramLine* l = AddLine(form, Point(10, 50), Point(90, 50), false);
         l->Pen()->SetColor(clRed);
         l->SetGdiPlusEnabled(gdiPlus);
         l->SetDiagram(form.diagram);
@@ -442,17 +423,12 @@ std::unique_ptr<TBitmap> paintHeads(TTestForm& form, TDiagramLine* l) {
     return bmp;
 }
 TDiagramLine* headLine(TTestForm& form, TPoint a, TPoint b, TArrowShape shape, int w, int h) {
-    auto* l = form.CreateComponent<TDiagramLine>();
-    TLineEnds ends;
-    ends.SourcePoint = a;
-    ends.TargetPoint = b;
-    l->BuildHandles(l->Handles(), ends);
-    for (TLineArrow* arrow : {l->TargetArrow()}) {
-        arrow->SetShape(shape);
-        arrow->SetWidth(w);
-        arrow->SetHeight(h);
-        arrow->Brush()->SetColor(clRed);
-    }
+    auto* l = AddLine(form, a, b, false);
+    TLineArrow* arrow = l->TargetArrow();
+    arrow->SetShape(shape);
+    arrow->SetWidth(w);
+    arrow->SetHeight(h);
+    arrow->Brush()->SetColor(clRed);
     return l;
 }
 bool red(TBitmap& bmp, double x, double y) {
@@ -592,7 +568,6 @@ void loadText(TDiagram& d, const std::string& text) {
 } // namespace
 
 TEST_F(LineFixture, WritesItsPropertiesInOrderThenHandlesAndLinkPoints) {
-    if (!GetClass("TDiagramLine")) RegisterClass(TDiagramLine::StaticClass());
     TDiagramLine* l = line(Point(0, 0), Point(100, 50));
     l->TargetArrow()->SetShape(asSolidArrow);
     const std::string text = saveText(d);
@@ -625,8 +600,6 @@ TEST_F(LineFixture, WritesItsPropertiesInOrderThenHandlesAndLinkPoints) {
 }
 
 TEST_F(LineFixture, AReadLineKeepsItsStoredHandlesAndAnchors) {
-    if (!GetClass("TDiagramLine")) RegisterClass(TDiagramLine::StaticClass());
-    if (!GetClass("TDiagramBlock")) RegisterClass(TDiagramBlock::StaticClass());
     // Elements belong to the form; anchors name them through it.
     f.SetName("Form1");
     TDiagramBlock* a = block(Rect(0, 0, 100, 50));

@@ -53,11 +53,8 @@ public:
     }
     const char* ClassName() const override { return "TMagnetLine"; }
     const TClass* ClassType() const override { return &StaticClass(); }
+    // Its two ends are the line's own two link points.
     TPoint a{0, 0}, b{0, 0};
-    TMagnetLine() {
-        for (int i = 0; i < 2; ++i)
-            LinkPoints()->Add()->SetCanLink(true);
-    }
     void setEnds(TPoint p, TPoint q) {
         a = p;
         b = q;

@@ -1,8 +1,11 @@
 // The ribbon's widgets driven with real events: the pager's pages and
 // groups, the selectors' drop-down lists, the owner-drawn list, rich hints;
 // the shared message boxes, Qt's French texts and the lettering fallback.
+#include "platform/CustomControl.h"
+#include "platform/SysUtils.h"
 #include "platform/widgets/AdvGlowButton.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/ControlWidget.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/LetteringFonts.h"
 #include "platform/widgets/OfficeSelectors.h"
@@ -33,7 +36,8 @@ struct Ribbon {
     int changes = 0;
     Ribbon() {
         first->addToolBar(group);
-        for (TAdvPage* p : {first, second, third}) pager.addPage(p);
+        for (TAdvPage* p : {first, second, third})
+            pager.addPage(p);
         pager.resize(600, 132);
         pager.OnChange = [this] { ++changes; };
         pager.OnMouseMove = [this](Qt::MouseButtons, QPoint) { moves.push_back("move"); };
@@ -288,6 +292,33 @@ TEST(MessageBoxes, ErrorsAndQuestionsSpeakFrenchUnderTheProgramTitle) {
     QApplication::setApplicationDisplayName(before);
 }
 
+// A platform control's handler that throws: the error box, titled with the
+// program, and the window goes on taking events.
+TEST(MessageBoxes, AnErrorLeavingAControlHandlerIsShownAndTheLoopGoesOn) {
+    const QString before = QApplication::applicationDisplayName();
+    QApplication::setApplicationDisplayName(QStringLiteral("Pagefolio"));
+    SetControlExceptionHandler(ShowControlException);
+    TCustomControl control;
+    int keys = 0;
+    control.OnKeyUp = [&](TObject*, uint16_t&, TShiftState) {
+        if (++keys == 1) throw Exception("Le modèle est introuvable.");
+    };
+    QWidget* window = ControlWidget(control);
+    window->resize(50, 50);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    BoxReader box(QStringLiteral("OK"));
+    QTest::keyClick(window, Qt::Key_Delete);
+    QTest::qWait(200);
+    EXPECT_EQ(box.title, QStringLiteral("Pagefolio"));
+    EXPECT_EQ(box.text, QStringLiteral("Le modèle est introuvable."));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    QTest::keyClick(window, Qt::Key_Delete);
+    EXPECT_EQ(keys, 2);
+    SetControlExceptionHandler(nullptr);
+    QApplication::setApplicationDisplayName(before);
+}
+
 TEST(Translations, QtDialogsSpeakFrench) {
     QTranslator* french = InstallFrenchTranslations(*qApp);
     ASSERT_NE(french, nullptr) << "Qt's French translations are not installed";
@@ -306,7 +337,8 @@ TEST(LetteringFonts, MissingLetteringFallsBackToAComicFace) {
             << name << " drawn in " << used.toStdString();
         EXPECT_NE(used, plain) << name;
     }
-    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Arial"))).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Arial"))).family(),
+              QStringLiteral("Liberation Sans"));
     EXPECT_TRUE(LetteringSubstitutes(QStringLiteral("Times New Roman")).isEmpty());
 }
 

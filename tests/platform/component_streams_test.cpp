@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ComponentStreams.h"
+#include "platform/Streams.h"
 #include "sample_classes.h"
 
 namespace {
@@ -294,6 +295,22 @@ TEST(ComponentStreams, LongStringsAndBinaryDataAreSplit) {
         EXPECT_EQ(back.Text, c.value.Text);
         EXPECT_EQ(back.Bytes, c.value.Bytes);
     }
+}
+
+TEST(ComponentStreams, TextWrittenToAStreamIsTheSameTextAfterWhatItHeld) {
+    // A picture large enough to go out in several pieces, and an odd length.
+    TStreamValue picture;
+    picture.Kind = TStreamValue::Binary;
+    for (size_t i = 0; i < 300001; ++i)
+        picture.Bytes.push_back(uint8_t(i * 7 + i / 256));
+    TStreamObject child{"Panel", "TPanel", {{"Picture.Data", picture}}, {}};
+    const TStreamObject tree{"", "T", {{"Tag", {}}}, {child}};
+    const std::string text = TreeToText(tree);
+    TMemoryStream stream;
+    stream.WriteBuffer("head", 4);
+    WriteTreeText(stream, tree);
+    EXPECT_TRUE(std::string(stream.Bytes().begin(), stream.Bytes().end()) == "head" + text);
+    EXPECT_EQ(TextToTree(text).Children[0].Props[0].Value.Bytes, picture.Bytes);
 }
 
 TEST(ComponentStreams, ListsAndFloatsAsWritten) {

@@ -681,3 +681,24 @@ TEST(MetafileRecords, EnhancedRecordsThatUsedToDrawNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MetafileRecords, TextSqueezedOrStretchedFarOutOfShapeStillDraws) {
+    TEmfWriter w(100, 100);
+    TLogFont lf;
+    lf.Height = -1;
+    lf.FaceName = "DejaVu Sans";
+    w.SelectObject(w.CreateFont(lf));
+    w.SetBkMode(gdi::TRANSPARENT);
+    w.ExtTextOut(10, 10, "Wl");
+    TMetafile m;
+    m.LoadFromBytes(w.Finish());
+    // Glyphs thousands of pixels wide and a few high, and the reverse.
+    for (const TRect& r : {TRect(-200000, 0, 200000, 10), TRect(0, -200000, 10, 200000)}) {
+        TBitmap bmp(64, 64);
+        m.Draw(*bmp.Canvas(), r);
+    }
+}
+
+} // namespace

@@ -257,6 +257,17 @@ TEST(PropertyRegistry, ReferencesAreWrittenAndResolvedByName) {
     EXPECT_EQ(diagram->Anchor(), block);
 }
 
+TEST(PropertyRegistry, ReferencesThroughAnUnnamedOwnerAreBareNames) {
+    TComponent form;
+    auto* diagram = form.CreateComponent<TSampleControl>();
+    auto* block = form.CreateComponent<TSampleControl>();
+    block->SetName("DiagramBlock1");
+    // Nothing stands before a dot that the reader could read back.
+    EXPECT_EQ(ComponentReferenceName(block, diagram), "DiagramBlock1");
+    EXPECT_EQ(ResolveComponentReference(diagram, "DiagramBlock1"), block);
+    EXPECT_EQ(ResolveComponentReference(diagram, "DiagramBlock2"), nullptr);
+}
+
 TEST(PropertyRegistry, AssignCopiesStoredStateButNotTheNameNorViews) {
     TSampleControl target, a;
     a.SetName("Source");
