@@ -77,7 +77,7 @@ void TForm1::Diagram1MouseDown(TMouseButton button, TShiftState, int x, int y) {
     state.panStartX = x;
     state.panStartY = y;
     panels_.panBlock = nullptr;
-    TDiagramBlock* panel = asPanel(Diagram1->FindDControlAt(pagePoint(x, y), false, 2));
+    TDiagramBlock* panel = asPanel(Diagram1->FindDControlAt(pagePoint(x, y), false, sfNoGroupBlocks));
     if (!panel) return;
     state.panStartOffsetX = panel->offsetX();
     state.panStartOffsetY = panel->offsetY();
@@ -101,7 +101,7 @@ void TForm1::Diagram1MouseMove(TShiftState shift, int x, int y) {
         panPicture(*panels_.panBlock, x, y);
         return;
     }
-    TDiagramControl* hit = Diagram1->FindBackmostDControlAt(pagePoint(x, y), true, 2);
+    TDiagramControl* hit = Diagram1->FindBackmostDControlAt(pagePoint(x, y), true, sfNoGroupBlocks);
     if (!hit) {
         hidePanelInfo();
         return;

@@ -58,8 +58,10 @@ using RedrawLock = Bracket<&TDiagram::LockRedraw, &TDiagram::UnlockRedraw>;
 bool isLine(const TDiagramControl* c) {
     return dynamic_cast<const TCustomDiagramLine*>(c);
 }
-bool passesMode(const TDiagramControl* c, int mode) {
-    return mode == 1 ? !c->IsGroupMember() : mode == 2 ? !IsGroupBlock(c) : true;
+bool passesMode(const TDiagramControl* c, TSelectionFilter filter) {
+    return filter == sfNoGroupMembers  ? !c->IsGroupMember()
+           : filter == sfNoGroupBlocks ? !IsGroupBlock(c)
+                                       : true;
 }
 
 // Bounds of the controls, seen turned by angle about their common centre.
@@ -390,15 +392,15 @@ void TDiagram::RemoveLink(TCustomDiagramLine* link) {
 
 // --- counts -----------------------------------------------------------------
 
-int TDiagram::SelectedCount(int mode) const {
-    if (mode == 0) return selection_.Count();
+int TDiagram::SelectedCount(TSelectionFilter mode) const {
+    if (mode == sfAll) return selection_.Count();
     int n = 0;
     for (TDiagramControl* c : selection_)
         if (passesMode(c, mode)) ++n;
     return n;
 }
 
-int TDiagram::SelectedBlockCount(int mode) const {
+int TDiagram::SelectedBlockCount(TSelectionFilter mode) const {
     int n = 0;
     for (TCustomDiagramBlock* b : blocks_)
         if (b->IsSelected() && passesMode(b, mode)) ++n;
@@ -406,7 +408,7 @@ int TDiagram::SelectedBlockCount(int mode) const {
 }
 
 bool TDiagram::IsGroupSelection() const {
-    return selectionMode_ == slmGroup && SelectedCount(1) > 1;
+    return selectionMode_ == slmGroup && SelectedCount(sfNoGroupMembers) > 1;
 }
 
 int TDiagram::ContentLeft() const {
@@ -799,7 +801,8 @@ TPoint TDiagram::GetCanvasOrigin() const {
 
 // --- hit tests --------------------------------------------------------------
 
-TDiagramControl* TDiagram::findAt(TPoint p, bool blocksOnly, int mode, bool frontFirst) {
+TDiagramControl* TDiagram::findAt(TPoint p, bool blocksOnly, TSelectionFilter mode,
+                                  bool frontFirst) {
     if (RulerAt(CanvasToClient(p))) return nullptr;
     int n = controls_.Count();
     for (int k = 0; k < n; ++k) {
@@ -813,11 +816,12 @@ TDiagramControl* TDiagram::findAt(TPoint p, bool blocksOnly, int mode, bool fron
     return nullptr;
 }
 
-TDiagramControl* TDiagram::FindDControlAt(TPoint p, bool blocksOnly, int mode) {
+TDiagramControl* TDiagram::FindDControlAt(TPoint p, bool blocksOnly, TSelectionFilter mode) {
     return findAt(p, blocksOnly, mode, true);
 }
 
-TDiagramControl* TDiagram::FindBackmostDControlAt(TPoint p, bool blocksOnly, int mode) {
+TDiagramControl* TDiagram::FindBackmostDControlAt(TPoint p, bool blocksOnly,
+                                                  TSelectionFilter mode) {
     return findAt(p, blocksOnly, mode, false);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/CustomControl.h"
 
 class TBitmap;
+class TMetafile;
 class TSnapGrid;
 class TDiagramBackground;
 class TPageLines;
@@ -46,6 +47,9 @@ enum TDgrTextRenderingMode {
     tmClearType
 };
 enum TDiagramSelectionMode { slmMultiple, slmGroup };
+// Which controls a count or a hit test looks at: all, all but group
+// members, all but group blocks.
+enum TSelectionFilter { sfAll, sfNoGroupMembers, sfNoGroupBlocks };
 enum TBorderStyle { bsNone, bsSingle };
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum TDiagramEditState {
@@ -117,7 +121,10 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // --- painting
     // Runs the paint pipeline on canvas for target, offset by offset on an
     // export; the target is the screen again afterwards, also on failure.
-    void PaintTo(TCanvas& canvas, TPaintTarget target, TPoint offset = TPoint{0, 0});
+    void PaintForTarget(TCanvas& canvas, TPaintTarget target, TPoint offset = TPoint{0, 0});
+    void PaintTo(TCanvas& canvas, TPaintTarget target, TPoint offset = TPoint{0, 0}) {
+        PaintForTarget(canvas, target, offset);
+    }
     TRect GetPaintRect(TCanvas& canvas) const override;
     bool PaintsToScreen() const override { return paintTarget_ == ptScreen; }
     void PaintRulers(TCanvas& canvas, bool drawGrid);
@@ -214,9 +221,8 @@ class TDiagram : public TCustomControl, public TDiagramView {
     int LinkCount() const { return links_.Count(); }
     TCustomDiagramLine* GetLink(int i) const { return links_[i]; }
     TDiagramControl* GetSelected(int i) const { return selection_[i]; }
-    // mode 0 all, 1 not group members, 2 not group blocks.
-    int SelectedCount(int mode = 0) const;
-    int SelectedBlockCount(int mode = 0) const;
+    int SelectedCount(TSelectionFilter filter = sfAll) const;
+    int SelectedBlockCount(TSelectionFilter filter = sfAll) const;
     bool IsGroupSelection() const;
     int ContentLeft() const;
     int ContentTop() const;
@@ -285,8 +291,10 @@ class TDiagram : public TCustomControl, public TDiagramView {
     TPaintTarget PaintTarget() const { return paintTarget_; }
 
     // --- hit tests (diagram coordinates)
-    TDiagramControl* FindDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
-    TDiagramControl* FindBackmostDControlAt(TPoint p, bool blocksOnly = false, int mode = 0);
+    TDiagramControl* FindDControlAt(TPoint p, bool blocksOnly = false,
+                                    TSelectionFilter filter = sfAll);
+    TDiagramControl* FindBackmostDControlAt(TPoint p, bool blocksOnly = false,
+                                            TSelectionFilter filter = sfAll);
     virtual bool AcceptLink(TCustomDiagramLine* link, TLinkPoint* anchor1, TLinkPoint* anchor2);
     // Handles within 5 units (5 pixels when scaled) and link points within
     // 5 units of p, on both axes.
@@ -346,6 +354,23 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // Hands out the controls only while a document is written or at design time.
     void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
     TComponent* GetChildOwner() override { return Owner(); }
+
+    // --- clipboard (DiagramClipboard.cpp); with the in-place editor open,
+    // copy, cut and paste work on its text
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    bool CanCopy() const;
+    bool CanPaste() const;
+
+    // --- export (DiagramExport.cpp). Mode 1: the content with a right and
+    // bottom margin equal to its left and top ones; 2: the content alone
+    // with NettoExportOffset round it; any other: the scrollable page.
+    std::unique_ptr<TBitmap> RenderBitmap(int mode);
+    std::unique_ptr<TMetafile> RenderMetafile(int mode);
+    void ExportAsBMP(const std::string& fileName, int mode);
+    void ExportAsBMPStream(TStream& stream, int mode);
+    void ExportAsWMF(const std::string& fileName, int mode);
 
     // --- editing by mouse and keyboard (DiagramMouse.cpp, DiagramKeys.cpp)
     // What the mouse editing keeps pointing at; each is cleared when its
@@ -420,7 +445,7 @@ protected:
     void ResetDiagramState();
     bool Loading() const { return ComponentState().Contains(csLoading); }
     bool Destroying() const { return destroying_ || ComponentState().Contains(csDestroying); }
-    TDiagramControl* findAt(TPoint p, bool blocksOnly, int mode, bool frontFirst);
+    TDiagramControl* findAt(TPoint p, bool blocksOnly, TSelectionFilter filter, bool frontFirst);
     void fitSelectionBlock();
     // Forgets a control that is leaving: every reference the editing state
     // keeps, and the gesture that involves it.
@@ -488,6 +513,16 @@ private:
     bool gdiPlusAllowed_ = true;
     bool destroying_ = false;
     bool writeAllControls_ = false;
+    // While a copy writes: only the controls marked with clipPrefix_.
+    bool writeClipControls_ = false;
+    // The copied controls, in the order written; names come back on return.
+    std::vector<TDiagramControl*> copySelection();
+    // The controls a paste created, attached and renamed; none when the
+    // clipboard holds no controls.
+    std::vector<TDiagramControl*> readClipboard();
+    TPoint exportSize(int mode, TPoint& offset) const;
+    // The area an export paints, in target pixels; culling uses it.
+    TRect exportArea_;
     int pageMargins_[4] = {50, 50, 50, 50};
     std::string clipPrefix_ = "___clip___";
     TColor exportColor_ = 0xFFFFFF;

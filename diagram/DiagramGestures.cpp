@@ -137,7 +137,7 @@ TPoint TMoveGesture::moveDelta(const TDiagramControl* control, int x, int y) con
     return diagram_.SnapToGrid(unzoomed(diagram_, Point(x, y) - dragStart_));
 }
 
-void TMoveGesture::fill(uint8_t mode, int x, int y) {
+void TMoveGesture::fill(TDragStep mode, int x, int y) {
     TLinkPoint* anchor = nullptr;
     TLinkPoint* moving = nullptr;
     if (mode != dmErase) {
@@ -272,7 +272,7 @@ bool THandleDragGesture::Forget(const TComponent* component) {
     return true;
 }
 
-void THandleDragGesture::fill(uint8_t mode, int x, int y) {
+void THandleDragGesture::fill(TDragStep mode, int x, int y) {
     info_.Canvas = diagram_.Canvas();
     info_.Handle = handle_;
     info_.Mode = mode;
@@ -434,7 +434,7 @@ TLinkPoint* TInsertGesture::EndLinkAt(int x, int y) {
     return lp;
 }
 
-void TInsertGesture::fill(uint8_t mode, int x, int y) {
+void TInsertGesture::fill(TDragStep mode, int x, int y) {
     info_.Diagram = &diagram_;
     info_.Canvas = diagram_.Canvas();
     info_.Mode = mode;
@@ -502,7 +502,7 @@ TLinkPoint* TPointInsertGesture::EndLinkAt(int x, int y) {
     return startLinkAt(diagram_.ClientToCanvas(Point(x, y)));
 }
 
-void TPointInsertGesture::fill(uint8_t mode, int x, int y) {
+void TPointInsertGesture::fill(TDragStep mode, int x, int y) {
     info_.Diagram = &diagram_;
     info_.Canvas = diagram_.Canvas();
     info_.Mode = mode;

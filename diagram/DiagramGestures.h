@@ -96,7 +96,7 @@ private:
         TControlMoveInfo info;
     };
     TPoint moveDelta(const TDiagramControl* control, int x, int y) const;
-    void fill(uint8_t mode, int x, int y);
+    void fill(TDragStep mode, int x, int y);
     void updateAll();
     std::vector<Record> records_;
     bool anchored_ = false;
@@ -115,7 +115,7 @@ public:
     TDiagramControl* Control() const { return control_; }
 
 private:
-    void fill(uint8_t mode, int x, int y);
+    void fill(TDragStep mode, int x, int y);
     TStretchHandle* handle_;
     TDiagramControl* control_;
     THandleDragInfo info_;
@@ -162,7 +162,7 @@ public:
     TLinkPoint* EndLinkAt(int x, int y);
 
 private:
-    void fill(uint8_t mode, int x, int y);
+    void fill(TDragStep mode, int x, int y);
     TInsertInfo info_;
 };
 
@@ -184,7 +184,7 @@ public:
     const std::vector<TPoint>& Points() const { return points_; }
 
 private:
-    void fill(uint8_t mode, int x, int y);
+    void fill(TDragStep mode, int x, int y);
     TPointInsertInfo info_;
     std::vector<TPoint> points_;
 };

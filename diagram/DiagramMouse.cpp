@@ -122,8 +122,8 @@ TDiagramEditState TDiagram::BeginInsert(const std::string& id, bool keepInsertin
 
 TDiagramControl* TDiagram::PressTarget(TPoint p) {
     if (paintLinesFirst_)
-        if (TDiagramControl* b = FindDControlAt(p, true, 2)) return b;
-    return FindDControlAt(p, false, 2);
+        if (TDiagramControl* b = FindDControlAt(p, true, sfNoGroupBlocks)) return b;
+    return FindDControlAt(p, false, sfNoGroupBlocks);
 }
 
 void TDiagram::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -295,7 +295,7 @@ void TDiagram::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TDiagram::hover(TShiftState shift, int x, int y, TCursor& cursor) {
-    TDiagramControl* c = FindDControlAt(ClientToCanvas(Point(x, y)), false, 2);
+    TDiagramControl* c = FindDControlAt(ClientToCanvas(Point(x, y)), false, sfNoGroupBlocks);
     if (c) {
         if (c != hoverBlock_)
             if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c)) DoBlockMouseEnter(b);
@@ -329,7 +329,9 @@ void TDiagram::releaseEvents(TDiagramControl* c, TMouseButton button, TShiftStat
 void TDiagram::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     GestureRun run(gestureRuns_, [this] { freeRetiredGestures(); });
     ScopeExit clearClick([this] { clickControl_ = nullptr; });
-    const auto under = [&] { return FindDControlAt(ClientToCanvas(Point(x, y)), false, 2); };
+    const auto under = [&] {
+        return FindDControlAt(ClientToCanvas(Point(x, y)), false, sfNoGroupBlocks);
+    };
     switch (EditState()) {
     case esIdle:
         releaseEvents(under(), button, shift, x, y);

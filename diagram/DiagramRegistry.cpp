@@ -1,6 +1,7 @@
 #include "diagram/DiagramRegistry.h"
 
 #include "diagram/DiagramBlock.h"
+#include "diagram/DiagramLine.h"
 #include "platform/Properties.h"
 
 const TClass& TRegDControl::StaticClass() {

@@ -13,14 +13,20 @@ class TLinkPoint;
 class TStretchHandle;
 
 // What a step does. Erase and draw paint the same inverting outline, so the
-// second paint takes the first one away.
-constexpr uint8_t dmErase = 0, dmDraw = 1, dmApply = 2;
-// Point-by-point insertion adds three steps of its own.
-constexpr uint8_t dmStartPoints = 2, dmAddPoint = 3, dmFinishPoints = 4;
+// second paint takes the first one away. Point-by-point insertion adds three
+// steps of its own; its start shares the value of apply.
+enum TDragStep : uint8_t {
+    dmErase = 0,
+    dmDraw = 1,
+    dmApply = 2,
+    dmStartPoints = 2,
+    dmAddPoint = 3,
+    dmFinishPoints = 4
+};
 
 struct TControlMoveInfo {
     TCanvas* Canvas = nullptr;
-    uint8_t Mode = dmErase;
+    TDragStep Mode = dmErase;
     TLinkPoint* AnchorLink = nullptr;
     TLinkPoint* MovingLink = nullptr;
     // Erasing still carries the offset of the step being erased.
@@ -30,7 +36,7 @@ struct TControlMoveInfo {
 struct THandleDragInfo {
     TCanvas* Canvas = nullptr;
     TStretchHandle* Handle = nullptr;
-    uint8_t Mode = dmErase;
+    TDragStep Mode = dmErase;
     TLinkPoint* AnchorLink = nullptr;
     TDiagramControl* ControlUnder = nullptr;
     // From the handle's start position to the pointer, in diagram units.
@@ -40,7 +46,7 @@ struct THandleDragInfo {
 struct TInsertInfo {
     TDiagram* Diagram = nullptr;
     TCanvas* Canvas = nullptr;
-    uint8_t Mode = dmErase;
+    TDragStep Mode = dmErase;
     TLinkPoint* StartLink = nullptr;
     TLinkPoint* EndLink = nullptr;
     TDiagramControl* ControlUnder = nullptr;
@@ -53,7 +59,7 @@ struct TInsertInfo {
 struct TPointInsertInfo {
     TDiagram* Diagram = nullptr;
     TCanvas* Canvas = nullptr;
-    uint8_t Mode = dmErase;
+    TDragStep Mode = dmErase;
     TLinkPoint* StartLink = nullptr;
     TLinkPoint* EndLink = nullptr;
     TDiagramControl* ControlUnder = nullptr;

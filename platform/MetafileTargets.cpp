@@ -207,6 +207,12 @@ public:
     void Image(const QTransform& xf, const QImage& image) override {
         const QTransform t = xf * toOut_;
         const QRectF r = t.mapRect(QRectF(image.rect()));
+        // A picture reaching beyond what a file's coordinates hold is left
+        // out rather than wrapped around.
+        constexpr double far = 1 << 24;
+        if (!(std::abs(r.left()) < far && std::abs(r.right()) < far && std::abs(r.top()) < far &&
+              std::abs(r.bottom()) < far))
+            return;
         QImage img = image.convertToFormat(QImage::Format_ARGB32);
         if (t.m12() != 0 || t.m21() != 0 || t.m11() < 0 || t.m22() < 0) {
             // Turned or mirrored: drawn upright into a picture of its own, no

@@ -66,7 +66,7 @@ TEST(BlockDrag, MoveDrawsTheOffsetOutlineInClientPixelsAndAppliesTheMove) {
     TControlMoveInfo info;
     info.Canvas = &rc;
     info.Delta = Point(5, -4);
-    for (uint8_t mode : {dmDraw, dmErase}) {
+    for (TDragStep mode : {dmDraw, dmErase}) {
         rc.ClearCalls();
         info.Mode = mode;
         b->UpdateMove(info);
@@ -143,7 +143,7 @@ TEST(BlockDrag, InsertionRectangle) {
     struct Case {
         const char* what;
         bool noResize, small;
-        uint8_t mode;
+        TDragStep mode;
         TPoint start, end;
         TRect expected;
     };

@@ -568,10 +568,10 @@ TEST(DiagramGroups, SelectingAMemberSelectsTheWholeGroupInASecondBracket) {
     a->SetSelected(true);
     EXPECT_EQ(f.log, (Log{"Changing", "Select TestBlock1", "Changed", "Changing",
                           "Select GroupBlock1", "Select TestBlock2", "Changed"}));
-    EXPECT_EQ(f.diagram->SelectedCount(0), 3);
-    EXPECT_EQ(f.diagram->SelectedCount(1), 1); // the group alone is no member
-    EXPECT_EQ(f.diagram->SelectedCount(2), 2); // the members are no group
-    EXPECT_EQ(f.diagram->SelectedBlockCount(1), 1);
+    EXPECT_EQ(f.diagram->SelectedCount(sfAll), 3);
+    EXPECT_EQ(f.diagram->SelectedCount(sfNoGroupMembers), 1); // the group alone is no member
+    EXPECT_EQ(f.diagram->SelectedCount(sfNoGroupBlocks), 2); // the members are no group
+    EXPECT_EQ(f.diagram->SelectedBlockCount(sfNoGroupMembers), 1);
     EXPECT_FALSE(f.diagram->IsGroupSelection());
     loose->SetSelected(true);
     EXPECT_FALSE(f.diagram->IsGroupSelection()); // slmMultiple

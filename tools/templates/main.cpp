@@ -186,6 +186,9 @@ void writeTemplate(const std::string& file, const Boxes& boxes) {
 void renderPicture(const std::string& dgr, const std::string& png) {
     Root root;
     root.diagram->LoadFromFile(dgr);
+    // The export paints what the canvas's window would show: make it the
+    // size of the page.
+    root.diagram->SetBounds(0, 0, PageWidth, PageHeight);
     TBitmap page(PageWidth, PageHeight);
     root.diagram->PaintTo(*page.Canvas(), ptExport);
     TRasterImage full = page.ToRaster();
