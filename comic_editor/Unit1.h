@@ -51,6 +51,7 @@ class QDropEvent;
 class TDiagramControl;
 class TCustomDiagramBlock;
 class TCanvas;
+class TFont;
 class QPainter;
 class QRect;
 class QDrag;
@@ -152,6 +153,8 @@ public:
     void FontComboDrawItem(QPainter& p, int index, const QRect& rect, bool selected);
 
     void updateText();
+    // Writes size, colour, current text font and style from the controls.
+    void applyTextFormat(TFont& font) const;
     void FontComboChange();
 
     // --- bubbles

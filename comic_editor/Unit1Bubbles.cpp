@@ -212,15 +212,7 @@ TDiagramBlock* TForm1::bulleInserer(const std::string& name, int x, int y, int32
     if (tag == -1) return block;
 
     block->Strings()->SetText("");
-    TFont& font = *block->Font();
-    font.SetSize(fontsizeCombo->SelectedFontSize());
-    font.SetColor(fontColorSelector->SelectedColor());
-    font.SetName(currentTextFont().toStdString());
-    TFontStyles style;
-    if (boldButton->isChecked()) style.Include(fsBold);
-    if (italicButton->isChecked()) style.Include(fsItalic);
-    if (underlineButton->isChecked()) style.Include(fsUnderline);
-    font.SetStyle(style);
+    applyTextFormat(*block->Font());
     block->SetVertAlign(vaCenter);
     block->SetColor(kBubbleColor);
     block->EditText();
@@ -233,10 +225,11 @@ void TForm1::Diagram1InsertDControl(TDiagramControl* control) {
     if (id == "MYBLOCK") {
         auto* block = dynamic_cast<TDiagramBlock*>(control);
         if (!block) return;
-        block->SetShape(bsNoShape);
+        // Read first: a broken file leaves the block as it was.
         TMetafile art;
         art.LoadFromFile("bulle1.emf");
         art.SetEnhanced(true);
+        block->SetShape(bsNoShape);
         block->SetMetafile(&art);
     } else if (id == "MYOTHERBLOCK") {
         if (auto* block = dynamic_cast<TCustomDiagramBlock*>(control))

@@ -70,11 +70,6 @@ void TForm1::FontComboChange() {
 void TForm1::updateText() {
     if (Diagram1->SelectedCount() == 0) return;
     TDiagramControl* s = Diagram1->GetSelected(0);
-    TFont& font = *s->Font();
-    font.SetSize(fontsizeCombo->SelectedFontSize());
-    font.SetColor(fontColorSelector->SelectedColor());
-    font.SetName(currentTextFont().toStdString());
-    TFontStyles style;
     if (auto* block = dynamic_cast<TDiagramBlock*>(s)) {
         if (alignMiddle->isChecked())
             block->SetVertAlign(vaCenter);
@@ -89,6 +84,14 @@ void TForm1::updateText() {
         else if (txtAlignRightBtn->isChecked())
             block->SetAlignment(taRightJustify);
     }
+    applyTextFormat(*s->Font());
+}
+
+void TForm1::applyTextFormat(TFont& font) const {
+    font.SetSize(fontsizeCombo->SelectedFontSize());
+    font.SetColor(fontColorSelector->SelectedColor());
+    font.SetName(currentTextFont().toStdString());
+    TFontStyles style;
     if (boldButton->isChecked()) style.Include(fsBold);
     if (italicButton->isChecked()) style.Include(fsItalic);
     if (underlineButton->isChecked()) style.Include(fsUnderline);

@@ -344,3 +344,27 @@ TEST_F(BubblesTest, ABubbleOfEachGalleryDroppedAndLetteredShowsOnThePage) {
         EXPECT_GT(dark, 50) << p.X << "," << p.Y;
     }
 }
+
+// A bubble lettered in a font the machine lacks still shows its text,
+// through the font substitution.
+TEST_F(BubblesTest, TextInAMissingLetteringFontStillDraws) {
+    useResources();
+    form->setCurrentTextFont(QStringLiteral("Lettrage Introuvable Zq"));
+    form->fontsizeCombo->SelectFontSize(20);
+    TDiagramBlock* b = form->bulleInserer("blegendes/bulle1", 40, 40, 0);
+    page().CloseEditor(true);
+    ASSERT_EQ(b->Font()->Name(), "Lettrage Introuvable Zq");
+    auto centreInk = [&] {
+        QApplication::processEvents();
+        const QImage shot = canvas()->grab().toImage();
+        const QPoint c = clientOf(TPoint{160, 120});
+        int dark = 0;
+        for (int y = c.y() - 20; y < c.y() + 20; ++y)
+            for (int x = c.x() - 80; x < c.x() + 80; ++x)
+                dark += qGray(shot.pixel(x, y)) < 128;
+        return dark;
+    };
+    const int blank = centreInk();
+    b->Strings()->SetText("MMMM");
+    EXPECT_GT(centreInk(), blank + 40);
+}
