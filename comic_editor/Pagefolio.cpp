@@ -3,6 +3,8 @@
 #include "diagram/Diagram.h"
 #include "diagram/ElectricBlocks.h"
 #include "diagram/FlowchartBlocks.h"
+#include "diagram_widgets/DiagramShadowEditor.h"
+#include "platform/widgets/ActionBinding.h"
 #include "platform/widgets/Application.h"
 
 #include <QElapsedTimer>
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         TApplication app(argc, argv, QString::fromUtf8(kPagefolioTitle));
+        InstallDiagramEditors();
+        InstallActionUpdates();
         TForm1 form;
         TFirstPaintProbe probe(clock);
         if (std::getenv("PAGEFOLIO_QUIT_AFTER_FIRST_PAINT")) form.installEventFilter(&probe);
