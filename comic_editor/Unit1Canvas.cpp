@@ -141,16 +141,7 @@ void TForm1::Diagram1KeyUp(uint16_t& key) {
 }
 
 void TForm1::btnDeleteClick() {
-    // FIXME: the canvas's own DeleteSelection replaces this loop once its
-    // keyboard editing is in.
-    std::vector<TDiagramControl*> doomed;
-    for (int i = 0; i < Diagram1->SelectedCount(); ++i) {
-        TDiagramControl* c = Diagram1->GetSelected(i);
-        if (!c->Restrictions().Contains(crNoDelete)) doomed.push_back(c);
-    }
-    for (TDiagramControl* c : doomed)
-        Diagram1->FreeDControl(c);
-    Diagram1->PushUndoState("delete");
+    Diagram1->DeleteSelection();
 }
 
 void TForm1::Diagram1DrawBlock(TCustomDiagramBlock*, bool&) {

@@ -16,6 +16,7 @@
 #include "platform/CustomControl.h"
 
 class TBitmap;
+class TMetafile;
 class TSnapGrid;
 class TDiagramBackground;
 class TPageLines;
@@ -120,7 +121,10 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // --- painting
     // Runs the paint pipeline on canvas for target, offset by offset on an
     // export; the target is the screen again afterwards, also on failure.
-    void PaintTo(TCanvas& canvas, TPaintTarget target, TPoint offset = TPoint{0, 0});
+    void PaintForTarget(TCanvas& canvas, TPaintTarget target, TPoint offset = TPoint{0, 0});
+    void PaintTo(TCanvas& canvas, TPaintTarget target, TPoint offset = TPoint{0, 0}) {
+        PaintForTarget(canvas, target, offset);
+    }
     TRect GetPaintRect(TCanvas& canvas) const override;
     bool PaintsToScreen() const override { return paintTarget_ == ptScreen; }
     void PaintRulers(TCanvas& canvas, bool drawGrid);
@@ -351,6 +355,23 @@ class TDiagram : public TCustomControl, public TDiagramView {
     void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
     TComponent* GetChildOwner() override { return Owner(); }
 
+    // --- clipboard (DiagramClipboard.cpp); with the in-place editor open,
+    // copy, cut and paste work on its text
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    bool CanCopy() const;
+    bool CanPaste() const;
+
+    // --- export (DiagramExport.cpp). Mode 1: the content with a right and
+    // bottom margin equal to its left and top ones; 2: the content alone
+    // with NettoExportOffset round it; any other: the scrollable page.
+    std::unique_ptr<TBitmap> RenderBitmap(int mode);
+    std::unique_ptr<TMetafile> RenderMetafile(int mode);
+    void ExportAsBMP(const std::string& fileName, int mode);
+    void ExportAsBMPStream(TStream& stream, int mode);
+    void ExportAsWMF(const std::string& fileName, int mode);
+
     // --- editing by mouse and keyboard (DiagramMouse.cpp, DiagramKeys.cpp)
     // What the mouse editing keeps pointing at; each is cleared when its
     // control leaves the canvas.
@@ -492,6 +513,16 @@ private:
     bool gdiPlusAllowed_ = true;
     bool destroying_ = false;
     bool writeAllControls_ = false;
+    // While a copy writes: only the controls marked with clipPrefix_.
+    bool writeClipControls_ = false;
+    // The copied controls, in the order written; names come back on return.
+    std::vector<TDiagramControl*> copySelection();
+    // The controls a paste created, attached and renamed; none when the
+    // clipboard holds no controls.
+    std::vector<TDiagramControl*> readClipboard();
+    TPoint exportSize(int mode, TPoint& offset) const;
+    // The area an export paints, in target pixels; culling uses it.
+    TRect exportArea_;
     int pageMargins_[4] = {50, 50, 50, 50};
     std::string clipPrefix_ = "___clip___";
     TColor exportColor_ = 0xFFFFFF;

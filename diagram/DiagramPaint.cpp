@@ -13,6 +13,8 @@
 #include "platform/Canvas.h"
 #include "platform/GdiObjects.h"
 #include "platform/GpGraphics.h"
+#include "platform/ScopeExit.h"
+#include "platform/Screen.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -35,28 +37,23 @@ int unitsFromZoomed(int minZoomed, double zoom) {
 }
 } // namespace
 
-void TDiagram::PaintTo(TCanvas& canvas, TPaintTarget target, TPoint offset) {
-    paintTarget_ = target;
-    paintOffset_ = target == ptScreen ? TPoint{0, 0} : offset;
-    try {
-        TDiagram::paintPipeline(canvas);
-    } catch (...) {
-        paintTarget_ = ptScreen;
-        paintOffset_ = TPoint{0, 0};
-        throw;
-    }
-    paintTarget_ = ptScreen;
-    paintOffset_ = TPoint{0, 0};
+void TDiagram::PaintForTarget(TCanvas& canvas, TPaintTarget target, TPoint offset) {
+    // Target, offset and area hold for this one call: the window never sees
+    // an export's.
+    TemporaryChange<TPaintTarget> targetFor(paintTarget_, target);
+    TemporaryChange<TPoint> offsetFor(paintOffset_, target == ptScreen ? TPoint{0, 0} : offset);
+    TemporaryChange<TRect> areaFor(exportArea_, canvas.ClipRect());
+    TDiagram::paintPipeline(canvas);
 }
 
 void TDiagram::Paint() {
-    PaintTo(*Canvas(), ptScreen);
+    PaintForTarget(*Canvas(), ptScreen);
 }
 
 TRect TDiagram::GetPaintRect(TCanvas& canvas) const {
     if (paintTarget_ == ptScreen) return canvas.ClipRect();
-    return Rect(0, 0, std::max(horzScrollBar_->Range(), ClientWidth()),
-                std::max(vertScrollBar_->Range(), ClientHeight()));
+    // The export's own surface: the window's size has nothing to do with it.
+    return exportArea_;
 }
 
 void TDiagram::PaintDControl(TCanvas& canvas, TDiagramControl* control) {
@@ -98,7 +95,9 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     graphics.SetTextRenderingHint(hints[textRenderingMode_]);
 
     const bool screen = paintTarget_ == ptScreen;
-    if (useSnapshot_) {
+    // The move snapshot is a picture of the window: never part of an export.
+    const bool snapshot = useSnapshot_ && screen;
+    if (snapshot) {
         canvas.Draw(0, 0, *moveSnapshot_);
     } else {
         canvas.Brush()->SetStyle(bsSolid);
@@ -130,7 +129,7 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
         graphics.ScaleTransform(float(zoomFactor_), float(zoomFactor_), gp::MatrixOrderAppend);
     }
 
-    if (!useSnapshot_) {
+    if (!snapshot) {
         if (paintLinesFirst_) {
             for (TDiagramControl* c : controls_)
                 if (isLine(c)) PaintDControl(canvas, c);
@@ -149,10 +148,10 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     // FIXME: the group selection frame is drawn here (on the screen only,
     // never into an export) once the selection block exists.
 
-    if (!useSnapshot_ && screen) {
+    if (!snapshot && screen) {
         PaintRulers(canvas, false);
         if (OnAfterPaint) OnAfterPaint(this, &canvas);
-    } else if (!useSnapshot_ && OnAfterPaint) {
+    } else if (!snapshot && OnAfterPaint) {
         OnAfterPaint(this, &canvas);
     }
 }
@@ -408,7 +407,7 @@ void TDiagram::RulerChanged() {
 }
 
 int TDiagram::GetScreenDPI() const {
-    return 96;
+    return ignoreScreenDPI_ ? 96 : ScreenPixelsPerInch();
 }
 
 bool TDiagram::HintShow(TPoint pos, std::string& hint, TRect& cursorRect) {

@@ -56,6 +56,11 @@ TStreamObject ReadTextTree(TStream& stream) {
 
 void TDiagram::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
     TCustomControl::GetChildren(proc, root);
+    if (writeClipControls_) {
+        for (int i = 0; i < controls_.Count(); ++i)
+            if (controls_[i]->Name().starts_with(clipPrefix_)) proc(controls_[i]);
+        return;
+    }
     if (!writeAllControls_ && !ComponentState().Contains(csDesigning)) return;
     for (int i = 0; i < controls_.Count(); ++i)
         proc(controls_[i]);

@@ -192,6 +192,13 @@ public:
         ApplyProps(target, tree.Props);
     }
 
+    std::vector<TComponent*> Built() const {
+        std::vector<TComponent*> out;
+        for (const TStaged& s : staged_)
+            out.push_back(s.Child);
+        return out;
+    }
+
     void Commit() {
         TComponent* owner = root_.GetChildOwner();
         if (!owner) owner = &root_;
@@ -603,6 +610,10 @@ void TStagedTreeRead::Build(const std::function<bool(const std::string&)>& nameT
 
 void TStagedTreeRead::ApplyRootProps(TPersistent& target) {
     reader_->ApplyRootProps(target, tree_);
+}
+
+std::vector<TComponent*> TStagedTreeRead::Built() const {
+    return reader_->Built();
 }
 
 void TStagedTreeRead::Commit() {

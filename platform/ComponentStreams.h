@@ -86,6 +86,9 @@ public:
     // hands them to the root through ReadState, resolves references, then
     // runs Loaded for the root and every child.
     void Commit();
+    // The children Build created, in stream order, until Commit hands them
+    // over (the pointers stay valid after it).
+    std::vector<TComponent*> Built() const;
 
 private:
     const TStreamObject& tree_;

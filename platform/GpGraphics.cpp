@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "platform/GpPrivate.h"
+#include "platform/Metafile.h"
+#include "platform/MetafilePlayer.h"
 #include "platform/QtBridge.h"
 
 namespace gp {
@@ -463,6 +465,22 @@ void Graphics::DrawImage(const Image& image, const RectF& dest, float srcX, floa
     if (const auto* bmp = dynamic_cast<const Bitmap*>(&image)) {
         pixels = bmp->data().image;
     } else if (const auto* mf = dynamic_cast<const Metafile*>(&image)) {
+        // Into a recording the whole picture goes as its own records, so an
+        // exported page stays sharp at any size; what the recording would
+        // keep as pixels anyway (translucency, colour changes) is played
+        // below.
+        float factor = 1;
+        const bool opaque = !attributes || attributes->IsIdentity() ||
+                            (alphaOnly(*attributes, factor) && factor >= 1);
+        const bool whole = srcX == 0 && srcY == 0 && srcWidth == float(mf->GetWidth()) &&
+                           srcHeight == float(mf->GetHeight());
+        QPainter* painter = target_->painter();
+        if (opaque && whole && painter && IsRecordingDevice(painter->device())) {
+            GraphicsAccess::paint(*this, [&](QPainter& p, const QTransform&) {
+                PlayMetafileOn(p, mf->GetMetafile().Bytes(), ToQRectF(dest));
+            });
+            return;
+        }
         // Played at the size it covers on the device, so it stays sharp.
         const auto& e = state_.transform.GetElements();
         const double sx = std::hypot(e[0], e[1]), sy = std::hypot(e[2], e[3]);

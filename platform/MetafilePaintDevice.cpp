@@ -279,3 +279,7 @@ private:
 std::unique_ptr<QPaintDevice> MakeRecordingDevice(TEmfWriter& out, int width, int height) {
     return std::make_unique<RecordingDevice>(out, width, height);
 }
+
+bool IsRecordingDevice(const QPaintDevice* device) {
+    return dynamic_cast<const RecordingDevice*>(device) != nullptr;
+}

@@ -103,3 +103,4 @@ void PlayMetafileOn(QPainter& painter, std::span<const uint8_t> bytes, const QRe
 // recording canvas binds to one, so the GDI+-like layer records through it).
 class TEmfWriter;
 std::unique_ptr<QPaintDevice> MakeRecordingDevice(TEmfWriter& out, int width, int height);
+bool IsRecordingDevice(const QPaintDevice* device);

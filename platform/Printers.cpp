@@ -19,10 +19,19 @@ std::optional<TPrinterPage> systemPrinter() {
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     return TPrinterPage{page.width(), page.height(), printer.logicalDpiX(), printer.logicalDpiY()};
 }
+
+// The print system answers slowly (it may ask a print server): asked once.
+std::optional<std::optional<TPrinterPage>>& cachedSystemPrinter() {
+    static std::optional<std::optional<TPrinterPage>> cached;
+    return cached;
+}
 } // namespace
 
 std::optional<TPrinterPage> DefaultPrinterPage() {
-    return query() ? query()() : systemPrinter();
+    if (query()) return query()();
+    auto& cached = cachedSystemPrinter();
+    if (!cached) cached = systemPrinter();
+    return *cached;
 }
 
 bool PrinterInstalled() {

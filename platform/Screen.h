@@ -14,3 +14,9 @@ private:
 };
 
 TScreen* Screen();
+
+// What exports ask of the screen. Without a screen (no GUI application, or
+// the offscreen platform of tools and tests) the answers are those of the
+// 96 dpi reference: 24 bits per pixel and 96 pixels per inch.
+int ScreenColorDepth();
+int ScreenPixelsPerInch();

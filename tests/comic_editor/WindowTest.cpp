@@ -322,3 +322,42 @@ TEST_F(EditorTest, ClosingTheWindowEmptiesThePage) {
 }
 
 } // namespace
+
+namespace {
+
+// The same handlers reached through real mouse and key events on the shown
+// window.
+class EditorEventsTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        form->enablePages();
+        form->resize(1000, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    QPoint clientCentre(TDiagramBlock* b) {
+        const TPoint p = page().CanvasToClient(
+            Point(b->Left() + b->Width() / 2, b->Top() + b->Height() / 2));
+        return QPoint(p.X, p.Y);
+    }
+};
+
+TEST_F(EditorEventsTest, DoubleClickOpensTheEditorAndDeleteThenEditsTheText) {
+    TDiagramBlock* bubble = block(Rect(100, 100, 200, 120));
+    bubble->Font()->SetName("Verdana");
+    bubble->Font()->SetSize(20);
+    QApplication::processEvents();
+    QTest::mouseDClick(form->Diagram1Window, Qt::LeftButton, {}, clientCentre(bubble));
+    QApplication::processEvents();
+    ASSERT_TRUE(page().IsEditing());
+    EXPECT_EQ(form->FontCombo->currentText(), QStringLiteral("Verdana"));
+    EXPECT_EQ(form->fontsizeCombo->SelectedFontSize(), 20);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(page().DControlCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// Export of a comic page (7 photograph panels, 30 bubbles) to a bitmap at
+// zoom 200, and copy and paste of the 30 bubbles through the clipboard.
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "ComicPage.h"
+#include "diagram/Diagram.h"
+#include "diagram/DiagramRegistry.h"
+#include "platform/Bitmap.h"
+
+namespace {
+
+struct Page {
+    TComponent owner;
+    TDiagram* diagram = owner.CreateComponent<TDiagram>();
+    Page(bool panels, bool bubbles) {
+        BuildComicPage(
+            *diagram,
+            [this] {
+                return static_cast<TDiagramBlock*>(
+                    diagram->CreateDControl(TDiagramBlock::StaticClass(), ""));
+            },
+            panels, bubbles);
+    }
+    ~Page() { owner.DestroyComponents(); }
+};
+
+void BM_ExportPageZoom200(benchmark::State& state) {
+    Page page(true, true);
+    page.diagram->SetZoom(200);
+    page.diagram->RenderBitmap(0); // decode and play once, as the screen has
+    for (auto _ : state) {
+        std::unique_ptr<TBitmap> bmp = page.diagram->RenderBitmap(0);
+        benchmark::DoNotOptimize(bmp.get());
+    }
+}
+BENCHMARK(BM_ExportPageZoom200)->Unit(benchmark::kMillisecond);
+
+void BM_CopyPaste30Bubbles(benchmark::State& state) {
+    Page page(false, true);
+    TDiagram& d = *page.diagram;
+    for (auto _ : state) {
+        d.SelectAll();
+        d.CopyToClipboard();
+        d.PasteFromClipboard();
+        state.PauseTiming();
+        // Back to the 30 bubbles for the next round.
+        while (d.DControlCount() > 30)
+            d.FreeDControl(d.GetDControl(d.DControlCount() - 1));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CopyPaste30Bubbles)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    InitializeDiagramUnit();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FinalizeDiagramUnit();
+    return 0;
+}

@@ -1,0 +1,307 @@
+// Copy, cut and paste of controls through the system clipboard, and the
+// in-place editor's own clipboard while it is open.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "DiagramFixtures.h"
+#include "diagram/DiagramMemo.h"
+#include "diagram/DiagramRegistry.h"
+#include "platform/Clipboard.h"
+#include "platform/ComponentStreams.h"
+
+namespace {
+
+const QString privateMime = QStringLiteral("application/x-qt-windows-mime;value=\"Diagram Canvas\"");
+
+// A group block as the canvas knows one: by its class name, with members.
+class TGroupBlock : public TTestBlock {
+public:
+    static const TClass& StaticClass() {
+        static const TClass c =
+            DescribeClass<TGroupBlock>("TGroupBlock", &TTestBlock::StaticClass(), [](auto&) {});
+        return c;
+    }
+    const char* ClassName() const override { return "TGroupBlock"; }
+    const TClass* ClassType() const override { return &StaticClass(); }
+    std::vector<TDiagramControl*> members;
+    void GroupMembers(std::vector<TDiagramControl*>& out) const override { out = members; }
+};
+
+struct Clip : ::testing::Test {
+    TTestForm form;
+    TDiagram& d = *form.diagram;
+    void SetUp() override {
+        RegisterClass(TTestBlock::StaticClass());
+        RegisterClass(TTestLine::StaticClass());
+        QGuiApplication::clipboard()->clear();
+    }
+    TDiagramBlock* block(TRect r, const std::string& name = {}) {
+        auto* b = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
+        b->SetName(name);
+        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        b->SetDiagram(&d);
+        return b;
+    }
+    std::string lastCaption() const {
+        const TDiagramUndoStack* h = d.UndoStack();
+        return h->CurrentIndex() < 0 ? "" : h->Item(h->CurrentIndex())->Caption;
+    }
+    std::vector<TDiagramControl*> selection() const {
+        std::vector<TDiagramControl*> s;
+        for (int i = 0; i < d.SelectedCount(); ++i)
+            s.push_back(d.GetSelected(i));
+        return s;
+    }
+    static void putPrivate(const QByteArray& bytes) {
+        auto* data = new QMimeData;
+        data->setData(privateMime, bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+};
+
+} // namespace
+
+TEST_F(Clip, PastesLandShiftedWithFreshNamesAndBecomeTheSelection) {
+    TDiagramBlock* a = block(Rect(10, 20, 110, 70), "DiagramBlock1");
+    a->SetSelected(true);
+    ASSERT_TRUE(d.CanCopy());
+    EXPECT_FALSE(d.CanPaste());
+    d.CopyToClipboard();
+    EXPECT_EQ(a->Name(), "DiagramBlock1");
+    EXPECT_TRUE(d.CanPaste());
+
+    d.PasteFromClipboard();
+    ASSERT_EQ(d.BlockCount(), 2);
+    auto* p1 = static_cast<TCustomDiagramBlock*>(d.GetBlock(1));
+    EXPECT_EQ(p1->Name(), "DiagramBlock2");
+    EXPECT_EQ(Point(p1->Left(), p1->Top()), Point(30, 40));
+    EXPECT_EQ(Point(p1->Width(), p1->Height()), Point(100, 50));
+    EXPECT_EQ(selection(), std::vector<TDiagramControl*>{p1});
+    EXPECT_FALSE(a->Selected());
+    EXPECT_EQ(lastCaption(), "paste");
+
+    d.PasteFromClipboard();
+    ASSERT_EQ(d.BlockCount(), 3);
+    auto* p2 = static_cast<TCustomDiagramBlock*>(d.GetBlock(2));
+    EXPECT_EQ(p2->Name(), "DiagramBlock3");
+    EXPECT_EQ(Point(p2->Left(), p2->Top()), Point(50, 60));
+}
+
+TEST_F(Clip, UnnamedControlsAreCopiedTogetherAndKeepTheirEmptyNames) {
+    // The editor's bubbles carry no name.
+    TDiagramBlock* a = block(Rect(0, 0, 50, 50));
+    TDiagramBlock* b = block(Rect(100, 0, 150, 50));
+    d.SelectAll();
+    d.CopyToClipboard();
+    EXPECT_EQ(a->Name(), "");
+    EXPECT_EQ(b->Name(), "");
+    d.PasteFromClipboard();
+    ASSERT_EQ(d.BlockCount(), 4);
+    EXPECT_EQ(d.SelectedCount(), 2);
+    for (int i = 2; i < 4; ++i) {
+        EXPECT_FALSE(d.GetBlock(i)->Name().starts_with("___clip___"));
+        EXPECT_TRUE(d.GetBlock(i)->Selected());
+    }
+    EXPECT_EQ(d.GetBlock(2)->Left(), 20);
+    EXPECT_EQ(d.GetBlock(3)->Left(), 120);
+}
+
+TEST_F(Clip, CutCopiesAndDeletesOnlyWhatItMayTake) {
+    TDiagramBlock* plain = block(Rect(0, 0, 10, 10), "Plain");
+    TDiagramBlock* kept = block(Rect(20, 0, 30, 10), "Kept");
+    TDiagramBlock* off = block(Rect(40, 0, 50, 10), "Off");
+    kept->SetRestrictions(TControlRestrictions{crNoDelete});
+    off->SetRestrictions(TControlRestrictions{crNoClipboard});
+    d.SelectAll();
+    d.CutToClipboard();
+    EXPECT_EQ(lastCaption(), "delete");
+    ASSERT_EQ(d.BlockCount(), 2);
+    EXPECT_EQ(d.GetBlock(0), kept);
+    EXPECT_EQ(d.GetBlock(1), off);
+    (void)plain;
+
+    const std::string text = Clipboard()->FormatBytes(DiagramClipboardFormatName);
+    EXPECT_NE(text.find("___clip___Plain"), std::string::npos);
+    EXPECT_NE(text.find("___clip___Kept"), std::string::npos);
+    EXPECT_EQ(text.find("___clip___Off"), std::string::npos);
+}
+
+TEST_F(Clip, AGroupTravelsWithItsMembersAndAGroupKeptOffStaysWhole) {
+    auto* group = form.CreateComponent<TGroupBlock>();
+    group->SetName("Group");
+    group->SetBounds(0, 0, 100, 100);
+    group->SetDiagram(&d);
+    auto* inner = form.CreateComponent<TGroupBlock>();
+    inner->SetName("Inner");
+    inner->SetDiagram(&d);
+    TDiagramBlock* m1 = block(Rect(0, 0, 10, 10), "Member");
+    TDiagramBlock* m2 = block(Rect(50, 50, 60, 60), "Nested");
+    group->members = {m1, inner};
+    inner->members = {m2};
+    m1->JoinGroup(group);
+    inner->JoinGroup(group);
+    m2->JoinGroup(inner);
+
+    group->SetSelected(true);
+    d.CopyToClipboard();
+    const std::string text = Clipboard()->FormatBytes(DiagramClipboardFormatName);
+    for (const char* name : {"___clip___Group", "___clip___Inner", "___clip___Member",
+                             "___clip___Nested"})
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+    EXPECT_EQ(m2->Name(), "Nested");
+
+    // Kept off the clipboard, the group's selected members stay as well.
+    group->SetRestrictions(TControlRestrictions{crNoClipboard});
+    d.CutToClipboard();
+    EXPECT_EQ(d.DControlCount(), 4);
+    m1->LeaveGroup();
+    inner->LeaveGroup();
+    m2->LeaveGroup();
+}
+
+TEST_F(Clip, AnchorsFollowThePastedBlocksOrResolveByName) {
+    // References to controls of the form are written through its name.
+    form.SetName("Form1");
+    auto* b = static_cast<TTestBlock*>(d.CreateDControl(TTestBlock::StaticClass(), ""));
+    b->SetBounds(0, 0, 100, 100);
+    b->LinkPoints()->AddLinkPoint(50, 50);
+    b->SetDiagram(&d);
+    TTestLine* l = form.line({{10, 10}, {200, 200}});
+    l->LinkPoints()->Add();
+    l->LinkPoints()->Add();
+    l->LinkPoints()->Items(0)->AnchorTo(b->LinkPoints()->Items(0));
+
+    // Both copied: the pasted line hangs on the pasted block.
+    b->SetSelected(true);
+    l->SetSelected(true);
+    d.CopyToClipboard();
+    d.PasteFromClipboard();
+    ASSERT_EQ(d.DControlCount(), 4);
+    TDiagramControl* pb = d.GetDControl(2);
+    TDiagramControl* pl = d.GetDControl(3);
+    EXPECT_EQ(pl->LinkPoints()->Items(0)->Anchor(), pb);
+
+    // The line alone: its anchor is found by name on the page.
+    d.UnselectAll();
+    l->SetSelected(true);
+    d.CopyToClipboard();
+    d.PasteFromClipboard();
+    ASSERT_EQ(d.DControlCount(), 5);
+    EXPECT_EQ(d.GetDControl(4)->LinkPoints()->Items(0)->Anchor(), b);
+}
+
+TEST_F(Clip, PastingKeepsTheTargetsSettingsAndLeavesOtherControlsAlone) {
+    d.SetZoom(200);
+    d.SetNettoExportOffset(9);
+    block(Rect(10, 20, 110, 70), "Source")->SetSelected(true);
+    d.CopyToClipboard();
+
+    TTestForm other;
+    TDiagram& t = *other.diagram;
+    t.SetName("Target");
+    t.SetZoom(50);
+    // A control of the target whose name happens to start like a marked one.
+    auto* odd = static_cast<TDiagramBlock*>(t.CreateDControl(TDiagramBlock::StaticClass(), ""));
+    odd->SetName("___clip___Odd");
+    odd->SetBounds(300, 300, 10, 10);
+    odd->SetDiagram(&t);
+    t.PasteFromClipboard();
+    EXPECT_EQ(t.Zoom(), 50);
+    EXPECT_EQ(t.NettoExportOffset(), 3);
+    EXPECT_EQ(t.Name(), "Target");
+    ASSERT_EQ(t.BlockCount(), 2);
+    EXPECT_EQ(t.GetBlock(1)->Name(), "Source");
+    EXPECT_EQ(t.GetBlock(1)->Left(), 10); // nothing stood there
+    EXPECT_EQ(odd->Name(), "___clip___Odd");
+    EXPECT_EQ(odd->Left(), 300);
+    EXPECT_FALSE(odd->Selected());
+}
+
+TEST_F(Clip, TheTextFormTravelsByteForByteWithAUtf8Copy) {
+    TDiagramBlock* b = block(Rect(0, 0, 100, 50), "Bulle");
+    b->TextCells()->Items(0)->SetText("é’œ");
+    b->SetSelected(true);
+    d.CopyToClipboard();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QByteArray bytes = data->data(privateMime);
+    EXPECT_TRUE(bytes.contains(QByteArray("\xE9\x92\x9C")));
+    EXPECT_TRUE(bytes.startsWith("object TDiagram\r\n"));
+    EXPECT_TRUE(data->text().contains(QString::fromUtf8("é’œ")));
+
+    d.PasteFromClipboard();
+    ASSERT_EQ(d.BlockCount(), 2);
+    EXPECT_EQ(d.GetBlock(1)->TextCells()->Items(0)->Text(), "é’œ");
+}
+
+TEST_F(Clip, EmptyForeignOrBrokenClipboardsPasteNothing) {
+    TDiagramBlock* a = block(Rect(0, 0, 10, 10), "A");
+    a->SetSelected(true);
+
+    QGuiApplication::clipboard()->setText("object TDiagram\r\nend\r\n");
+    EXPECT_FALSE(d.CanPaste());
+    d.PasteFromClipboard();
+    EXPECT_EQ(d.DControlCount(), 1);
+
+    putPrivate(QByteArray());
+    d.PasteFromClipboard();
+    EXPECT_EQ(d.DControlCount(), 1);
+
+    a->SetSelected(true);
+    struct Case {
+        const char* text;
+    } broken[] = {
+        {"object TDiagram\r\n  object X: TDiagramBlock\r\n    Left = \r\n"},
+        {"object TDiagram\r\n  object X: TNoSuchBlock\r\n  end\r\nend\r\n"},
+        {"object TDiagram\r\n  object X: TDiagramBlock\r\n    Nonsense = 1\r\n  end\r\nend\r\n"},
+        {"object TDiagram\r\n  object A: TDiagramBlock\r\n  end\r\nend\r\n"}, // name taken
+        {"object TDiagram\r\n  object X: TDiagramBlock\r\n  end\r\n"
+         "  object X: TDiagramBlock\r\n  end\r\nend\r\n"},
+    };
+    for (const Case& c : broken) {
+        putPrivate(c.text);
+        EXPECT_TRUE(d.CanPaste());
+        EXPECT_THROW(d.PasteFromClipboard(), Exception) << c.text;
+        EXPECT_EQ(d.DControlCount(), 1) << c.text;
+        EXPECT_TRUE(a->Selected()) << c.text;
+        EXPECT_EQ(form.ComponentCount(), 2) << c.text; // the canvas and A
+    }
+}
+
+TEST_F(Clip, NothingIsCopiedOrPastedDuringAGesture) {
+    block(Rect(0, 0, 10, 10), "A")->SetSelected(true);
+    d.CopyToClipboard();
+    ASSERT_TRUE(d.CanCopy());
+    ASSERT_TRUE(d.CanPaste());
+    d.BeginInsert("TDiagramBlock");
+    EXPECT_FALSE(d.CanCopy());
+    EXPECT_FALSE(d.CanPaste());
+    d.CancelInsertion();
+    ASSERT_EQ(d.EditState(), esIdle);
+    EXPECT_TRUE(d.CanPaste());
+}
+
+TEST_F(Clip, TheOpenEditorCopiesCutsAndPastesItsOwnText) {
+    d.SetBounds(0, 0, 400, 300);
+    TDiagramBlock* b = block(Rect(10, 10, 210, 110), "Bulle");
+    b->TextCells()->Items(0)->SetText("bonjour");
+    d.EditDControlText(b);
+    ASSERT_TRUE(d.IsEditing());
+    d.Editor()->SelectAll();
+    d.CopyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "bonjour");
+    EXPECT_TRUE(d.CanPaste()); // text is enough while editing
+    EXPECT_FALSE(Clipboard()->HasFormat(DiagramClipboardFormatName));
+
+    d.CutToClipboard();
+    EXPECT_EQ(d.Editor()->Text(), "");
+    d.PasteFromClipboard();
+    d.PasteFromClipboard();
+    EXPECT_EQ(d.Editor()->Text(), "bonjourbonjour");
+    EXPECT_EQ(d.DControlCount(), 1);
+    d.CloseEditor(false);
+}

@@ -1,0 +1,217 @@
+// Export of the page into bitmaps and metafiles: sizes and offsets of the
+// three modes, refusals, the window left as it was, and files that an
+// independent reader accepts.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "DiagramFixtures.h"
+#include "TestSupport.h"
+#include "platform/Bitmap.h"
+#include "platform/Codecs.h"
+#include "platform/Metafile.h"
+#include "platform/Printers.h"
+#include "platform/Streams.h"
+
+namespace {
+
+// A block that fills what it covers.
+struct TFillBlock : TTestBlock {
+    TColor color = clBlue;
+    void Paint(TCanvas& c, const TRect& r) override {
+        c.Brush()->SetStyle(bsSolid);
+        c.Brush()->SetColor(color);
+        c.FillRect(r);
+    }
+};
+
+struct Export : ::testing::Test {
+    TComponent owner; // a canvas never shown, in no window
+    TDiagram* d = owner.CreateComponent<TDiagram>();
+    QTemporaryDir dir;
+    ~Export() override { owner.DestroyComponents(); }
+    void SetUp() override { SetPrinterQuery([] { return std::optional<TPrinterPage>(); }); }
+    void TearDown() override { SetPrinterQuery(nullptr); }
+
+    TFillBlock* fill(TRect r) {
+        auto* b = owner.CreateComponent<TFillBlock>();
+        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        b->SetDiagram(d);
+        return b;
+    }
+    std::string path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
+    // What ImageMagick's identify says of a file ("" when it cannot read it).
+    static QString identify(const std::string& file, const char* format) {
+        QProcess p;
+        p.start(QStringLiteral("identify"),
+                {QStringLiteral("-format"), QString::fromLatin1(format), QString::fromStdString(file)});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+};
+
+} // namespace
+
+TEST_F(Export, ModesSizeAndPlaceTheContent) {
+    fill(Rect(10, 20, 110, 70));
+    struct Case {
+        int mode, zoom;
+        TSize size;
+        TRect block; // where the block lands in the image
+    } cases[] = {
+        {1, 100, {120, 90}, Rect(10, 20, 110, 70)},
+        {2, 100, {106, 56}, Rect(3, 3, 103, 53)},
+        {1, 200, {240, 180}, Rect(20, 40, 220, 140)},
+        {2, 200, {212, 112}, Rect(6, 6, 206, 106)},
+        // Below 100 % the image keeps its size, the drawing shrinks.
+        {1, 50, {120, 90}, Rect(5, 10, 55, 35)},
+    };
+    for (const Case& c : cases) {
+        d->SetZoom(c.zoom);
+        const std::unique_ptr<TBitmap> bmp = d->RenderBitmap(c.mode);
+        const std::string what = "mode " + std::to_string(c.mode) + " zoom " + std::to_string(c.zoom);
+        ASSERT_EQ(bmp->Width(), c.size.cx) << what;
+        ASSERT_EQ(bmp->Height(), c.size.cy) << what;
+        const TCanvas& px = *bmp->Canvas();
+        EXPECT_EQ(px.Pixels(c.block.Left, c.block.Top), clBlue) << what;
+        EXPECT_EQ(px.Pixels(c.block.Right - 1, c.block.Bottom - 1), clBlue) << what;
+        EXPECT_EQ(px.Pixels(c.block.Left - 1, c.block.Top), clWhite) << what;
+        EXPECT_EQ(px.Pixels(c.block.Right, c.block.Bottom), clWhite) << what;
+        EXPECT_EQ(d->PaintTarget(), ptScreen);
+    }
+}
+
+TEST_F(Export, ModeZeroCoversTheContentOfACanvasWithoutAWindow) {
+    // No window: no scroll range and no client area to cull against.
+    d->SetAutoScroll(false);
+    fill(Rect(500, 400, 600, 460));
+    const std::unique_ptr<TBitmap> bmp = d->RenderBitmap(0);
+    EXPECT_EQ(bmp->Width(), 600);
+    EXPECT_EQ(bmp->Height(), 460);
+    EXPECT_EQ(bmp->Canvas()->Pixels(550, 430), clBlue);
+}
+
+TEST_F(Export, ModeZeroOfAWindowTakesTheScrollRangeTimesTheZoom) {
+    TTestForm form;
+    TDiagram& w = *form.diagram;
+    w.SetBounds(0, 0, 300, 200);
+    auto* b = form.CreateComponent<TFillBlock>();
+    b->SetBounds(10, 10, 400, 50);
+    b->SetDiagram(&w);
+    w.SetZoom(200);
+    w.UpdateScrollRange();
+    const int width = std::max(w.HorzScrollBar()->Range(), w.ClientWidth());
+    const int height = std::max(w.VertScrollBar()->Range(), w.ClientHeight());
+    const std::unique_ptr<TBitmap> bmp = w.RenderBitmap(0);
+    EXPECT_EQ(bmp->Width(), 2 * width);
+    EXPECT_EQ(bmp->Height(), 2 * height);
+    EXPECT_EQ(bmp->Canvas()->Pixels(790, 50), clBlue);
+}
+
+TEST_F(Export, RefusesEmptyPagesAndImagesTooLarge) {
+    for (int mode : {1, 2})
+        EXPECT_EQ(MessageOf([&] { d->RenderBitmap(mode); }), "La page est vide : rien à exporter");
+    EXPECT_NO_THROW(d->RenderBitmap(0));
+
+    TFillBlock* b = fill(Rect(0, 0, 4000, 5000));
+    d->SetZoom(500);
+    EXPECT_EQ(MessageOf([&] { d->RenderBitmap(0); }),
+              "Impossible d'exporter une image de 20000 × 25000 pixels");
+    EXPECT_EQ(MessageOf([&] { d->ExportAsWMF(path("big.wmf"), 1); }),
+              "Impossible d'exporter une image de 20000 × 25000 pixels");
+    d->SetZoom(100);
+    b->SetBounds(2147480000, 2147480000, 100, 100);
+    for (int mode : {1, 2})
+        EXPECT_NE(MessageOf([&] { d->RenderBitmap(mode); }), "(no exception)");
+    EXPECT_EQ(d->PaintTarget(), ptScreen);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("big.wmf"))));
+}
+
+TEST_F(Export, AnExportShowsThePageNotTheMoveSnapshot) {
+    TTestForm form;
+    TDiagram& w = *form.diagram;
+    w.SetBounds(0, 0, 200, 200);
+    auto* b = form.CreateComponent<TFillBlock>();
+    b->SetBounds(10, 10, 50, 50);
+    b->SetDiagram(&w);
+    w.TakeMoveSnapshot();
+    b->color = clRed;
+    const std::unique_ptr<TBitmap> bmp = w.RenderBitmap(1);
+    EXPECT_EQ(bmp->Canvas()->Pixels(20, 20), clRed);
+    EXPECT_TRUE(w.UsingSnapshot());
+    TBitmap screen(200, 200);
+    w.PaintTo(*screen.Canvas(), ptScreen);
+    const TPoint p = w.CanvasToClient(Point(20, 20));
+    EXPECT_EQ(screen.Canvas()->Pixels(p.X, p.Y), clBlue); // still the snapshot
+    w.ReleaseMoveSnapshot();
+}
+
+TEST_F(Export, BitmapFilesAndStreamsAreReadElsewhere) {
+    fill(Rect(10, 20, 110, 70));
+    TMemoryStream s;
+    d->ExportAsBMPStream(s, 1);
+    const TBytes& bytes = s.Bytes();
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(bytes[28], 24); // no screen: 24 bits per pixel
+
+    d->ExportAsBMP(path("page.bmp"), 2);
+    if (QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    EXPECT_EQ(identify(path("page.bmp"), "%m %w %h"), "BMP3 106 56");
+}
+
+TEST_F(Export, AWmfExportKeepsClipArtAsVectors) {
+    d->SetZoom(200);
+    auto* b = static_cast<TDiagramBlock*>(d->CreateDControl(TDiagramBlock::StaticClass(), ""));
+    b->SetShape(bsNoShape);
+    b->SetTransparent(true);
+    b->SetBounds(10, 10, 240, 160);
+    b->Metafile()->LoadFromFile(std::string(GRIMASKA_SOURCE_DIR) + "/resources/bparlees/bulle1.emf");
+    b->SetDiagram(d);
+    const std::string file = path("page.WMF");
+    d->ExportAsWMF(file, 2);
+
+    TMemoryStream s;
+    s.LoadFromFile(file);
+    const TBytes& w = s.Bytes();
+    ASSERT_GT(w.size(), 40u);
+    auto u16 = [&](size_t at) { return uint16_t(w[at] | w[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return uint32_t(u16(at) | uint32_t(u16(at + 2)) << 16); };
+    ASSERT_EQ(u32(0), 0x9AC6CDD7u); // placeable
+    size_t shapeWords = 0;
+    int pictures = 0;
+    for (size_t at = 22 + 18; at + 6 <= w.size();) {
+        const uint32_t words = u32(at);
+        const uint16_t fn = u16(at + 4);
+        if (fn == 0x0324 || fn == 0x0538 || fn == 0x0325) shapeWords += words; // polygon, polypolygon, polyline
+        if (fn == 0x0F43 || fn == 0x0B41 || fn == 0x0940) ++pictures; // DIB records
+        if (fn == 0 || words < 3) break;
+        at += size_t(words) * 2;
+    }
+    EXPECT_GT(shapeWords, 2000u); // the outline of the clip art, point by point
+    EXPECT_EQ(pictures, 0);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    EXPECT_TRUE(identify(file, "%m").startsWith("WMF")) << identify(file, "%m %w %h").toStdString();
+}
+
+TEST_F(Export, PageGeometryComesFromThePrinterOrItsDefaults) {
+    EXPECT_EQ(d->PageWidth(), 1024);
+    EXPECT_EQ(d->PageHeight(), 768);
+    EXPECT_EQ(d->CalcPrinterScale().X, 1.0);
+    EXPECT_EQ(d->CalcPrinterScale().Y, 1.0);
+    SetPrinterQuery([] { return std::optional<TPrinterPage>(TPrinterPage{4800, 6600, 600, 300}); });
+    d->SetIgnoreScreenDPI(true);
+    EXPECT_EQ(d->GetScreenDPI(), 96);
+    EXPECT_DOUBLE_EQ(d->CalcPrinterScale().X, 6.25);
+    EXPECT_DOUBLE_EQ(d->CalcPrinterScale().Y, 3.125);
+    EXPECT_EQ(d->PageWidth(), 4700);
+    EXPECT_EQ(d->PageHeight(), 6500);
+    d->SetIgnoreScreenDPI(false);
+    EXPECT_EQ(d->GetScreenDPI(), 96); // the offscreen platform stands for no screen
+}
