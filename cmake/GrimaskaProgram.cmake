@@ -13,9 +13,12 @@ if(NOT DEFINED GRIMASKA_INSTALL_DIR)
   set(GRIMASKA_INSTALL_DIR lib/grimaska)
 endif()
 
-# grimaska_add_program(<target>): <target> is an executable whose file name is
-# the program's name (GrimaskaRUN, GrimaskaPhoto, Pagefolio).
+# grimaska_add_program(<target> ICON <png> COMMENT <text>): <target> is an
+# executable whose file name is the program's name (GrimaskaRUN,
+# GrimaskaPhoto, Pagefolio). The installation also gets a desktop entry and
+# the icon, so that the program shows in the desktop's application menu.
 function(grimaska_add_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ICON;COMMENT" "")
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${GRIMASKA_APP_DIR})
   install(TARGETS ${target} RUNTIME DESTINATION ${GRIMASKA_INSTALL_DIR})
@@ -29,4 +32,18 @@ function(grimaska_add_program target)
     file(CREATE_LINK \"${to_program}/$<TARGET_FILE_NAME:${target}>\"
          \"\${bin}/$<TARGET_FILE_NAME:${target}>\" SYMBOLIC)
   ")
+  if(arg_ICON)
+    set(entry ${CMAKE_CURRENT_BINARY_DIR}/${target}.desktop)
+    file(WRITE ${entry} "[Desktop Entry]
+Type=Application
+Name=${target}
+Comment=${arg_COMMENT}
+Exec=${target}
+Icon=${target}
+Terminal=false
+Categories=Graphics;
+")
+    install(FILES ${entry} DESTINATION share/applications)
+    install(FILES ${arg_ICON} DESTINATION share/pixmaps RENAME ${target}.png)
+  endif()
 endfunction()

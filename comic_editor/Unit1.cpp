@@ -73,6 +73,8 @@ TForm1::TForm1(const std::string& installFolder, QWidget* parent)
         move(frame.topLeft());
     }
     FormCreate();
+    // The empty page as the window starts is nothing to keep.
+    markPageSaved();
 }
 
 TForm1::~TForm1() {
@@ -85,6 +87,10 @@ TForm1::~TForm1() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (!mayDiscardPage()) {
+        event->ignore();
+        return;
+    }
     session_->Reset();
     QWidget::closeEvent(event);
 }
@@ -143,6 +149,8 @@ void TForm1::wire() {
     wirePanels();
     wireBubbles();
     wireFormat();
+    wireStyling();
+    wireFiles();
     bindCanvasActions();
     QObject::connect(btnDelete, &QAbstractButton::clicked, this, [this] { btnDeleteClick(); });
     QObject::connect(AdvGlowButton4, &QAbstractButton::clicked, this,

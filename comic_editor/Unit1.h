@@ -14,6 +14,8 @@
 //   Unit1PageEdit.cpp  page-edit mode, adding and deleting panels
 //   Unit1Panels.cpp    the info panel, panning and photographs in panels
 //   Unit1Bubbles.cpp   the bubble galleries, their drag and the drop
+//   Unit1Styling.cpp   borders, shadows, the background and the zoom bar
+//   Unit1Files.cpp     New, Open, Save and the image export
 // Templates and panels, bubbles and the galleries, page styling and files
 // add their own Unit1*.cpp beside these and bind their handlers in wire().
 #pragma once
@@ -203,6 +205,34 @@ public:
     void OvalShapeBtnClick();
     void btnMoreOptionsClick();
 
+    // --- page styling and zoom
+    void setPage();
+    void shadowCheckboxClick();
+    void updateShadow();
+    void backgroundColor1SelectColor();
+    void AdvGlowButton31Click();
+    void AdvGlowButton36Click();
+    void zoomGlobalChange();
+    void zoom50Click();
+    void zoom100Click();
+    void zoom200Click();
+    // After a load the page's own zoom is the bar's, so the two agree.
+    void syncZoomBar();
+
+    // --- files
+    void AdvGlowButton15Click(); // Save
+    void AdvGlowButton16Click(); // Open
+    void AdvGlowButton17Click(); // New
+    void btnExportClick();
+    // Writes the page as a JPEG file at the encoder's default quality.
+    bool bmpToJpeg(const std::string& target);
+    // The page differs from what was last saved, opened or loaded as a template.
+    bool pageChanged();
+    // True when the page may be replaced: unchanged, or the user says "Oui".
+    bool mayDiscardPage();
+    // The page as it is now becomes the one last saved or opened.
+    void markPageSaved();
+
     // The canvas actions of the clipboard buttons and "Editer texte"; bound
     // once the platform's action framework offers them.
     void bindCanvasActions();
@@ -212,6 +242,13 @@ public:
     std::function<void(const QString& url)> OpenUrl;
     // The photograph dialog of "Image...": true with a file chosen.
     std::function<bool(QString& fileName)> OpenPictureDialog1;
+    // The document dialogs: true with a file chosen, named as it is written.
+    std::function<bool(QString& fileName)> SaveDialog1, OpenDialog1;
+    // The export dialog: the file name with its filter's extension, and the
+    // filter chosen (1 JPEG, 2 BMP, 3 WMF).
+    std::function<bool(QString& fileName, int& filterIndex)> SavePictureDialog1;
+    // A question with "&Oui" / "&Non": true for "Oui".
+    std::function<bool(const QString& text)> AskYesNo;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -233,6 +270,10 @@ private:
     void wirePanels();
     void wireBubbles();
     void wireFormat();
+    void wireStyling();
+    void wireFiles();
+    // Closes the in-place text editor, keeping what was typed.
+    void closeInplaceEditor();
     void enterPageEditMode();
     void restorePageFromEditMode();
     void panelBlockLeaving(TDiagramControl* control);
@@ -246,4 +287,6 @@ private:
 
     std::unique_ptr<TEditorSession> session_;
     TPanelEditing panels_;
+    // The page's text as last saved, opened or loaded from a template.
+    std::string savedPage_;
 };

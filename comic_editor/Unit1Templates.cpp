@@ -38,11 +38,13 @@ void TForm1::loadPageTemplate(const std::string& name) {
     // and the page stays as it was.
     std::unique_ptr<TMemoryStream> document =
         ReadPageTemplate(PageTemplateFileName(session_->State().installFolder, name));
-    leavePageEditMode();
+    if (!mayDiscardPage()) return;
     btnEditPage->setEnabled(true);
     hidePanelInfo();
     Diagram1->Clear();
     enablePages();
     ApplyPageTemplate(*Diagram1, *document);
+    syncZoomBar();
     Diagram1->Redraw();
+    markPageSaved();
 }

@@ -18,6 +18,10 @@ protected:
         form = std::make_unique<TForm1>(folder.path().toStdString() + "/");
         form->ShowInformation = [this](const QString& text) { told << text; };
         form->OpenUrl = [this](const QString& url) { opened << url; };
+        form->AskYesNo = [this](const QString& text) {
+            asked << text;
+            return answer;
+        };
     }
     void TearDown() override { form.reset(); }
 
@@ -41,5 +45,7 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<TForm1> form;
-    QStringList told, opened;
+    QStringList told, opened, asked;
+    // What the questions are answered.
+    bool answer = true;
 };

@@ -33,6 +33,10 @@ protected:
     void useResources() {
         form = std::make_unique<TForm1>(resourcesFolder());
         form->ShowInformation = [this](const QString& text) { told << text; };
+        form->AskYesNo = [this](const QString& text) {
+            asked << text;
+            return answer;
+        };
         form->resize(1200, 900);
         form->show();
     }

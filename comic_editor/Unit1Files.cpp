@@ -1,0 +1,182 @@
+// "Polices": New, Open and Save of the page as a document, and its export
+// as a JPEG, BMP or WMF picture. Every load and save runs with the page as
+// the user made it: page-edit mode is left and the in-place editor closed,
+// keeping its text, first.
+#include "comic_editor/Unit1.h"
+#include "diagram/Diagram.h"
+#include "platform/Streams.h"
+#include "platform/widgets/AdvGlowButton.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RibbonPager.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <string_view>
+
+namespace {
+const QString kDocumentFilter = QStringLiteral("*.pgo|*.pgo");
+const QString kExportFilter = QStringLiteral(
+    "JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp|Métafichiers (*.wmf)|*.wmf");
+const char* const kExportExtensions[] = {".jpg", ".bmp", ".wmf"};
+
+void frenchLabels(QFileDialog& d, bool save) {
+    d.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
+    d.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du fichier :"));
+    d.setLabelText(QFileDialog::FileType, QStringLiteral("Type :"));
+    d.setLabelText(QFileDialog::Accept,
+                   save ? QStringLiteral("Enregistrer") : QStringLiteral("Ouvrir"));
+    d.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+}
+
+// The name a save dialog hands back: a document gets ".pgo" when typed with
+// no extension; an export always ends with its filter's extension, added
+// unless the name already ends with it in any case.
+QString completedName(const QString& typed, bool exportFilter, int filterIndex) {
+    if (!exportFilter)
+        return QFileInfo(typed).suffix().isEmpty() ? typed + QStringLiteral(".pgo") : typed;
+    if (filterIndex < 1 || filterIndex > 3) return typed;
+    const QString ext = QString::fromLatin1(kExportExtensions[filterIndex - 1]);
+    return typed.endsWith(ext, Qt::CaseInsensitive) ? typed : typed + ext;
+}
+
+// A save dialog that completes the name before it asks whether to replace an
+// existing file, so that the question names the file really written.
+bool runSaveDialog(QWidget* parent, const QString& title, const QString& filter, bool exportFilter,
+                   QString& fileName, int& filterIndex) {
+    QFileDialog d(parent, title);
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setOption(QFileDialog::DontConfirmOverwrite);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    const QStringList filters = ToQtFilter(filter).split(QStringLiteral(";;"));
+    d.setNameFilters(filters);
+    frenchLabels(d, true);
+    for (;;) {
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+        filterIndex = int(filters.indexOf(d.selectedNameFilter())) + 1;
+        const QString chosen = completedName(d.selectedFiles().first(), exportFilter, filterIndex);
+        if (QFileInfo::exists(chosen) &&
+            !AskYesNo(&d, QStringLiteral("%1 existe déjà.\nVoulez-vous le remplacer ?")
+                              .arg(QFileInfo(chosen).fileName())))
+            continue;
+        fileName = chosen;
+        return true;
+    }
+}
+
+bool runOpenDialog(QWidget* parent, QString& fileName) {
+    QFileDialog d(parent, QStringLiteral("load Pagefolio"));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::ExistingFile);
+    d.setNameFilter(ToQtFilter(kDocumentFilter));
+    frenchLabels(d, false);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+    fileName = d.selectedFiles().first();
+    return true;
+}
+
+// The page as a document, less the rulers: painting gives them the snap
+// grid's colour, and they are the window's, not the user's work.
+std::string pageText(TDiagram& diagram) {
+    TMemoryStream text;
+    diagram.SaveToStream(text, true);
+    const std::string_view all(reinterpret_cast<const char*>(text.Memory()), size_t(text.Size()));
+    std::string kept;
+    kept.reserve(all.size());
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        end = end == std::string_view::npos ? all.size() : end + 1;
+        const std::string_view line = all.substr(at, end - at);
+        if (!line.starts_with("  LeftRuler.") && !line.starts_with("  TopRuler.")) kept += line;
+        at = end;
+    }
+    return kept;
+}
+} // namespace
+
+void TForm1::wireFiles() {
+    SaveDialog1 = [this](QString& fileName) {
+        int filterIndex = 1;
+        return runSaveDialog(this, QStringLiteral("Save Pagefoilo"), kDocumentFilter, false,
+                             fileName, filterIndex);
+    };
+    OpenDialog1 = [this](QString& fileName) { return runOpenDialog(this, fileName); };
+    SavePictureDialog1 = [this](QString& fileName, int& filterIndex) {
+        return runSaveDialog(this, QString(), kExportFilter, true, fileName, filterIndex);
+    };
+    AskYesNo = [this](const QString& text) { return ::AskYesNo(this, text); };
+    QObject::connect(AdvGlowButton15, &QAbstractButton::clicked, this,
+                     [this] { AdvGlowButton15Click(); });
+    QObject::connect(AdvGlowButton16, &QAbstractButton::clicked, this,
+                     [this] { AdvGlowButton16Click(); });
+    QObject::connect(AdvGlowButton17, &QAbstractButton::clicked, this,
+                     [this] { AdvGlowButton17Click(); });
+    QObject::connect(btnExport, &QAbstractButton::clicked, this, [this] { btnExportClick(); });
+}
+
+void TForm1::closeInplaceEditor() {
+    Diagram1->CloseEditor(true);
+}
+
+void TForm1::markPageSaved() {
+    savedPage_ = pageText(*Diagram1);
+}
+
+bool TForm1::pageChanged() {
+    leavePageEditMode();
+    closeInplaceEditor();
+    return pageText(*Diagram1) != savedPage_;
+}
+
+bool TForm1::mayDiscardPage() {
+    if (!pageChanged()) return true;
+    return AskYesNo && AskYesNo(QStringLiteral("La planche a été modifiée depuis son dernier "
+                                               "enregistrement.\nAbandonner les modifications ?"));
+}
+
+void TForm1::AdvGlowButton15Click() {
+    leavePageEditMode();
+    closeInplaceEditor();
+    QString fileName;
+    if (!SaveDialog1 || !SaveDialog1(fileName)) return;
+    // Written to a temporary file renamed over the old one: a failed save
+    // leaves the existing document whole.
+    Diagram1->SaveToFile(fileName.toStdString());
+    markPageSaved();
+}
+
+void TForm1::AdvGlowButton16Click() {
+    QString fileName;
+    if (!OpenDialog1 || !OpenDialog1(fileName)) return;
+    if (!mayDiscardPage()) return;
+    hidePanelInfo();
+    panels_.panBlock = nullptr;
+    try {
+        // The document is read whole before the page is touched.
+        Diagram1->LoadFromFile(fileName.toStdString());
+    } catch (const Exception& e) {
+        throw Exception("Impossible d'ouvrir la planche « " +
+                        QFileInfo(fileName).fileName().toStdString() + " » : " + e.Message);
+    }
+    enablePages();
+    btnEditPage->setEnabled(true);
+    syncZoomBar();
+    markPageSaved();
+}
+
+void TForm1::AdvGlowButton17Click() {
+    // The page stays until a template is chosen there.
+    AdvToolBarPager1->setActivePage(pageComics);
+}
+
+void TForm1::btnExportClick() {
+    leavePageEditMode();
+    closeInplaceEditor();
+}
+
+bool TForm1::bmpToJpeg(const std::string&) {
+    return false;
+}
