@@ -4,6 +4,8 @@
 // keeping its text, first.
 #include "comic_editor/Unit1.h"
 #include "diagram/Diagram.h"
+#include "platform/Bitmap.h"
+#include "platform/EncodedImages.h"
 #include "platform/Streams.h"
 #include "platform/widgets/AdvGlowButton.h"
 #include "platform/widgets/Dialogs.h"
@@ -175,8 +177,30 @@ void TForm1::AdvGlowButton17Click() {
 void TForm1::btnExportClick() {
     leavePageEditMode();
     closeInplaceEditor();
+    QString fileName;
+    int filterIndex = 0;
+    if (!SavePictureDialog1 || !SavePictureDialog1(fileName, filterIndex)) return;
+    const std::string name = fileName.toStdString();
+    switch (filterIndex) {
+    case 1:
+        bmpToJpeg(name);
+        break;
+    case 2:
+        Diagram1->ExportAsBMP(name, 1);
+        break;
+    case 3:
+        Diagram1->ExportAsWMF(name, 0);
+        break;
+    default:
+        break;
+    }
 }
 
-bool TForm1::bmpToJpeg(const std::string&) {
-    return false;
+bool TForm1::bmpToJpeg(const std::string& target) {
+    // Encoded from the page's bitmap in memory: no file is left behind.
+    const std::unique_ptr<TBitmap> bitmap = Diagram1->RenderBitmap(1);
+    TJPEGImage jpeg;
+    jpeg.Assign(bitmap.get());
+    jpeg.SaveToFile(target);
+    return true;
 }

@@ -9,7 +9,13 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QSlider>
 #include <QTest>
 
@@ -246,6 +252,91 @@ TEST_F(StylingTest, NewOnlyShowsTheTemplatesPage) {
     form->AdvGlowButton17->click();
     EXPECT_EQ(form->AdvToolBarPager1->activePage(), form->pageComics);
     EXPECT_EQ(page().BlockCount(), 3);
+}
+
+TEST_F(StylingTest, ExportWritesJpegBmpAndWmfReadableElsewhere) {
+    threeBlocks();
+    struct Case {
+        int filter;
+        const char* name;
+        QByteArray signature;
+    };
+    const Case cases[] = {{1, "page.jpg", QByteArray("\xFF\xD8\xFF", 3)},
+                          {2, "page.bmp", QByteArray("BM")},
+                          {3, "page.wmf", QByteArray("\xD7\xCD\xC6\x9A", 4)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->SavePictureDialog1 = [&](QString& name, int& filterIndex) {
+            name = file(c.name);
+            filterIndex = c.filter;
+            return true;
+        };
+        form->btnExport->click();
+        const QByteArray written = bytes(file(c.name));
+        ASSERT_TRUE(written.startsWith(c.signature));
+        if (c.filter == 3) continue;
+        const QImage image(file(c.name));
+        ASSERT_FALSE(image.isNull());
+        // Mode 1: the panels with a right and bottom margin as their left and top.
+        EXPECT_EQ(image.width(), 400 + 10);
+        EXPECT_EQ(image.height(), 150 + 10);
+    }
+    // The JPEG goes straight to its file: nothing else is written.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3);
+}
+
+// The real export dialog: the filter's extension is added unless the name
+// ends with it, and the overwrite question names the file really written.
+TEST_F(StylingTest, ExportDialogAddsTheFilterExtensionBeforeAskingToReplace) {
+    threeBlocks();
+    { std::ofstream(file("x.jpg.bmp").toStdString()) << "old"; }
+    QStringList questions;
+    int step = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            questions << box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("&Oui")) b->click();
+        } else if (auto* d = qobject_cast<QFileDialog*>(modal)) {
+            const QStringList filters = d->nameFilters();
+            if (step == 0) {
+                d->selectNameFilter(filters[1]); // BMP
+                d->selectFile(file("x.jpg"));
+            } else {
+                d->selectNameFilter(filters[0]); // JPEG
+                d->selectFile(file("y.JPG"));
+            }
+            ++step;
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        }
+    });
+    driver.start(20);
+    form->btnExport->click();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.value(0).contains(QStringLiteral("x.jpg.bmp")));
+    EXPECT_TRUE(bytes(file("x.jpg.bmp")).startsWith("BM"));
+    form->btnExport->click();
+    driver.stop();
+    EXPECT_TRUE(bytes(file("y.JPG")).startsWith(QByteArray("\xFF\xD8\xFF", 3)));
+    EXPECT_FALSE(QFile::exists(file("y.JPG.jpg")));
+}
+
+TEST_F(StylingTest, ExportWritesTheTextOfAnOpenEditor) {
+    form->show();
+    bubble = block(Rect(50, 50, 150, 150));
+    bubble->TextCells()->Add();
+    page().EditTextCell(bubble->TextCells()->Items(0));
+    page().Editor()->SetText("Zut");
+    form->SavePictureDialog1 = [&](QString& name, int& filterIndex) {
+        name = file("p.bmp");
+        filterIndex = 2;
+        return true;
+    };
+    form->btnExport->click();
+    EXPECT_EQ(page().Editor()->Cell(), nullptr);
+    EXPECT_EQ(bubble->TextCells()->Items(0)->Text(), "Zut");
 }
 
 } // namespace
