@@ -1,0 +1,226 @@
+// One whole session of Pagefolio driven by real events: a template, a
+// photograph in each panel, a pan, a lettered bubble and a sound effect,
+// the page styled, saved, opened again in a fresh window and exported.
+#include "EditorFixture.h"
+#include "PageFixture.h"
+#include "platform/Picture.h"
+#include "platform/widgets/AdvGlowButton.h"
+#include "platform/widgets/OfficeSelectors.h"
+#include "platform/widgets/RibbonPager.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+class ScenarioTest : public EditorTest {
+protected:
+    void start() {
+        form = std::make_unique<TForm1>(ResourcesFolder());
+        form->ShowInformation = [this](const QString& text) { told << text; };
+        form->AskYesNo = [this](const QString& text) {
+            asked << text;
+            return answer;
+        };
+        form->SaveDialog1 = [this](QString& name) {
+            name = saveAs;
+            return !saveAs.isEmpty();
+        };
+        form->OpenDialog1 = [this](QString& name) {
+            name = openFrom;
+            return !openFrom.isEmpty();
+        };
+        form->resize(1200, 900);
+        form->show();
+    }
+    QWidget* canvas() { return form->Diagram1Window; }
+    QPoint clientOf(TPoint pagePoint) {
+        TPoint p = page().CanvasToClient(pagePoint);
+        return {p.X, p.Y};
+    }
+    void move(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
+        QMouseEvent e(QEvent::MouseMove, at, canvas()->mapToGlobal(at), Qt::NoButton, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &e);
+    }
+    bool offer(const QMimeData& mime, QPoint at) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &enter);
+        QDragMoveEvent over(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &over);
+        if (!over.isAccepted()) return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &drop);
+        return drop.isAccepted();
+    }
+    void dragToPage(const char* buttonName, QPoint at) {
+        auto* b = form->findChild<TAdvGlowButton*>(QString::fromLatin1(buttonName));
+        ASSERT_NE(b, nullptr) << buttonName;
+        form->ExecDrag = [this, at](QDrag& drag) { offer(*drag.mimeData(), at); };
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QMouseEvent m(QEvent::MouseMove, QPointF(40, 40), b->mapToGlobal(QPointF(40, 40)),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &m);
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    }
+    TDiagramBlock* lastBlock() {
+        return dynamic_cast<TDiagramBlock*>(page().GetDControl(page().DControlCount() - 1));
+    }
+    std::vector<TDiagramBlock*> panels() {
+        std::vector<TDiagramBlock*> found;
+        for (int i = 0; i < page().BlockCount(); ++i)
+            if (page().GetBlock(i)->Tag() == 1) found.push_back(static_cast<TDiagramBlock*>(page().GetBlock(i)));
+        return found;
+    }
+    static TPoint middle(TDiagramBlock* b) {
+        return {b->Left() + b->Width() / 2, b->Top() + b->Height() / 2};
+    }
+
+    QString saveAs, openFrom;
+};
+
+} // namespace
+
+TEST_F(ScenarioTest, APageMadeByHandSavesOpensInANewWindowAndExports) {
+    // A photograph from the shared samples, as a camera would give it.
+    const QString photo = folder.filePath("photo.jpg");
+    ASSERT_TRUE(QImage(QStringLiteral("/work/shared/data/cat.png")).save(photo, "JPG"));
+
+    start();
+    form->loadPageTemplate("3/1");
+    ASSERT_EQ(panels().size(), 3u);
+    page().Redraw();
+
+    for (TDiagramBlock* p : panels()) {
+        QApplication::processEvents();
+        // The first move after a picture load is let go by the window.
+        move(clientOf(middle(p)) - QPoint(1, 1));
+        move(clientOf(middle(p)));
+        ASSERT_TRUE(form->panelInfo->isVisible());
+        if (form->lockPicture->isChecked()) QTest::mouseClick(form->lockPicture, Qt::LeftButton);
+        form->OpenPictureDialog1 = [&](QString& name) {
+            name = photo;
+            return true;
+        };
+        ASSERT_TRUE(form->butonLoadPicture->isVisible());
+        QTest::mouseClick(form->butonLoadPicture, Qt::LeftButton);
+        ASSERT_NE(p->Picture()->Graphic(), nullptr) << told.join('\n').toStdString();
+    }
+
+    TDiagramBlock* panned = panels()[0];
+    const QPoint grab = clientOf(middle(panned));
+    move(grab - QPoint(1, 1));
+    move(grab);
+    QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, grab);
+    move(grab + QPoint(12, -5), Qt::LeftButton);
+    QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, grab + QPoint(12, -5));
+    const int offsetX = panned->offsetX(), offsetY = panned->offsetY();
+    EXPECT_EQ(offsetX, -12);
+    EXPECT_EQ(offsetY, 5);
+
+    const QString said = QStringLiteral("Ça alors, déjà fini ?");
+    form->AdvToolBarPager1->setActivePage(form->pageParlees);
+    dragToPage("AdvGlowButton9", clientOf(middle(panels()[1])));
+    TDiagramBlock* bubble = lastBlock();
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_EQ(bubble->Tag(), 0);
+    QPlainTextEdit* editor = canvas()->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    // Typed one key at a time; the accented letters have no key of their own
+    // in the test keyboard, so each press carries its text.
+    for (QChar c : said) {
+        QKeyEvent press(QEvent::KeyPress, c.isLetter() ? Qt::Key_A : Qt::Key_Space,
+                        Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &release);
+    }
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(QString::fromStdString(bubble->FirstTextCell()->Text()), said);
+
+    form->AdvToolBarPager1->setActivePage(form->pageSOns);
+    dragToPage("AdvGlowButton19", clientOf(middle(panels()[2])));
+    ASSERT_EQ(lastBlock()->Tag(), -1);
+
+    form->borderColor->PickTool(6);
+    form->backgroundColor2->PickTool(11);
+    form->backgroundColor1->PickTool(1);
+    const TColor border = TAdvOfficeColorSelector::Swatches()[5];
+    const TColor start1 = page().Background()->Gradient()->StartColor();
+    const TColor end1 = page().Background()->Gradient()->EndColor();
+    EXPECT_EQ(start1, TAdvOfficeColorSelector::Swatches()[0]);
+    EXPECT_EQ(end1, TAdvOfficeColorSelector::Swatches()[10]);
+    const int blocks = page().BlockCount();
+
+    saveAs = folder.filePath("page.pgo");
+    form->AdvGlowButton15->click();
+    ASSERT_TRUE(QFile::exists(saveAs));
+
+    form.reset();
+    start();
+    openFrom = saveAs;
+    form->AdvGlowButton16->click();
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+
+    ASSERT_EQ(page().BlockCount(), blocks);
+    ASSERT_EQ(panels().size(), 3u);
+    for (TDiagramBlock* p : panels()) {
+        EXPECT_NE(p->Picture()->Graphic(), nullptr);
+        EXPECT_EQ(p->Pen()->Color(), border);
+    }
+    EXPECT_EQ(panels()[0]->offsetX(), offsetX);
+    EXPECT_EQ(panels()[0]->offsetY(), offsetY);
+    bool found = false;
+    for (int i = 0; i < page().BlockCount(); ++i)
+        if (page().GetBlock(i)->Tag() == 0 && page().GetBlock(i)->FirstTextCell() &&
+            QString::fromStdString(page().GetBlock(i)->FirstTextCell()->Text()) == said)
+            found = true;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(page().Background()->Gradient()->StartColor(), start1);
+    EXPECT_EQ(page().Background()->Gradient()->EndColor(), end1);
+
+    // Exported, the page is as wide and high as what is on it, with the same
+    // margin right and bottom as left and top.
+    int left = 1 << 30, top = 1 << 30, right = 0, bottom = 0;
+    for (int i = 0; i < page().BlockCount(); ++i) {
+        auto* p = page().GetBlock(i);
+        left = std::min(left, p->Left());
+        top = std::min(top, p->Top());
+        right = std::max(right, p->Left() + p->Width());
+        bottom = std::max(bottom, p->Top() + p->Height());
+    }
+    struct Case {
+        int filter;
+        const char* name;
+    };
+    for (const Case& c : {Case{1, "page.jpg"}, Case{2, "page.bmp"}, Case{3, "page.wmf"}}) {
+        SCOPED_TRACE(c.name);
+        const QString out = folder.filePath(QString::fromLatin1(c.name));
+        form->SavePictureDialog1 = [&](QString& name, int& filterIndex) {
+            name = out;
+            filterIndex = c.filter;
+            return true;
+        };
+        form->btnExport->click();
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        if (c.filter == 3) {
+            EXPECT_TRUE(f.read(4).startsWith(QByteArray("\xD7\xCD\xC6\x9A", 4)));
+            continue;
+        }
+        QImageReader reader(out);
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+        EXPECT_EQ(image.size(), QSize(right + left, bottom + top));
+    }
+}
