@@ -3,6 +3,7 @@
 // class registry.
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/CurveLines.h"
 #include "diagram/DiagramControl.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramGradient.h"
@@ -14,5 +15,6 @@
 #include "diagram/ElementDrawing.h"
 #include "diagram/LineArrow.h"
 #include "diagram/LinkPoints.h"
+#include "diagram/SideLine.h"
 #include "diagram/StretchHandles.h"
 #include "diagram/TextCells.h"
