@@ -11,13 +11,13 @@ std::vector<TAction*>& LiveActions() {
 }
 } // namespace
 
-TActionLink::~TActionLink() {
-    SetAction(nullptr);
-}
+TActionLink::~TActionLink() { SetAction(nullptr); }
 
 void TActionLink::SetAction(TAction* action) {
-    if (action_ == action) return;
-    if (action_) std::erase(action_->links_, this);
+    if (action_ == action)
+        return;
+    if (action_)
+        std::erase(action_->links_, this);
     action_ = action;
     if (action_) {
         action_->links_.push_back(this);
@@ -26,14 +26,11 @@ void TActionLink::SetAction(TAction* action) {
 }
 
 const TClass& TAction::StaticClass() {
-    static const TClass c =
-        DescribeClass<TAction>("TAction", &TComponent::StaticClass(), [](auto&) {});
+    static const TClass c = DescribeClass<TAction>("TAction", &TComponent::StaticClass(), [](auto&) {});
     return c;
 }
 
-TAction::TAction() {
-    LiveActions().push_back(this);
-}
+TAction::TAction() { LiveActions().push_back(this); }
 
 TAction::~TAction() {
     std::erase(LiveActions(), this);
@@ -78,13 +75,15 @@ void TAction::SetChecked(bool v) {
 }
 
 bool TAction::Execute() {
-    if (!OnExecute) return false;
+    if (!OnExecute)
+        return false;
     OnExecute(this);
     return true;
 }
 
 bool TAction::Update() {
-    if (!OnUpdate) return false;
+    if (!OnUpdate)
+        return false;
     OnUpdate(this);
     return true;
 }

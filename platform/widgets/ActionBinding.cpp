@@ -20,7 +20,8 @@ public:
     }
 
     void Changed() override {
-        if (!widget_) return;
+        if (!widget_)
+            return;
         TAction* a = Action();
         if (!a) {
             widget_->setEnabled(false);
@@ -64,9 +65,11 @@ void BindAction(TAction* action, QAbstractButton* button) {
 
 void InstallActionUpdates() {
     static bool installed = false;
-    if (installed || !QCoreApplication::instance()) return;
+    if (installed || !QCoreApplication::instance())
+        return;
     auto* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
-    if (!dispatcher) return;
+    if (!dispatcher)
+        return;
     installed = true;
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
                      [] { TAction::UpdateAll(); });
