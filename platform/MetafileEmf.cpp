@@ -471,7 +471,13 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             const uint8_t* bmi = r.at(offBmi, cbBmi);
             const uint8_t* bits = r.at(offBits, cbBits);
             QImage img = decodeDib(bmi, cbBmi, bits, cbBits);
-            if ((blend >> 24) & 1) { // per-pixel alpha, premultiplied
+            const bool perPixel = (blend >> 24) & 1;
+            // A 32-bit source whose alpha is zero everywhere reads back as
+            // opaque from the bitmap decoder; blended by its alpha it is
+            // simply invisible.
+            const int bpp = cbBmi >= 16 ? bmi[14] | bmi[15] << 8 : 0;
+            if (perPixel && bpp == 32 && !img.hasAlphaChannel()) break;
+            if (perPixel) { // per-pixel alpha, premultiplied
                 img = QImage(img.constBits(), img.width(), img.height(), img.bytesPerLine(),
                              QImage::Format_ARGB32_Premultiplied)
                           .convertToFormat(QImage::Format_ARGB32);
