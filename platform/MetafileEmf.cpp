@@ -364,15 +364,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
                 // Joined to the current position, which moves to the arc's end.
                 p.moveTo(dc.s.pos);
                 arcPath(p, box, a, b, dc.s.clockwise, true);
-                const QPointF endPt = p.currentPosition();
-                if (dc.inPath) {
-                    const QTransform t = dc.xf();
-                    if (!dc.figureOpen) dc.path.moveTo(t.map(dc.s.pos)), dc.figureOpen = true;
-                    dc.path.connectPath(t.map(p));
-                } else {
-                    dc.shape(p, false, true);
-                }
-                dc.s.pos = endPt;
+                dc.pieceFromPosition(p);
                 break;
             }
             arcPath(p, box, a, b, dc.s.clockwise, type == emf::PIE);
@@ -614,15 +606,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             const double a = a0 * M_PI / 180;
             p.lineTo(c + QPointF(rad * std::cos(a), -rad * std::sin(a)));
             p.arcTo(box, a0, sweep);
-            const QPointF endPt = p.currentPosition();
-            if (dc.inPath) {
-                const QTransform t = dc.xf();
-                if (!dc.figureOpen) dc.path.moveTo(t.map(dc.s.pos)), dc.figureOpen = true;
-                dc.path.connectPath(t.map(p));
-            } else {
-                dc.shape(p, false, true);
-            }
-            dc.s.pos = endPt;
+            dc.pieceFromPosition(p);
             break;
         }
         case emf::POLYDRAW:
