@@ -13,6 +13,7 @@
 #include "diagram/DiagramRegistry.h"
 #include "diagram/DiagramUndo.h"
 #include "diagram/ElementDrawing.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/LineArrow.h"
 #include "diagram/LinkPoints.h"
 #include "diagram/SideLine.h"
