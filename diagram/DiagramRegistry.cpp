@@ -1,7 +1,7 @@
 #include "diagram/DiagramRegistry.h"
 
-#include "diagram/DiagramBlock.h"
 #include "diagram/CurveLines.h"
+#include "diagram/DiagramBlock.h"
 #include "diagram/DiagramLine.h"
 #include "diagram/SideLine.h"
 #include "platform/Properties.h"
