@@ -14,6 +14,8 @@
 #include "diagram/ElementDrawing.h"
 #include "diagram/GroupBlock.h"
 #include "diagram/LineArrow.h"
+#include "diagram/LineJoin.h"
 #include "diagram/LinkPoints.h"
+#include "diagram/PolygonBlock.h"
 #include "diagram/StretchHandles.h"
 #include "diagram/TextCells.h"

@@ -2,6 +2,8 @@
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramLine.h"
+#include "diagram/LineJoin.h"
+#include "diagram/PolygonBlock.h"
 #include "platform/Properties.h"
 
 const TClass& TRegDControl::StaticClass() {
@@ -29,13 +31,14 @@ TRegDControls& RegDControls() {
 
 void RegisterStandardDControls() {
     RegisterDControl(&TDiagramBlock::StaticClass(), "TDiagramBlock", "TDiagramBlock");
-    // FIXME: TDiagramLineJoin ("TDiagramLineJoin") comes here once it exists.
+    RegisterDControl(&TDiagramLineJoin::StaticClass(), "TDiagramLineJoin", "TDiagramLineJoin");
     RegisterDControl(&TTextBlock::StaticClass(), "TTextBlock", "Text");
     RegisterDControl(&TDiagramLine::StaticClass(), "TDiagramLine", "Line", "Lines");
     // FIXME: then, in this order as each exists: TDiagramSideLine "Side
     // line", TDiagramPolyLine "Poly line" (category "Lines"), TPolygonBlock
     // "Polygon", TDiagramArc "Arc" and TDiagramBezier "Bezier" (category
     // "Lines").
+    RegisterDControl(&TPolygonBlock::StaticClass(), "TPolygonBlock", "Polygon");
 }
 
 void InitializeDiagramUnit() {
