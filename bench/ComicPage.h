@@ -4,6 +4,7 @@
 // two rows, and 30 speech bubbles of clip art with two lines of text each.
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "diagram/Diagram.h"
@@ -13,13 +14,21 @@
 #include "platform/Metafile.h"
 #include "platform/Picture.h"
 
-inline std::unique_ptr<TJPEGImage> BenchPhotograph() {
+// Soft shapes; with a grain seed, grain over them as well, so that the JPEG
+// is of a camera's size rather than a flat drawing's.
+inline std::unique_ptr<TJPEGImage> BenchPhotograph(unsigned grainSeed = 0) {
     TBitmap pixels(1600, 1200);
     TCanvas& c = *pixels.Canvas();
     for (int i = 0; i < 40; ++i) {
         c.Brush()->SetColor(
             TColor((i * 37 % 256) | ((i * 91 % 256) << 8) | ((i * 53 % 256) << 16)));
         c.FillRect(Rect(i * 40, (i % 7) * 150, i * 40 + 300, (i % 7) * 150 + 400));
+    }
+    if (grainSeed != 0) {
+        std::mt19937 rng(grainSeed);
+        for (int y = 0; y < 1200; y += 4)
+            for (int x = 0; x < 1600; x += 4)
+                c.SetPixel(x, y, TColor(rng() & 0xFFFFFF));
     }
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->Assign(&pixels);

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "BenchMain.h"
 #include "ComicPage.h"
 #include "comic_editor/Bubbles.h"
 #include "comic_editor/Unit1.h"
@@ -71,11 +72,5 @@ BENCHMARK(BM_BubbleDragMoveStep)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QApplication>(argc, argv);
 }

@@ -8,6 +8,7 @@
 // its own in each channel, through a quality-90 JPEG as from a camera. There
 // our writer should take at most 0.4 times Qt's time for a file at most 10 %
 // larger (the file_KiB counters side by side).
+#include "BenchMain.h"
 #include "platform/Codecs.h"
 
 #include <QBuffer>
@@ -265,11 +266,5 @@ BENCHMARK(OurPngEncodePhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QtPngEncodePhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "BenchMain.h"
+#include "ComicPage.h"
 #include "diagram/Diagram.h"
 #include "platform/Bitmap.h"
 #include "platform/ComponentStreams.h"
@@ -21,25 +23,6 @@
 #include "platform/Streams.h"
 
 namespace {
-
-// A photograph-like picture: soft shapes with grain, so the JPEG is of a
-// camera's size rather than a flat drawing's.
-std::unique_ptr<TJPEGImage> photograph(unsigned seed) {
-    TBitmap pixels(1600, 1200);
-    TCanvas& c = *pixels.Canvas();
-    for (int i = 0; i < 40; ++i) {
-        c.Brush()->SetColor(
-            TColor((i * 37 % 256) | ((i * 91 % 256) << 8) | ((i * 53 % 256) << 16)));
-        c.FillRect(Rect(i * 40, (i % 7) * 150, i * 40 + 300, (i % 7) * 150 + 400));
-    }
-    std::mt19937 rng(seed);
-    for (int y = 0; y < 1200; y += 4)
-        for (int x = 0; x < 1600; x += 4)
-            c.SetPixel(x, y, TColor(rng() & 0xFFFFFF));
-    auto jpeg = std::make_unique<TJPEGImage>();
-    jpeg->Assign(&pixels);
-    return jpeg;
-}
 
 struct Page : TComponent {
     TDiagram* diagram = CreateComponent<TDiagram>();
@@ -55,7 +38,7 @@ struct Page : TComponent {
             b->SetTag(1);
             b->Pen()->SetWidth(3);
             b->Shadow()->SetVisible(true);
-            b->Picture()->SetGraphic(photograph(unsigned(i + 1)).get());
+            b->Picture()->SetGraphic(BenchPhotograph(unsigned(i + 1)).get());
             b->SetStringData("C:\\Photos\\photo" + std::to_string(i) + ".jpg");
             b->SetDiagram(diagram);
         }
@@ -126,13 +109,5 @@ BENCHMARK(BM_ParseTheText)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    InitializeDiagramUnit();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizeDiagramUnit();
-    return 0;
+    return RunQtBenchmarks<QApplication>(argc, argv, InitializeDiagramUnit, FinalizeDiagramUnit);
 }

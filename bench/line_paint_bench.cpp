@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "BenchMain.h"
 #include "diagram/Diagram.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -85,11 +86,5 @@ BENCHMARK(BM_BlocksOnly)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QApplication>(argc, argv);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "BenchMain.h"
 #include "ComicPage.h"
 #include "diagram/Diagram.h"
 #include "platform/QtControl.h"
@@ -80,11 +81,5 @@ BENCHMARK(BM_MoveRelease)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QApplication>(argc, argv);
 }

@@ -29,6 +29,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchMain.h"
+
 extern char** environ;
 
 namespace {
@@ -185,11 +187,5 @@ BENCHMARK(PhotoRememberedTwelveMegapixels)
 BENCHMARK(LauncherWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QGuiApplication>(argc, argv);
 }

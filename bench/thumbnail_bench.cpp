@@ -19,20 +19,15 @@
 #include "platform/Resamplers.h"
 #include "platform/Streams.h"
 #include "platform/Thumbnails.h"
+#include "ScratchFolder.h"
 
 namespace {
 
 constexpr int PhotoWidth = 6000, PhotoHeight = 4000;
 constexpr int ThumbWidth = 360, ThumbHeight = 240;
 
-std::filesystem::path workFolder() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "thumbbench.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
+const std::filesystem::path& workFolder() {
+    return ScratchFolder();
 }
 
 // The warper's default portrait enlarged to 6000 x 4000 with a little
@@ -140,6 +135,5 @@ int main(int argc, char** argv) {
     photoFile();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(workFolder());
     return 0;
 }

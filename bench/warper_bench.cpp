@@ -2,6 +2,7 @@
 // full-frame remap (beside OpenCV's nearest-neighbour remap when available),
 // and one mesh snapshot written and read. Everything on one thread.
 #include "warper/WarpTools.h"
+#include "ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,7 +99,7 @@ BENCHMARK(BM_OpenCVRemap)->Args({4000, 3000})->Args({6000, 4000})->Unit(benchmar
 #endif
 
 std::string SnapshotFile() {
-    return (std::filesystem::temp_directory_path() / "grimaska_bench_mesh.msh").string();
+    return (ScratchFolder() / "mesh.msh").string();
 }
 
 void BM_MeshSave(benchmark::State& state) {

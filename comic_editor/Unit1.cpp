@@ -2,6 +2,7 @@
 
 #include "comic_editor/RibbonArt.h"
 #include "diagram/Diagram.h"
+#include "diagram/DiagramActns.h"
 #include "platform/widgets/AdvGlowButton.h"
 #include "platform/widgets/ControlWidget.h"
 #include "platform/widgets/Dialogs.h"

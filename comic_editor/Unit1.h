@@ -57,6 +57,11 @@ class TFont;
 class QPainter;
 class QRect;
 class QDrag;
+class QFileDialog;
+class TDiagramPaste;
+class TDiagramCopy;
+class TDiagramCut;
+class TDiagramEditText;
 enum TBlockShape : uint8_t;
 
 // The program's title, its window caption and its message boxes' title.
@@ -233,8 +238,13 @@ public:
     // The page as it is now becomes the one last saved or opened.
     void markPageSaved();
 
-    // The canvas actions of the clipboard buttons and "Editer texte"; bound
-    // once the platform's action framework offers them.
+    // --- the canvas actions of the clipboard buttons and "Editer texte",
+    // each working on Diagram1; their update steps decide the buttons'
+    // enabled state after each batch of events.
+    std::unique_ptr<TDiagramPaste> DiagramPaste1;
+    std::unique_ptr<TDiagramCopy> DiagramCopy1;
+    std::unique_ptr<TDiagramCut> DiagramCut1;
+    std::unique_ptr<TDiagramEditText> DiagramEditText1;
     void bindCanvasActions();
 
     // Seams for tests: the information box and opening a web address.
@@ -249,6 +259,8 @@ public:
     std::function<bool(QString& fileName, int& filterIndex)> SavePictureDialog1;
     // A question with "&Oui" / "&Non": true for "Oui".
     std::function<bool(const QString& text)> AskYesNo;
+    // Runs the document and export dialogs modally: true when accepted.
+    std::function<bool(QFileDialog& dialog)> RunFileDialog;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,11 +3,14 @@
 // double-clicks and the Delete key.
 #include "comic_editor/Unit1.h"
 #include "diagram/Diagram.h"
+#include "diagram/DiagramActns.h"
+#include "platform/widgets/ActionBinding.h"
 #include "platform/widgets/AdvGlowButton.h"
 #include "platform/widgets/OfficeSelectors.h"
 #include "platform/widgets/RibbonPager.h"
 
 #include <QSignalBlocker>
+#include <utility>
 
 void TForm1::setUpDiagram1() {
     TDiagram& d = *Diagram1;
@@ -153,12 +156,19 @@ void TForm1::unselectVignettes() {
 }
 
 void TForm1::bindCanvasActions() {
-    // FIXME: the clipboard buttons (paste, copy, cut) and "Editer texte" take
-    // the canvas actions, each bound to Diagram1, when the action framework
-    // is in; until then "Editer texte" edits the first selected control.
-    QObject::connect(btneditText, &QAbstractButton::clicked, this, [this] {
-        if (Diagram1->SelectedCount() == 0) return;
-        TDiagramControl* target = Diagram1->GetSelected(0);
-        if (!target->Restrictions().Contains(crNoEdit)) target->EditText();
-    });
+    DiagramPaste1 = std::make_unique<TDiagramPaste>();
+    DiagramCopy1 = std::make_unique<TDiagramCopy>();
+    DiagramCut1 = std::make_unique<TDiagramCut>();
+    DiagramEditText1 = std::make_unique<TDiagramEditText>();
+    const std::pair<TDiagramAction*, TAdvGlowButton*> bindings[] = {
+        {DiagramPaste1.get(), AdvGlowButton1},
+        {DiagramCopy1.get(), AdvGlowButton13},
+        {DiagramCut1.get(), AdvGlowButton14},
+        {DiagramEditText1.get(), btneditText}};
+    for (auto [action, button] : bindings) {
+        action->SetDiagram(Diagram1);
+        // The buttons start in the state the actions' rules give an empty page.
+        action->Update();
+        BindAction(action, button);
+    }
 }

@@ -12,6 +12,7 @@
 #include "platform/widgets/RibbonPager.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,15 +24,6 @@ const QString kExportFilter = QStringLiteral(
     "JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp|Métafichiers (*.wmf)|*.wmf");
 const char* const kExportExtensions[] = {".jpg", ".bmp", ".wmf"};
 
-void frenchLabels(QFileDialog& d, bool save) {
-    d.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
-    d.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du fichier :"));
-    d.setLabelText(QFileDialog::FileType, QStringLiteral("Type :"));
-    d.setLabelText(QFileDialog::Accept,
-                   save ? QStringLiteral("Enregistrer") : QStringLiteral("Ouvrir"));
-    d.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
-}
-
 // The name a save dialog hands back: a document gets ".pgo" when typed with
 // no extension; an export always ends with its filter's extension, added
 // unless the name already ends with it in any case.
@@ -41,43 +33,6 @@ QString completedName(const QString& typed, bool exportFilter, int filterIndex) 
     if (filterIndex < 1 || filterIndex > 3) return typed;
     const QString ext = QString::fromLatin1(kExportExtensions[filterIndex - 1]);
     return typed.endsWith(ext, Qt::CaseInsensitive) ? typed : typed + ext;
-}
-
-// A save dialog that completes the name before it asks whether to replace an
-// existing file, so that the question names the file really written.
-bool runSaveDialog(QWidget* parent, const QString& title, const QString& filter, bool exportFilter,
-                   QString& fileName, int& filterIndex) {
-    QFileDialog d(parent, title);
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setOption(QFileDialog::DontConfirmOverwrite);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = ToQtFilter(filter).split(QStringLiteral(";;"));
-    d.setNameFilters(filters);
-    frenchLabels(d, true);
-    for (;;) {
-        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
-        filterIndex = int(filters.indexOf(d.selectedNameFilter())) + 1;
-        const QString chosen = completedName(d.selectedFiles().first(), exportFilter, filterIndex);
-        if (QFileInfo::exists(chosen) &&
-            !AskYesNo(&d, QStringLiteral("%1 existe déjà.\nVoulez-vous le remplacer ?")
-                              .arg(QFileInfo(chosen).fileName())))
-            continue;
-        fileName = chosen;
-        return true;
-    }
-}
-
-bool runOpenDialog(QWidget* parent, QString& fileName) {
-    QFileDialog d(parent, QStringLiteral("load Pagefolio"));
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setAcceptMode(QFileDialog::AcceptOpen);
-    d.setFileMode(QFileDialog::ExistingFile);
-    d.setNameFilter(ToQtFilter(kDocumentFilter));
-    frenchLabels(d, false);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
-    fileName = d.selectedFiles().first();
-    return true;
 }
 
 // The page as a document, less the rulers: painting gives them the snap
@@ -100,16 +55,40 @@ std::string pageText(TDiagram& diagram) {
 } // namespace
 
 void TForm1::wireFiles() {
-    SaveDialog1 = [this](QString& fileName) {
+    RunFileDialog = ExecFileDialog;
+    // A save dialog that completes the name before it asks whether to
+    // replace an existing file, so that the question names the file really
+    // written.
+    auto saveOptions = [this](const QString& title, const QString& filter, bool exportFilter) {
+        TSaveDialogOptions o;
+        o.title = title;
+        o.filter = filter;
+        o.complete = [exportFilter](const QString& typed, int filterIndex) {
+            return completedName(typed, exportFilter, filterIndex);
+        };
+        o.run = [this](QFileDialog& d) { return RunFileDialog(d); };
+        o.askYesNo = [this](QWidget*, const QString& text) { return AskYesNo(text); };
+        return o;
+    };
+    SaveDialog1 = [this, saveOptions](QString& fileName) {
         int filterIndex = 1;
-        return runSaveDialog(this, QStringLiteral("Save Pagefoilo"), kDocumentFilter, false,
-                             fileName, filterIndex);
+        return ExecuteSaveDialog(this, saveOptions(QStringLiteral("Save Pagefoilo"),
+                                                   kDocumentFilter, false),
+                                 fileName, filterIndex);
     };
-    OpenDialog1 = [this](QString& fileName) { return runOpenDialog(this, fileName); };
-    SavePictureDialog1 = [this](QString& fileName, int& filterIndex) {
-        return runSaveDialog(this, QString(), kExportFilter, true, fileName, filterIndex);
+    OpenDialog1 = [this](QString& fileName) {
+        return ExecuteOpenDialog(this, QStringLiteral("load Pagefolio"), kDocumentFilter, fileName,
+                                 [this](QFileDialog& d) { return RunFileDialog(d); });
     };
-    AskYesNo = [this](const QString& text) { return ::AskYesNo(this, text); };
+    SavePictureDialog1 = [this, saveOptions](QString& fileName, int& filterIndex) {
+        return ExecuteSaveDialog(this, saveOptions(QString(), kExportFilter, true), fileName,
+                                 filterIndex);
+    };
+    AskYesNo = [this](const QString& text) {
+        // Over the dialog that asks, when one is open.
+        QWidget* over = QApplication::activeModalWidget();
+        return ::AskYesNo(over ? over : this, text);
+    };
     QObject::connect(AdvGlowButton15, &QAbstractButton::clicked, this,
                      [this] { AdvGlowButton15Click(); });
     QObject::connect(AdvGlowButton16, &QAbstractButton::clicked, this,

@@ -92,6 +92,8 @@ void TForm1::Diagram1MouseUp(TMouseButton button, TShiftState, int, int) {
 
 void TForm1::Diagram1MouseMove(TShiftState shift, int x, int y) {
     TEditorState& state = session_->State();
+    // The move that follows a photograph load may be one left over from the
+    // closing file dialog: it only clears the flag.
     if (state.skipMouseMove) {
         state.skipMouseMove = false;
         return;

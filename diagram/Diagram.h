@@ -3,6 +3,7 @@
 // class registry.
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/CurveLines.h"
 #include "diagram/DiagramControl.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramGradient.h"
@@ -17,5 +18,6 @@
 #include "diagram/LineJoin.h"
 #include "diagram/LinkPoints.h"
 #include "diagram/PolygonBlock.h"
+#include "diagram/SideLine.h"
 #include "diagram/StretchHandles.h"
 #include "diagram/TextCells.h"

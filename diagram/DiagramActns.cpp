@@ -73,6 +73,16 @@ void Commit(TDiagram& d, const char* caption) {
 
 bool HasSelection(const TDiagram* d) { return d && d->SelectedCount() > 0; }
 
+// What seeds the gradient and shadow editors: the first block of the
+// selection, in selection order, that is not a group block.
+TCustomDiagramBlock* FirstSelectedBlock(TDiagram& d) {
+    TCustomDiagramBlock* first = nullptr;
+    ForSelectedNonGroup(d, [&](TDiagramControl* c) {
+        if (!first) first = dynamic_cast<TCustomDiagramBlock*>(c);
+    });
+    return first;
+}
+
 TDiagramControl* EditTarget(TDiagram& d) {
     TDiagramControl* c = d.GetSelected(0);
     return c->IsGroupMember() ? c->OutermostGroup() : c;
@@ -87,34 +97,40 @@ TDiagramControl* EditTarget(TDiagram& d) {
         return c;                                                                                  \
     }
 
+// The enabling rule of an action, read on its canvas d; without a canvas the
+// action is off.
+#define DIAGRAM_ACTION_UPDATE(Name, rule)                                                          \
+    bool Name::Update() {                                                                          \
+        TDiagram* d = Diagram();                                                                   \
+        SetEnabled(d && (rule));                                                                   \
+        return true;                                                                               \
+    }
+
+// A command run on the canvas d; without a canvas it does nothing.
+#define DIAGRAM_ACTION_EXECUTE(Name, ...)                                                          \
+    bool Name::Execute() {                                                                         \
+        if (TDiagram* d = Diagram()) {                                                             \
+            __VA_ARGS__;                                                                           \
+        }                                                                                          \
+        return true;                                                                               \
+    }
+
 // --- TDiagramDelete ----------------------------------------------------------
 
 DIAGRAM_ACTION_CLASS(TDiagramDelete)
 TDiagramDelete::TDiagramDelete() { SetHint("Delete"); }
 
-bool TDiagramDelete::Update() {
-    TDiagram* d = Diagram();
-    SetEnabled(HasSelection(d) && d->EditState() == esIdle && !d->IsEditing());
-    return true;
-}
-
-bool TDiagramDelete::Execute() {
-    if (TDiagram* d = Diagram())
-        d->DeleteSelection();
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramDelete,
+                      d->SelectedCount() > 0 && d->EditState() == esIdle && !d->IsEditing())
+DIAGRAM_ACTION_EXECUTE(TDiagramDelete, d->DeleteSelection())
 
 // --- TDiagramEditText --------------------------------------------------------
 
 DIAGRAM_ACTION_CLASS(TDiagramEditText)
 TDiagramEditText::TDiagramEditText() { SetHint("Edit text"); }
 
-bool TDiagramEditText::Update() {
-    TDiagram* d = Diagram();
-    SetEnabled(HasSelection(d) && d->EditState() == esIdle &&
-               !EditTarget(*d)->Restrictions().Contains(crNoEdit));
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramEditText, d->SelectedCount() > 0 && d->EditState() == esIdle &&
+                                            !EditTarget(*d)->Restrictions().Contains(crNoEdit))
 
 bool TDiagramEditText::Execute() {
     if (TDiagram* d = Diagram(); HasSelection(d))
@@ -127,44 +143,20 @@ bool TDiagramEditText::Execute() {
 DIAGRAM_ACTION_CLASS(TDiagramCut)
 TDiagramCut::TDiagramCut() { SetHint("Cut"); }
 
-bool TDiagramCut::Update() {
-    SetEnabled(Diagram() && Diagram()->CanCopy());
-    return true;
-}
-
-bool TDiagramCut::Execute() {
-    if (TDiagram* d = Diagram())
-        d->CutToClipboard();
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramCut, d->CanCopy())
+DIAGRAM_ACTION_EXECUTE(TDiagramCut, d->CutToClipboard())
 
 DIAGRAM_ACTION_CLASS(TDiagramCopy)
 TDiagramCopy::TDiagramCopy() { SetHint("Copy"); }
 
-bool TDiagramCopy::Update() {
-    SetEnabled(Diagram() && Diagram()->CanCopy());
-    return true;
-}
-
-bool TDiagramCopy::Execute() {
-    if (TDiagram* d = Diagram())
-        d->CopyToClipboard();
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramCopy, d->CanCopy())
+DIAGRAM_ACTION_EXECUTE(TDiagramCopy, d->CopyToClipboard())
 
 DIAGRAM_ACTION_CLASS(TDiagramPaste)
 TDiagramPaste::TDiagramPaste() { SetHint("Paste"); }
 
-bool TDiagramPaste::Update() {
-    SetEnabled(Diagram() && Diagram()->CanPaste());
-    return true;
-}
-
-bool TDiagramPaste::Execute() {
-    if (TDiagram* d = Diagram())
-        d->PasteFromClipboard();
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramPaste, d->CanPaste())
+DIAGRAM_ACTION_EXECUTE(TDiagramPaste, d->PasteFromClipboard())
 
 // --- TDiagramGrid ------------------------------------------------------------
 
@@ -192,11 +184,7 @@ bool TDiagramGrid::Execute() {
 DIAGRAM_ACTION_CLASS(TDiagramShapeColor)
 TDiagramShapeColor::TDiagramShapeColor() = default;
 
-bool TDiagramShapeColor::Update() {
-    TDiagram* d = Diagram();
-    SetEnabled(d && d->SelectedBlockCount() > 0);
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramShapeColor, d->SelectedBlockCount() > 0)
 
 bool TDiagramShapeColor::Execute() {
     TDiagram* d = Diagram();
@@ -219,10 +207,7 @@ bool TDiagramShapeColor::Execute() {
 DIAGRAM_ACTION_CLASS(TDiagramLineColor)
 TDiagramLineColor::TDiagramLineColor() = default;
 
-bool TDiagramLineColor::Update() {
-    SetEnabled(HasSelection(Diagram()));
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramLineColor, d->SelectedCount() > 0)
 
 bool TDiagramLineColor::Execute() {
     TDiagram* d = Diagram();
@@ -252,44 +237,23 @@ bool TDiagramLineColor::Execute() {
 DIAGRAM_ACTION_CLASS(TDiagramBringToFront)
 TDiagramBringToFront::TDiagramBringToFront() = default;
 
-bool TDiagramBringToFront::Update() {
-    SetEnabled(HasSelection(Diagram()));
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramBringToFront, d->SelectedCount() > 0)
 
-bool TDiagramBringToFront::Execute() {
-    if (TDiagram* d = Diagram()) {
-        d->BringSelectedToFront();
-        Commit(*d, "bring to front");
-    }
-    return true;
-}
+DIAGRAM_ACTION_EXECUTE(TDiagramBringToFront, d->BringSelectedToFront(); Commit(*d, "bring to front"))
 
 DIAGRAM_ACTION_CLASS(TDiagramSendToBack)
 TDiagramSendToBack::TDiagramSendToBack() = default;
 
-bool TDiagramSendToBack::Update() {
-    SetEnabled(HasSelection(Diagram()));
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramSendToBack, d->SelectedCount() > 0)
 
-bool TDiagramSendToBack::Execute() {
-    if (TDiagram* d = Diagram()) {
-        d->SendSelectedToBack();
-        Commit(*d, "send to back");
-    }
-    return true;
-}
+DIAGRAM_ACTION_EXECUTE(TDiagramSendToBack, d->SendSelectedToBack(); Commit(*d, "send to back"))
 
 // --- font, gradient, shadow --------------------------------------------------
 
 DIAGRAM_ACTION_CLASS(TDiagramControlFont)
 TDiagramControlFont::TDiagramControlFont() = default;
 
-bool TDiagramControlFont::Update() {
-    SetEnabled(HasSelection(Diagram()));
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramControlFont, d->SelectedCount() > 0)
 
 bool TDiagramControlFont::Execute() {
     TDiagram* d = Diagram();
@@ -313,10 +277,7 @@ bool TDiagramControlFont::Execute() {
 DIAGRAM_ACTION_CLASS(TDiagramGradientSetting)
 TDiagramGradientSetting::TDiagramGradientSetting() = default;
 
-bool TDiagramGradientSetting::Update() {
-    SetEnabled(HasSelection(Diagram()));
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramGradientSetting, d->SelectedCount() > 0)
 
 bool TDiagramGradientSetting::Execute() {
     TDiagram* d = Diagram();
@@ -325,11 +286,7 @@ bool TDiagramGradientSetting::Execute() {
     TDiagramGradient gradient;
     gradient.SetStartColor(TColor(0xFFFFFF));
     gradient.SetEndColor(TColor(0xFFFFFF));
-    TCustomDiagramBlock* seed = nullptr;
-    ForSelectedNonGroup(*d, [&](TDiagramControl* c) {
-        if (!seed)
-            seed = dynamic_cast<TCustomDiagramBlock*>(c);
-    });
+    TCustomDiagramBlock* seed = FirstSelectedBlock(*d);
     if (seed) {
         gradient.Assign(seed->Gradient());
         if (!gradient.Visible()) {
@@ -352,10 +309,7 @@ bool TDiagramGradientSetting::Execute() {
 DIAGRAM_ACTION_CLASS(TDiagramShadow)
 TDiagramShadow::TDiagramShadow() = default;
 
-bool TDiagramShadow::Update() {
-    SetEnabled(HasSelection(Diagram()));
-    return true;
-}
+DIAGRAM_ACTION_UPDATE(TDiagramShadow, d->SelectedCount() > 0)
 
 bool TDiagramShadow::Execute() {
     TDiagram* d = Diagram();
@@ -363,11 +317,7 @@ bool TDiagramShadow::Execute() {
         return true;
     TBlockShadow shadow;
     shadow.SetColor(TColor(0x808080));
-    TCustomDiagramBlock* seed = nullptr;
-    ForSelectedNonGroup(*d, [&](TDiagramControl* c) {
-        if (!seed)
-            seed = dynamic_cast<TCustomDiagramBlock*>(c);
-    });
+    TCustomDiagramBlock* seed = FirstSelectedBlock(*d);
     if (seed)
         shadow.Assign(seed->Shadow());
     if (!RunShadowEditor(shadow))

@@ -1,9 +1,11 @@
 #include "diagram/DiagramRegistry.h"
 
 #include "diagram/DiagramBlock.h"
+#include "diagram/CurveLines.h"
 #include "diagram/DiagramLine.h"
 #include "diagram/LineJoin.h"
 #include "diagram/PolygonBlock.h"
+#include "diagram/SideLine.h"
 #include "platform/Properties.h"
 
 const TClass& TRegDControl::StaticClass() {
@@ -34,11 +36,11 @@ void RegisterStandardDControls() {
     RegisterDControl(&TDiagramLineJoin::StaticClass(), "TDiagramLineJoin", "TDiagramLineJoin");
     RegisterDControl(&TTextBlock::StaticClass(), "TTextBlock", "Text");
     RegisterDControl(&TDiagramLine::StaticClass(), "TDiagramLine", "Line", "Lines");
-    // FIXME: then, in this order as each exists: TDiagramSideLine "Side
-    // line", TDiagramPolyLine "Poly line" (category "Lines"), TPolygonBlock
-    // "Polygon", TDiagramArc "Arc" and TDiagramBezier "Bezier" (category
-    // "Lines").
+    RegisterDControl(&TDiagramSideLine::StaticClass(), "TDiagramSideLine", "Side line", "Lines");
+    RegisterDControl(&TDiagramPolyLine::StaticClass(), "TDiagramPolyLine", "Poly line", "Lines");
     RegisterDControl(&TPolygonBlock::StaticClass(), "TPolygonBlock", "Polygon");
+    RegisterDControl(&TDiagramArc::StaticClass(), "TDiagramArc", "Arc", "Lines");
+    RegisterDControl(&TDiagramBezier::StaticClass(), "TDiagramBezier", "Bezier", "Lines");
 }
 
 void InitializeDiagramUnit() {

@@ -92,6 +92,10 @@ void TAction::UpdateAll() {
     // An update may create or free actions: walk a copy and skip the dead.
     const std::vector<TAction*> actions = LiveActions();
     for (TAction* action : actions)
-        if (std::ranges::find(LiveActions(), action) != LiveActions().end())
+        if (std::ranges::find(LiveActions(), action) != LiveActions().end()) {
             action->Update();
+            // A bound widget changed from elsewhere (a handler enabling a
+            // button by hand) is brought back to what the action says.
+            action->Changed();
+        }
 }

@@ -49,8 +49,9 @@ public:
     virtual bool Execute();
     virtual bool Update();
 
-    // Every live action's update, in creation order: what the application
-    // does when it has nothing more to process.
+    // Every live action's update, in creation order, each followed by its
+    // clients showing its state again: what the application does when it
+    // has nothing more to process.
     static void UpdateAll();
 
 private:

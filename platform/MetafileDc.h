@@ -228,6 +228,20 @@ public:
         target_->Shape(dev, devPen(stroke), devBrush(fill), bk());
     }
 
+    // An open piece drawn from the current position (ARCTO, ANGLEARC): joined
+    // to the figure of the open path, or drawn; the position moves to its end.
+    void pieceFromPosition(const QPainterPath& logical) {
+        const QPointF end = logical.currentPosition();
+        if (inPath) {
+            const QTransform t = xf();
+            if (!figureOpen) path.moveTo(t.map(s.pos)), figureOpen = true;
+            path.connectPath(t.map(logical));
+        } else {
+            shape(logical, false, true);
+        }
+        s.pos = end;
+    }
+
     // Lines from the current position (LINETO, POLYLINETO, POLYBEZIERTO).
     void lineTo(const std::vector<QPointF>& pts, bool bezier);
     static void appendTo(QPainterPath& p, const std::vector<QPointF>& pts, bool bezier,

@@ -364,15 +364,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
                 // Joined to the current position, which moves to the arc's end.
                 p.moveTo(dc.s.pos);
                 arcPath(p, box, a, b, dc.s.clockwise, true);
-                const QPointF endPt = p.currentPosition();
-                if (dc.inPath) {
-                    const QTransform t = dc.xf();
-                    if (!dc.figureOpen) dc.path.moveTo(t.map(dc.s.pos)), dc.figureOpen = true;
-                    dc.path.connectPath(t.map(p));
-                } else {
-                    dc.shape(p, false, true);
-                }
-                dc.s.pos = endPt;
+                dc.pieceFromPosition(p);
                 break;
             }
             arcPath(p, box, a, b, dc.s.clockwise, type == emf::PIE);
@@ -479,7 +471,13 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             const uint8_t* bmi = r.at(offBmi, cbBmi);
             const uint8_t* bits = r.at(offBits, cbBits);
             QImage img = decodeDib(bmi, cbBmi, bits, cbBits);
-            if ((blend >> 24) & 1) { // per-pixel alpha, premultiplied
+            const bool perPixel = (blend >> 24) & 1;
+            // A 32-bit source whose alpha is zero everywhere reads back as
+            // opaque from the bitmap decoder; blended by its alpha it is
+            // simply invisible.
+            const int bpp = cbBmi >= 16 ? bmi[14] | bmi[15] << 8 : 0;
+            if (perPixel && bpp == 32 && !img.hasAlphaChannel()) break;
+            if (perPixel) { // per-pixel alpha, premultiplied
                 img = QImage(img.constBits(), img.width(), img.height(), img.bytesPerLine(),
                              QImage::Format_ARGB32_Premultiplied)
                           .convertToFormat(QImage::Format_ARGB32);
@@ -608,15 +606,7 @@ void playEmf(std::span<const uint8_t> bytes, TPlayTarget* target) {
             const double a = a0 * M_PI / 180;
             p.lineTo(c + QPointF(rad * std::cos(a), -rad * std::sin(a)));
             p.arcTo(box, a0, sweep);
-            const QPointF endPt = p.currentPosition();
-            if (dc.inPath) {
-                const QTransform t = dc.xf();
-                if (!dc.figureOpen) dc.path.moveTo(t.map(dc.s.pos)), dc.figureOpen = true;
-                dc.path.connectPath(t.map(p));
-            } else {
-                dc.shape(p, false, true);
-            }
-            dc.s.pos = endPt;
+            dc.pieceFromPosition(p);
             break;
         }
         case emf::POLYDRAW:

@@ -216,12 +216,17 @@ private:
     void picture(const QRect& box, const QImage& premultiplied) {
         const QImage img = premultiplied.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         TRasterImage r(img.width(), img.height());
-        bool opaque = true;
+        bool opaque = true, blank = true;
         for (int y = 0; y < img.height(); ++y) {
             std::memcpy(r.Scanline(y), img.constScanLine(y), size_t(img.width()) * 4);
-            for (int x = 0; x < img.width() && opaque; ++x)
-                opaque = (r.Scanline(y)[x] >> 24) == 0xFF;
+            for (int x = 0; x < img.width() && (opaque || blank); ++x) {
+                const uint32_t a = r.Scanline(y)[x] >> 24;
+                opaque = opaque && a == 0xFF;
+                blank = blank && a == 0;
+            }
         }
+        // Nothing to see: a picture that would only weigh down the file.
+        if (blank) return;
         const TRect dest(box.left(), box.top(), box.left() + box.width(), box.top() + box.height());
         if (opaque)
             out_.StretchDIBits(dest, r);

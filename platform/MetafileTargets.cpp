@@ -230,6 +230,22 @@ public:
             p.end();
             img = turned;
         }
+        QRectF dest = r;
+        if (clip_) {
+            // No clip state in the file: keep the part of the picture inside
+            // the clip's bounds (exact for the rectangles that frame panels).
+            const QRectF keep = r.intersected(clip_->boundingRect());
+            if (keep.isEmpty()) return;
+            const double kx = img.width() / r.width(), ky = img.height() / r.height();
+            const QRect src = QRectF((keep.x() - r.x()) * kx, (keep.y() - r.y()) * ky,
+                                     keep.width() * kx, keep.height() * ky)
+                                  .toAlignedRect()
+                                  .intersected(img.rect());
+            if (src.isEmpty()) return;
+            img = img.copy(src);
+            dest = QRectF(r.x() + src.x() / kx, r.y() + src.y() / ky, src.width() / kx,
+                          src.height() / ky);
+        }
         // No alpha in the file: blend over white, the page colour.
         QImage flat(img.size(), QImage::Format_RGB32);
         flat.fill(Qt::white);
@@ -237,7 +253,7 @@ public:
             QPainter p(&flat);
             p.drawImage(0, 0, img);
         }
-        picture(r.toAlignedRect(), flat);
+        picture(dest.toAlignedRect(), flat);
     }
     void SetClip(const std::optional<QPainterPath>& clip) override {
         if (clip)

@@ -14,7 +14,8 @@ namespace {
 // it dies with it; it unlinks itself from the action then.
 template <class W> class TWidgetActionLink final : public QObject, public TActionLink {
 public:
-    TWidgetActionLink(TAction* action, W* widget) : QObject(widget), widget_(widget) {
+    TWidgetActionLink(TAction* action, W* widget)
+        : QObject(widget), widget_(widget), ownHint_(!widget->toolTip().isEmpty()) {
         SetAction(action);
     }
 
@@ -31,7 +32,7 @@ public:
         // Only what changed is set, so an update that changes nothing posts
         // no repaint and the event loop can go to sleep.
         if (!caption.isEmpty() && widget_->text() != caption) widget_->setText(caption);
-        if (widget_->toolTip() != hint) widget_->setToolTip(hint);
+        if (!ownHint_ && widget_->toolTip() != hint) widget_->setToolTip(hint);
         if (widget_->isEnabled() != a->Enabled()) widget_->setEnabled(a->Enabled());
         if (widget_->isCheckable() && widget_->isChecked() != a->Checked())
             widget_->setChecked(a->Checked());
@@ -46,6 +47,8 @@ public:
 
 private:
     QPointer<W> widget_;
+    // The widget's own hint says more than the action's generic one.
+    const bool ownHint_;
 };
 
 } // namespace

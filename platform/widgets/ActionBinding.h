@@ -9,7 +9,8 @@ class QAction;
 class QAbstractButton;
 
 // The binding lives as long as the widget; an action that dies first
-// leaves the widget disabled.
+// leaves the widget disabled. A widget that has a hint of its own when it is
+// bound keeps it; one without shows the action's.
 void BindAction(TAction* action, QAction* entry);
 void BindAction(TAction* action, QAbstractButton* button);
 // Starts the updates after each batch of events; idempotent. Needs the

@@ -75,46 +75,72 @@ QString ToQtFilter(const QString& filter) {
     return out.join(QStringLiteral(";;"));
 }
 
-bool ExecuteOpenPictureDialog(QWidget* parent, QString& fileName) {
-    QFileDialog d(parent, QStringLiteral("Ouvrir"));
+bool ExecFileDialog(QFileDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool ExecuteOpenDialog(QWidget* parent, const QString& title, const QString& filter,
+                       QString& fileName, const TFileDialogRun& run) {
+    QFileDialog d(parent, title);
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
-    d.setNameFilter(ToQtFilter(GraphicFileFilter()));
+    d.setNameFilter(ToQtFilter(filter));
     frenchLabels(d, false);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+    if (!(run ? run(d) : ExecFileDialog(d)) || d.selectedFiles().isEmpty()) return false;
     fileName = d.selectedFiles().first();
     return true;
 }
 
-bool ExecuteSavePictureDialog(QWidget* parent, const QString& filter, const QString& defaultExt,
-                              QString& fileName) {
-    QFileDialog d(parent, QStringLiteral("Enregistrer sous"));
+bool ExecuteOpenPictureDialog(QWidget* parent, QString& fileName) {
+    return ExecuteOpenDialog(parent, QStringLiteral("Ouvrir"), GraphicFileFilter(), fileName);
+}
+
+bool ExecuteSaveDialog(QWidget* parent, const TSaveDialogOptions& options, QString& fileName,
+                       int& filterIndex) {
+    QFileDialog d(parent, options.title);
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setOption(QFileDialog::DontConfirmOverwrite);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
-    const QString qtFilter = ToQtFilter(filter);
-    d.setNameFilter(qtFilter);
-    QString suffix = defaultExt;
-    suffix.remove(QStringLiteral("*."));
-    d.setDefaultSuffix(suffix);
-    QObject::connect(&d, &QFileDialog::filterSelected, &d, [&d](const QString& f) {
-        const QString ext = firstExtension(f);
-        if (!ext.isEmpty()) d.setDefaultSuffix(ext);
-    });
+    const QStringList filters = ToQtFilter(options.filter).split(QStringLiteral(";;"));
+    d.setNameFilters(filters);
+    if (!options.complete) {
+        QString suffix = options.defaultExt;
+        suffix.remove(QStringLiteral("*."));
+        d.setDefaultSuffix(suffix);
+        QObject::connect(&d, &QFileDialog::filterSelected, &d, [&d](const QString& f) {
+            const QString ext = firstExtension(f);
+            if (!ext.isEmpty()) d.setDefaultSuffix(ext);
+        });
+    }
     frenchLabels(d, true);
     if (!fileName.isEmpty()) d.selectFile(fileName);
     for (;;) {
-        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
-        const QString chosen = d.selectedFiles().first();
+        if (!(options.run ? options.run(d) : ExecFileDialog(d)) || d.selectedFiles().isEmpty())
+            return false;
+        const int chosenFilter = int(filters.indexOf(d.selectedNameFilter())) + 1;
+        QString chosen = d.selectedFiles().first();
+        if (options.complete) chosen = options.complete(chosen, chosenFilter);
+        const QString question = QStringLiteral("%1 existe déjà.\nVoulez-vous le remplacer ?")
+                                     .arg(QFileInfo(chosen).fileName());
         if (QFileInfo::exists(chosen) &&
-            !AskYesNo(&d, QStringLiteral("%1 existe déjà.\nVoulez-vous le remplacer ?")
-                              .arg(QFileInfo(chosen).fileName())))
+            !(options.askYesNo ? options.askYesNo(&d, question) : AskYesNo(&d, question)))
             continue;
         fileName = chosen;
+        filterIndex = chosenFilter;
         return true;
     }
+}
+
+bool ExecuteSavePictureDialog(QWidget* parent, const QString& filter, const QString& defaultExt,
+                              QString& fileName) {
+    TSaveDialogOptions options;
+    options.title = QStringLiteral("Enregistrer sous");
+    options.filter = filter;
+    options.defaultExt = defaultExt;
+    int filterIndex = 0;
+    return ExecuteSaveDialog(parent, options, fileName, filterIndex);
 }
 
 QString TRegistryStore::ReadString(const QString& section, const QString& item,

@@ -93,9 +93,17 @@ void TSelectorPopup::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
+void TSelectorPopup::mousePressEvent(QMouseEvent* event) {
+    pressed_ = true;
+    // A press outside closes the popup.
+    QWidget::mousePressEvent(event);
+}
+
 void TSelectorPopup::mouseReleaseEvent(QMouseEvent* event) {
     if (!rect().contains(event->position().toPoint())) {
-        close();
+        // The popup opens on the press of a click; the release of that
+        // click, over the button, must leave it open.
+        if (pressed_) close();
         return;
     }
     pickAt(event->position().toPoint());

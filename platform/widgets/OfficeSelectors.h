@@ -37,12 +37,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int toolAt(QPoint pos) const;
     int hot_ = -1;
+    // A press reached the popup since it opened; until one does, a release
+    // outside it ends the click that opened it.
+    bool pressed_ = false;
 };
 
 // The face shared by the selectors: an optional picture, a caption and a

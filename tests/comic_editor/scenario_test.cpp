@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
@@ -25,6 +27,38 @@ namespace {
 
 class ScenarioTest : public EditorTest {
 protected:
+    // An independent reader draws the metafile (at 72 dpi, three quarters
+    // of the page's pixels) much as the bitmap export shows the same page:
+    // photographs inside their panels, bubbles on top, nothing blacked out.
+    static void expectMetafileLooksLikeBitmap(const QString& wmf, const QString& bmp, int right,
+                                              int bottom) {
+        if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
+            GTEST_SKIP() << "ImageMagick's convert is not installed";
+        const QString png = wmf + QStringLiteral(".png");
+        QProcess p;
+        p.start(QStringLiteral("convert"), {wmf, QStringLiteral("PNG24:") + png});
+        ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0)
+            << p.readAllStandardError().toStdString();
+        const QImage drawn = QImage(png).convertToFormat(QImage::Format_RGB32);
+        const QImage page = QImage(bmp).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(drawn.isNull());
+        ASSERT_FALSE(page.isNull());
+        const QImage want = page.scaled(page.width() * 3 / 4, page.height() * 3 / 4,
+                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const int w = std::min({drawn.width(), want.width(), right * 3 / 4});
+        const int h = std::min({drawn.height(), want.height(), bottom * 3 / 4});
+        ASSERT_GT(w, 100);
+        ASSERT_GT(h, 100);
+        double sum = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb a = drawn.pixel(x, y), b = want.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                       std::abs(qBlue(a) - qBlue(b));
+            }
+        EXPECT_LT(sum / (3.0 * w * h), 12.0) << "mean difference per channel, of 255";
+    }
+
     void start() {
         form = std::make_unique<TForm1>(ResourcesFolder());
         form->ShowInformation = [this](const QString& text) { told << text; };
@@ -216,6 +250,7 @@ TEST_F(ScenarioTest, APageMadeByHandSavesOpensInANewWindowAndExports) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         if (c.filter == 3) {
             EXPECT_TRUE(f.read(4).startsWith(QByteArray("\xD7\xCD\xC6\x9A", 4)));
+            expectMetafileLooksLikeBitmap(out, folder.filePath("page.bmp"), right, bottom);
             continue;
         }
         QImageReader reader(out);

@@ -13,13 +13,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QSlider>
 #include <QTest>
 
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -285,44 +284,72 @@ TEST_F(StylingTest, ExportWritesJpegBmpAndWmfReadableElsewhere) {
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3);
 }
 
-// The real export dialog: the filter's extension is added unless the name
-// ends with it, and the overwrite question names the file really written.
-// FIXME: driving the real file dialog from a timer can wait forever on a modal
-// dialog the driver never sees; disabled until it runs through the dialog seam.
-TEST_F(StylingTest, DISABLED_ExportDialogAddsTheFilterExtensionBeforeAskingToReplace) {
+// The export dialog itself, filled in as the user would and accepted: the
+// filter's extension is added unless the name ends with it, and the
+// overwrite question names the file really written.
+TEST_F(StylingTest, ExportDialogAddsTheFilterExtensionBeforeAskingToReplace) {
     threeBlocks();
     { std::ofstream(file("x.jpg.bmp").toStdString()) << "old"; }
-    QStringList questions;
-    int step = 0;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            questions << box->text();
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == QStringLiteral("&Oui")) b->click();
-        } else if (auto* d = qobject_cast<QFileDialog*>(modal)) {
-            const QStringList filters = d->nameFilters();
-            if (step == 0) {
-                d->selectNameFilter(filters[1]); // BMP
-                d->selectFile(file("x.jpg"));
-            } else {
-                d->selectNameFilter(filters[0]); // JPEG
-                d->selectFile(file("y.JPG"));
-            }
-            ++step;
-            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
-        }
-    });
-    driver.start(20);
+    struct Choice {
+        int filter; // 0 JPEG, 1 BMP, 2 WMF
+        const char* typed;
+    };
+    std::vector<Choice> choices;
+    int shown = 0;
+    form->RunFileDialog = [&](QFileDialog& d) {
+        EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+        const QStringList filters = d.nameFilters();
+        EXPECT_EQ(filters.size(), 3);
+        if (size_t(shown) >= choices.size()) return false;
+        const Choice& c = choices[size_t(shown++)];
+        d.selectNameFilter(filters.value(c.filter));
+        d.selectFile(file(c.typed));
+        return true;
+    };
+    std::vector<bool> answers;
+    form->AskYesNo = [&](const QString& text) {
+        asked << text;
+        const bool yes = !answers.empty() && answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return yes;
+    };
+    const QString question = QStringLiteral("x.jpg.bmp existe déjà.\nVoulez-vous le remplacer ?");
+
+    // "Non" shows the dialog again; "Oui" replaces the file.
+    choices = {{1, "x.jpg"}, {1, "x.jpg"}};
+    answers = {false, true};
     form->btnExport->click();
-    EXPECT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions.value(0).contains(QStringLiteral("x.jpg.bmp")));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(asked, QStringList({question, question}));
     EXPECT_TRUE(bytes(file("x.jpg.bmp")).startsWith("BM"));
-    form->btnExport->click();
-    driver.stop();
-    EXPECT_TRUE(bytes(file("y.JPG")).startsWith(QByteArray("\xFF\xD8\xFF", 3)));
+    EXPECT_FALSE(QFile::exists(file("x.jpg")));
+
+    // A name that already ends with the extension, in any case, keeps it;
+    // one without gets it. New files need no question.
+    struct Case {
+        Choice choice;
+        const char* written;
+        QByteArray signature;
+    };
+    const Case cases[] = {{{0, "y.JPG"}, "y.JPG", QByteArray("\xFF\xD8\xFF", 3)},
+                          {{2, "z"}, "z.wmf", QByteArray("\xD7\xCD\xC6\x9A", 4)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        asked.clear();
+        shown = 0;
+        choices = {c.choice};
+        form->btnExport->click();
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_TRUE(bytes(file(c.written)).startsWith(c.signature));
+    }
     EXPECT_FALSE(QFile::exists(file("y.JPG.jpg")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3);
+
+    // Cancelled: nothing written, nothing asked.
+    shown = 0;
+    choices.clear();
+    form->btnExport->click();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(StylingTest, ExportWritesTheTextOfAnOpenEditor) {

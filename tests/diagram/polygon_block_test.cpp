@@ -322,3 +322,38 @@ TEST(DiagramRegistry, PolygonsAndJoinsAreStandardKinds) {
     EXPECT_EQ(polygon->Category, "");
     EXPECT_EQ(RegDControls().Items(1), join) << "right after the plain block";
 }
+
+TEST_F(Polygons, ASideLineLeavesAJoinTheWayTheJoinFaces) {
+    struct Case {
+        TAnchorOrientation facing;
+        TPoint leaving;
+    } cases[] = {{aoRight, Point(1, 0)}, {aoDown, Point(0, 1)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.facing);
+        TTestForm form;
+        TDiagram& dd = *form.diagram;
+        auto* j =
+            static_cast<TDiagramLineJoin*>(dd.CreateDControl(TDiagramLineJoin::StaticClass(), ""));
+        j->SetBounds(190, 190, 20, 20);
+        j->SetDiagram(&dd);
+        auto* b = static_cast<TDiagramBlock*>(dd.CreateDControl(TDiagramBlock::StaticClass(), ""));
+        b->SetBounds(290, 250, 20, 20);
+        b->SetDiagram(&dd);
+        TLinkPoint* top = b->LinkPoints()->AddLinkPoint(50, 0, aoUp);
+        auto* l = form.CreateComponent<TDiagramSideLine>();
+        l->SetDiagram(&dd);
+        l->SourceLinkPoint()->AnchorTo(j->LinkPoints()->Items(0));
+        l->TargetLinkPoint()->AnchorTo(top);
+        // The direction counts from the next routing on.
+        j->SetOrientation(c.facing);
+        l->Handles()->Clear();
+        l->EnsureHandles();
+        l->UpdateAnchoredEnds();
+        l->UpdatePoints(l->Handles());
+        ASSERT_GE(l->PathPoints().size(), 3u);
+        EXPECT_EQ(RoundFloatPoint(l->PathPoints()[0]), Point(200, 200));
+        const TPoint turn = RoundFloatPoint(l->PathPoints()[1]);
+        const TPoint way = Point((turn.X > 200) - (turn.X < 200), (turn.Y > 200) - (turn.Y < 200));
+        EXPECT_EQ(way, c.leaving);
+    }
+}

@@ -53,6 +53,18 @@ TEST(ActionBinding, WidgetsMirrorTheActionAndRunIt) {
     EXPECT_EQ(runs, 2);
 }
 
+TEST(ActionBinding, AButtonWithItsOwnHintKeepsIt) {
+    TAction action;
+    action.SetHint("Edit text");
+    QPushButton own, bare;
+    own.setToolTip(QStringLiteral("double cliquez pour éditer"));
+    BindAction(&action, &own);
+    BindAction(&action, &bare);
+    action.SetHint("Edit");
+    EXPECT_EQ(own.toolTip(), QStringLiteral("double cliquez pour éditer"));
+    EXPECT_EQ(bare.toolTip(), QStringLiteral("Edit"));
+}
+
 TEST(ActionBinding, UpdatesRunAfterEventsNotContinuously) {
     InstallActionUpdates();
     TAction action;

@@ -197,6 +197,40 @@ TEST(ToolSelector, StaysOpenAfterAChoiceAndReportsTheIndex) {
     EXPECT_EQ(s.popup(), nullptr);
 }
 
+// The popup opens on the press of a click; the release, which the popup
+// receives over the button, outside itself, must not close it again.
+TEST(ToolSelector, TheClickThatOpensThePopupLeavesItOpen) {
+    TAdvOfficeToolSelector s;
+    for (int i = 1; i <= 4; ++i) {
+        QImage picture(96, 128, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        s.AddTool(QStringLiteral("page%1").arg(i), picture);
+    }
+    std::vector<int> chosen;
+    s.OnSelect = [&](int i) { chosen.push_back(i); };
+    s.resize(60, 76);
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    const QPoint onButton = s.rect().center();
+    QTest::mousePress(&s, Qt::LeftButton, {}, onButton);
+    TSelectorPopup* popup = s.popup();
+    ASSERT_NE(popup, nullptr);
+    QTest::mouseRelease(popup, Qt::LeftButton, {}, popup->mapFromGlobal(s.mapToGlobal(onButton)));
+    QApplication::processEvents();
+    ASSERT_EQ(s.popup(), popup);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->tools[1].rect.center());
+    EXPECT_EQ(chosen, (std::vector<int>{1}));
+    QApplication::processEvents();
+    ASSERT_EQ(s.popup(), popup); // the templates' selector stays open
+
+    // Pressed inside, released outside: closed without a pick.
+    QTest::mousePress(popup, Qt::LeftButton, {}, popup->tools[0].rect.center());
+    QTest::mouseRelease(popup, Qt::LeftButton, {}, QPoint(-10, -10));
+    QApplication::processEvents();
+    EXPECT_EQ(s.popup(), nullptr);
+    EXPECT_EQ(chosen, (std::vector<int>{1}));
+}
+
 TEST(PenWidthSelector, PicksOneToFivePixels) {
     TAdvOfficePenWidthSelector s;
     int chosen = -1;

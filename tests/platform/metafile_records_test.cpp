@@ -243,7 +243,7 @@ int coarseDifference(const QImage& a, const QImage& b) {
     return most;
 }
 
-constexpr uint32_t RED = 0x0000FF, GREEN = 0x00FF00, BLUE = 0xFF0000; // COLORREF
+constexpr uint32_t RED = 0x0000FF, GREEN = 0x00FF00; // COLORREF
 constexpr uint32_t SRCCOPY = 0x00CC0020, SRCAND = 0x008800C6, SRCPAINT = 0x00EE0086,
                    SRCINVERT = 0x00660046;
 

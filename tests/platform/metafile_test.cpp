@@ -655,3 +655,60 @@ TEST(MetafileCanvas, RecordsTheGdiPlusLayerToo) {
 }
 
 } // namespace
+
+namespace {
+
+TRasterImage filled(int w, int h, uint32_t argb) {
+    TRasterImage img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.Scanline(y)[x] = argb;
+    return img;
+}
+
+// What a page export records for a panel: a layer left fully transparent
+// (blended by its alpha, so invisible) and a photograph larger than its
+// panel, clipped to it. Both must look the same played directly and after
+// the trip through the Windows format, which has neither alpha nor clips.
+TEST(MetafileWmf, TransparentLayersStayInvisibleAndClippedPicturesStayInside) {
+    const Bytes emfBytes = picture([](TEmfWriter& w) {
+        w.Rectangle({0, 0, 101, 101}); // red page
+        w.AlphaBlend({0, 0, 100, 100}, filled(50, 50, 0x00000000));
+        w.SaveDC();
+        const TRect panel(50, 50, 80, 80);
+        w.SelectClipRects(std::span<const TRect>(&panel, 1));
+        w.StretchDIBits({0, 0, 100, 100}, filled(100, 100, 0xFF0000FF));
+        w.RestoreDC(-1);
+    });
+    const std::vector<Probe> probes = {
+        {20, 20, clRed}, {60, 60, clBlue}, {75, 75, clBlue}, {20, 60, clRed}, {90, 90, clRed}};
+    TBitmap direct(100, 100);
+    play(emfBytes, direct, {0, 0, 100, 100});
+    expectProbes(direct, probes, "played directly");
+
+    TMetafile m;
+    m.LoadFromBytes(emfBytes);
+    QTemporaryDir dir;
+    const std::string wmf = dir.filePath("panel.wmf").toStdString();
+    m.SaveToFile(wmf);
+    TMetafile back;
+    back.LoadFromFile(wmf);
+    TBitmap played(100, 100);
+    back.Draw(*played.Canvas(), {0, 0, 100, 100});
+    expectProbes(played, probes, "through the Windows format");
+}
+
+TEST(MetafileCanvas, LeavesOutWhatCannotBeSeen) {
+    TMetafile m;
+    {
+        TMetafileCanvas rec(m, 100, 100);
+        gp::Graphics g(rec);
+        g.FillRectangle(gp::SolidBrush(0x00FF0000), 10, 10, 60, 40); // alpha 0
+    }
+    for (const RecordAt& r : records(m.Bytes())) {
+        EXPECT_NE(r.type, emf::ALPHABLEND);
+        EXPECT_NE(r.type, emf::STRETCHDIBITS);
+    }
+}
+
+} // namespace
