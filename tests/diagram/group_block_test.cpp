@@ -407,6 +407,13 @@ TEST_F(Groups, TheSelectionBlockFramesAGroupSelectionOnly) {
     EXPECT_EQ(d.SelectionBlock()->Angle(), 20) << "a lone block lends its angle";
     EXPECT_EQ(b->Angle(), 20);
     EXPECT_EQ(b->BlockRect(), Rect(100, 40, 150, 120)) << "and is not turned by it";
+
+    // Two selected before the mode changes: framed when it does.
+    d.SetSelectionMode(slmMultiple);
+    a->SetSelected(true);
+    b->MoveBy(30, 0);
+    d.SetSelectionMode(slmGroup);
+    EXPECT_EQ(d.SelectionBlock()->BlockRect(), d.GetSelectionRect(false, 20));
 }
 
 namespace {
