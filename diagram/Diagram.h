@@ -3,6 +3,7 @@
 // class registry.
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/CurveLines.h"
 #include "diagram/DiagramControl.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramGradient.h"
@@ -12,7 +13,9 @@
 #include "diagram/DiagramRegistry.h"
 #include "diagram/DiagramUndo.h"
 #include "diagram/ElementDrawing.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/LineArrow.h"
 #include "diagram/LinkPoints.h"
+#include "diagram/SideLine.h"
 #include "diagram/StretchHandles.h"
 #include "diagram/TextCells.h"

@@ -227,6 +227,13 @@ void TCustomDiagramBlock::SetBlockRect(const TRect& r) {
     BoundsChanged(old, n);
 }
 
+void TCustomDiagramBlock::StoreBlockRect(const TRect& r) {
+    left_ = r.Left;
+    top_ = r.Top;
+    width_ = r.Right - r.Left;
+    height_ = r.Bottom - r.Top;
+}
+
 void TCustomDiagramBlock::BoundsChanged(const TRect&, const TRect&) {
     TDiagram* d = Diagram();
     if (!d) return;

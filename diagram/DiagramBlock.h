@@ -227,6 +227,9 @@ public:
     virtual bool ReservedTrue() { return true; }
 
 protected:
+    // Stored as is, without the bounds-changed path.
+    void StoreBlockRect(const TRect& r);
+    void StoreRotationCenter(TPointX p) { rotationCenter_ = p; }
     void GraphicsObjectChanged(TObject* sender);
     void StringsChanged();
     void BitmapChanged();

@@ -11,6 +11,7 @@
 #include "diagram/DiagramUndo.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramGradient.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/DiagramRulers.h"
 #include "platform/Bitmap.h"
 #include "platform/Picture.h"
@@ -64,59 +65,6 @@ bool passesMode(const TDiagramControl* c, TSelectionFilter filter) {
                                        : true;
 }
 
-// Bounds of the controls, seen turned by angle about their common centre.
-TRect calcControlListRect(const std::vector<TDiagramControl*>& list, bool blocksOnly,
-                          double angle) {
-    std::vector<std::pair<long double, long double>> pts;
-    for (TDiagramControl* c : list) {
-        if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c)) {
-            // FIXME: blocks turn about their rotation centre, not always the middle.
-            TRect r = b->BlockRect();
-            double cx = (r.Left + r.Right) / 2.0, cy = (r.Top + r.Bottom) / 2.0;
-            double theta = -b->Angle() * std::numbers::pi / 180.0;
-            for (TPoint p :
-                 {r.TopLeft(), Point(r.Right, r.Top), r.BottomRight(), Point(r.Left, r.Bottom)}) {
-                double x = p.X, y = p.Y;
-                if (b->Angle() != 0) RotateAbout(x, y, cx, cy, theta);
-                pts.emplace_back(x, y);
-            }
-        } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(c); l && !blocksOnly) {
-            l->UpdatePoints(l->Handles());
-            for (TPointX p : l->PathPoints())
-                pts.emplace_back(p.X, p.Y);
-        }
-    }
-    TPoint centre;
-    if (angle != 0 && !pts.empty()) {
-        float sx = 0, sy = 0;
-        for (auto& p : pts) {
-            sx += float(p.first);
-            sy += float(p.second);
-        }
-        centre = Point(int(Round(sx / pts.size())), int(Round(sy / pts.size())));
-        for (auto& p : pts) {
-            double x = double(p.first), y = double(p.second);
-            RotateAbout(x, y, centre.X, centre.Y, angle * std::numbers::pi / 180.0);
-            p = {x, y};
-        }
-    }
-    long double l = 2147483648.0L, t = l, r = 0, b = 0;
-    for (auto& p : pts) {
-        l = std::min(l, p.first);
-        t = std::min(t, p.second);
-        r = std::max(r, p.first);
-        b = std::max(b, p.second);
-    }
-    TRect out(int32_t(std::min<int64_t>(Round(l), INT_MAX)),
-              int32_t(std::min<int64_t>(Round(t), INT_MAX)), int32_t(Round(r)), int32_t(Round(b)));
-    if (angle != 0 && !pts.empty()) {
-        double cx = (out.Left + out.Right) / 2.0, cy = (out.Top + out.Bottom) / 2.0;
-        double nx = cx, ny = cy;
-        RotateAbout(nx, ny, centre.X, centre.Y, -angle * std::numbers::pi / 180.0);
-        OffsetRect(out, int(Round(nx - cx)), int(Round(ny - cy)));
-    }
-    return out;
-}
 } // namespace
 
 const TClass& TDiagram::StaticClass() {
@@ -180,8 +128,8 @@ TDiagram::TDiagram()
       horzScrollBar_(std::make_unique<TDiagramScrollBar>(this, sbHorizontal)),
       vertScrollBar_(std::make_unique<TDiagramScrollBar>(this, sbVertical)),
       moveSnapshot_(std::make_unique<TBitmap>()) {
-    // FIXME: TGroupBlock is entered in the class registry here, so that
-    // documents holding groups can be read, once groups exist.
+    // Groups are no registered element kind, yet documents hold them.
+    if (!GetClass("TGroupBlock")) RegisterClass(TGroupBlock::StaticClass());
     SetCtl3D(false);
     SetParentCtl3D(false);
     UpdateWindowFrame();
@@ -197,12 +145,19 @@ TDiagram::TDiagram()
     ResetDiagramState();
     undoStack_ = std::make_unique<TDiagramUndoStack>(this);
     ClearUndoStack();
+    selectionBlock_ = std::make_unique<TSelectionBlock>();
+    selectionBlock_->diagram_ = this;
+    selectionBlock_->UpdateHandles();
 }
 
 TDiagram::~TDiagram() {
     // Our controls refer back to us: free them while we are whole. The
     // destroying state keeps their removal silent.
     destroying_ = true;
+    // It points at us without being one of our controls: it leaves quietly.
+    selectionBlock_->ReleaseMembers();
+    selectionBlock_->diagram_ = nullptr;
+    selectionBlock_.reset();
     if (editor_) editor_->Detach();
     gesture_.reset();
     retiredGestures_.clear();
@@ -298,7 +253,7 @@ void TDiagram::SetHandlesStyle(TDiagramHandlesStyle v) {
     handlesStyle_ = v;
     for (TCustomDiagramBlock* b : blocks_)
         b->UpdateHandles();
-    // FIXME: the selection block rebuilds its handles here once it exists.
+    selectionBlock_->UpdateHandles();
     Redraw();
 }
 
@@ -362,6 +317,7 @@ void TDiagram::RemoveDControl(TDiagramControl* control) {
     forgetDControl(control);
     controls_.Remove(control);
     selection_.Remove(control);
+    if (selectionBlock_) selectionBlock_->Members()->RemoveDControl(control);
     if (!Destroying()) {
         if (OnRemoveDControl) OnRemoveDControl(this, control);
         UpdateScrollRange();
@@ -528,11 +484,25 @@ void TDiagram::EndSelectionChange() {
 }
 
 void TDiagram::UpdateSelectionBlock() {
-    // FIXME: the selection block takes the angle of a lone selected block.
+    if (!selectionBlock_) return;
+    // Stored directly: turning the selection block through its setter would
+    // turn the controls it carries.
+    TSelectionBlock& s = *selectionBlock_;
+    if (selection_.Count() == 0) {
+        s.angle_ = 0;
+        s.ResetRotationCenter();
+        return;
+    }
+    if (SelectedCount(sfNoGroupMembers) != 1) return;
+    for (TDiagramControl* c : selection_)
+        if (!c->IsGroupMember()) {
+            if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c)) s.angle_ = b->Angle();
+            return;
+        }
 }
 
 void TDiagram::fitSelectionBlock() {
-    // FIXME: the selection block is fitted around the selection once groups exist.
+    if (IsGroupSelection()) selectionBlock_->Fit(GetSelectionRect(false, selectionBlock_->Angle()));
 }
 
 void TDiagram::DoSelectDControl(TDiagramControl* control) {
@@ -622,7 +592,7 @@ TRect TDiagram::GetSelectionRect(bool blocksOnly, double angle) const {
     std::vector<TDiagramControl*> list;
     for (TDiagramControl* c : selection_)
         if (!c->IsGroupMember()) list.push_back(c);
-    return calcControlListRect(list, blocksOnly, angle);
+    return CalcControlListRect(list, blocksOnly, angle);
 }
 
 void TDiagram::SelectNearest(int direction) {
@@ -919,6 +889,25 @@ void TDiagram::DoLinkRemoved(TDiagramControl* c, TCustomDiagramLine* link, TLink
 
 void TDiagram::EditDControlText(TDiagramControl* control) {
     if (!control || control->Restrictions().Contains(crNoEdit)) return;
+    if (IsGroupBlock(control)) {
+        // The first block member, depth first, that may be edited.
+        std::function<TDiagramControl*(TDiagramControl*)> firstEditable =
+            [&](TDiagramControl* group) -> TDiagramControl* {
+            std::vector<TDiagramControl*> members;
+            group->GroupMembers(members);
+            for (TDiagramControl* m : members) {
+                if (IsGroupBlock(m)) {
+                    if (TDiagramControl* found = firstEditable(m)) return found;
+                } else if (dynamic_cast<TCustomDiagramBlock*>(m) &&
+                           !m->Restrictions().Contains(crNoEdit)) {
+                    return m;
+                }
+            }
+            return nullptr;
+        };
+        control = firstEditable(control);
+        if (!control) return;
+    }
     for (int i = 0; i < control->TextCells()->Count(); ++i)
         if (control->TextCells()->Items(i)->Visible()) {
             EditTextCell(control->TextCells()->Items(i));

@@ -32,6 +32,7 @@ class TDiagramMemo;
 class TDiagramUndoStack;
 class TTextCell;
 class TDiagramGesture;
+class TSelectionBlock;
 
 enum TMouseWheelMode { mwOff, mwHorizontal, mwVertical };
 enum TDiagramKeyAction { kaEscape, kaMove, kaPage, kaResize, kaSelect };
@@ -276,6 +277,8 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // Grows or shrinks the scrollable area to the content.
     void UpdateScrollRange();
     void UpdateSelectionBlock();
+    // The invisible group that carries a group selection; never in the lists.
+    TSelectionBlock* SelectionBlock() const { return selectionBlock_.get(); }
 
     // --- coordinates
     TPoint CanvasToClientF(TPointX p) const;
@@ -482,6 +485,7 @@ protected:
     gp::Graphics* paintGraphics_ = nullptr; // lent to the controls for one paint
     std::unique_ptr<TDiagramMemo> editor_;
     std::unique_ptr<TDiagramUndoStack> undoStack_;
+    std::unique_ptr<TSelectionBlock> selectionBlock_;
 
 private:
     void paintPipeline(TCanvas& canvas);

@@ -9,6 +9,7 @@
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramLine.h"
 #include "diagram/DiagramMemo.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/DiagramRegistry.h"
 #include "platform/Clipboard.h"
 #include "platform/ComponentStreams.h"
@@ -18,16 +19,6 @@
 namespace {
 
 constexpr int pasteShift = 20;
-
-// Every member of group, and the members of nested groups after theirs.
-void forEachMember(TDiagramControl* group, const std::function<void(TDiagramControl*)>& proc) {
-    std::vector<TDiagramControl*> members;
-    group->GroupMembers(members);
-    for (TDiagramControl* c : members) {
-        proc(c);
-        if (IsGroupBlock(c)) forEachMember(c, proc);
-    }
-}
 
 bool nameTaken(TComponent* owner, const std::string& name) {
     return owner && owner->FindComponent(name);
@@ -103,8 +94,10 @@ std::vector<TDiagramControl*> TDiagram::copySelection() {
     const std::vector<TDiagramControl*> selected(selection_.begin(), selection_.end());
     for (TDiagramControl* c : selected) {
         if (c->IsGroupMember() || c->Restrictions().Contains(crNoClipboard)) continue;
-        mark(c);
-        if (IsGroupBlock(c)) forEachMember(c, mark);
+        if (auto* group = dynamic_cast<TGroupBlock*>(c))
+            group->ForEachMember(mark);
+        else
+            mark(c);
     }
 
     std::string text;
@@ -129,6 +122,7 @@ std::vector<TDiagramControl*> TDiagram::readClipboard() {
     if (bytes.empty()) return {};
     // Parsed whole before anything is touched: malformed text raises here.
     const TStreamObject tree = TextToTree(bytes);
+    CheckGroupMembership(tree);
 
     BeginStreaming();
     ScopeExit endStreaming([this] { EndStreaming(); });

@@ -7,6 +7,7 @@
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
 #include "diagram/GdipClasses.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/DiagramMemo.h"
 #include "platform/Properties.h"
 
@@ -14,16 +15,6 @@ const TEnumInfo ControlRestrictionInfo("TControlRestriction",
                                        {"crNoMove", "crNoResize", "crNoRotation", "crNoEdit",
                                         "crNoDelete", "crKeepRatio", "crNoClipboard",
                                         "crNoSelect"});
-
-namespace {
-// Groups and the selection block are known by class name, so the element
-// base needs nothing of the group code.
-bool inheritsFromNamed(const TClass* c, const char* name) {
-    for (; c; c = c->Parent())
-        if (c->Name() == name) return true;
-    return false;
-}
-} // namespace
 
 // Published properties are chosen by each element kind; the base publishes
 // nothing of its own.
@@ -53,7 +44,14 @@ TDiagramControl::TDiagramControl() {
 
 TDiagramControl::~TDiagramControl() {
     destroying_ = true;
-    // FIXME: leaving the group's member list waits for groups.
+    // Out of the group's list first: the group never holds a freed member.
+    if (auto* group = dynamic_cast<TBaseGroupBlock*>(parentGroup_)) {
+        try {
+            group->Members()->RemoveDControl(this);
+        } catch (...) {
+        }
+    }
+    parentGroup_ = nullptr;
     // A destructor cannot pass on what a remove handler throws; the element
     // is gone from the canvas's lists before any handler runs.
     try {
@@ -256,8 +254,7 @@ void TDiagramControl::LeaveGroup() {
 
 bool TDiagramControl::IsGrouped() const {
     if (IsGroupMember()) return true;
-    return diagram_ && diagram_->IsGroupSelection() &&
-           !inheritsFromNamed(ClassType(), "TSelectionBlock");
+    return diagram_ && diagram_->IsGroupSelection() && !dynamic_cast<const TSelectionBlock*>(this);
 }
 
 TDiagramControl* TDiagramControl::OutermostGroup() const {
@@ -296,9 +293,7 @@ void TDiagramControl::DiagramChanged(TDiagram*, TDiagram* newDiagram) {
 }
 
 bool IsGroupBlock(const TDiagramControl* control) {
-    if (!control) return false;
-    const TClass* c = control->ClassType();
-    return inheritsFromNamed(c, "TGroupBlock") && !inheritsFromNamed(c, "TSelectionBlock");
+    return dynamic_cast<const TGroupBlock*>(control) != nullptr;
 }
 
 // --- anchoring ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "diagram/DiagramBlock.h"
+#include "diagram/GroupBlock.h"
 #include "platform/ScopeExit.h"
 #include "platform/Screen.h"
 
@@ -99,10 +100,11 @@ void TRubberBandGesture::Cancel() {
 
 TMoveGesture::TMoveGesture(TDiagram& diagram, TPoint start) : TDiagramGesture(diagram) {
     dragStart_ = start;
-    // FIXME: during a group selection one more record moves the selection
-    // block, once the selection block exists.
     for (int i = 0; i < diagram.SelectedCount(); ++i)
         records_.push_back({diagram.GetSelected(i), TControlMoveInfo{}});
+    // A group selection moves as one: the selection block carries it.
+    if (diagram.IsGroupSelection())
+        records_.push_back({diagram.SelectionBlock(), TControlMoveInfo{}});
 }
 
 void TMoveGesture::Begin() {
@@ -222,11 +224,15 @@ void TMoveGesture::End(bool cancel) {
                 ScopeExit endUpdate([&] { diagram_.EndUpdate(); });
                 TLinkPoint* moving = records_.front().info.MovingLink;
                 TLinkPoint* anchor = records_.front().info.AnchorLink;
+                TDiagramControl* carrier = diagram_.SelectionBlock();
+                const bool asOne = diagram_.IsGroupSelection();
                 for (size_t i = 0; i < records_.size(); ++i) {
                     Record r = records_[i];
-                    if (r.control->IsGroupMember()) continue;
+                    if (asOne ? r.control != carrier
+                              : r.control->IsGroupMember() || r.control == carrier)
+                        continue;
                     r.control->UpdateMove(r.info);
-                    r.control->DetachUnselectedAnchors();
+                    if (!asOne) r.control->DetachUnselectedAnchors();
                 }
                 if (moving && anchor && !records_.empty() &&
                     records_.front().info.MovingLink == moving) {

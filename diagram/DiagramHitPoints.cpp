@@ -4,6 +4,7 @@
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/GroupBlock.h"
 
 namespace {
 bool within(TPoint a, TPoint b, int tolerance) {
@@ -14,11 +15,7 @@ bool within(TPoint a, TPoint b, int tolerance) {
 TStretchHandle* TDiagram::FindHandleAt(TPoint p, bool scaled) {
     if (RulerAt(CanvasToClient(p))) return nullptr;
     const int tolerance = scaled ? int(Round(5 / GetZoomFactor())) : 5;
-    // FIXME: during a group selection the selection block's handles are
-    // tried first, once the selection block exists.
-    for (int i = 0; i < controls_.Count(); ++i) {
-        TDiagramControl* c = controls_[i];
-        if (!c->IsSelected() || !c->IsDrawable()) continue;
+    auto findIn = [&](TDiagramControl* c) -> TStretchHandle* {
         for (int k = 0; k < c->Handles()->Count(); ++k) {
             TStretchHandle* h = c->Handles()->Items(k);
             if (!h->IsDrawn()) continue;
@@ -26,6 +23,14 @@ TStretchHandle* TDiagram::FindHandleAt(TPoint p, bool scaled) {
             h->GetPosition(hp);
             if (within(hp, p, tolerance)) return h;
         }
+        return nullptr;
+    };
+    if (IsGroupSelection())
+        if (TStretchHandle* h = findIn(selectionBlock_.get())) return h;
+    for (int i = 0; i < controls_.Count(); ++i) {
+        TDiagramControl* c = controls_[i];
+        if (!c->IsSelected() || !c->IsDrawable()) continue;
+        if (TStretchHandle* h = findIn(c)) return h;
     }
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramGestures.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/DiagramRulers.h"
 #include "diagram/DiagramScrollBar.h"
 #include "platform/ScopeExit.h"
@@ -88,12 +89,15 @@ void TDiagram::MoveSelection(int dx, int dy) {
     {
         BeginUpdate();
         ScopeExit endUpdate([this] { EndUpdate(); });
-        // FIXME: during a group selection the selection block alone moves,
-        // taking its members along, once the selection block exists.
-        for (TDiagramControl* c : moved)
-            if (controls_.Contains(c) && !c->IsGroupMember() &&
-                !c->Restrictions().Contains(crNoMove))
-                c->MoveBy(dx, dy);
+        if (IsGroupSelection()) {
+            // It carries its members along.
+            selectionBlock_->MoveBy(dx, dy);
+        } else {
+            for (TDiagramControl* c : moved)
+                if (controls_.Contains(c) && !c->IsGroupMember() &&
+                    !c->Restrictions().Contains(crNoMove))
+                    c->MoveBy(dx, dy);
+        }
     }
     for (TDiagramControl* c : moved)
         if (controls_.Contains(c)) c->UpdateAnchoredLinks(0);

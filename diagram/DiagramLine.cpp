@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "diagram/CollectionUpdate.h"
 #include "diagram/DiagramCanvas.h"
 #include "diagram/LineArrow.h"
 #include "platform/Properties.h"
@@ -16,20 +17,6 @@ const TEnumInfo DiagramLineStyleInfo("TDiagramLineStyle", {"lsLine", "lsSideLine
                                                            "lsCircularArc", "lsBezier"});
 
 namespace {
-// Runs step inside the collection's update bracket, closed on every way
-// out. Closing notifies the element, whose handlers may raise: that must
-// reach the caller, so no destructor closes it.
-template <class F> void inUpdate(TCollection& c, F step) {
-    c.BeginUpdate();
-    try {
-        step();
-    } catch (...) {
-        c.EndUpdate();
-        throw;
-    }
-    c.EndUpdate();
-}
-
 TPoint handlePosition(TStretchHandle* h) {
     TPoint p;
     h->GetPosition(p);
@@ -205,8 +192,16 @@ TLineEnds TCustomDiagramLine::currentEnds(TLineEndsMode mode) {
 
 void TCustomDiagramLine::BuildHandles(TStretchHandles* handles, TLineEnds ends) {
     switch (lineStyle_) {
-    // FIXME: side lines route their handles and the curve styles place their
-    // control handles; until those kinds exist every style is built straight.
+    case lsSideLine:
+        buildSideLineHandles(handles, ends);
+        break;
+    case lsParabolicArc:
+    case lsCircularArc:
+        buildArcHandles(handles, ends);
+        break;
+    case lsBezier:
+        buildBezierHandles(handles, ends);
+        break;
     default:
         inUpdate(*handles, [&] {
             handles->Clear();
@@ -218,7 +213,18 @@ void TCustomDiagramLine::BuildHandles(TStretchHandles* handles, TLineEnds ends) 
 }
 
 void TCustomDiagramLine::UpdatePoints(TStretchHandles* handles) {
-    // FIXME: side lines and curves compute their own paths from the handles.
+    switch (lineStyle_) {
+    case lsSideLine:
+        sideLinePath(handles);
+        return;
+    case lsParabolicArc:
+    case lsCircularArc:
+    case lsBezier:
+        curvePath(handles);
+        return;
+    default:
+        break;
+    }
     pathPoints_.clear();
     pathPoints_.reserve(size_t(handles->Count()));
     for (int i = 0; i < handles->Count(); ++i) {

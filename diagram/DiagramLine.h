@@ -73,10 +73,11 @@ class TCustomDiagramLine : public TDiagramControl {
     bool StickyEnds() const { return stickyEnds_; }
     void SetStickyEnds(bool value) { stickyEnds_ = value; }
     // Leaving directions of the first and last segment, for routed lines.
+    // Setting one re-routes the line (unless it is being read).
     TAnchorOrientation Orientation1() const { return orientation1_; }
-    void SetOrientation1(TAnchorOrientation v) { orientation1_ = v; }
+    void SetOrientation1(TAnchorOrientation v);
     TAnchorOrientation Orientation2() const { return orientation2_; }
-    void SetOrientation2(TAnchorOrientation v) { orientation2_ = v; }
+    void SetOrientation2(TAnchorOrientation v);
     // The in-progress copy of the handles while a drag is shown.
     TStretchHandles* PendingHandles() const { return pendingHandles_.get(); }
 
@@ -108,9 +109,9 @@ class TCustomDiagramLine : public TDiagramControl {
     // Whether the line hops over the lines of its kind painted before it
     // where the canvas shows crossing indicators (routed side lines do).
     virtual bool HopsOverCrossings() const { return false; }
-    // Routed side lines take the leaving directions of their ends from the
-    // anchors after every change of their ends; other lines have none.
-    virtual void TakeEndOrientations() {}
+    // Routed lines take the leaving directions of their ends from the
+    // directions the last routing recorded on the end handles.
+    virtual void TakeEndOrientations();
 
     // --- element overrides
     void DefineProperties(TFiler& filer) override;
@@ -146,8 +147,18 @@ private:
     void arrangeCells(TTextCells& cells);
     void placeCentreCell(TTextCell* cell);
     void drawArrowHeads(TCanvas& canvas);
-    // The line's own path, rounded, computed from its handles.
-    TPointArray crossingPath();
+    // The line's own path, rounded, computed from its handles, and the box
+    // around it.
+    TPointArray crossingPath(TRect& box);
+
+    // The styles' own ways from ends to handles and from handles to a path
+    // (SideLineRouting.cpp, CurvePaths.cpp).
+    void buildSideLineHandles(TStretchHandles* handles, const TLineEnds& ends);
+    void routeSideLine(TStretchHandles* into, const TLineEnds& ends);
+    void sideLinePath(TStretchHandles* handles);
+    void buildArcHandles(TStretchHandles* handles, const TLineEnds& ends);
+    void buildBezierHandles(TStretchHandles* handles, const TLineEnds& ends);
+    void curvePath(TStretchHandles* handles);
 
     std::unique_ptr<TPen> pen_, selPen_;
     std::unique_ptr<TLineArrow> sourceArrow_, targetArrow_;

@@ -7,6 +7,7 @@
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramGestures.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/DiagramRegistry.h"
 #include "diagram/DiagramRulers.h"
 #include "platform/ScopeExit.h"
@@ -165,7 +166,11 @@ void TDiagram::pressIdle(TMouseButton button, TShiftState shift, int x, int y) {
     TStretchHandle* h = FindHandleAt(p, true);
     TLinkPoint* l = FindLinkPointAt(p, nullptr, false, true, false);
     // Handlers run below may free what was found.
-    const auto alive = [this](TDiagramControl* ctl) { return ctl && controls_.Contains(ctl); };
+    // The selection block carries a group selection without being a control
+    // of the canvas; it lives as long as the canvas.
+    const auto alive = [this](TDiagramControl* ctl) {
+        return ctl && (controls_.Contains(ctl) || ctl == selectionBlock_.get());
+    };
     const auto handleAlive = [&](TDiagramControl* owner) {
         if (h && !(alive(owner) && hasHandle(owner, h))) h = nullptr;
     };

@@ -5,6 +5,7 @@
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/DiagramGestures.h"
 #include "diagram/DiagramMemo.h"
 #include "diagram/DiagramFurniture.h"
@@ -145,8 +146,9 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     if (screen)
         for (TDiagramControl* c : selection_)
             if (c->IsDrawable()) c->DrawHandles(canvas);
-    // FIXME: the group selection frame is drawn here (on the screen only,
-    // never into an export) once the selection block exists.
+    // The frame of a group selection is editing furniture like the handles
+    // above: an export leaves it out.
+    if (screen && IsGroupSelection() && !hideSelectionFrame_) selectionBlock_->DrawHandles(canvas);
 
     if (!snapshot && screen) {
         PaintRulers(canvas, false);

@@ -1,7 +1,9 @@
 #include "diagram/DiagramRegistry.h"
 
 #include "diagram/DiagramBlock.h"
+#include "diagram/CurveLines.h"
 #include "diagram/DiagramLine.h"
+#include "diagram/SideLine.h"
 #include "platform/Properties.h"
 
 const TClass& TRegDControl::StaticClass() {
@@ -32,10 +34,11 @@ void RegisterStandardDControls() {
     // FIXME: TDiagramLineJoin ("TDiagramLineJoin") comes here once it exists.
     RegisterDControl(&TTextBlock::StaticClass(), "TTextBlock", "Text");
     RegisterDControl(&TDiagramLine::StaticClass(), "TDiagramLine", "Line", "Lines");
-    // FIXME: then, in this order as each exists: TDiagramSideLine "Side
-    // line", TDiagramPolyLine "Poly line" (category "Lines"), TPolygonBlock
-    // "Polygon", TDiagramArc "Arc" and TDiagramBezier "Bezier" (category
-    // "Lines").
+    RegisterDControl(&TDiagramSideLine::StaticClass(), "TDiagramSideLine", "Side line", "Lines");
+    RegisterDControl(&TDiagramPolyLine::StaticClass(), "TDiagramPolyLine", "Poly line", "Lines");
+    // FIXME: TPolygonBlock ("TPolygonBlock", "Polygon") comes here once it exists.
+    RegisterDControl(&TDiagramArc::StaticClass(), "TDiagramArc", "Arc", "Lines");
+    RegisterDControl(&TDiagramBezier::StaticClass(), "TDiagramBezier", "Bezier", "Lines");
 }
 
 void InitializeDiagramUnit() {

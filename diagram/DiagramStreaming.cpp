@@ -1,6 +1,7 @@
 // Diagram documents: the canvas as the root of a component stream, its
 // controls as child objects.
 #include "diagram/DiagramCanvas.h"
+#include "diagram/GroupBlock.h"
 #include "platform/ComponentStreams.h"
 #include "platform/ScopeExit.h"
 
@@ -87,6 +88,7 @@ void TDiagram::LoadFromStream(TStream& stream, bool textForm) {
     // The whole document is parsed, and every control in it built, before
     // the canvas is touched: a broken document leaves the page as it was.
     const TStreamObject tree = textForm ? ReadTextTree(stream) : BinaryToTree(ReadRemainingBytes(stream));
+    CheckGroupMembership(tree);
     TNameCleared unnamed(*this);
     TStagedTreeRead read(tree, *this);
     // The controls now on the page go with Clear, so their names are free;

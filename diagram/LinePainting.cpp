@@ -1,6 +1,8 @@
 // How a line draws itself: its path over GDI+ in diagram units or over GDI
 // in client pixels, the hops over earlier lines it crosses, its arrow heads
 // and its inverted drag outline.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -72,12 +74,19 @@ void TCustomDiagramLine::Paint(TCanvas& canvas, const TRect&) {
     DrawTextCells(canvas);
 }
 
-TPointArray TCustomDiagramLine::crossingPath() {
+TPointArray TCustomDiagramLine::crossingPath(TRect& box) {
     UpdatePoints(Handles());
     TPointArray out;
     out.reserve(pathPoints_.size());
-    for (TPointX p : pathPoints_)
-        out.push_back(RoundFloatPoint(p));
+    box = Rect(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (TPointX p : pathPoints_) {
+        const TPoint q = RoundFloatPoint(p);
+        out.push_back(q);
+        box.Left = std::min(box.Left, q.X);
+        box.Top = std::min(box.Top, q.Y);
+        box.Right = std::max(box.Right, q.X);
+        box.Bottom = std::max(box.Bottom, q.Y);
+    }
     return out;
 }
 
@@ -86,14 +95,21 @@ void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, boo
     // The paths of the lines painted before this one, each computed once
     // for this call from its own handles: a drag outline may have left
     // client pixels in what such a line computed last.
-    std::vector<TPointArray> earlier;
+    struct Earlier {
+        TPointArray path;
+        TRect box;
+    };
+    std::vector<Earlier> earlier;
     const bool hops = HopsOverCrossings() && diagram && diagram->ShowCrossIndicators();
     if (hops) {
         for (int k = 0; k < diagram->DControlCount(); ++k) {
             TDiagramControl* c = diagram->GetDControl(k);
             if (c == this) break;
             auto* other = dynamic_cast<TCustomDiagramLine*>(c);
-            if (other && other->HopsOverCrossings()) earlier.push_back(other->crossingPath());
+            if (!other || !other->HopsOverCrossings()) continue;
+            Earlier e;
+            e.path = other->crossingPath(e.box);
+            if (e.path.size() > 1) earlier.push_back(std::move(e));
         }
     }
     UpdatePoints(handles);
@@ -135,7 +151,13 @@ void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, boo
         const TPointX a = pathPoints_[i - 1], b = pathPoints_[i];
         if (hops) {
             THelperLine helper;
-            for (const TPointArray& other : earlier) {
+            // A crossing lies strictly inside both segments' boxes: lines
+            // whose box the segment misses are skipped whole.
+            const TRect segment =
+                NormalRect(int(Trunc(a.X)), int(Trunc(a.Y)), int(Trunc(b.X)), int(Trunc(b.Y)));
+            for (const Earlier& e : earlier) {
+                if (!RectsOverlap(segment, e.box)) continue;
+                const TPointArray& other = e.path;
                 for (size_t k = 1; k < other.size(); ++k) {
                     TPoint c;
                     if (!crossing(a, b, other[k - 1], other[k], c)) continue;

@@ -11,26 +11,13 @@
 #include "DiagramFixtures.h"
 #include "diagram/DiagramMemo.h"
 #include "diagram/DiagramRegistry.h"
+#include "diagram/GroupBlock.h"
 #include "platform/Clipboard.h"
 #include "platform/ComponentStreams.h"
 
 namespace {
 
 const QString privateMime = QStringLiteral("application/x-qt-windows-mime;value=\"Diagram Canvas\"");
-
-// A group block as the canvas knows one: by its class name, with members.
-class TGroupBlock : public TTestBlock {
-public:
-    static const TClass& StaticClass() {
-        static const TClass c =
-            DescribeClass<TGroupBlock>("TGroupBlock", &TTestBlock::StaticClass(), [](auto&) {});
-        return c;
-    }
-    const char* ClassName() const override { return "TGroupBlock"; }
-    const TClass* ClassType() const override { return &StaticClass(); }
-    std::vector<TDiagramControl*> members;
-    void GroupMembers(std::vector<TDiagramControl*>& out) const override { out = members; }
-};
 
 struct Clip : ::testing::Test {
     TTestForm form;
@@ -134,18 +121,15 @@ TEST_F(Clip, CutCopiesAndDeletesOnlyWhatItMayTake) {
 TEST_F(Clip, AGroupTravelsWithItsMembersAndAGroupKeptOffStaysWhole) {
     auto* group = form.CreateComponent<TGroupBlock>();
     group->SetName("Group");
-    group->SetBounds(0, 0, 100, 100);
     group->SetDiagram(&d);
     auto* inner = form.CreateComponent<TGroupBlock>();
     inner->SetName("Inner");
     inner->SetDiagram(&d);
     TDiagramBlock* m1 = block(Rect(0, 0, 10, 10), "Member");
     TDiagramBlock* m2 = block(Rect(50, 50, 60, 60), "Nested");
-    group->members = {m1, inner};
-    inner->members = {m2};
-    m1->JoinGroup(group);
-    inner->JoinGroup(group);
-    m2->JoinGroup(inner);
+    inner->Members()->AddDControl(m2);
+    group->Members()->AddDControl(m1);
+    group->Members()->AddDControl(inner);
 
     group->SetSelected(true);
     d.CopyToClipboard();
@@ -155,13 +139,25 @@ TEST_F(Clip, AGroupTravelsWithItsMembersAndAGroupKeptOffStaysWhole) {
         EXPECT_NE(text.find(name), std::string::npos) << name;
     EXPECT_EQ(m2->Name(), "Nested");
 
+    // Pasted, the copies form the same groups among themselves.
+    d.PasteFromClipboard();
+    ASSERT_EQ(d.DControlCount(), 8);
+    auto* pastedGroup = dynamic_cast<TGroupBlock*>(d.GetDControl(4));
+    ASSERT_NE(pastedGroup, nullptr);
+    const std::vector<TDiagramControl*> members = pastedGroup->Members()->Controls();
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_NE(members[0], m1);
+    EXPECT_EQ(members[0]->ParentGroup(), pastedGroup);
+    EXPECT_EQ(m1->ParentGroup(), group);
+    EXPECT_TRUE(pastedGroup->IsSelected());
+    d.UnselectAll();
+    group->SetSelected(true);
+    ASSERT_EQ(d.SelectedCount(), 4);
+
     // Kept off the clipboard, the group's selected members stay as well.
     group->SetRestrictions(TControlRestrictions{crNoClipboard});
     d.CutToClipboard();
-    EXPECT_EQ(d.DControlCount(), 4);
-    m1->LeaveGroup();
-    inner->LeaveGroup();
-    m2->LeaveGroup();
+    EXPECT_EQ(d.DControlCount(), 8);
 }
 
 TEST_F(Clip, AnchorsFollowThePastedBlocksOrResolveByName) {

@@ -16,19 +16,9 @@
 #include "diagram/DiagramEditors.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramUndo.h"
+#include "diagram/GroupBlock.h"
 
 namespace {
-
-class TGroupStandIn : public TTestBlock {
-public:
-    static const TClass& StaticClass() {
-        static const TClass c =
-            DescribeClass<TGroupStandIn>("TGroupBlock", &TTestBlock::StaticClass(), [](auto&) {});
-        return c;
-    }
-    const char* ClassName() const override { return "TGroupBlock"; }
-    const TClass* ClassType() const override { return &StaticClass(); }
-};
 
 // Answers the next modal colour chooser with color, or cancels it.
 void AnswerColor(std::optional<QColor> color) {
@@ -137,11 +127,11 @@ TEST_F(Actions, GridTogglesAndPushesACaptionEachTime) {
 }
 
 TEST_F(Actions, ColoursGoToSelectedNonGroupElements) {
-    auto* g = static_cast<TGroupStandIn*>(d.CreateDControl(TGroupStandIn::StaticClass(), ""));
+    auto* g = static_cast<TGroupBlock*>(d.CreateDControl(TGroupBlock::StaticClass(), ""));
     g->SetDiagram(&d);
     TTestBlock* member = f.block(Rect(10, 10, 60, 60));
     TTestBlock* loose = f.block(Rect(100, 10, 160, 60));
-    member->JoinGroup(g);
+    g->Members()->AddDControl(member);
     const TColor groupColor = g->Color(), looseColor = loose->Color();
     TTestLine* line = f.line({{0, 100}, {50, 150}});
     member->SetSelected(true); // selects the group too

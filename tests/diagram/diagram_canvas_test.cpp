@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DiagramFixtures.h"
+#include "diagram/GroupBlock.h"
 
 using Log = std::vector<std::string>;
 
@@ -534,20 +535,8 @@ TEST(StreamDiagram, IsSizedZero) {
 }
 
 namespace {
-// Stands in for a group block: the canvas knows groups by their class name.
-class TFakeGroup : public TTestBlock {
-public:
-    static const TClass& StaticClass() {
-        static const TClass c =
-            DescribeClass<TFakeGroup>("TGroupBlock", &TTestBlock::StaticClass(), [](auto&) {});
-        return c;
-    }
-    const char* ClassName() const override { return "TGroupBlock"; }
-    const TClass* ClassType() const override { return &StaticClass(); }
-};
-
-TFakeGroup* addGroup(TTestForm& f) {
-    auto* g = static_cast<TFakeGroup*>(f.diagram->CreateDControl(TFakeGroup::StaticClass(), ""));
+TGroupBlock* addGroup(TTestForm& f) {
+    auto* g = static_cast<TGroupBlock*>(f.diagram->CreateDControl(TGroupBlock::StaticClass(), ""));
     g->SetDiagram(f.diagram);
     return g;
 }
@@ -555,12 +544,12 @@ TFakeGroup* addGroup(TTestForm& f) {
 
 TEST(DiagramGroups, SelectingAMemberSelectsTheWholeGroupInASecondBracket) {
     TTestForm f;
-    TFakeGroup* g = addGroup(f);
+    TGroupBlock* g = addGroup(f);
     TTestBlock* a = f.block(Rect(0, 0, 10, 10));
     TTestBlock* b = f.block(Rect(20, 0, 30, 10));
     TTestBlock* loose = f.block(Rect(40, 0, 50, 10));
-    a->JoinGroup(g);
-    b->JoinGroup(g);
+    g->Members()->AddDControl(a);
+    g->Members()->AddDControl(b);
     EXPECT_EQ(a->OutermostGroup(), g);
     EXPECT_EQ(g->OutermostGroup(), g);
     EXPECT_EQ(loose->OutermostGroup(), nullptr);
@@ -605,11 +594,11 @@ TEST(DiagramGroups, GroupSelectionNeedsTwoUngroupedControls) {
 
 TEST(DiagramGroups, NestedGroupsFollowTheOutermost) {
     TTestForm f;
-    TFakeGroup* outer = addGroup(f);
-    TFakeGroup* inner = addGroup(f);
+    TGroupBlock* outer = addGroup(f);
+    TGroupBlock* inner = addGroup(f);
     TTestBlock* m = f.block(Rect(0, 0, 10, 10));
-    inner->JoinGroup(outer);
-    m->JoinGroup(inner);
+    outer->Members()->AddDControl(inner);
+    inner->Members()->AddDControl(m);
     EXPECT_EQ(m->OutermostGroup(), outer);
     EXPECT_EQ(inner->OutermostGroup(), outer);
     m->SetSelected(true);
@@ -621,7 +610,7 @@ TEST(DiagramGroups, NestedGroupsFollowTheOutermost) {
     // Joining a selected group selects the newcomer.
     outer->SetSelected(true);
     TTestBlock* late = f.block(Rect(0, 0, 10, 10));
-    late->JoinGroup(outer);
+    outer->Members()->AddDControl(late);
     EXPECT_TRUE(late->IsSelected());
 }
 

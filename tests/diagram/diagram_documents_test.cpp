@@ -39,6 +39,9 @@ TEST(DiagramDocument, EveryRegisteredClassSavesAndReloads) {
         TTestForm f;
         TDiagramControl* c = f.diagram->CreateDControl(*item->DControlClass, item->DControlID);
         if (auto* block = dynamic_cast<TCustomDiagramBlock*>(c)) block->SetBounds(10, 20, 120, 80);
+        // Curves start partly above the page; the canvas would shift them
+        // and scroll to match, which a loaded page does not repeat.
+        if (auto* line = dynamic_cast<TCustomDiagramLine*>(c)) line->MoveBy(10, 40);
         c->SetDiagram(f.diagram);
         const std::string saved = SaveText(*f.diagram);
 

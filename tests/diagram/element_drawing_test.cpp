@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DiagramFixtures.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/Diagram.h"
 #include "diagram/GdipClasses.h"
 #include "platform/Bitmap.h"
@@ -80,8 +81,10 @@ TEST_F(DrawFixture, VisioHandleMarks) {
 }
 
 TEST_F(DrawFixture, HandlesOfGroupMembersAreNotDrawn) {
-    TTestBlock* group = form.block(Rect(0, 0, 10, 10));
-    b->JoinGroup(group);
+    auto* group =
+        static_cast<TGroupBlock*>(d.CreateDControl(TGroupBlock::StaticClass(), ""));
+    group->SetDiagram(&d);
+    group->Members()->AddDControl(b);
     EXPECT_FALSE(size->IsDrawn());
     b->DrawHandles(canvas);
     EXPECT_TRUE(canvas.Calls().empty());

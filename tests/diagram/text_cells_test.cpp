@@ -6,26 +6,13 @@
 #include "DiagramFixtures.h"
 #include "diagram/Diagram.h"
 #include "diagram/DiagramMemo.h"
+#include "diagram/GroupBlock.h"
 #include "platform/QtControl.h"
 #include "platform/RecordingCanvas.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
-
-// Stands in for the group block: the canvas knows groups by this class name.
-class TGroupBlock : public TTestBlock {
-public:
-    static const TClass& StaticClass() {
-        static const TClass c =
-            DescribeClass<TGroupBlock>("TGroupBlock", &TTestBlock::StaticClass(), [](auto&) {});
-        return c;
-    }
-    const char* ClassName() const override { return "TGroupBlock"; }
-    const TClass* ClassType() const override { return &StaticClass(); }
-    std::vector<TDiagramControl*> members;
-    void GroupMembers(std::vector<TDiagramControl*>& out) const override { out = members; }
-};
 
 struct EditorFixture : ::testing::Test {
     TComponent owner;
@@ -121,9 +108,8 @@ TEST_F(EditorFixture, TabCrossesGroupMembers) {
     g->SetDiagram(d);
     TTestBlock* m1 = block(1);
     TTestBlock* m2 = block(2);
-    g->members = {m1, m2};
-    m1->JoinGroup(g);
-    m2->JoinGroup(g);
+    g->Members()->AddDControl(m1);
+    g->Members()->AddDControl(m2);
     d->EditTextCell(m2->TextCells()->Items(1));
     key(Qt::Key_Tab);
     EXPECT_EQ(d->Editor()->Cell(), m1->TextCells()->Items(0));

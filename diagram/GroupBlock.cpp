@@ -1,0 +1,528 @@
+#include "diagram/GroupBlock.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramLine.h"
+#include "platform/ComponentStreams.h"
+#include "platform/ScopeExit.h"
+
+namespace {
+
+// A scratch drawer that turns points about pivot by angle degrees.
+struct Turner {
+    TBlockDrawer d;
+    Turner(TPoint pivot, double angle) {
+        d.PivotKind = 1;
+        d.PivotPoint = pivot;
+        d.SetAngle(angle);
+    }
+    TPointX turn(double x, double y) const { return d.RotateXY(x, y); }
+    TRect moveRect(const TRect& r) const { return d.RotateRectPosition(r); }
+};
+
+TPoint roundedCentre(const TRect& r) {
+    return Point(int(Round((static_cast<long double>(r.Left) + r.Right) / 2)), int(Round((static_cast<long double>(r.Top) + r.Bottom) / 2)));
+}
+
+TPoint truncatedCentre(const TRect& r) {
+    return Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+TStretchHandle* firstHandle(TCustomDiagramLine& l) {
+    l.EnsureHandles();
+    return l.Handles()->Items(0);
+}
+TStretchHandle* lastHandle(TCustomDiagramLine& l) {
+    l.EnsureHandles();
+    return l.Handles()->Items(l.Handles()->Count() - 1);
+}
+
+TPoint handlePoint(const TStretchHandle* h) {
+    return Point(int(Round(h->OrX())), int(Round(h->OrY())));
+}
+
+// Moves one end of a line by delta and rebuilds its handles for its style
+// from the new ends, as a drag of that end's handle does.
+void moveLineEnd(TCustomDiagramLine& l, bool source, TPoint delta) {
+    if (delta.X == 0 && delta.Y == 0) return;
+    l.EnsureLinkPoints();
+    TLineEnds ends;
+    ends.Mode = lmHandleDrag;
+    ends.SourceAnchor = l.LinkPoints()->Items(0)->AnchorLink();
+    ends.TargetAnchor = l.LinkPoints()->Items(1)->AnchorLink();
+    ends.SourcePoint = handlePoint(firstHandle(l));
+    ends.TargetPoint = handlePoint(lastHandle(l));
+    TPoint& moved = source ? ends.SourcePoint : ends.TargetPoint;
+    moved = Point(moved.X + delta.X, moved.Y + delta.Y);
+    ends.DragHandle = source ? firstHandle(l) : lastHandle(l);
+    ends.Delta = delta;
+    l.BuildHandles(l.Handles(), ends);
+}
+
+bool inheritsFrom(const TClass* c, const TClass& base) {
+    return c && c->InheritsFrom(base);
+}
+
+std::string lastSegment(const std::string& reference) {
+    const size_t dot = reference.rfind('.');
+    return dot == std::string::npos ? reference : reference.substr(dot + 1);
+}
+
+std::string upper(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+// --- TDControlListItem ---------------------------------------------------------
+
+const TClass& TDControlListItem::StaticClass() {
+    using T = TDControlListItem;
+    static const TClass c =
+        DescribeClass<T>("TDControlListItem", &TCollectionItem::StaticClass(), [](auto& p) {
+            p.Component("DControl", &T::DControl, &T::SetDControl);
+        });
+    return c;
+}
+
+TDControlListItem::~TDControlListItem() {
+    // Normally reported while still in the list (TDControlList::Notify).
+    try {
+        SetDControl(nullptr);
+    } catch (...) {
+    }
+}
+
+TDControlList* TDControlListItem::list() const {
+    return dynamic_cast<TDControlList*>(Collection());
+}
+
+void TDControlListItem::SetDControl(TDiagramControl* value) {
+    if (value == dControl_) return;
+    TDControlList* l = list();
+    if (value && l) l->CheckDControl(value);
+    if (TDiagramControl* old = dControl_) {
+        dControl_ = nullptr;
+        if (l) l->DControlRemoved(old);
+    }
+    dControl_ = value;
+    if (value && l) l->DControlAdded(value);
+}
+
+void TDControlListItem::Assign(const TPersistent* source) {
+    if (auto* s = dynamic_cast<const TDControlListItem*>(source)) {
+        SetDControl(s->DControl());
+        return;
+    }
+    TCollectionItem::Assign(source);
+}
+
+// --- TDControlList -------------------------------------------------------------
+
+TDControlList::TDControlList(TPersistent* owner, const TClass& itemClass)
+    : TCollection(itemClass, owner) {}
+
+TDControlList::~TDControlList() = default;
+
+TDControlListItem* TDControlList::AddDControl(TDiagramControl* control) {
+    auto* item = static_cast<TDControlListItem*>(Add());
+    try {
+        item->SetDControl(control);
+    } catch (...) {
+        Delete(item->Index());
+        throw;
+    }
+    return item;
+}
+
+TDControlListItem* TDControlList::FindItem(const TDiagramControl* control) const {
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->DControl() == control) return GetItem(i);
+    return nullptr;
+}
+
+void TDControlList::RemoveDControl(TDiagramControl* control) {
+    if (TDControlListItem* item = FindItem(control)) Delete(item->Index());
+}
+
+std::vector<TDiagramControl*> TDControlList::Controls() const {
+    std::vector<TDiagramControl*> out;
+    for (int i = 0; i < Count(); ++i)
+        if (TDiagramControl* c = GetItem(i)->DControl()) out.push_back(c);
+    return out;
+}
+
+void TDControlList::Notify(TCollectionItem* item, TCollectionNotification action) {
+    if (action == cnDeleting || action == cnExtracting)
+        static_cast<TDControlListItem*>(item)->SetDControl(nullptr);
+}
+
+// --- TGroupMemberList ----------------------------------------------------------
+
+TGroupMemberList::TGroupMemberList(TBaseGroupBlock* group) : TDControlList(group), group_(group) {}
+
+TGroupMemberList::~TGroupMemberList() {
+    // The group has gone through ReleaseMembers; what is left leaves quietly.
+    group_ = nullptr;
+    Clear();
+}
+
+void TGroupMemberList::CheckDControl(TDiagramControl* control) {
+    if (group_) group_->CheckMember(control);
+}
+
+void TGroupMemberList::DControlAdded(TDiagramControl* control) {
+    if (group_) group_->MemberAdded(control);
+}
+
+void TGroupMemberList::DControlRemoved(TDiagramControl* control) {
+    if (group_) group_->MemberRemoved(control);
+}
+
+// --- bounds --------------------------------------------------------------------
+
+TRect CalcControlListRect(const std::vector<TDiagramControl*>& list, bool blocksOnly,
+                          double angle) {
+    std::vector<TPointX> pts;
+    for (TDiagramControl* c : list) {
+        if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c)) {
+            // Turned like the painted block, so the frame holds what is drawn.
+            for (TPointX p : b->GetRotatedCorners(b->Angle()))
+                pts.push_back(p);
+        } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(c); l && !blocksOnly) {
+            l->UpdatePoints(l->Handles());
+            for (TPointX p : l->PathPoints())
+                pts.push_back(p);
+        }
+    }
+    // Nothing to surround: an empty rectangle, not one reaching from 2^31.
+    if (pts.empty()) return TRect();
+    TPoint centre;
+    if (angle != 0) {
+        float sx = 0, sy = 0;
+        for (TPointX p : pts) {
+            sx += p.X;
+            sy += p.Y;
+        }
+        const float n = float(pts.size());
+        centre = Point(int(Round(sx / n)), int(Round(sy / n)));
+        const Turner back(centre, -angle);
+        for (TPointX& p : pts)
+            p = back.turn(p.X, p.Y);
+    }
+    // Right and bottom start from the first point too, so a list lying at
+    // negative coordinates keeps its own rectangle.
+    long double l = pts[0].X, t = pts[0].Y, r = pts[0].X, b = pts[0].Y;
+    for (TPointX p : pts) {
+        l = std::min<long double>(l, p.X);
+        t = std::min<long double>(t, p.Y);
+        r = std::max<long double>(r, p.X);
+        b = std::max<long double>(b, p.Y);
+    }
+    TRect out(int(Round(l)), int(Round(t)), int(Round(r)), int(Round(b)));
+    if (angle != 0) out = Turner(centre, angle).moveRect(out);
+    return out;
+}
+
+TRect CalcControlListRect(const TDControlList& list, bool blocksOnly, double angle) {
+    return CalcControlListRect(list.Controls(), blocksOnly, angle);
+}
+
+// --- TBaseGroupBlock -----------------------------------------------------------
+
+const TClass& TBaseGroupBlock::StaticClass() {
+    static const TClass c = DescribeClass<TBaseGroupBlock>(
+        "TBaseGroupBlock", &TCustomDiagramBlock::StaticClass(), [](auto&) {});
+    return c;
+}
+
+TBaseGroupBlock::TBaseGroupBlock() : members_(std::make_unique<TGroupMemberList>(this)) {
+    shape_ = bsNoShape;
+}
+
+TBaseGroupBlock::~TBaseGroupBlock() {
+    ReleaseMembers();
+}
+
+void TBaseGroupBlock::ReleaseMembers() {
+    if (members_) members_->Clear();
+}
+
+void TBaseGroupBlock::SetMembers(const TDControlList* value) {
+    members_->BeginUpdate();
+    ScopeExit end([this] { members_->EndUpdate(); });
+    members_->Clear();
+    if (!value) return;
+    for (int i = 0; i < value->Count(); ++i)
+        members_->AddDControl(value->GetItem(i)->DControl());
+}
+
+void TBaseGroupBlock::GroupMembers(std::vector<TDiagramControl*>& out) const {
+    out = members_->Controls();
+}
+
+void TBaseGroupBlock::ForEachMember(const std::function<void(TDiagramControl*)>& proc) {
+    proc(this);
+    for (TDiagramControl* m : members_->Controls()) {
+        if (auto* g = dynamic_cast<TGroupBlock*>(m))
+            g->ForEachMember(proc);
+        else
+            proc(m);
+    }
+}
+
+void TBaseGroupBlock::StoreRect(const TRect& r) {
+    TCustomDiagramBlock::StoreBlockRect(r);
+}
+
+void TBaseGroupBlock::UpdateGroupBounds() {
+    StoreRect(CalcControlListRect(*members_, false, Angle()));
+}
+
+TRect TBaseGroupBlock::mapMemberRect(const TCustomDiagramBlock& member, const TRect& o,
+                                     const TRect& n) const {
+    const double a = Angle();
+    const TRect r0 = Turner(roundedCentre(o), -a).moveRect(member.BlockRect());
+    TBlockDrawer map;
+    map.DesignRect = o;
+    map.BlockRect = n;
+    // An axis of the old rectangle with no extent cannot be scaled from:
+    // members move along it by the shift of that edge instead.
+    auto mapX = [&](int x) { return o.Left == o.Right ? x + n.Left - o.Left : map.MapX(x); };
+    auto mapY = [&](int y) { return o.Top == o.Bottom ? y + n.Top - o.Top : map.MapY(y); };
+    TRect g(mapX(r0.Left), mapY(r0.Top), mapX(r0.Right), mapY(r0.Bottom));
+    const int w0 = r0.Right - r0.Left, h0 = r0.Bottom - r0.Top;
+    const TControlRestrictions rs = member.Restrictions();
+    if (rs.Contains(crNoResize)) {
+        // The member keeps its size exactly, odd sizes included.
+        const TPoint c = truncatedCentre(g);
+        g.Left = c.X - w0 / 2;
+        g.Right = g.Left + w0;
+        g.Top = c.Y - h0 / 2;
+        g.Bottom = g.Top + h0;
+    }
+    if (rs.Contains(crNoMove)) {
+        const TPoint c = truncatedCentre(g), c0 = truncatedCentre(r0);
+        OffsetRect(g, c0.X - c.X, c0.Y - c.Y);
+    }
+    // A member of no width or height has no ratio to keep.
+    if (rs.Contains(crKeepRatio) && w0 != 0 && h0 != 0) {
+        const int w = g.Right - g.Left, h = g.Bottom - g.Top;
+        if (w < h) {
+            const int h2 = MulDiv(w, h0, w0);
+            if (g.Bottom == r0.Bottom)
+                g.Top = g.Bottom - h2;
+            else
+                g.Bottom = g.Top + h2;
+        } else {
+            const int w2 = MulDiv(h, w0, h0);
+            if (g.Right == r0.Right)
+                g.Left = g.Right - w2;
+            else
+                g.Right = g.Left + w2;
+        }
+    }
+    if (g.Right - g.Left < member.MinWidth()) g.Right = g.Left + member.MinWidth();
+    if (g.Bottom - g.Top < member.MinHeight()) g.Top = g.Bottom - member.MinHeight();
+    return Turner(roundedCentre(n), a).moveRect(g);
+}
+
+TPoint TBaseGroupBlock::mapLineEnd(TPointX p, const TRect& o, const TRect& n) const {
+    const double a = Angle();
+    const TPointX q = Turner(roundedCentre(o), -a).turn(p.X, p.Y);
+    TBlockDrawer map;
+    map.DesignRect = o;
+    map.BlockRect = n;
+    const double x = o.Left == o.Right ? q.X + n.Left - o.Left : map.MapXF(q.X);
+    const double y = o.Top == o.Bottom ? q.Y + n.Top - o.Top : map.MapYF(q.Y);
+    const TPointX r = Turner(roundedCentre(n), a).turn(x, y);
+    return Point(int(Round(static_cast<long double>(r.X) - p.X)), int(Round(static_cast<long double>(r.Y) - p.Y)));
+}
+
+void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) {
+    TCustomDiagramBlock::BoundsChanged(oldRect, newRect);
+    RefreshMembers();
+    const std::vector<TDiagramControl*> members = members_->Controls();
+    for (TDiagramControl* m : members)
+        m->BeginLinkUpdate();
+    {
+        ScopeExit lower([&] {
+            for (TDiagramControl* m : members)
+                m->EndLinkUpdate();
+        });
+        for (TDiagramControl* m : members) {
+            if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
+                b->SetBlockRect(mapMemberRect(*b, oldRect, newRect));
+            } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
+                moveLineEnd(*l, true, mapLineEnd(firstHandle(*l)->GetOrPoint(), oldRect, newRect));
+                moveLineEnd(*l, false, mapLineEnd(lastHandle(*l)->GetOrPoint(), oldRect, newRect));
+            }
+        }
+    }
+    for (TDiagramControl* m : members)
+        m->UpdateAnchoredLinks(0);
+}
+
+void TBaseGroupBlock::AngleChanged(double newAngle, double oldAngle) {
+    TCustomDiagramBlock::AngleChanged(newAngle, oldAngle);
+    const double d = float(newAngle - oldAngle);
+    const Turner turner(truncatedCentre(BlockRect()), d);
+    RefreshMembers();
+    const std::vector<TDiagramControl*> members = members_->Controls();
+    for (TDiagramControl* m : members)
+        m->BeginLinkUpdate();
+    {
+        ScopeExit lower([&] {
+            for (TDiagramControl* m : members)
+                m->EndLinkUpdate();
+        });
+        for (TDiagramControl* m : members) {
+            if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
+                b->SetBlockRect(turner.moveRect(b->BlockRect()));
+                if (!b->Restrictions().Contains(crNoRotation)) b->SetAngle(b->Angle() + d);
+            } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
+                for (bool source : {true, false}) {
+                    const TPointX p = (source ? firstHandle(*l) : lastHandle(*l))->GetOrPoint();
+                    const TPointX q = turner.turn(p.X, p.Y);
+                    moveLineEnd(*l, source,
+                                Point(int(Round(static_cast<long double>(q.X) - p.X)), int(Round(static_cast<long double>(q.Y) - p.Y))));
+                }
+            }
+        }
+    }
+    for (TDiagramControl* m : members)
+        m->UpdateAnchoredLinks(0);
+}
+
+void TBaseGroupBlock::UpdateHandleDrag(THandleDragInfo& info) {
+    RefreshMembers();
+    TDiagram* d = Diagram();
+    if (info.Mode != dmApply || !d) {
+        TCustomDiagramBlock::UpdateHandleDrag(info);
+        return;
+    }
+    d->BeginUpdate();
+    ScopeExit end([d] { d->EndUpdate(); });
+    // A line end keeps its anchor only when what it hangs on goes along.
+    for (TDiagramControl* m : members_->Controls())
+        if (dynamic_cast<TCustomDiagramLine*>(m)) m->TDiagramControl::DetachUnselectedAnchors();
+    TCustomDiagramBlock::UpdateHandleDrag(info);
+}
+
+// --- TGroupBlock ---------------------------------------------------------------
+
+const TClass& TGroupBlock::StaticClass() {
+    using T = TGroupBlock;
+    static const TClass c =
+        DescribeClass<T>("TGroupBlock", &TBaseGroupBlock::StaticClass(), [](auto& p) {
+            p.Float("Angle", &T::Angle, &T::SetAngle).Stored(&T::AngleStored);
+            p.Set("Restrictions", ControlRestrictionInfo, &T::Restrictions, &T::SetRestrictions);
+            p.Integer("MinWidth", &T::MinWidth, &T::SetMinWidth);
+            p.Integer("MinHeight", &T::MinHeight, &T::SetMinHeight);
+            p.Boolean("Visible", &T::Visible, &T::SetVisible);
+            p.Collection("Members", &T::Members);
+        });
+    return c;
+}
+
+TGroupBlock::TGroupBlock() = default;
+
+TGroupBlock::~TGroupBlock() {
+    // While still a group: every member leaves it and stays on the page.
+    ReleaseMembers();
+}
+
+void TGroupBlock::CheckMember(TDiagramControl* control) {
+    if (control == this)
+        throw EComponentError(
+            Format("Le groupe %s ne peut pas être son propre membre", Name().c_str()));
+    for (TDiagramControl* g = ParentGroup(); g; g = g->ParentGroup())
+        if (g == control)
+            throw EComponentError(Format("Le groupe %s ne peut pas contenir le groupe %s qui le contient",
+                                         Name().c_str(), control->Name().c_str()));
+    if (control->ParentGroup())
+        throw EComponentError(
+            Format("L'élément %s appartient déjà à un groupe", control->Name().c_str()));
+}
+
+void TGroupBlock::MemberAdded(TDiagramControl* control) {
+    UpdateGroupBounds();
+    control->JoinGroup(this);
+}
+
+void TGroupBlock::MemberRemoved(TDiagramControl* control) {
+    if (control->ParentGroup() == this) control->LeaveGroup();
+}
+
+// --- TSelectionBlock -----------------------------------------------------------
+
+const TClass& TSelectionBlock::StaticClass() {
+    static const TClass c = DescribeClass<TSelectionBlock>(
+        "TSelectionBlock", &TBaseGroupBlock::StaticClass(), [](auto&) {});
+    return c;
+}
+
+TSelectionBlock::TSelectionBlock() {
+    SetVisible(false);
+}
+
+TSelectionBlock::~TSelectionBlock() {
+    ReleaseMembers();
+}
+
+void TSelectionBlock::RefreshMembers() {
+    TGroupMemberList& list = *Members();
+    list.BeginUpdate();
+    ScopeExit end([&list] { list.EndUpdate(); });
+    list.Clear();
+    TDiagram* d = Diagram();
+    if (!d) return;
+    for (int i = 0; i < d->SelectedCount(); ++i)
+        if (!d->GetSelected(i)->IsGroupMember()) list.AddDControl(d->GetSelected(i));
+}
+
+// --- documents -----------------------------------------------------------------
+
+void CheckGroupMembership(const TStreamObject& tree) {
+    std::map<std::string, std::string> names; // upper-cased name -> name
+    for (const TStreamObject& node : tree.Children)
+        if (!node.Name.empty()) names[upper(node.Name)] = node.Name;
+    std::map<std::string, std::string> parentOf; // member -> group, upper-cased
+    for (const TStreamObject& node : tree.Children) {
+        if (!inheritsFrom(GetClass(node.ClassName), TGroupBlock::StaticClass())) continue;
+        const std::string group = upper(node.Name);
+        for (const TStreamProp& prop : node.Props) {
+            if (!SameText(prop.Name, "Members") || prop.Value.Kind != TStreamValue::Collection)
+                continue;
+            for (const auto& item : prop.Value.Elements)
+                for (const TStreamProp& p : item) {
+                    if (!SameText(p.Name, "DControl") || p.Value.Kind != TStreamValue::Ident ||
+                        SameText(p.Value.Text, "nil"))
+                        continue;
+                    const std::string member = upper(lastSegment(p.Value.Text));
+                    if (!names.count(member))
+                        throw EReadError(Format("Le membre %s du groupe %s est introuvable",
+                                                p.Value.Text.c_str(), node.Name.c_str()));
+                    if (member == group)
+                        throw EReadError(Format("Le groupe %s ne peut pas être son propre membre",
+                                                node.Name.c_str()));
+                    if (parentOf.count(member))
+                        throw EReadError(Format("L'élément %s appartient à deux groupes",
+                                                names[member].c_str()));
+                    parentOf[member] = group;
+                }
+        }
+    }
+    for (const auto& [start, ignored] : parentOf) {
+        std::set<std::string> seen{start};
+        for (auto at = parentOf.find(start); at != parentOf.end(); at = parentOf.find(at->second))
+            if (!seen.insert(at->second).second)
+                throw EReadError(Format("Le groupe %s se contient lui-même par ses membres",
+                                        names[at->second].c_str()));
+    }
+}

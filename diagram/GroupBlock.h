@@ -1,0 +1,146 @@
+#pragma once
+// Groups: a block without a shape that holds a list of member controls and
+// makes them follow its geometry. A new rectangle scales every member into
+// it, in the group's own turned frame; a new angle turns every member about
+// the group's centre. TGroupBlock is the group documents carry;
+// TSelectionBlock is the canvas's private, invisible group whose members are
+// the current selection, through which a group selection is moved, resized
+// and turned as one.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "diagram/DiagramBlock.h"
+#include "platform/Components.h"
+
+class TBaseGroupBlock;
+class TDControlList;
+struct TStreamObject;
+
+// One entry of a control list: a reference to a control, streamed by name.
+class TDControlListItem : public TCollectionItem {
+    PLATFORM_CLASS(TDControlListItem)
+    TDControlListItem() = default;
+    ~TDControlListItem() override;
+    TDiagramControl* DControl() const { return dControl_; }
+    // Reports the old control as removed, stores, reports the new one as
+    // added; a control the list refuses raises before anything changes.
+    void SetDControl(TDiagramControl* value);
+    void Assign(const TPersistent* source) override;
+
+private:
+    TDControlList* list() const;
+    TDiagramControl* dControl_ = nullptr;
+};
+
+class TDControlList : public TCollection {
+public:
+    explicit TDControlList(TPersistent* owner = nullptr,
+                           const TClass& itemClass = TDControlListItem::StaticClass());
+    ~TDControlList() override;
+    TDControlListItem* AddDControl(TDiagramControl* control);
+    TDControlListItem* GetItem(int index) const { return ItemAs<TDControlListItem>(index); }
+    TDControlListItem* FindItem(const TDiagramControl* control) const;
+    void RemoveDControl(TDiagramControl* control);
+    // The controls of the items that hold one, in list order.
+    std::vector<TDiagramControl*> Controls() const;
+
+    // Raises when the control may not join the list.
+    virtual void CheckDControl(TDiagramControl*) {}
+    virtual void DControlAdded(TDiagramControl*) {}
+    virtual void DControlRemoved(TDiagramControl*) {}
+
+protected:
+    // An item about to go still reports its control as removed.
+    void Notify(TCollectionItem* item, TCollectionNotification action) override;
+};
+
+class TGroupMemberList : public TDControlList {
+public:
+    explicit TGroupMemberList(TBaseGroupBlock* group);
+    ~TGroupMemberList() override;
+    TBaseGroupBlock* Group() const { return group_; }
+    void CheckDControl(TDiagramControl* control) override;
+    void DControlAdded(TDiagramControl* control) override;
+    void DControlRemoved(TDiagramControl* control) override;
+
+private:
+    friend class TBaseGroupBlock;
+    TBaseGroupBlock* group_;
+};
+
+// The rectangle round the controls, seen in a frame turned by angle (degrees)
+// about their common centre, then placed back. An empty list gives an empty
+// rectangle.
+TRect CalcControlListRect(const std::vector<TDiagramControl*>& list, bool blocksOnly,
+                          double angle);
+TRect CalcControlListRect(const TDControlList& list, bool blocksOnly, double angle);
+
+class TBaseGroupBlock : public TCustomDiagramBlock {
+    PLATFORM_CLASS(TBaseGroupBlock)
+protected:
+    TBaseGroupBlock();
+
+public:
+    ~TBaseGroupBlock() override;
+    TGroupMemberList* Members() const { return members_.get(); }
+    void SetMembers(const TDControlList* value);
+
+    virtual void CheckMember(TDiagramControl*) {}
+    virtual void MemberAdded(TDiagramControl*) {}
+    virtual void MemberRemoved(TDiagramControl*) {}
+    virtual void RefreshMembers() {}
+
+    void GroupMembers(std::vector<TDiagramControl*>& out) const override;
+    // Proc for the group, then for every member in list order, nested
+    // groups (never the selection block) handled the same way.
+    void ForEachMember(const std::function<void(TDiagramControl*)>& proc);
+
+    void GetOutlinePoints(TPointArray&) override {}
+    void AngleChanged(double newAngle, double oldAngle) override;
+    void BoundsChanged(const TRect& oldRect, const TRect& newRect) override;
+    void UpdateHandleDrag(THandleDragInfo& info) override;
+    // Empties the list while the group is still whole, so each member hears
+    // of it through the group's own MemberRemoved.
+    void ReleaseMembers();
+
+protected:
+    // The group's rectangle becomes the bounds of its members, stored as is.
+    void UpdateGroupBounds();
+    // Stores r without the bounds-changed path: the members stay put.
+    void StoreRect(const TRect& r);
+
+private:
+    // Mapped rectangle of a block member for a bounds change from o to n.
+    TRect mapMemberRect(const TCustomDiagramBlock& member, const TRect& o, const TRect& n) const;
+    TPoint mapLineEnd(TPointX p, const TRect& o, const TRect& n) const;
+    std::unique_ptr<TGroupMemberList> members_;
+};
+
+class TGroupBlock : public TBaseGroupBlock {
+    PLATFORM_CLASS(TGroupBlock)
+    TGroupBlock();
+    ~TGroupBlock() override;
+    // A group may not hold itself, a group holding it, or a control that
+    // belongs to a group already.
+    void CheckMember(TDiagramControl* control) override;
+    void MemberAdded(TDiagramControl* control) override;
+    void MemberRemoved(TDiagramControl* control) override;
+};
+
+class TSelectionBlock : public TBaseGroupBlock {
+    PLATFORM_CLASS(TSelectionBlock)
+    TSelectionBlock();
+    ~TSelectionBlock() override;
+    // The selected controls of the canvas that are not group members.
+    void RefreshMembers() override;
+    // Places the block round the selection without moving anything.
+    void Fit(const TRect& r) { StoreRect(r); }
+    // Nothing selected: the rotation centre goes back to the middle.
+    void ResetRotationCenter() { StoreRotationCenter(FloatPoint(50, 50)); }
+};
+
+// Refuses, before anything is built, a document or clipboard tree in which a
+// group holds itself, groups hold each other in a ring, a control belongs to
+// two groups (or twice to one), or a member names no control of the tree.
+void CheckGroupMembership(const TStreamObject& tree);
