@@ -7,6 +7,7 @@
 // point follows that point whenever its element moves.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "diagram/DiagramControl.h"
 
@@ -148,8 +149,16 @@ private:
     void placeCentreCell(TTextCell* cell);
     void drawArrowHeads(TCanvas& canvas);
     // The line's own path, rounded, computed from its handles, and the box
-    // around it.
-    TPointArray crossingPath(TRect& box);
+    // around it, for the lines painted after it to hop over. Kept with what
+    // it was computed from and computed again only when that changed: every
+    // side line reads every earlier one on every paint.
+    struct TCrossingPath {
+        std::vector<double> from;
+        TPointArray path;
+        TRect box;
+    };
+    const TCrossingPath& crossingPath();
+    bool crossingPathCurrent() const;
 
     // The styles' own ways from ends to handles and from handles to a path
     // (SideLineRouting.cpp, CurvePaths.cpp).
@@ -163,6 +172,7 @@ private:
     std::unique_ptr<TPen> pen_, selPen_;
     std::unique_ptr<TLineArrow> sourceArrow_, targetArrow_;
     std::unique_ptr<TStretchHandles> pendingHandles_;
+    TCrossingPath crossing_;
     uint8_t cellLayout_ = 1;
     bool stickyEnds_ = false;
     TAnchorOrientation orientation1_ = aoNone, orientation2_ = aoNone;

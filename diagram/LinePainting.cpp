@@ -22,18 +22,34 @@ bool strictlyBetween(int v, int a, int b) {
     return v != a && v != b && ((a < v && v < b) || (b < v && v < a));
 }
 
-// Segment a-b of this line against segment c-d of an earlier line, taken
+// Toward zero, as the crossing test wants; far beyond the page it clamps.
+int truncated(float v) {
+    if (!(v > float(INT_MIN))) return INT_MIN;
+    if (!(v < float(INT_MAX))) return INT_MAX;
+    return int(v);
+}
+
+// A segment of this line with its ends truncated, once for all the
+// segments of the earlier lines it is tested against.
+struct TSegment {
+    int ax, ay, bx, by;
+    bool horizontal;
+    TRect box;
+    TSegment(TPointX a, TPointX b)
+        : ax(truncated(a.X)), ay(truncated(a.Y)), bx(truncated(b.X)), by(truncated(b.Y)),
+          horizontal(a.Y == b.Y), box(NormalRect(ax, ay, bx, by)) {}
+};
+
+// Segment s of this line against segment c-d of an earlier line, taken
 // perpendicular to it; meeting at an end point is no crossing.
-bool crossing(TPointX a, TPointX b, TPoint c, TPoint d, TPoint& at) {
-    const int ax = int(Trunc(a.X)), ay = int(Trunc(a.Y));
-    const int bx = int(Trunc(b.X)), by = int(Trunc(b.Y));
-    if (a.Y == b.Y) {
-        if (!strictlyBetween(ay, c.Y, d.Y) || !strictlyBetween(c.X, ax, bx)) return false;
-        at = Point(c.X, ay);
+bool crossing(const TSegment& s, TPoint c, TPoint d, TPoint& at) {
+    if (s.horizontal) {
+        if (!strictlyBetween(s.ay, c.Y, d.Y) || !strictlyBetween(c.X, s.ax, s.bx)) return false;
+        at = Point(c.X, s.ay);
         return true;
     }
-    if (!strictlyBetween(ax, c.X, d.X) || !strictlyBetween(c.Y, ay, by)) return false;
-    at = Point(ax, c.Y);
+    if (!strictlyBetween(s.ax, c.X, d.X) || !strictlyBetween(c.Y, s.ay, s.by)) return false;
+    at = Point(s.ax, c.Y);
     return true;
 }
 
@@ -74,10 +90,34 @@ void TCustomDiagramLine::Paint(TCanvas& canvas, const TRect&) {
     DrawTextCells(canvas);
 }
 
-TPointArray TCustomDiagramLine::crossingPath(TRect& box) {
+// What the path is computed from: the style, the first direction and every
+// handle's position and data.
+bool TCustomDiagramLine::crossingPathCurrent() const {
+    const std::vector<double>& k = crossing_.from;
+    const TStretchHandles* h = Handles();
+    if (k.size() != 3 + 3 * size_t(h->Count())) return false;
+    if (k[0] != double(lineStyle_) || k[1] != double(orientation1_) || k[2] != double(orientation2_))
+        return false;
+    for (int i = 0; i < h->Count(); ++i) {
+        const TStretchHandle* s = h->Items(i);
+        const size_t j = 3 + 3 * size_t(i);
+        if (k[j] != s->OrX() || k[j + 1] != s->OrY() || k[j + 2] != s->Data()) return false;
+    }
+    return true;
+}
+
+const TCustomDiagramLine::TCrossingPath& TCustomDiagramLine::crossingPath() {
+    if (crossingPathCurrent()) return crossing_;
     UpdatePoints(Handles());
-    TPointArray out;
-    out.reserve(pathPoints_.size());
+    std::vector<double>& k = crossing_.from;
+    k.assign({double(lineStyle_), double(orientation1_), double(orientation2_)});
+    for (int i = 0; i < Handles()->Count(); ++i) {
+        const TStretchHandle* s = Handles()->Items(i);
+        k.insert(k.end(), {s->OrX(), s->OrY(), double(s->Data())});
+    }
+    TPointArray& out = crossing_.path;
+    out.clear();
+    TRect& box = crossing_.box;
     box = Rect(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
     for (TPointX p : pathPoints_) {
         const TPoint q = RoundFloatPoint(p);
@@ -87,32 +127,38 @@ TPointArray TCustomDiagramLine::crossingPath(TRect& box) {
         box.Right = std::max(box.Right, q.X);
         box.Bottom = std::max(box.Bottom, q.Y);
     }
-    return out;
+    return crossing_;
 }
 
 void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, bool drawArrows) {
     TDiagram* diagram = Diagram();
-    // The paths of the lines painted before this one, each computed once
-    // for this call from its own handles: a drag outline may have left
-    // client pixels in what such a line computed last.
-    struct Earlier {
-        TPointArray path;
-        TRect box;
-    };
-    std::vector<Earlier> earlier;
+    // The paths of the lines painted before this one, from their own
+    // handles: a drag outline may have left client pixels in what such a
+    // line computed last.
+    UpdatePoints(handles);
+    std::vector<const TCrossingPath*> earlier;
     const bool hops = HopsOverCrossings() && diagram && diagram->ShowCrossIndicators();
-    if (hops) {
+    if (hops && pathPoints_.size() > 1) {
+        TRect own = TSegment(pathPoints_[0], pathPoints_[0]).box;
+        for (TPointX p : pathPoints_) {
+            const TRect r = TSegment(p, p).box;
+            own = Rect(std::min(own.Left, r.Left), std::min(own.Top, r.Top),
+                       std::max(own.Right, r.Right), std::max(own.Bottom, r.Bottom));
+        }
+        const TClass& lineClass = TCustomDiagramLine::StaticClass();
         for (int k = 0; k < diagram->DControlCount(); ++k) {
             TDiagramControl* c = diagram->GetDControl(k);
             if (c == this) break;
-            auto* other = dynamic_cast<TCustomDiagramLine*>(c);
-            if (!other || !other->HopsOverCrossings()) continue;
-            Earlier e;
-            e.path = other->crossingPath(e.box);
-            if (e.path.size() > 1) earlier.push_back(std::move(e));
+            // The class description answers without a dynamic_cast: this
+            // runs for every element before every side line on every paint.
+            if (!c->ClassType()->InheritsFrom(lineClass)) continue;
+            auto* other = static_cast<TCustomDiagramLine*>(c);
+            if (!other->HopsOverCrossings()) continue;
+            const TCrossingPath& e = other->crossingPath();
+            // A crossing lies strictly inside both lines' boxes.
+            if (e.path.size() > 1 && RectsOverlap(own, e.box)) earlier.push_back(&e);
         }
     }
-    UpdatePoints(handles);
 
     const bool g = UseGdiPlus();
     TGPCanvas& gc = *GPDrawer().Canvas();
@@ -151,16 +197,14 @@ void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, boo
         const TPointX a = pathPoints_[i - 1], b = pathPoints_[i];
         if (hops) {
             THelperLine helper;
-            // A crossing lies strictly inside both segments' boxes: lines
-            // whose box the segment misses are skipped whole.
-            const TRect segment =
-                NormalRect(int(Trunc(a.X)), int(Trunc(a.Y)), int(Trunc(b.X)), int(Trunc(b.Y)));
-            for (const Earlier& e : earlier) {
-                if (!RectsOverlap(segment, e.box)) continue;
-                const TPointArray& other = e.path;
+            // Lines whose box the segment misses are skipped whole.
+            const TSegment segment(a, b);
+            for (const TCrossingPath* e : earlier) {
+                if (!RectsOverlap(segment.box, e->box)) continue;
+                const TPointArray& other = e->path;
                 for (size_t k = 1; k < other.size(); ++k) {
                     TPoint c;
-                    if (!crossing(a, b, other[k - 1], other[k], c)) continue;
+                    if (!crossing(segment, other[k - 1], other[k], c)) continue;
                     if (a.Y == b.Y) {
                         helper.AddPoint(c.X - 4, c.Y);
                         helper.AddPoint(c.X, c.Y - 4);

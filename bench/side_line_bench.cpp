@@ -1,0 +1,172 @@
+// Side lines with hops on a 1200 x 900 canvas at zoom 100: a full repaint
+// of 200 blocks joined by 300 side lines, and the release of a moved block
+// to which 300 side lines are anchored (every line re-routed, the undo
+// snapshot taken and the page repainted).
+#include <QApplication>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "diagram/Diagram.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/QtControl.h"
+
+namespace {
+
+// The mouse handlers, reachable from here.
+struct TBenchDiagram : TDiagram {
+    using TDiagram::MouseDown;
+    using TDiagram::MouseMove;
+    using TDiagram::MouseUp;
+};
+
+struct SideLinePage {
+    TComponent form;
+    TBenchDiagram* diagram = form.CreateComponent<TBenchDiagram>();
+    QWidget host;
+    std::vector<TDiagramBlock*> blocks;
+    TBitmap target{1200, 900};
+
+    SideLinePage() {
+        TControlAccess::Widget(*diagram)->setParent(&host);
+        diagram->SetBounds(0, 0, 1200, 900);
+        diagram->SetShowCrossIndicators(true);
+        // 20 columns by 10 rows, each block with a link point on every side
+        // facing out.
+        for (int i = 0; i < 200; ++i) {
+            auto* b = static_cast<TDiagramBlock*>(
+                diagram->CreateDControl(TDiagramBlock::StaticClass(), ""));
+            b->SetBounds(10 + (i % 20) * 59, 10 + (i / 20) * 88, 36, 40);
+            b->LinkPoints()->AddLinkPoint(50, 0, aoUp);
+            b->LinkPoints()->AddLinkPoint(100, 50, aoRight);
+            b->LinkPoints()->AddLinkPoint(50, 100, aoDown);
+            b->LinkPoints()->AddLinkPoint(0, 50, aoLeft);
+            b->SetDiagram(diagram);
+            blocks.push_back(b);
+        }
+    }
+    ~SideLinePage() { form.DestroyComponents(); }
+
+    void join(TDiagramBlock* a, int pa, TDiagramBlock* b, int pb) {
+        auto* l = static_cast<TDiagramSideLine*>(
+            diagram->CreateDControl(TDiagramSideLine::StaticClass(), ""));
+        l->SetDiagram(diagram);
+        l->SourceLinkPoint()->AnchorTo(a->LinkPoints()->Items(pa));
+        l->TargetLinkPoint()->AnchorTo(b->LinkPoints()->Items(pb));
+    }
+    void paint() { diagram->PaintTo(*target.Canvas(), ptScreen); }
+};
+
+// Lines through the gaps between the rows: 180 from the bottom of every
+// block to the top of the one below, then 120 from the bottom of a block
+// to the bottom of the block three columns on, a U under the row that
+// hops over the two vertical lines it crosses.
+void joinGrid(SideLinePage& page) {
+    auto at = [&](int column, int row) { return page.blocks[size_t(row * 20 + column)]; };
+    for (int row = 0; row < 9; ++row)
+        for (int column = 0; column < 20; ++column)
+            page.join(at(column, row), 2, at(column, row + 1), 0);
+    int made = 0;
+    for (int row = 0; row < 10 && made < 120; ++row)
+        for (int column = 0; column < 17 && made < 120; column += 1 + row % 2, ++made)
+            page.join(at(column, row), 2, at(column + 3, row), 2);
+}
+
+void BM_SideLinePageRepaint(benchmark::State& state) {
+    SideLinePage page;
+    joinGrid(page);
+    page.paint();
+    for (auto _ : state)
+        page.paint();
+    state.counters["lines"] = page.diagram->LinkCount();
+    state.counters["blocks"] = page.diagram->BlockCount();
+}
+BENCHMARK(BM_SideLinePageRepaint)->Unit(benchmark::kMillisecond);
+
+// The same page without hops, to see what the crossings cost.
+void BM_SideLinePageRepaintNoHops(benchmark::State& state) {
+    SideLinePage page;
+    joinGrid(page);
+    page.diagram->SetShowCrossIndicators(false);
+    page.paint();
+    for (auto _ : state)
+        page.paint();
+}
+BENCHMARK(BM_SideLinePageRepaintNoHops)->Unit(benchmark::kMillisecond);
+
+// 300 side lines from the four sides of one block in the middle of the page
+// to the other blocks.
+struct HubPage : SideLinePage {
+    TDiagramBlock* hub;
+    TPoint grab;
+    HubPage() {
+        hub = blocks[110];
+        for (int k = 0; k < 300; ++k) {
+            size_t other = size_t(k * 37 % 200);
+            if (blocks[other] == hub) other = (other + 1) % 200;
+            join(hub, k % 4, blocks[other], (k + 2) % 4);
+        }
+        hub->SetSelected(true);
+        const TRect r = hub->BlockRect();
+        grab = diagram->CanvasToClient(Point(r.Left + 18, r.Top + 20));
+        diagram->Update();
+    }
+    void press() { diagram->MouseDown(mbLeft, TShiftState{ssLeft}, grab.X, grab.Y); }
+    void move(int dx, int dy) { diagram->MouseMove(TShiftState{ssLeft}, grab.X + dx, grab.Y + dy); }
+    void release(int dx, int dy) {
+        diagram->MouseUp(mbLeft, TShiftState{}, grab.X + dx, grab.Y + dy);
+    }
+};
+
+// The release alone: the move applied, every line re-routed, the undo
+// snapshot taken. With repaint: and the page painted again after it.
+void hubMoveRelease(benchmark::State& state, bool repaint) {
+    HubPage page;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int d = ++i % 2 ? 16 : -16;
+        page.press();
+        page.move(d / 2, d / 2);
+        page.move(d, d);
+        state.ResumeTiming();
+        page.release(d, d);
+        if (repaint) page.diagram->Update();
+    }
+    state.counters["lines"] = page.diagram->LinkCount();
+}
+void BM_HubMoveRelease(benchmark::State& state) {
+    hubMoveRelease(state, false);
+}
+BENCHMARK(BM_HubMoveRelease)->Unit(benchmark::kMillisecond);
+void BM_HubMoveReleaseRepaint(benchmark::State& state) {
+    hubMoveRelease(state, true);
+}
+BENCHMARK(BM_HubMoveReleaseRepaint)->Unit(benchmark::kMillisecond);
+
+// The re-routing alone: the block moves in code and its 300 lines follow.
+void BM_HubLinesFollow(benchmark::State& state) {
+    HubPage page;
+    int i = 0;
+    for (auto _ : state) {
+        const int d = ++i % 2 ? 16 : -16;
+        page.hub->SetBounds(page.hub->Left() + d, page.hub->Top() + d, page.hub->Width(),
+                            page.hub->Height());
+    }
+}
+BENCHMARK(BM_HubLinesFollow)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
