@@ -259,7 +259,7 @@ public:
     std::function<bool(QString& fileName, int& filterIndex)> SavePictureDialog1;
     // A question with "&Oui" / "&Non": true for "Oui".
     std::function<bool(const QString& text)> AskYesNo;
-    // Runs the document and export dialogs modally: true when accepted.
+    // Runs the file dialogs modally: true when accepted.
     std::function<bool(QFileDialog& dialog)> RunFileDialog;
 
 protected:

@@ -22,6 +22,12 @@ namespace {
 
 constexpr int kLockedInfoWidth = 40;
 
+// The photographs and background pictures the page takes.
+const QString kPictureFilter = QStringLiteral(
+    "Tous (*.png;*.gif;*.jpg;*.jpeg;*.bmp)|*.png;*.gif;*.jpg;*.jpeg;*.bmp;|Portable Network "
+    "Graphics (*.png)|*.png|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|Bitmaps "
+    "(*.bmp)|*.bmp");
+
 // A panel: a plain block (not a library block) of Tag 1.
 TDiagramBlock* asPanel(TDiagramControl* control) {
     if (!control || control->ClassType() != &TDiagramBlock::StaticClass() || control->Tag() != 1)
@@ -37,7 +43,8 @@ void TForm1::wirePanels() {
     roundShapeBtn->setPicture(QImage(QStringLiteral(":/pagefolio/roundrect.png")));
     OvalShapeBtn->setPicture(QImage(QStringLiteral(":/pagefolio/ellipse.png")));
     OpenPictureDialog1 = [this](QString& fileName) {
-        return ExecuteOpenPictureDialog(this, fileName);
+        return ExecuteOpenDialog(this, QStringLiteral("Ouvrir"), kPictureFilter, fileName,
+                                 [this](QFileDialog& d) { return RunFileDialog(d); });
     };
     auto click = [this](QAbstractButton* b, void (TForm1::*handler)()) {
         QObject::connect(b, &QAbstractButton::clicked, this,

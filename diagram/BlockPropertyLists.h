@@ -17,6 +17,9 @@ struct TBlockPropertyLayout {
     bool colours = true;
     // A library block's LinkPoints, before Transparency.
     bool linkPoints = false;
+    // Polygon blocks draw their own outline and publish no Shape, Visible
+    // or Layer.
+    bool polygon = false;
 };
 
 template <class T> void DescribeBlockProperties(TPropertyBuilder<T>& p, TBlockPropertyLayout l) {
@@ -29,7 +32,7 @@ template <class T> void DescribeBlockProperties(TPropertyBuilder<T>& p, TBlockPr
     }
     p.Object("Pen", &T::Pen);
     if (!l.library) {
-        p.Enum("Shape", BlockShapeInfo, &T::Shape, &T::SetShape);
+        if (!l.polygon) p.Enum("Shape", BlockShapeInfo, &T::Shape, &T::SetShape);
         p.Collection("LinkPoints", &T::LinkPoints);
     }
     p.Object("Strings", &T::Strings).Stored(&T::NeverStored);
@@ -62,8 +65,10 @@ template <class T> void DescribeBlockProperties(TPropertyBuilder<T>& p, TBlockPr
     p.Boolean("Transparent", &T::Transparent, &T::SetTransparent);
     p.Mapped("Cursor", CursorIdents, &T::Cursor, &T::SetCursor);
     p.String("StringData", &T::StringData, &T::SetStringData);
-    p.Boolean("Visible", &T::Visible, &T::SetVisible);
-    p.Integer("Layer", &T::Layer, &T::SetLayer);
+    if (!l.polygon) {
+        p.Boolean("Visible", &T::Visible, &T::SetVisible);
+        p.Integer("Layer", &T::Layer, &T::SetLayer);
+    }
     if (l.library && l.linkPoints) p.Collection("LinkPoints", &T::LinkPoints);
     p.Integer("Transparency", &T::Transparency, &T::SetTransparency);
 }

@@ -272,6 +272,8 @@ void TDiagram::SetTextRenderingMode(TDgrTextRenderingMode v) {
 void TDiagram::SetSelectionMode(TDiagramSelectionMode v) {
     if (v == selectionMode_) return;
     selectionMode_ = v;
+    // A selection that becomes a group selection gets its frame at once.
+    fitSelectionBlock();
     Redraw();
 }
 

@@ -3,6 +3,8 @@
 #include "diagram/CurveLines.h"
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramLine.h"
+#include "diagram/LineJoin.h"
+#include "diagram/PolygonBlock.h"
 #include "diagram/SideLine.h"
 #include "platform/Properties.h"
 
@@ -31,12 +33,12 @@ TRegDControls& RegDControls() {
 
 void RegisterStandardDControls() {
     RegisterDControl(&TDiagramBlock::StaticClass(), "TDiagramBlock", "TDiagramBlock");
-    // FIXME: TDiagramLineJoin ("TDiagramLineJoin") comes here once it exists.
+    RegisterDControl(&TDiagramLineJoin::StaticClass(), "TDiagramLineJoin", "TDiagramLineJoin");
     RegisterDControl(&TTextBlock::StaticClass(), "TTextBlock", "Text");
     RegisterDControl(&TDiagramLine::StaticClass(), "TDiagramLine", "Line", "Lines");
     RegisterDControl(&TDiagramSideLine::StaticClass(), "TDiagramSideLine", "Side line", "Lines");
     RegisterDControl(&TDiagramPolyLine::StaticClass(), "TDiagramPolyLine", "Poly line", "Lines");
-    // FIXME: TPolygonBlock ("TPolygonBlock", "Polygon") comes here once it exists.
+    RegisterDControl(&TPolygonBlock::StaticClass(), "TPolygonBlock", "Polygon");
     RegisterDControl(&TDiagramArc::StaticClass(), "TDiagramArc", "Arc", "Lines");
     RegisterDControl(&TDiagramBezier::StaticClass(), "TDiagramBezier", "Bezier", "Lines");
 }

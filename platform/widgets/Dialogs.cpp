@@ -67,7 +67,7 @@ QString ToQtFilter(const QString& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString description = parts[i];
         QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
+        patterns = patterns.replace(u';', u' ').trimmed();
         // Qt reads the patterns from the parentheses of the description.
         description.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)\\s*$")));
         out << description + QStringLiteral(" (") + patterns + u')';

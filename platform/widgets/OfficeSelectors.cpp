@@ -3,6 +3,7 @@
 #include "platform/widgets/RibbonLook.h"
 
 #include <QColorDialog>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -186,7 +187,10 @@ TSelectorPopup* TOfficeSelectorButton::dropDown() {
 
 void TOfficeSelectorButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const bool hot = isEnabled() && (underMouse() || popup_);
+    // Once its popup has closed, the button may not be told that the mouse
+    // left it meanwhile: where the cursor is decides.
+    const bool hovered = underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
+    const bool hot = isEnabled() && (hovered || popup_);
     if (hot) paintHot(p, rect());
     QRect pictureRect;
     QRect textRect;

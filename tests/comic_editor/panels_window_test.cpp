@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QFileDialog>
 #include <QTest>
 
 #include <fstream>
@@ -255,8 +256,13 @@ TEST_F(PanelsTest, ImageButtonFillsThePanelWithAThumbnailHeldInMemory) {
     TDiagramBlock* p = panel(Rect(20, 20, 340, 260));
     page().Redraw();
     move(clientOf({100, 100}));
-    form->OpenPictureDialog1 = [&](QString& name) {
-        name = QString::fromStdString(photo);
+    // The file dialog itself, filled in: it offers the page's picture types.
+    form->RunFileDialog = [&](QFileDialog& d) {
+        EXPECT_EQ(d.nameFilters(),
+                  QStringList({"Tous (*.png *.gif *.jpg *.jpeg *.bmp)",
+                               "Portable Network Graphics (*.png)", "GIF Image (*.gif)",
+                               "JPEG Image File (*.jpg)", "Bitmaps (*.bmp)"}));
+        d.selectFile(QString::fromStdString(photo));
         return true;
     };
     QTest::mouseClick(form->butonLoadPicture, Qt::LeftButton);

@@ -352,6 +352,32 @@ TEST_F(StylingTest, ExportDialogAddsTheFilterExtensionBeforeAskingToReplace) {
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3);
 }
 
+// The document dialogs themselves, filled in: a name typed without an
+// extension is saved as a ".pgo" file, which the open dialog then offers.
+TEST_F(EditorTest, DocumentDialogsSaveAndOpenPgoFiles) {
+    form->enablePages();
+    block(Rect(10, 10, 80, 60));
+    form->RunFileDialog = [&](QFileDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Save Pagefoilo"));
+        EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+        d.selectFile(folder.filePath("planche"));
+        return true;
+    };
+    form->AdvGlowButton15->click();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"planche.pgo"});
+
+    page().Clear();
+    form->RunFileDialog = [&](QFileDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("load Pagefolio"));
+        EXPECT_EQ(d.nameFilters(), QStringList{"*.pgo (*.pgo)"});
+        d.selectFile(folder.filePath("planche.pgo"));
+        return true;
+    };
+    answer = true; // the emptied page may be dropped
+    form->AdvGlowButton16->click();
+    EXPECT_EQ(page().DControlCount(), 1);
+}
+
 TEST_F(StylingTest, ExportWritesTheTextOfAnOpenEditor) {
     form->show();
     bubble = block(Rect(50, 50, 150, 150));

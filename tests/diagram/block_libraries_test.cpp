@@ -421,18 +421,13 @@ TEST(BlockLibraries, StartUpRegistersTheLibrariesAfterTheStandardClasses) {
     ASSERT_NE(first, nullptr);
     const int start = first->Index();
     ASSERT_EQ(start + 14, reg.Count());
-    // Before them, the standard classes in their order: the whole list of
-    // nine once every one of them is built, and nothing else.
+    // Before them, the nine standard classes in their order, and nothing else.
     const std::vector<std::string> standard = {
         "TDiagramBlock",    "TDiagramLineJoin", "TTextBlock",  "TDiagramLine",  "TDiagramSideLine",
         "TDiagramPolyLine", "TPolygonBlock",    "TDiagramArc", "TDiagramBezier"};
-    size_t next = 0;
-    for (int i = 0; i < start; ++i) {
-        const std::string& id = reg.Items(i)->DControlID;
-        while (next < standard.size() && standard[next] != id)
-            ++next;
-        EXPECT_LT(next, standard.size()) << id << " out of place before the libraries";
-    }
+    ASSERT_EQ(start, int(standard.size()));
+    for (int i = 0; i < start; ++i)
+        EXPECT_EQ(reg.Items(i)->DControlID, standard[size_t(i)]) << "at " << i;
     for (int i = 0; i < 14; ++i) {
         const TRegDControl* item = reg.Items(start + i);
         EXPECT_EQ(item->DControlID, expected[i].id);

@@ -1,6 +1,7 @@
 // Groups and the selection block: members follow the group's rectangle and
 // angle, groups nest, documents carry them, and a group selection moves,
 // resizes and turns several controls as one.
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -406,6 +407,13 @@ TEST_F(Groups, TheSelectionBlockFramesAGroupSelectionOnly) {
     EXPECT_EQ(d.SelectionBlock()->Angle(), 20) << "a lone block lends its angle";
     EXPECT_EQ(b->Angle(), 20);
     EXPECT_EQ(b->BlockRect(), Rect(100, 40, 150, 120)) << "and is not turned by it";
+
+    // Two selected before the mode changes: framed when it does.
+    d.SetSelectionMode(slmMultiple);
+    a->SetSelected(true);
+    b->MoveBy(30, 0);
+    d.SetSelectionMode(slmGroup);
+    EXPECT_EQ(d.SelectionBlock()->BlockRect(), d.GetSelectionRect(false, 20));
 }
 
 namespace {
@@ -509,4 +517,42 @@ TEST_F(Groups, TheGroupFrameIsPaintedOnTheScreenAndNotExported) {
     };
     EXPECT_EQ(handlesIn(ptScreen), 8) << "the frame's eight size handles";
     EXPECT_EQ(handlesIn(ptExport), 0);
+}
+
+// A page holding groups, read from the documents folder and edited by hand.
+// With GROUP_SHOTS naming a folder, each step is also saved there as a
+// picture of the window.
+TEST_F(GroupMouse, AGroupReadFromAPageIsMovedScaledAndTurnedByHand) {
+    d.LoadFromFile(std::string(GRIMASKA_SOURCE_DIR) + "/tests/documents/groups.dgr");
+    auto* g = dynamic_cast<TGroupBlock*>(d.GetDControl(3));
+    ASSERT_NE(g, nullptr);
+    auto* hello = static_cast<TCustomDiagramBlock*>(d.GetDControl(0));
+    ASSERT_EQ(g->BlockRect(), Rect(40, 40, 280, 140));
+    const char* shots = std::getenv("GROUP_SHOTS");
+    auto shot = [&](const char* name) {
+        if (!shots) return;
+        QApplication::processEvents();
+        w->grab().save(QString::fromUtf8(shots) + "/" + name + ".png");
+    };
+    shot("0-loaded");
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(100, 70));
+    EXPECT_TRUE(g->IsSelected());
+    shot("1-selected");
+
+    drag(QPoint(100, 70), QPoint(160, 130));
+    EXPECT_EQ(g->BlockRect(), Rect(100, 100, 340, 200));
+    EXPECT_EQ(hello->BlockRect(), Rect(100, 100, 220, 160));
+    shot("2-moved");
+
+    drag(handleAt(g, 5), handleAt(g, 5) + QPoint(120, 50));
+    EXPECT_EQ(g->BlockRect(), Rect(100, 100, 460, 250));
+    EXPECT_EQ(hello->BlockRect(), Rect(100, 100, 280, 190));
+    shot("3-scaled");
+
+    const QPoint rot = handleAt(g, 9);
+    const QPoint c((100 + 460) / 2, (100 + 250) / 2);
+    drag(rot, c + QPoint(0, rot.x() - c.x()));
+    EXPECT_EQ(g->Angle(), 90);
+    EXPECT_EQ(hello->Angle(), 90);
+    shot("4-turned");
 }
