@@ -74,11 +74,18 @@ void TDiagram::SaveToStream(TStream& stream, bool textForm) {
         ~TClearFlag() { flag = false; }
     } clearFlag{writeAllControls_};
     TNameCleared unnamed(*this);
-    const TStreamObject tree = ComponentToTree(*this);
     if (textForm) {
-        WriteTreeText(stream, tree);
+        WriteTreeText(stream, ComponentToTree(*this));
+        return;
+    }
+    // The binary form is written straight from the controls: every editing
+    // step takes one of these for the undo history.
+    TBytes bytes = ComponentToBinary(*this);
+    auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+    if (memory && memory->Size() == 0 && memory->Position() == 0) {
+        memory->SetBytes(std::move(bytes));
+        memory->Seek(0, soEnd);
     } else {
-        const TBytes bytes = TreeToBinary(tree);
         stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
     }
 }
@@ -87,7 +94,8 @@ void TDiagram::LoadFromStream(TStream& stream, bool textForm) {
     TStreamingScope streaming(*this);
     // The whole document is parsed, and every control in it built, before
     // the canvas is touched: a broken document leaves the page as it was.
-    const TStreamObject tree = textForm ? ReadTextTree(stream) : BinaryToTree(ReadRemainingBytes(stream));
+    const TStreamObject tree =
+        textForm ? ReadTextTree(stream) : BinaryToTree(ReadRemainingBytes(stream));
     CheckGroupMembership(tree);
     TNameCleared unnamed(*this);
     TStagedTreeRead read(tree, *this);

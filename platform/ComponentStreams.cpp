@@ -1,4 +1,4 @@
-// Component streams: objects to trees and back, and the binary form.
+// Component streams: trees to objects, and the binary form.
 #include "platform/ComponentStreams.h"
 
 #include <cstring>
@@ -9,132 +9,6 @@ namespace {
 
 [[noreturn]] void BadValue() {
     throw EPropertyError("Valeur de propriété incorrecte");
-}
-
-TStreamValue IdentValue(std::string text) {
-    TStreamValue v;
-    v.Kind = TStreamValue::Ident;
-    v.Text = std::move(text);
-    return v;
-}
-
-// --- Writing ------------------------------------------------------------------
-
-void CollectProps(TPersistent& o, const std::string& prefix, const TComponent* root,
-                  std::vector<TStreamProp>& out);
-
-TStreamValue CollectionValue(TCollection& c, const TComponent* root) {
-    TStreamValue v;
-    v.Kind = TStreamValue::Collection;
-    for (int i = 0; i < c.Count(); ++i) {
-        v.Elements.emplace_back();
-        CollectProps(*c.Items(i), "", root, v.Elements.back());
-    }
-    return v;
-}
-
-TStreamValue PublishedValue(TPersistent& o, const TPropInfo& p, const TComponent* root) {
-    TStreamValue v;
-    switch (p.Kind) {
-    case TPropKind::Integer: {
-        const int64_t n = GetOrdProp(o, p);
-        std::string ident;
-        if (p.Idents && p.Idents->ToIdent(n, ident)) return IdentValue(ident);
-        v.Kind = TStreamValue::Integer;
-        v.Int = n;
-        return v;
-    }
-    case TPropKind::Float:
-        v.Kind = TStreamValue::Float;
-        v.Real = GetFloatProp(o, p);
-        return v;
-    case TPropKind::Boolean:
-    case TPropKind::Enumeration:
-        return IdentValue(OrdToText(p, GetOrdProp(o, p)));
-    case TPropKind::Set: {
-        v.Kind = TStreamValue::Set;
-        const uint64_t bits = uint64_t(GetOrdProp(o, p));
-        for (int i = 0; i < p.EnumInfo->Count() && i < 64; ++i)
-            if (bits & (uint64_t(1) << i)) v.Names.push_back(p.EnumInfo->Name(i));
-        return v;
-    }
-    case TPropKind::String:
-        v.Kind = TStreamValue::String;
-        v.Text = GetStrProp(o, p);
-        return v;
-    case TPropKind::Component:
-        return IdentValue(ComponentReferenceName(GetComponentProp(o, p), root));
-    case TPropKind::Binary:
-        v.Kind = TStreamValue::Binary;
-        v.Bytes = GetBinaryProp(o, p);
-        return v;
-    case TPropKind::Object:
-    case TPropKind::Collection:
-        break;
-    }
-    BadValue();
-}
-
-TStreamValue DefinedValue(const TPropValue& value) {
-    TStreamValue v;
-    if (auto* i = std::get_if<int64_t>(&value)) {
-        v.Kind = TStreamValue::Integer;
-        v.Int = *i;
-    } else if (auto* d = std::get_if<double>(&value)) {
-        v.Kind = TStreamValue::Float;
-        v.Real = *d;
-    } else if (auto* b = std::get_if<bool>(&value)) {
-        v = IdentValue(*b ? "True" : "False");
-    } else if (auto* s = std::get_if<std::string>(&value)) {
-        v.Kind = TStreamValue::String;
-        v.Text = *s;
-    } else if (auto* bytes = std::get_if<TBytes>(&value)) {
-        v.Kind = TStreamValue::Binary;
-        v.Bytes = *bytes;
-    } else {
-        v.Kind = TStreamValue::List;
-        for (const auto& line : std::get<std::vector<std::string>>(value)) {
-            TStreamValue item;
-            item.Kind = TStreamValue::String;
-            item.Text = line;
-            v.Items.push_back(std::move(item));
-        }
-    }
-    return v;
-}
-
-void CollectProps(TPersistent& o, const std::string& prefix, const TComponent* root,
-                  std::vector<TStreamProp>& out) {
-    for (const TPropInfo* p : o.ClassType()->Properties()) {
-        if (p->Kind == TPropKind::Object) {
-            if (!IsStoredProp(o, *p)) continue;
-            if (TPersistent* nested = GetObjectProp(o, *p))
-                CollectProps(*nested, prefix + p->Name + ".", root, out);
-        } else if (p->Kind == TPropKind::Collection) {
-            if (!IsStoredProp(o, *p)) continue;
-            if (TCollection* c = GetCollectionProp(o, *p))
-                out.push_back({prefix + p->Name, CollectionValue(*c, root)});
-        } else if (ShouldWriteProp(o, *p)) {
-            out.push_back({prefix + p->Name, PublishedValue(o, *p, root)});
-        }
-    }
-    for (const TDefinedProperty& d : DefinedProperties(o)) {
-        if (!d.HasData) continue;
-        if (d.Collection)
-            out.push_back({prefix + d.Name, CollectionValue(*d.Collection, root)});
-        else
-            out.push_back({prefix + d.Name, DefinedValue(d.Write())});
-    }
-}
-
-TStreamObject ComponentTree(TComponent& c, TComponent* root) {
-    TStreamObject node;
-    node.Name = c.Name();
-    node.ClassName = c.ClassName();
-    CollectProps(c, "", root, node.Props);
-    c.GetChildren([&](TComponent* child) { node.Children.push_back(ComponentTree(*child, root)); },
-                  root);
-    return node;
 }
 
 // --- Reading ------------------------------------------------------------------
@@ -175,9 +49,9 @@ public:
             // A child of a child has nowhere to go: the root hands out its
             // children alone.
             if (!node.Children.empty())
-                throw EReadError(Format("L'objet %s ne peut pas contenir d'autres objets",
-                                        node.Name.empty() ? node.ClassName.c_str()
-                                                          : node.Name.c_str()));
+                throw EReadError(
+                    Format("L'objet %s ne peut pas contenir d'autres objets",
+                           node.Name.empty() ? node.ClassName.c_str() : node.Name.c_str()));
             std::unique_ptr<TComponent> made = NewComponent(cls);
             made->BeginLoading();
             if (!node.Name.empty()) made->SetName(node.Name);
@@ -591,10 +465,6 @@ std::string ReadText(TStream& stream) {
 
 } // namespace
 
-TStreamObject ComponentToTree(TComponent& root) {
-    return ComponentTree(root, &root);
-}
-
 void TreeToComponent(const TStreamObject& tree, TComponent& root) {
     TTreeReader(root).Read(tree);
 }
@@ -640,7 +510,7 @@ void WriteComponentText(TStream& stream, TComponent& root) {
 }
 
 void WriteComponentBinary(TStream& stream, TComponent& root) {
-    const TBytes bytes = TreeToBinary(ComponentToTree(root));
+    const TBytes bytes = ComponentToBinary(root);
     WriteBytes(stream, bytes.data(), bytes.size());
 }
 

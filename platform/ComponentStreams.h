@@ -53,6 +53,9 @@ struct TStreamObject {
 
 // The tree of root with the children its GetChildren hands out.
 TStreamObject ComponentToTree(TComponent& root);
+// The binary form of that tree, byte for byte TreeToBinary(ComponentToTree
+// (root)), written without building the tree. sizeHint: bytes to reserve.
+TBytes ComponentToBinary(TComponent& root, size_t sizeHint = 0);
 // Reads the tree into root: the root's own class name is not checked; children
 // are created by class name, owned by root's GetChildOwner (root when null),
 // and attached through SetParentComponent. References are resolved once every

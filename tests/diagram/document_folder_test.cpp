@@ -10,6 +10,9 @@
 #include <sstream>
 
 #include "DiagramFixtures.h"
+#include "diagram/DiagramUndo.h"
+#include "platform/ComponentStreams.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -43,8 +46,8 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
         const bool moreE = bool(std::getline(e, le)), moreA = bool(std::getline(a, la));
         if (!moreE && !moreA) return "the same lines, other bytes";
         if (le != la || moreE != moreA)
-            return "line " + std::to_string(line) + "\n  expected: " +
-                   (moreE ? le : "(end)") + "\n  saved:    " + (moreA ? la : "(end)");
+            return "line " + std::to_string(line) + "\n  expected: " + (moreE ? le : "(end)") +
+                   "\n  saved:    " + (moreA ? la : "(end)");
     }
 }
 
@@ -64,8 +67,34 @@ TEST_P(DocumentFolder, ResavesByteForByte) {
     const fs::path saved = fs::path(dir.path().toStdString()) / "saved.dgr";
     form.diagram->SaveToFile(saved.string());
     const std::string again = ReadAll(saved);
-    EXPECT_TRUE(again == original) << source.filename() << ": "
-                                   << FirstDifference(original, again);
+    EXPECT_TRUE(again == original) << source.filename() << ": " << FirstDifference(original, again);
+}
+
+// The undo history's first entry after loading is the page in binary form:
+// turned back into text it is the file itself.
+TEST_P(DocumentFolder, UndoSnapshotHoldsTheDocumentByteForByte) {
+    const fs::path source = Folder() / (GetParam() + ".dgr");
+    const std::string original = ReadAll(source);
+    TTestForm form;
+    form.diagram->LoadFromFile(source.string());
+    TDiagramUndoStack& stack = *form.diagram->UndoStack();
+    ASSERT_EQ(stack.Count(), 1);
+    TMemoryStream& snapshot = stack.Item(0)->Snapshot();
+    // Left where a write leaves a stream: at its end.
+    EXPECT_EQ(snapshot.Position(), snapshot.Size());
+    snapshot.SetPosition(0);
+    TMemoryStream text;
+    ObjectBinaryToText(snapshot, text);
+    const std::string again(text.Bytes().begin(), text.Bytes().end());
+    EXPECT_TRUE(again == original) << source.filename() << ": " << FirstDifference(original, again);
+    // Written after what a stream already holds, the snapshot follows it.
+    TMemoryStream after;
+    after.WriteBuffer("head", 4);
+    form.diagram->SaveToStream(after, false);
+    const TBytes& bytes = snapshot.Bytes();
+    ASSERT_EQ(after.Size(), int64_t(4 + bytes.size()));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), after.Bytes().begin() + 4));
+    EXPECT_EQ(after.Position(), after.Size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentFolder, testing::ValuesIn(Documents()),

@@ -195,6 +195,26 @@ TEST(ComponentStreams, TextAndBinaryFormsRoundTrip) {
     EXPECT_EQ(std::string(back.Bytes().begin(), back.Bytes().end()), kSampleText);
 }
 
+// The binary form is written straight from the objects for the undo
+// history; it must be exactly the bytes of the tree the text comes from.
+TEST(ComponentStreams, BinaryWrittenStraightIsTheBinaryOfTheTree) {
+    SampleDocument doc;
+    TSampleRoot bare;
+    for (TComponent* root :
+         {static_cast<TComponent*>(&doc.root), static_cast<TComponent*>(&bare)}) {
+        SCOPED_TRACE(root == &bare ? "no children" : "every kind");
+        const TBytes fromTree = TreeToBinary(ComponentToTree(*root));
+        for (size_t hint : {size_t(0), size_t(7), fromTree.size() * 2})
+            EXPECT_TRUE(ComponentToBinary(*root, hint) == fromTree) << "hint " << hint;
+    }
+    TMemoryStream stream;
+    WriteComponentBinary(stream, doc.root);
+    stream.SetPosition(0);
+    TMemoryStream text;
+    ObjectBinaryToText(stream, text);
+    EXPECT_EQ(std::string(text.Bytes().begin(), text.Bytes().end()), kSampleText);
+}
+
 TEST(ComponentStreams, ReaderIgnoresCaseOfKeywordsAndNames) {
     RegisterSamples();
     TSampleRoot root;

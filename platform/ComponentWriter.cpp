@@ -1,0 +1,358 @@
+// Writing components: one walk over an object's published and defined
+// properties and its children, handed either to a tree (the text form and
+// copies go through it) or straight to the bytes of the binary form. The
+// straight road matters for the undo snapshot, which a canvas takes after
+// every editing step: building thousands of tree nodes only to flatten them
+// again cost more than the walk itself.
+#include "platform/ComponentStreams.h"
+
+#include <cstring>
+
+#include "platform/Components.h"
+
+namespace {
+
+[[noreturn]] void BadValue() {
+    throw EPropertyError("Valeur de propriété incorrecte");
+}
+
+// A property's path in the stream: the path of the nested object holding
+// it (empty, or ending in ".") followed by its own name.
+struct TPropPath {
+    const std::string& Prefix;
+    const std::string& Name;
+};
+
+// The walk. A sink receives for each object BeginObject, its properties,
+// BeginChildren, the child objects, EndChildren and EndObject. Properties,
+// an object's and each collection item's, come as BeginProps, then per
+// property Prop(path) followed by exactly one value (Int, Float, Ident,
+// String, Set, Binary, List, or a collection: BeginCollection, its items'
+// properties, EndCollection), then EndProps.
+template <class Sink> class TPropWalk {
+public:
+    TPropWalk(Sink& sink, const TComponent* root) : sink_(sink), root_(root) {}
+
+    void Object(TComponent& c) {
+        sink_.BeginObject(c.Name(), c.ClassName());
+        Props(c);
+        sink_.BeginChildren();
+        c.GetChildren([&](TComponent* child) { Object(*child); }, const_cast<TComponent*>(root_));
+        sink_.EndChildren();
+        sink_.EndObject();
+    }
+
+private:
+    void Props(TPersistent& o) {
+        sink_.BeginProps();
+        Collect(o);
+        sink_.EndProps();
+    }
+
+    void Collect(TPersistent& o) {
+        for (const TPropInfo* p : o.ClassType()->Properties()) {
+            if (p->Kind == TPropKind::Object) {
+                if (!IsStoredProp(o, *p)) continue;
+                if (TPersistent* nested = GetObjectProp(o, *p)) {
+                    const size_t length = prefix_.size();
+                    prefix_ += p->Name;
+                    prefix_ += '.';
+                    Collect(*nested);
+                    prefix_.resize(length);
+                }
+            } else if (p->Kind == TPropKind::Collection) {
+                if (!IsStoredProp(o, *p)) continue;
+                if (TCollection* c = GetCollectionProp(o, *p)) {
+                    sink_.Prop(TPropPath{prefix_, p->Name});
+                    Collection(*c);
+                }
+            } else if (ShouldWriteProp(o, *p)) {
+                sink_.Prop(TPropPath{prefix_, p->Name});
+                Published(o, *p);
+            }
+        }
+        for (const TDefinedProperty& d : DefinedProperties(o)) {
+            if (!d.HasData) continue;
+            sink_.Prop(TPropPath{prefix_, d.Name});
+            if (d.Collection)
+                Collection(*d.Collection);
+            else
+                Defined(d.Write());
+        }
+    }
+
+    // Items carry their own paths, from no prefix.
+    void Collection(TCollection& c) {
+        std::string outer;
+        outer.swap(prefix_);
+        sink_.BeginCollection(c.Count());
+        for (int i = 0; i < c.Count(); ++i)
+            Props(*c.Items(i));
+        sink_.EndCollection();
+        prefix_.swap(outer);
+    }
+
+    void Published(TPersistent& o, const TPropInfo& p) {
+        switch (p.Kind) {
+        case TPropKind::Integer: {
+            const int64_t n = GetOrdProp(o, p);
+            std::string ident;
+            if (p.Idents && p.Idents->ToIdent(n, ident))
+                sink_.Ident(ident);
+            else
+                sink_.Int(n);
+            return;
+        }
+        case TPropKind::Float:
+            sink_.Float(GetFloatProp(o, p));
+            return;
+        case TPropKind::Boolean:
+        case TPropKind::Enumeration:
+            sink_.Ident(OrdToText(p, GetOrdProp(o, p)));
+            return;
+        case TPropKind::Set: {
+            const uint64_t bits = uint64_t(GetOrdProp(o, p));
+            std::vector<std::string> names;
+            for (int i = 0; i < p.EnumInfo->Count() && i < 64; ++i)
+                if (bits & (uint64_t(1) << i)) names.push_back(p.EnumInfo->Name(i));
+            sink_.Set(std::move(names));
+            return;
+        }
+        case TPropKind::String:
+            sink_.String(GetStrProp(o, p));
+            return;
+        case TPropKind::Component:
+            sink_.Ident(ComponentReferenceName(GetComponentProp(o, p), root_));
+            return;
+        case TPropKind::Binary:
+            sink_.Binary(GetBinaryProp(o, p));
+            return;
+        case TPropKind::Object:
+        case TPropKind::Collection:
+            break;
+        }
+        BadValue();
+    }
+
+    void Defined(TPropValue value) {
+        if (auto* i = std::get_if<int64_t>(&value))
+            sink_.Int(*i);
+        else if (auto* d = std::get_if<double>(&value))
+            sink_.Float(*d);
+        else if (auto* b = std::get_if<bool>(&value))
+            sink_.Ident(*b ? "True" : "False");
+        else if (auto* s = std::get_if<std::string>(&value))
+            sink_.String(std::move(*s));
+        else if (auto* bytes = std::get_if<TBytes>(&value))
+            sink_.Binary(std::move(*bytes));
+        else
+            sink_.List(std::get<std::vector<std::string>>(value));
+    }
+
+    Sink& sink_;
+    const TComponent* root_;
+    std::string prefix_;
+};
+
+// --- Into a tree --------------------------------------------------------------
+
+class TTreeSink {
+public:
+    explicit TTreeSink(TStreamObject& root) : root_(root) {}
+
+    void BeginObject(const std::string& name, const std::string& className) {
+        // Earlier siblings are finished, so the children vector may move
+        // them; the parent itself stays put while its last child is built.
+        TStreamObject* o =
+            frames_.empty() ? &root_ : &frames_.back().Object->Children.emplace_back();
+        o->Name = name;
+        o->ClassName = className;
+        frames_.push_back({o, nullptr});
+    }
+    void EndObject() { frames_.pop_back(); }
+    void BeginChildren() {}
+    void EndChildren() {}
+
+    void BeginProps() {
+        const TFrame& f = frames_.back();
+        props_.push_back(f.Collection ? &f.Collection->Elements.emplace_back() : &f.Object->Props);
+    }
+    void EndProps() { props_.pop_back(); }
+
+    void Prop(const TPropPath& path) {
+        TStreamProp& p = props_.back()->emplace_back();
+        p.Name.reserve(path.Prefix.size() + path.Name.size());
+        p.Name += path.Prefix;
+        p.Name += path.Name;
+    }
+
+    void Int(int64_t n) { value(TStreamValue::Integer).Int = n; }
+    void Float(double d) { value(TStreamValue::Float).Real = d; }
+    void Ident(std::string text) { value(TStreamValue::Ident).Text = std::move(text); }
+    void String(std::string text) { value(TStreamValue::String).Text = std::move(text); }
+    void Set(std::vector<std::string> names) { value(TStreamValue::Set).Names = std::move(names); }
+    void Binary(TBytes bytes) { value(TStreamValue::Binary).Bytes = std::move(bytes); }
+    void List(const std::vector<std::string>& lines) {
+        TStreamValue& v = value(TStreamValue::List);
+        for (const auto& line : lines) {
+            TStreamValue& item = v.Items.emplace_back();
+            item.Kind = TStreamValue::String;
+            item.Text = line;
+        }
+    }
+    void BeginCollection(int count) {
+        TStreamValue& v = value(TStreamValue::Collection);
+        // Reserved whole, so an item's property list stays where it is
+        // while the next items are added.
+        v.Elements.reserve(size_t(count));
+        frames_.push_back({nullptr, &v});
+    }
+    void EndCollection() { frames_.pop_back(); }
+
+private:
+    // The innermost open object or collection.
+    struct TFrame {
+        TStreamObject* Object;
+        TStreamValue* Collection;
+    };
+
+    TStreamValue& value(TStreamValue::TKind kind) {
+        TStreamValue& v = props_.back()->back().Value;
+        v.Kind = kind;
+        return v;
+    }
+
+    TStreamObject& root_;
+    std::vector<TFrame> frames_;
+    std::vector<std::vector<TStreamProp>*> props_;
+};
+
+// --- Into the binary form -----------------------------------------------------
+
+// Writes what TreeToBinary writes for the tree that TTreeSink would build;
+// counts that are known only at the end are patched in place.
+class TBinarySink {
+public:
+    explicit TBinarySink(TBytes& out) : out_(out) {}
+
+    void BeginObject(const std::string& name, const std::string& className) {
+        // A child counts among its parent's children.
+        if (!counts_.empty()) ++counts_.back().Count;
+        str(name);
+        str(className);
+    }
+    void EndObject() {}
+    void BeginChildren() { open(); }
+    void EndChildren() { close(); }
+
+    void BeginProps() { open(); }
+    void EndProps() { close(); }
+    void Prop(const TPropPath& path) {
+        ++counts_.back().Count;
+        u32(uint32_t(path.Prefix.size() + path.Name.size()));
+        put(path.Prefix.data(), path.Prefix.size());
+        put(path.Name.data(), path.Name.size());
+    }
+
+    void Int(int64_t n) {
+        kind(TStreamValue::Integer);
+        u64(uint64_t(n));
+    }
+    void Float(double d) {
+        kind(TStreamValue::Float);
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        u64(bits);
+    }
+    void Ident(const std::string& text) {
+        kind(TStreamValue::Ident);
+        str(text);
+    }
+    void String(const std::string& text) {
+        kind(TStreamValue::String);
+        str(text);
+    }
+    void Set(const std::vector<std::string>& names) {
+        kind(TStreamValue::Set);
+        u32(uint32_t(names.size()));
+        for (const auto& n : names)
+            str(n);
+    }
+    void Binary(const TBytes& bytes) {
+        kind(TStreamValue::Binary);
+        u32(uint32_t(bytes.size()));
+        put(bytes.data(), bytes.size());
+    }
+    void List(const std::vector<std::string>& lines) {
+        kind(TStreamValue::List);
+        u32(uint32_t(lines.size()));
+        for (const auto& line : lines)
+            String(line);
+    }
+    void BeginCollection(int count) {
+        kind(TStreamValue::Collection);
+        u32(uint32_t(count));
+    }
+    void EndCollection() {}
+
+private:
+    struct TOpenCount {
+        size_t At;
+        uint32_t Count;
+    };
+
+    void open() {
+        counts_.push_back({out_.size(), 0});
+        u32(0);
+    }
+    void close() {
+        const TOpenCount c = counts_.back();
+        counts_.pop_back();
+        for (int i = 0; i < 4; ++i)
+            out_[c.At + size_t(i)] = uint8_t(c.Count >> (8 * i));
+    }
+    void put(const void* data, size_t size) {
+        if (!size) return;
+        const size_t at = out_.size();
+        out_.resize(at + size);
+        std::memcpy(out_.data() + at, data, size);
+    }
+    void kind(TStreamValue::TKind k) { out_.push_back(uint8_t(k)); }
+    void u32(uint32_t v) {
+        uint8_t b[4];
+        for (int i = 0; i < 4; ++i)
+            b[i] = uint8_t(v >> (8 * i));
+        put(b, 4);
+    }
+    void u64(uint64_t v) {
+        uint8_t b[8];
+        for (int i = 0; i < 8; ++i)
+            b[i] = uint8_t(v >> (8 * i));
+        put(b, 8);
+    }
+    void str(const std::string& s) {
+        u32(uint32_t(s.size()));
+        put(s.data(), s.size());
+    }
+
+    TBytes& out_;
+    std::vector<TOpenCount> counts_;
+};
+
+} // namespace
+
+TStreamObject ComponentToTree(TComponent& root) {
+    TStreamObject tree;
+    TTreeSink sink(tree);
+    TPropWalk<TTreeSink>(sink, &root).Object(root);
+    return tree;
+}
+
+TBytes ComponentToBinary(TComponent& root, size_t sizeHint) {
+    TBytes out;
+    out.reserve(sizeHint);
+    out.assign({'T', 'P', 'F', '0'});
+    TBinarySink sink(out);
+    TPropWalk<TBinarySink>(sink, &root).Object(root);
+    return out;
+}
