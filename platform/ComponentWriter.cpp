@@ -6,7 +6,9 @@
 // again cost more than the walk itself.
 #include "platform/ComponentStreams.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/Components.h"
 
@@ -66,8 +68,7 @@ private:
                     sink_.Prop(TPropPath{prefix_, p->Name});
                     Collection(*c);
                 }
-            } else if (ShouldWriteProp(o, *p)) {
-                sink_.Prop(TPropPath{prefix_, p->Name});
+            } else if (IsStoredProp(o, *p)) {
                 Published(o, *p);
             }
         }
@@ -92,10 +93,15 @@ private:
         prefix_.swap(outer);
     }
 
+    // A stored property unless its value is the one left out (what
+    // IsDefaultPropValue says), each value read once: a picture's bytes are
+    // large.
     void Published(TPersistent& o, const TPropInfo& p) {
         switch (p.Kind) {
         case TPropKind::Integer: {
             const int64_t n = GetOrdProp(o, p);
+            if (p.HasDefault && n == p.DefaultValue) return;
+            prop(p);
             std::string ident;
             if (p.Idents && p.Idents->ToIdent(n, ident))
                 sink_.Ident(ident);
@@ -103,30 +109,55 @@ private:
                 sink_.Int(n);
             return;
         }
-        case TPropKind::Float:
-            sink_.Float(GetFloatProp(o, p));
+        case TPropKind::Float: {
+            const double d = GetFloatProp(o, p);
+            if (d == 0) return;
+            prop(p);
+            sink_.Float(d);
             return;
+        }
         case TPropKind::Boolean:
-        case TPropKind::Enumeration:
-            sink_.Ident(OrdToText(p, GetOrdProp(o, p)));
+        case TPropKind::Enumeration: {
+            const int64_t n = GetOrdProp(o, p);
+            if (p.HasDefault && n == p.DefaultValue) return;
+            prop(p);
+            if (p.Kind == TPropKind::Boolean)
+                sink_.Ident(n ? std::string_view("True") : std::string_view("False"));
+            else
+                sink_.Ident(OrdToText(p, n));
             return;
+        }
         case TPropKind::Set: {
             const uint64_t bits = uint64_t(GetOrdProp(o, p));
+            if (p.HasDefault && int64_t(bits) == p.DefaultValue) return;
+            prop(p);
             std::vector<std::string> names;
             for (int i = 0; i < p.EnumInfo->Count() && i < 64; ++i)
                 if (bits & (uint64_t(1) << i)) names.push_back(p.EnumInfo->Name(i));
             sink_.Set(std::move(names));
             return;
         }
-        case TPropKind::String:
-            sink_.String(GetStrProp(o, p));
+        case TPropKind::String: {
+            std::string text = GetStrProp(o, p);
+            if (text.empty()) return;
+            prop(p);
+            sink_.String(std::move(text));
             return;
-        case TPropKind::Component:
-            sink_.Ident(ComponentReferenceName(GetComponentProp(o, p), root_));
+        }
+        case TPropKind::Component: {
+            const TComponent* c = GetComponentProp(o, p);
+            if (!c) return;
+            prop(p);
+            sink_.Ident(ComponentReferenceName(c, root_));
             return;
-        case TPropKind::Binary:
-            sink_.Binary(GetBinaryProp(o, p));
+        }
+        case TPropKind::Binary: {
+            TBytes bytes = GetBinaryProp(o, p);
+            if (bytes.empty()) return;
+            prop(p);
+            sink_.Binary(std::move(bytes));
             return;
+        }
         case TPropKind::Object:
         case TPropKind::Collection:
             break;
@@ -134,13 +165,15 @@ private:
         BadValue();
     }
 
+    void prop(const TPropInfo& p) { sink_.Prop(TPropPath{prefix_, p.Name}); }
+
     void Defined(TPropValue value) {
         if (auto* i = std::get_if<int64_t>(&value))
             sink_.Int(*i);
         else if (auto* d = std::get_if<double>(&value))
             sink_.Float(*d);
         else if (auto* b = std::get_if<bool>(&value))
-            sink_.Ident(*b ? "True" : "False");
+            sink_.Ident(std::string_view(*b ? "True" : "False"));
         else if (auto* s = std::get_if<std::string>(&value))
             sink_.String(std::move(*s));
         else if (auto* bytes = std::get_if<TBytes>(&value))
@@ -188,8 +221,9 @@ public:
 
     void Int(int64_t n) { value(TStreamValue::Integer).Int = n; }
     void Float(double d) { value(TStreamValue::Float).Real = d; }
-    void Ident(std::string text) { value(TStreamValue::Ident).Text = std::move(text); }
-    void String(std::string text) { value(TStreamValue::String).Text = std::move(text); }
+    void Ident(std::string_view text) { value(TStreamValue::Ident).Text = text; }
+    void Ident(std::string&& text) { value(TStreamValue::Ident).Text = std::move(text); }
+    void String(std::string&& text) { value(TStreamValue::String).Text = std::move(text); }
     void Set(std::vector<std::string> names) { value(TStreamValue::Set).Names = std::move(names); }
     void Binary(TBytes bytes) { value(TStreamValue::Binary).Bytes = std::move(bytes); }
     void List(const std::vector<std::string>& lines) {
@@ -230,10 +264,12 @@ private:
 // --- Into the binary form -----------------------------------------------------
 
 // Writes what TreeToBinary writes for the tree that TTreeSink would build;
-// counts that are known only at the end are patched in place.
+// counts that are known only at the end are patched in place. The buffer
+// grows ahead of the writes and is cut to what was written by Finish.
 class TBinarySink {
 public:
-    explicit TBinarySink(TBytes& out) : out_(out) {}
+    // Writes after the first `used` bytes of out.
+    TBinarySink(TBytes& out, size_t used) : out_(out), used_(used) {}
 
     void BeginObject(const std::string& name, const std::string& className) {
         // A child counts among its parent's children.
@@ -249,51 +285,39 @@ public:
     void EndProps() { close(); }
     void Prop(const TPropPath& path) {
         ++counts_.back().Count;
-        u32(uint32_t(path.Prefix.size() + path.Name.size()));
-        put(path.Prefix.data(), path.Prefix.size());
-        put(path.Name.data(), path.Name.size());
+        const size_t n = path.Prefix.size() + path.Name.size();
+        uint8_t* p = room(4 + n);
+        le(p, uint32_t(n));
+        copy(p + 4, path.Prefix);
+        copy(p + 4 + path.Prefix.size(), path.Name);
     }
 
-    void Int(int64_t n) {
-        kind(TStreamValue::Integer);
-        u64(uint64_t(n));
-    }
+    void Int(int64_t n) { fixed(TStreamValue::Integer, uint64_t(n)); }
     void Float(double d) {
-        kind(TStreamValue::Float);
         uint64_t bits;
         std::memcpy(&bits, &d, 8);
-        u64(bits);
+        fixed(TStreamValue::Float, bits);
     }
-    void Ident(const std::string& text) {
-        kind(TStreamValue::Ident);
-        str(text);
-    }
-    void String(const std::string& text) {
-        kind(TStreamValue::String);
-        str(text);
-    }
+    void Ident(std::string_view text) { textValue(TStreamValue::Ident, text); }
+    void String(std::string_view text) { textValue(TStreamValue::String, text); }
     void Set(const std::vector<std::string>& names) {
-        kind(TStreamValue::Set);
-        u32(uint32_t(names.size()));
+        counted(TStreamValue::Set, names.size());
         for (const auto& n : names)
             str(n);
     }
     void Binary(const TBytes& bytes) {
-        kind(TStreamValue::Binary);
-        u32(uint32_t(bytes.size()));
-        put(bytes.data(), bytes.size());
+        counted(TStreamValue::Binary, bytes.size());
+        if (!bytes.empty()) std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
     }
     void List(const std::vector<std::string>& lines) {
-        kind(TStreamValue::List);
-        u32(uint32_t(lines.size()));
+        counted(TStreamValue::List, lines.size());
         for (const auto& line : lines)
             String(line);
     }
-    void BeginCollection(int count) {
-        kind(TStreamValue::Collection);
-        u32(uint32_t(count));
-    }
+    void BeginCollection(int count) { counted(TStreamValue::Collection, size_t(count)); }
     void EndCollection() {}
+
+    void Finish() { out_.resize(used_); }
 
 private:
     struct TOpenCount {
@@ -301,41 +325,54 @@ private:
         uint32_t Count;
     };
 
+    static void le(uint8_t* p, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            p[i] = uint8_t(v >> (8 * i));
+    }
+    static void copy(uint8_t* p, std::string_view s) {
+        if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    }
+    // n writable bytes at the end of what is written.
+    uint8_t* room(size_t n) {
+        if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n + 4096));
+        uint8_t* p = out_.data() + used_;
+        used_ += n;
+        return p;
+    }
+
     void open() {
-        counts_.push_back({out_.size(), 0});
-        u32(0);
+        counts_.push_back({used_, 0});
+        le(room(4), 0);
     }
     void close() {
-        const TOpenCount c = counts_.back();
+        le(out_.data() + counts_.back().At, counts_.back().Count);
         counts_.pop_back();
-        for (int i = 0; i < 4; ++i)
-            out_[c.At + size_t(i)] = uint8_t(c.Count >> (8 * i));
     }
-    void put(const void* data, size_t size) {
-        if (!size) return;
-        const size_t at = out_.size();
-        out_.resize(at + size);
-        std::memcpy(out_.data() + at, data, size);
-    }
-    void kind(TStreamValue::TKind k) { out_.push_back(uint8_t(k)); }
-    void u32(uint32_t v) {
-        uint8_t b[4];
-        for (int i = 0; i < 4; ++i)
-            b[i] = uint8_t(v >> (8 * i));
-        put(b, 4);
-    }
-    void u64(uint64_t v) {
-        uint8_t b[8];
+    void fixed(TStreamValue::TKind kind, uint64_t v) {
+        uint8_t* p = room(9);
+        p[0] = uint8_t(kind);
         for (int i = 0; i < 8; ++i)
-            b[i] = uint8_t(v >> (8 * i));
-        put(b, 8);
+            p[1 + i] = uint8_t(v >> (8 * i));
     }
-    void str(const std::string& s) {
-        u32(uint32_t(s.size()));
-        put(s.data(), s.size());
+    void counted(TStreamValue::TKind kind, size_t count) {
+        uint8_t* p = room(5);
+        p[0] = uint8_t(kind);
+        le(p + 1, uint32_t(count));
+    }
+    void textValue(TStreamValue::TKind kind, std::string_view s) {
+        uint8_t* p = room(5 + s.size());
+        p[0] = uint8_t(kind);
+        le(p + 1, uint32_t(s.size()));
+        copy(p + 5, s);
+    }
+    void str(std::string_view s) {
+        uint8_t* p = room(4 + s.size());
+        le(p, uint32_t(s.size()));
+        copy(p + 4, s);
     }
 
     TBytes& out_;
+    size_t used_;
     std::vector<TOpenCount> counts_;
 };
 
@@ -349,10 +386,10 @@ TStreamObject ComponentToTree(TComponent& root) {
 }
 
 TBytes ComponentToBinary(TComponent& root, size_t sizeHint) {
-    TBytes out;
-    out.reserve(sizeHint);
-    out.assign({'T', 'P', 'F', '0'});
-    TBinarySink sink(out);
+    TBytes out(std::max<size_t>(sizeHint, 4096));
+    std::memcpy(out.data(), "TPF0", 4);
+    TBinarySink sink(out, 4);
     TPropWalk<TBinarySink>(sink, &root).Object(root);
+    sink.Finish();
     return out;
 }
