@@ -159,6 +159,14 @@ void BM_HubLinesFollow(benchmark::State& state) {
 }
 BENCHMARK(BM_HubLinesFollow)->Unit(benchmark::kMillisecond);
 
+// The undo snapshot of the whole page that every release takes.
+void BM_HubUndoSnapshot(benchmark::State& state) {
+    HubPage page;
+    for (auto _ : state)
+        page.diagram->PushUndoState("move");
+}
+BENCHMARK(BM_HubUndoSnapshot)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -130,10 +130,10 @@ void TCustomDiagramLine::buildBezierHandles(TStretchHandles* handles, const TLin
                 // with its own end.
                 TStretchHandle* h1 = handles->Items(1);
                 TStretchHandle* h2 = handles->Items(2);
-                h1->SetOrPoint(FloatPoint(double(h1->OrX()) + s.X - oldS.X,
-                                          double(h1->OrY()) + s.Y - oldS.Y));
-                h2->SetOrPoint(FloatPoint(double(h2->OrX()) + t.X - oldT.X,
-                                          double(h2->OrY()) + t.Y - oldT.Y));
+                h1->SetOrPoint(
+                    FloatPoint(double(h1->OrX()) + s.X - oldS.X, double(h1->OrY()) + s.Y - oldS.Y));
+                h2->SetOrPoint(
+                    FloatPoint(double(h2->OrX()) + t.X - oldT.X, double(h2->OrY()) + t.Y - oldT.Y));
             } else {
                 for (int i = 1; i <= 2; ++i) {
                     TStretchHandle* h = handles->Items(i);
@@ -232,9 +232,9 @@ void TDiagramPolyLine::BuildHandles(TStretchHandles* handles, TLineEnds ends) {
         handles->Items(handles->Count() - 1)->SetOrPoint(PointToFloatPoint(ends.TargetPoint));
         const int count = handles->Count();
         for (int i = 1; i < count - 1; ++i) {
-            const bool moves = ends.Mode == lmMove ||
-                               (ends.Mode == lmHandleDrag && ends.DragHandle &&
-                                ends.DragHandle->Index() == i);
+            const bool moves =
+                ends.Mode == lmMove ||
+                (ends.Mode == lmHandleDrag && ends.DragHandle && ends.DragHandle->Index() == i);
             if (!moves) continue;
             TStretchHandle* h = handles->Items(i);
             h->SetOrPoint(offsetBy(h->GetOrPoint(), ends.Delta));

@@ -1,7 +1,7 @@
 #include "diagram/DiagramRegistry.h"
 
-#include "diagram/DiagramBlock.h"
 #include "diagram/CurveLines.h"
+#include "diagram/DiagramBlock.h"
 #include "diagram/DiagramLine.h"
 #include "diagram/LineJoin.h"
 #include "diagram/PolygonBlock.h"

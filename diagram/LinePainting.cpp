@@ -96,7 +96,8 @@ bool TCustomDiagramLine::crossingPathCurrent() const {
     const std::vector<double>& k = crossing_.from;
     const TStretchHandles* h = Handles();
     if (k.size() != 3 + 3 * size_t(h->Count())) return false;
-    if (k[0] != double(lineStyle_) || k[1] != double(orientation1_) || k[2] != double(orientation2_))
+    if (k[0] != double(lineStyle_) || k[1] != double(orientation1_) ||
+        k[2] != double(orientation2_))
         return false;
     for (int i = 0; i < h->Count(); ++i) {
         const TStretchHandle* s = h->Items(i);

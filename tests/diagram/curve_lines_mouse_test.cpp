@@ -84,8 +84,7 @@ TEST_F(CurveMouse, ASideLineDrawnFromLinkPointToLinkPointIsRoutedBetweenThem) {
     l->SetSelected(false);
     b->SetBounds(320, 220, 100, 60);
     l->UpdatePoints(l->Handles());
-    EXPECT_EQ(l->PathPoints(),
-              (TPointXArray{{140, 70}, {245, 70}, {245, 250}, {320, 250}}));
+    EXPECT_EQ(l->PathPoints(), (TPointXArray{{140, 70}, {245, 70}, {245, 250}, {320, 250}}));
 }
 
 TEST_F(CurveMouse, APolyLineIsPlacedClickByClickAndFinishedWithADoubleClick) {

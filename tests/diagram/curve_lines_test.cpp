@@ -237,8 +237,8 @@ TEST_F(CurveFixture, CurvesKeepTheirShapeWhenTheirEndsMeetAndPartAgain) {
         const TPoint toStart = Point(-100, -50);
         dragHandle(l, last, toStart);
         for (int i = 1; i < last; ++i)
-            EXPECT_FALSE(SamePoint(RoundFloatPoint(l->Handles()->Items(i)->GetOrPoint()),
-                                   Point(100, 100)))
+            EXPECT_FALSE(
+                SamePoint(RoundFloatPoint(l->Handles()->Items(i)->GetOrPoint()), Point(100, 100)))
                 << c.what << " handle " << i;
         l->UpdatePoints(l->Handles());
         EXPECT_GE(l->PathPoints().size(), 2u) << c.what;

@@ -68,8 +68,7 @@ struct SideLineFixture : ::testing::Test {
     }
     // A side line anchored from a link point facing oa at a to one facing
     // ob at b, both shifted by origin: the canvas keeps blocks on the page.
-    TDiagramSideLine* anchored(TPoint a, TAnchorOrientation oa, TPoint b,
-                               TAnchorOrientation ob) {
+    TDiagramSideLine* anchored(TPoint a, TAnchorOrientation oa, TPoint b, TAnchorOrientation ob) {
         auto* l = f.CreateComponent<TDiagramSideLine>();
         l->SetDiagram(&d);
         l->SourceLinkPoint()->AnchorTo(facingPoint(f, AddPoints(a, origin), oa));
@@ -114,20 +113,40 @@ TEST_F(SideLineFixture, RoutesFromTheDirectionsTheAnchorsFace) {
     };
     const Case cases[] = {
         {"facing ends meet in a middle segment",
-         {0, 0}, aoRight, {100, 50}, aoLeft,
-         {{0, 0}, {45, 0}, {45, 50}, {100, 50}}, {{0, 0}, {45, 25}, {100, 50}}},
+         {0, 0},
+         aoRight,
+         {100, 50},
+         aoLeft,
+         {{0, 0}, {45, 0}, {45, 50}, {100, 50}},
+         {{0, 0}, {45, 25}, {100, 50}}},
         {"both leaving right pass 10 beyond the last end",
-         {0, 0}, aoRight, {100, 50}, aoRight,
-         {{0, 0}, {110, 0}, {110, 50}, {100, 50}}, {{0, 0}, {110, 25}, {100, 50}}},
+         {0, 0},
+         aoRight,
+         {100, 50},
+         aoRight,
+         {{0, 0}, {110, 0}, {110, 50}, {100, 50}},
+         {{0, 0}, {110, 25}, {100, 50}}},
         {"facing ends 8 apart step back by 3",
-         {0, 0}, aoRight, {8, 20}, aoLeft,
-         {{0, 0}, {-3, 0}, {-3, 20}, {8, 20}}, {{0, 0}, {-3, 10}, {8, 20}}},
+         {0, 0},
+         aoRight,
+         {8, 20},
+         aoLeft,
+         {{0, 0}, {-3, 0}, {-3, 20}, {8, 20}},
+         {{0, 0}, {-3, 10}, {8, 20}}},
         {"facing vertically",
-         {0, 0}, aoDown, {60, 100}, aoUp,
-         {{0, 0}, {0, 45}, {60, 45}, {60, 100}}, {{0, 0}, {30, 45}, {60, 100}}},
+         {0, 0},
+         aoDown,
+         {60, 100},
+         aoUp,
+         {{0, 0}, {0, 45}, {60, 45}, {60, 100}},
+         {{0, 0}, {30, 45}, {60, 100}}},
         {"right, then down into an end facing up: one corner",
-         {0, 0}, aoRight, {100, 50}, aoUp,
-         {{0, 0}, {100, 0}, {100, 50}}, {{0, 0}, {100, 50}}},
+         {0, 0},
+         aoRight,
+         {100, 50},
+         aoUp,
+         {{0, 0}, {100, 0}, {100, 50}},
+         {{0, 0}, {100, 50}}},
     };
     for (const Case& c : cases) {
         TDiagramSideLine* l = anchored(c.a, c.oa, c.b, c.ob);
@@ -213,8 +232,8 @@ TEST_F(SideLineFixture, ChangingTheStyleToStraightKeepsTheEnds) {
 // the shape it reused.
 TEST_F(SideLineFixture, RandomRoutesStayAxisParallelBoundedAndOnTheirEnds) {
     std::mt19937 rng(20261212);
-    std::uniform_int_distribution<int> coord(-300, 300), orient(aoNone, aoRight),
-        small(-12, 12), coin(0, 3);
+    std::uniform_int_distribution<int> coord(-300, 300), orient(aoNone, aoRight), small(-12, 12),
+        coin(0, 3);
     TDiagramSideLine* l = sideLine(Point(0, 0), Point(10, 10));
     for (int round = 0; round < 20000; ++round) {
         // Near ends, far ends, equal coordinates and the earlier shape
@@ -246,13 +265,14 @@ TEST_F(SideLineFixture, RandomRoutesStayAxisParallelBoundedAndOnTheirEnds) {
         const Pts path = pathOf(l);
         const auto what = [&] {
             ::testing::Message m;
-            for (TPoint p : path) m << "(" << p.X << "," << p.Y << ")";
+            for (TPoint p : path)
+                m << "(" << p.X << "," << p.Y << ")";
             m << " handles ";
-            for (TPoint p : handlePoints(l->Handles())) m << "(" << p.X << "," << p.Y << ")";
-            return m << " round " << round << " from " << ends.SourcePoint.X
-                                        << "," << ends.SourcePoint.Y << " dir " << first
-                                        << " to " << ends.TargetPoint.X << ","
-                                        << ends.TargetPoint.Y << " dir " << last;
+            for (TPoint p : handlePoints(l->Handles()))
+                m << "(" << p.X << "," << p.Y << ")";
+            return m << " round " << round << " from " << ends.SourcePoint.X << ","
+                     << ends.SourcePoint.Y << " dir " << first << " to " << ends.TargetPoint.X
+                     << "," << ends.TargetPoint.Y << " dir " << last;
         };
         ASSERT_GE(path.size(), 2u) << what();
         ASSERT_LE(path.size(), size_t(2 * MaxSideLineSteps + 4)) << what();
@@ -311,6 +331,11 @@ TEST_F(SideLineFixture, HopsOverEarlierSideLinesButNotAtAJunction) {
               (Pts{{0, 50}, {46, 50}, {50, 46}, {54, 50}, {100, 50}, {100, 51}}));
     EXPECT_EQ(drawn(vertical), (Pts{{50, 0}, {50, 100}, {51, 100}}));
     EXPECT_EQ(drawn(tee), (Pts{{50, 70}, {100, 70}, {100, 71}}));
+    // The earlier line moves: the hop moves with it.
+    vertical->MoveBy(20, 0);
+    EXPECT_EQ(drawn(horizontal),
+              (Pts{{0, 50}, {66, 50}, {70, 46}, {74, 50}, {100, 50}, {100, 51}}));
+    vertical->MoveBy(-20, 0);
 
     // On the page: the hop rises above the horizontal line.
     d.SetSmoothMode(smInactive);
