@@ -303,7 +303,10 @@ void TDiagram::AddDControl(TDiagramControl* control) {
         b->SetTop(p.Y);
         b->SetLeft(p.X);
     }
-    UpdateScrollRange();
+    // A control read from a stream joins with its stored place, before the
+    // others and before its group is known: shifting the page now would move
+    // it alone. The canvas's Loaded shifts the whole page once.
+    if (!Loading()) UpdateScrollRange();
     Redraw();
     Modified();
 }
