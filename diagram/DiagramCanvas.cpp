@@ -576,8 +576,8 @@ void TDiagram::SelectInRect(const TRect& rect) {
         b->UpdateGPDrawer(b->GPDrawer());
         gp::GraphicsPath path;
         b->GetSurroundPath(path);
-        const gp::RectF band(float(rect.Left), float(rect.Top), float(rect.Width()),
-                             float(rect.Height()));
+        const gp::RectF band{float(rect.Left), float(rect.Top), float(rect.Width()),
+                             float(rect.Height())};
         if (gp::Region(path).IsVisible(band)) b->SetSelected(true);
     }
     std::vector<TCustomDiagramLine*> links(links_.begin(), links_.end());
