@@ -35,7 +35,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* button = static_cast<TAdvGlowButton*>(watched);
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* me = static_cast<QMouseEvent*>(event);
@@ -48,6 +47,10 @@ protected:
             if ((me->position().toPoint() - pressAt_).manhattanLength() <
                 QApplication::startDragDistance())
                 break;
+            // Looked at only here: the filter also sees the events a
+            // button gets while it is destroyed, when it is no longer one.
+            auto* button = dynamic_cast<TAdvGlowButton*>(watched);
+            if (!button) break;
             pressAt_ = QPoint(-1, -1);
             button->setDown(false);
             form_.AdvGlowButton9StartDrag(button);

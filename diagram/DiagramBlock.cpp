@@ -418,7 +418,7 @@ void TCustomDiagramBlock::GetShapePath(GraphicsPath& path) {
     const float l = s.Left, t = s.Top, r = s.Right, b = s.Bottom;
     switch (shape_) {
     case bsRectangle:
-        path.AddRectangle(RectF(l, t, r - l, b - t));
+        path.AddRectangle(RectF{l, t, r - l, b - t});
         break;
     case bsEllipse:
         path.AddEllipse(l, t, r - l, b - t);

@@ -303,7 +303,10 @@ void TDiagram::AddDControl(TDiagramControl* control) {
         b->SetTop(p.Y);
         b->SetLeft(p.X);
     }
-    UpdateScrollRange();
+    // A control read from a stream joins with its stored place, before the
+    // others and before its group is known: shifting the page now would move
+    // it alone. The canvas's Loaded shifts the whole page once.
+    if (!Loading()) UpdateScrollRange();
     Redraw();
     Modified();
 }
@@ -573,8 +576,8 @@ void TDiagram::SelectInRect(const TRect& rect) {
         b->UpdateGPDrawer(b->GPDrawer());
         gp::GraphicsPath path;
         b->GetSurroundPath(path);
-        const gp::RectF band(float(rect.Left), float(rect.Top), float(rect.Width()),
-                             float(rect.Height()));
+        const gp::RectF band{float(rect.Left), float(rect.Top), float(rect.Width()),
+                             float(rect.Height())};
         if (gp::Region(path).IsVisible(band)) b->SetSelected(true);
     }
     std::vector<TCustomDiagramLine*> links(links_.begin(), links_.end());

@@ -271,7 +271,7 @@ class TDgrGraphic : public TGraphic {
     // else leaves it empty.
     void Assign(const TPersistent* source) override;
     // A file that cannot be read leaves the graphic empty and raises nothing.
-    void LoadFromFile(const std::string& fileName);
+    void LoadFromFile(const std::string& fileName) override;
     // The whole stream from its beginning. Bytes nothing decodes raise
     // nothing: the graphic has no size and draws nothing.
     void LoadFromStream(TStream& stream) override;

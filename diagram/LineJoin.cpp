@@ -61,6 +61,10 @@ void TDiagramLineJoin::AnchorChanged(TLinkPoint* linkPoint) {
 }
 
 void TDiagramLineJoin::AnchorUpdated(TLinkPoint* linkPoint, int) {
+    // FIXME: the join follows by the anchor's displacement, so when it moves
+    // in the same step as its anchor (both selected and dragged or nudged, a
+    // group carrying both, the page shifted into view) it moves twice and
+    // leaves its anchor behind.
     // An anchor that went away has released the point already: nothing moves.
     TLinkPoint* a = linkPoint ? linkPoint->AnchorLink() : nullptr;
     if (!a) return;

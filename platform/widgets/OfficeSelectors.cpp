@@ -143,6 +143,15 @@ TOfficeSelectorButton::TOfficeSelectorButton(QWidget* parent) : QWidget(parent) 
     setAttribute(Qt::WA_Hover);
 }
 
+TOfficeSelectorButton::~TOfficeSelectorButton() {
+    // The list is a child: left to QWidget's destructor, its destroyed
+    // signal would reach this button after the button part is gone.
+    if (popup_) {
+        popup_->disconnect(this);
+        delete popup_;
+    }
+}
+
 void TOfficeSelectorButton::setCaption(const QString& caption) {
     caption_ = caption;
     updateGeometry();

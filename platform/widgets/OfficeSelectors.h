@@ -54,6 +54,7 @@ private:
 class TOfficeSelectorButton : public QWidget {
 public:
     explicit TOfficeSelectorButton(QWidget* parent = nullptr);
+    ~TOfficeSelectorButton() override;
     void setCaption(const QString& caption);
     QString caption() const { return caption_; }
     void setPicture(const QImage& picture);

@@ -4,6 +4,7 @@
 
 #include "diagram/DiagramUndo.h"
 #include "platform/QtControl.h"
+#include "platform/ScopeExit.h"
 #include "platform/widgets/AdvGlowButton.h"
 #include "platform/widgets/OfficeSelectors.h"
 #include "platform/widgets/RibbonPager.h"
@@ -147,9 +148,16 @@ TEST_F(EditorTest, DoubleClickCopiesTheBubbleFormatIntoTheControls) {
     bubble->SetVertAlign(vaBottom);
     const TFont before = *bubble->Font();
     int changes = 0;
+    int handlers = 0;
+    // The form outlives this body: freeing its page reports changes too.
+    ScopeExit detach([&] {
+        page().OnModified = nullptr;
+        f.FontCombo->OnChange = nullptr;
+        f.fontsizeCombo->OnChange = nullptr;
+        f.fontColorSelector->OnSelectColor = nullptr;
+    });
     page().OnModified = [&](TObject*) { ++changes; };
     // No format handler may run while the controls are set from the bubble.
-    int handlers = 0;
     for (TAdvGlowButton* b :
          {f.boldButton, f.italicButton, f.underlineButton, f.alignTop, f.alignMiddle, f.alignDown})
         QObject::connect(b, &QAbstractButton::clicked, [&] { ++handlers; });

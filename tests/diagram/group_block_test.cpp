@@ -338,12 +338,59 @@ TEST_F(Groups, GroupsSurviveSaveAndReload) {
     EXPECT_EQ(other.diagram->GetDControl(2)->ParentGroup(), g);
 
     // A turned group is fitted round its turned members when read, and from
-    // then on comes back as it was written.
+    // then on comes back as it was written. (Lower on the page, so that the
+    // turn leaves nothing above the top edge for the reading to shift.)
+    outer->MoveBy(0, 40);
     outer->SetAngle(30);
     TTestForm first, second;
     const std::string once = reload(text(d), first);
     EXPECT_EQ(dynamic_cast<TGroupBlock*>(first.diagram->GetDControl(4))->Angle(), 30);
     EXPECT_EQ(reload(once, second), once);
+}
+
+// A page whose controls reach above its top edge, as a turned group leaves
+// it: reading it shifts the whole page down once, so every control keeps its
+// place relative to the others and a group keeps its shape.
+TEST_F(Groups, APageReachingAboveItsTopIsShiftedWholeWhenRead) {
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "loose");
+        TTestForm form;
+        TDiagram& dd = *form.diagram;
+        auto make = [&](TRect r) {
+            auto* b =
+                static_cast<TDiagramBlock*>(dd.CreateDControl(TDiagramBlock::StaticClass(), ""));
+            b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+            b->SetDiagram(&dd);
+            return b;
+        };
+        TDiagramBlock* a = make(Rect(0, 0, 200, 80));
+        TDiagramBlock* b = make(Rect(400, 0, 600, 80));
+        if (grouped) {
+            auto* g = static_cast<TGroupBlock*>(dd.CreateDControl(TGroupBlock::StaticClass(), ""));
+            g->SetDiagram(&dd);
+            g->Members()->AddDControl(a);
+            g->Members()->AddDControl(b);
+            g->SetAngle(30); // a's corner goes to (27, -100)
+        } else {
+            a->SetTop(-100);
+        }
+        ASSERT_LT(a->Top(), 0);
+        const TPoint apart = Point(b->Left() - a->Left(), b->Top() - a->Top());
+
+        TTestForm other;
+        TMemoryStream s;
+        const std::string doc = text(dd);
+        s.WriteBuffer(doc.data(), int64_t(doc.size()));
+        s.SetPosition(0);
+        other.diagram->LoadFromStream(s, true);
+        auto* ra = static_cast<TCustomDiagramBlock*>(other.diagram->GetDControl(0));
+        auto* rb = static_cast<TCustomDiagramBlock*>(other.diagram->GetDControl(1));
+        EXPECT_GE(ra->Top(), 0);
+        // A turned group carries its members through its own turned frame,
+        // which may round a unit either way.
+        EXPECT_NEAR(rb->Left() - ra->Left(), apart.X, grouped ? 1 : 0);
+        EXPECT_NEAR(rb->Top() - ra->Top(), apart.Y, grouped ? 1 : 0);
+    }
 }
 
 TEST_F(Groups, BrokenMembershipInADocumentIsRefusedAndLeavesThePage) {

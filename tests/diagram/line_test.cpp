@@ -281,10 +281,12 @@ TEST_F(LineFixture, DraggingAnEndAnchorsOrReleasesIt) {
     l->UpdateHandleDrag(info);
     EXPECT_EQ(l->TargetLinkPoint()->AnchorLink(), b->LinkPoints()->Items(0));
     EXPECT_EQ(handlePoints(l->Handles()), (Pts{{0, 0}, {300, 125}}));
-    EXPECT_EQ(info.Handle, l->Handles()->Items(1)); // the end handle object stays
 
-    // Dropped on nothing: released, where the pointer left it.
+    // Dropped on nothing: released, where the pointer left it. Anchoring
+    // rebuilt the handles, so the next drag grabs the end afresh, as a press
+    // on the canvas does.
     l->StartHandleDrag();
+    info.Handle = l->Handles()->Items(1);
     info.AnchorLink = nullptr;
     info.Delta = Point(0, 40);
     l->UpdateHandleDrag(info);
