@@ -25,9 +25,13 @@ constexpr uint8_t BlueOf(ARGB c) {
     return uint8_t(c);
 }
 
+// Constructors of their own, so that PointF(x, y) compiles on every C++20
+// compiler, not only those that accept parenthesised aggregates.
 struct PointF {
     float X = 0;
     float Y = 0;
+    constexpr PointF() = default;
+    constexpr PointF(float x, float y) : X(x), Y(y) {}
     friend constexpr bool operator==(const PointF&, const PointF&) = default;
 };
 
@@ -36,6 +40,8 @@ struct RectF {
     float Y = 0;
     float Width = 0;
     float Height = 0;
+    constexpr RectF() = default;
+    constexpr RectF(float x, float y, float w, float h) : X(x), Y(y), Width(w), Height(h) {}
     constexpr float GetRight() const { return X + Width; }
     constexpr float GetBottom() const { return Y + Height; }
     friend constexpr bool operator==(const RectF&, const RectF&) = default;
