@@ -37,8 +37,11 @@ protected:
         const QString png = wmf + QStringLiteral(".png");
         QProcess p;
         p.start(QStringLiteral("convert"), {wmf, QStringLiteral("PNG24:") + png});
-        ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0)
-            << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QByteArray errors = p.readAllStandardError();
+        if (p.exitCode() != 0 && errors.contains("no decode delegate"))
+            GTEST_SKIP() << "ImageMagick cannot read WMF here";
+        ASSERT_EQ(p.exitCode(), 0) << errors.toStdString();
         const QImage drawn = QImage(png).convertToFormat(QImage::Format_RGB32);
         const QImage page = QImage(bmp).convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(drawn.isNull());
