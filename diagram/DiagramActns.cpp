@@ -66,6 +66,13 @@ template <class F> void ForSelectedNonGroup(TDiagram& d, F&& f) {
             f(c);
 }
 
+// The blocks of the selection that are not group blocks.
+template <class F> void ForSelectedBlocks(TDiagram& d, F&& f) {
+    ForSelectedNonGroup(d, [&](TDiagramControl* c) {
+        if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c)) f(b);
+    });
+}
+
 void Commit(TDiagram& d, const char* caption) {
     d.Modified();
     d.PushUndoState(caption);
@@ -77,8 +84,8 @@ bool HasSelection(const TDiagram* d) { return d && d->SelectedCount() > 0; }
 // selection, in selection order, that is not a group block.
 TCustomDiagramBlock* FirstSelectedBlock(TDiagram& d) {
     TCustomDiagramBlock* first = nullptr;
-    ForSelectedNonGroup(d, [&](TDiagramControl* c) {
-        if (!first) first = dynamic_cast<TCustomDiagramBlock*>(c);
+    ForSelectedBlocks(d, [&](TCustomDiagramBlock* b) {
+        if (!first) first = b;
     });
     return first;
 }
@@ -193,13 +200,10 @@ bool TDiagramShapeColor::Execute() {
     TColorDialog dialog;
     if (!dialog.Execute())
         return true;
-    for (int i = 0; i < d->BlockCount(); ++i) {
-        TCustomDiagramBlock* b = d->GetBlock(i);
-        if (b->IsSelected() && !IsGroupBlock(b)) {
-            b->SetColor(dialog.Color());
-            b->SetSelColor(dialog.Color());
-        }
-    }
+    ForSelectedBlocks(*d, [&](TCustomDiagramBlock* b) {
+        b->SetColor(dialog.Color());
+        b->SetSelColor(dialog.Color());
+    });
     Commit(*d, "color");
     return true;
 }
@@ -216,11 +220,7 @@ bool TDiagramLineColor::Execute() {
     TColorDialog dialog;
     if (!dialog.Execute())
         return true;
-    for (int i = 0; i < d->BlockCount(); ++i) {
-        TCustomDiagramBlock* b = d->GetBlock(i);
-        if (b->IsSelected() && !IsGroupBlock(b))
-            b->Pen()->SetColor(dialog.Color());
-    }
+    ForSelectedBlocks(*d, [&](TCustomDiagramBlock* b) { b->Pen()->SetColor(dialog.Color()); });
     for (int i = 0; i < d->LinkCount(); ++i) {
         TCustomDiagramLine* l = d->GetLink(i);
         if (l->IsSelected()) {
@@ -296,12 +296,8 @@ bool TDiagramGradientSetting::Execute() {
     }
     if (!RunGradientEditor(gradient))
         return true;
-    ForSelectedNonGroup(*d, [&](TDiagramControl* c) {
-        if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c)) {
-            gradient.SetVisible(true);
-            b->Gradient()->Assign(&gradient);
-        }
-    });
+    gradient.SetVisible(true);
+    ForSelectedBlocks(*d, [&](TCustomDiagramBlock* b) { b->Gradient()->Assign(&gradient); });
     Commit(*d, "gradient");
     return true;
 }
@@ -322,12 +318,8 @@ bool TDiagramShadow::Execute() {
         shadow.Assign(seed->Shadow());
     if (!RunShadowEditor(shadow))
         return true;
-    ForSelectedNonGroup(*d, [&](TDiagramControl* c) {
-        if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c)) {
-            shadow.SetVisible(true);
-            b->Shadow()->Assign(&shadow);
-        }
-    });
+    shadow.SetVisible(true);
+    ForSelectedBlocks(*d, [&](TCustomDiagramBlock* b) { b->Shadow()->Assign(&shadow); });
     Commit(*d, "shadow");
     return true;
 }

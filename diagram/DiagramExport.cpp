@@ -23,24 +23,6 @@ constexpr long double maxSide = 32767, maxPixels = 64.0L * 1024 * 1024;
                            std::max(w, 0.0L), std::max(h, 0.0L)));
 }
 
-TPixelFormat screenPixelFormat() {
-    switch (ScreenColorDepth()) {
-    case 1:
-        return pf1bit;
-    case 4:
-        return pf4bit;
-    case 8:
-        return pf8bit;
-    case 15:
-        return pf15bit;
-    case 16:
-        return pf16bit;
-    case 32:
-        return pf32bit;
-    default:
-        return pf24bit;
-    }
-}
 } // namespace
 
 TPoint TDiagram::exportSize(int mode, TPoint& offset) const {
@@ -93,7 +75,7 @@ std::unique_ptr<TBitmap> TDiagram::RenderBitmap(int mode) {
     const TPoint size = exportSize(mode, offset);
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetSize(size.X, size.Y);
-    bitmap->SetPixelFormat(screenPixelFormat());
+    bitmap->SetPixelFormat(PixelFormatOfDepth(ScreenColorDepth()));
     PaintForTarget(*bitmap->Canvas(), ptExport, offset);
     return bitmap;
 }

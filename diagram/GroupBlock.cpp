@@ -344,8 +344,7 @@ TPoint TBaseGroupBlock::mapLineEnd(TPointX p, const TRect& o, const TRect& n) co
     return Point(int(Round(static_cast<long double>(r.X) - p.X)), int(Round(static_cast<long double>(r.Y) - p.Y)));
 }
 
-void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) {
-    TCustomDiagramBlock::BoundsChanged(oldRect, newRect);
+void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& place) {
     RefreshMembers();
     const std::vector<TDiagramControl*> members = members_->Controls();
     for (TDiagramControl* m : members)
@@ -355,48 +354,43 @@ void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) 
             for (TDiagramControl* m : members)
                 m->EndLinkUpdate();
         });
-        for (TDiagramControl* m : members) {
-            if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
-                b->SetBlockRect(mapMemberRect(*b, oldRect, newRect));
-            } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
-                moveLineEnd(*l, true, mapLineEnd(firstHandle(*l)->GetOrPoint(), oldRect, newRect));
-                moveLineEnd(*l, false, mapLineEnd(lastHandle(*l)->GetOrPoint(), oldRect, newRect));
-            }
-        }
+        for (TDiagramControl* m : members)
+            place(m);
     }
     for (TDiagramControl* m : members)
         m->UpdateAnchoredLinks(0);
+}
+
+void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) {
+    TCustomDiagramBlock::BoundsChanged(oldRect, newRect);
+    placeMembers([&](TDiagramControl* m) {
+        if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
+            b->SetBlockRect(mapMemberRect(*b, oldRect, newRect));
+        } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
+            moveLineEnd(*l, true, mapLineEnd(firstHandle(*l)->GetOrPoint(), oldRect, newRect));
+            moveLineEnd(*l, false, mapLineEnd(lastHandle(*l)->GetOrPoint(), oldRect, newRect));
+        }
+    });
 }
 
 void TBaseGroupBlock::AngleChanged(double newAngle, double oldAngle) {
     TCustomDiagramBlock::AngleChanged(newAngle, oldAngle);
     const double d = float(newAngle - oldAngle);
     const Turner turner(truncatedCentre(BlockRect()), d);
-    RefreshMembers();
-    const std::vector<TDiagramControl*> members = members_->Controls();
-    for (TDiagramControl* m : members)
-        m->BeginLinkUpdate();
-    {
-        ScopeExit lower([&] {
-            for (TDiagramControl* m : members)
-                m->EndLinkUpdate();
-        });
-        for (TDiagramControl* m : members) {
-            if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
-                b->SetBlockRect(turner.moveRect(b->BlockRect()));
-                if (!b->Restrictions().Contains(crNoRotation)) b->SetAngle(b->Angle() + d);
-            } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
-                for (bool source : {true, false}) {
-                    const TPointX p = (source ? firstHandle(*l) : lastHandle(*l))->GetOrPoint();
-                    const TPointX q = turner.turn(p.X, p.Y);
-                    moveLineEnd(*l, source,
-                                Point(int(Round(static_cast<long double>(q.X) - p.X)), int(Round(static_cast<long double>(q.Y) - p.Y))));
-                }
+    placeMembers([&](TDiagramControl* m) {
+        if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
+            b->SetBlockRect(turner.moveRect(b->BlockRect()));
+            if (!b->Restrictions().Contains(crNoRotation)) b->SetAngle(b->Angle() + d);
+        } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
+            for (bool source : {true, false}) {
+                const TPointX p = (source ? firstHandle(*l) : lastHandle(*l))->GetOrPoint();
+                const TPointX q = turner.turn(p.X, p.Y);
+                moveLineEnd(*l, source,
+                            Point(int(Round(static_cast<long double>(q.X) - p.X)),
+                                  int(Round(static_cast<long double>(q.Y) - p.Y))));
             }
         }
-    }
-    for (TDiagramControl* m : members)
-        m->UpdateAnchoredLinks(0);
+    });
 }
 
 void TBaseGroupBlock::UpdateHandleDrag(THandleDragInfo& info) {

@@ -114,6 +114,9 @@ private:
     // Mapped rectangle of a block member for a bounds change from o to n.
     TRect mapMemberRect(const TCustomDiagramBlock& member, const TRect& o, const TRect& n) const;
     TPoint mapLineEnd(TPointX p, const TRect& o, const TRect& n) const;
+    // Runs place on every member with their link updates held back, then lets
+    // the lines anchored to them follow once.
+    void placeMembers(const std::function<void(TDiagramControl*)>& place);
     std::unique_ptr<TGroupMemberList> members_;
 };
 

@@ -26,6 +26,10 @@ enum TPixelFormat : uint8_t {
     pfCustom
 };
 
+// The format of a given number of bits per pixel; any depth without a
+// format of its own is 24-bit.
+TPixelFormat PixelFormatOfDepth(int bits);
+
 class TBitmap : public TGraphic {
     PLATFORM_CLASS(TBitmap)
     TBitmap();

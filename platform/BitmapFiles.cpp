@@ -16,7 +16,9 @@ uint32_t overWhite(uint32_t argb) {
            mix(argb & 0xFF);
 }
 
-TPixelFormat formatOfBits(int bits) {
+} // namespace
+
+TPixelFormat PixelFormatOfDepth(int bits) {
     switch (bits) {
     case 1:
         return pf1bit;
@@ -24,6 +26,8 @@ TPixelFormat formatOfBits(int bits) {
         return pf4bit;
     case 8:
         return pf8bit;
+    case 15:
+        return pf15bit;
     case 16:
         return pf16bit;
     case 32:
@@ -32,8 +36,6 @@ TPixelFormat formatOfBits(int bits) {
         return pf24bit;
     }
 }
-
-} // namespace
 
 TRasterImage TBitmap::ToRaster() const {
     TRasterImage raster;
@@ -77,7 +79,7 @@ void TBitmap::loadBmp(std::vector<uint8_t> bytes) {
     if (bytes.size() >= 18 && bytes[14] == 12 && bytes.size() >= 26)
         bits = bytes[24] | bytes[25] << 8; // the small core header
     AssignRaster(raster);
-    pixelFormat_ = formatOfBits(bits);
+    pixelFormat_ = PixelFormatOfDepth(bits);
     raw_ = std::move(bytes);
 }
 

@@ -27,3 +27,14 @@ inline TDiagramBlock* AddLinkedBlock(TTestForm& form, TRect r) {
     b->SetDiagram(&d);
     return b;
 }
+
+// Where a control's handles stand, in their order.
+inline std::vector<TPoint> handlePoints(TStretchHandles* h) {
+    std::vector<TPoint> out;
+    for (int i = 0; i < h->Count(); ++i) {
+        TPoint p;
+        h->Items(i)->GetPosition(p);
+        out.push_back(p);
+    }
+    return out;
+}

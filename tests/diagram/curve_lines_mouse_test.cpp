@@ -4,23 +4,14 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "DiagramFixtures.h"
+#include "CanvasMouse.h"
+#include "LineFixtures.h"
 #include "platform/QtControl.h"
 #include "platform/Screen.h"
 
 namespace {
 
 using Pts = std::vector<TPoint>;
-
-Pts handlePoints(TStretchHandles* h) {
-    Pts out;
-    for (int i = 0; i < h->Count(); ++i) {
-        TPoint p;
-        h->Items(i)->GetPosition(p);
-        out.push_back(p);
-    }
-    return out;
-}
 
 struct CurveMouse : ::testing::Test {
     TTestForm f;
@@ -38,17 +29,8 @@ struct CurveMouse : ::testing::Test {
         const TPoint q = d.CanvasToClient(p);
         return QPoint(q.X, q.Y);
     }
-    // Qt drops a move to where the pointer already is: come from aside.
-    void move(QPoint p) {
-        QTest::mouseMove(w, p + QPoint(1, 0));
-        QTest::mouseMove(w, p);
-    }
-    void drag(QPoint from, QPoint to) {
-        QTest::mousePress(w, Qt::LeftButton, {}, from);
-        move((from + to) / 2);
-        move(to);
-        QTest::mouseRelease(w, Qt::LeftButton, {}, to);
-    }
+    void move(QPoint p) { MouseMoveTo(w, p); }
+    void drag(QPoint from, QPoint to) { MouseDrag(w, from, to); }
     // A block whose left (0) and right (1) link points face out.
     TDiagramBlock* block(TRect r) {
         auto* b = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));

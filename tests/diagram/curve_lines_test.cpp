@@ -20,16 +20,6 @@ FPts handleFloats(TStretchHandles* h) {
     return out;
 }
 
-Pts handlePoints(TStretchHandles* h) {
-    Pts out;
-    for (int i = 0; i < h->Count(); ++i) {
-        TPoint p;
-        h->Items(i)->GetPosition(p);
-        out.push_back(p);
-    }
-    return out;
-}
-
 void expectNear(TPointX a, TPointX b, double tol, const char* what = "") {
     EXPECT_NEAR(a.X, b.X, tol) << what;
     EXPECT_NEAR(a.Y, b.Y, tol) << what;

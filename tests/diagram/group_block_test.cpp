@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "CanvasMouse.h"
 #include "DiagramFixtures.h"
 #include "diagram/Diagram.h"
 #include "diagram/GroupBlock.h"
@@ -471,16 +472,8 @@ struct GroupMouse : Groups {
         w->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     }
-    void move(QPoint p) {
-        QTest::mouseMove(w, p + QPoint(1, 0));
-        QTest::mouseMove(w, p);
-    }
-    void drag(QPoint from, QPoint to) {
-        QTest::mousePress(w, Qt::LeftButton, {}, from);
-        move(QPoint((from.x() + to.x()) / 2, (from.y() + to.y()) / 2));
-        move(to);
-        QTest::mouseRelease(w, Qt::LeftButton, {}, to);
-    }
+    void move(QPoint p) { MouseMoveTo(w, p); }
+    void drag(QPoint from, QPoint to) { MouseDrag(w, from, to); }
     QPoint handleAt(TDiagramControl* c, int data) {
         TPoint p;
         c->Handles()->FindByData(data)->GetPosition(p);

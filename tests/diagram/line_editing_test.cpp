@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "CanvasMouse.h"
 #include "LineFixtures.h"
 #include "platform/QtControl.h"
 #include "platform/Screen.h"
@@ -32,17 +33,8 @@ struct LineEditing : ::testing::Test {
         lp->GetPosition(p);
         return at(d.CanvasToClient(p));
     }
-    // Qt drops a move to where the pointer already is: come from aside.
-    void move(QPoint p) {
-        QTest::mouseMove(w, p + QPoint(1, 0));
-        QTest::mouseMove(w, p);
-    }
-    void drag(QPoint from, QPoint to) {
-        QTest::mousePress(w, Qt::LeftButton, {}, from);
-        move((from + to) / 2);
-        move(to);
-        QTest::mouseRelease(w, Qt::LeftButton, {}, to);
-    }
+    void move(QPoint p) { MouseMoveTo(w, p); }
+    void drag(QPoint from, QPoint to) { MouseDrag(w, from, to); }
     static std::vector<TPoint> ends(TCustomDiagramLine* l) {
         TPoint a, b;
         l->SourceLinkPoint()->GetPosition(a);

@@ -11,16 +11,6 @@
 
 namespace {
 
-std::vector<TPoint> handlePoints(TStretchHandles* h) {
-    std::vector<TPoint> out;
-    for (int i = 0; i < h->Count(); ++i) {
-        TPoint p;
-        h->Items(i)->GetPosition(p);
-        out.push_back(p);
-    }
-    return out;
-}
-
 TPoint positionOf(TLinkPoint* lp) {
     TPoint p;
     lp->GetPosition(p);

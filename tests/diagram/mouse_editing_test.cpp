@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "CanvasMouse.h"
 #include "DiagramFixtures.h"
 #include "diagram/Diagram.h"
 #include "diagram/DiagramGestures.h"
@@ -139,20 +140,11 @@ struct MouseEditing : ::testing::Test {
     void press(QPoint p, Qt::KeyboardModifiers m = {}, Qt::MouseButton b = Qt::LeftButton) {
         QTest::mousePress(w, b, m, p);
     }
-    // Qt drops a move to where the pointer already is: come from aside.
-    void move(QPoint p) {
-        QTest::mouseMove(w, p + QPoint(1, 0));
-        QTest::mouseMove(w, p);
-    }
+    void move(QPoint p) { MouseMoveTo(w, p); }
     void release(QPoint p, Qt::KeyboardModifiers m = {}, Qt::MouseButton b = Qt::LeftButton) {
         QTest::mouseRelease(w, b, m, p);
     }
-    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers m = {}) {
-        press(from, m);
-        move(QPoint((from.x() + to.x()) / 2, (from.y() + to.y()) / 2));
-        move(to);
-        release(to, m);
-    }
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers m = {}) { MouseDrag(w, from, to, m); }
     void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(w, k, m); }
     // A click, then the second press, which Qt reports as a double-click
     // event alone, then its release.

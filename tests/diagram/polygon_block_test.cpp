@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "CanvasMouse.h"
 #include "DiagramFixtures.h"
 #include "diagram/Diagram.h"
 #include "platform/Bitmap.h"
@@ -38,20 +39,12 @@ struct Polygons : ::testing::Test {
         w->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     }
-    void move(QPoint p) {
-        QTest::mouseMove(w, p + QPoint(1, 0));
-        QTest::mouseMove(w, p);
-    }
+    void move(QPoint p) { MouseMoveTo(w, p); }
     void click(QPoint p) {
         move(p);
         QTest::mouseClick(w, Qt::LeftButton, {}, p);
     }
-    void drag(QPoint from, QPoint to) {
-        QTest::mousePress(w, Qt::LeftButton, {}, from);
-        move((from + to) / 2);
-        move(to);
-        QTest::mouseRelease(w, Qt::LeftButton, {}, to);
-    }
+    void drag(QPoint from, QPoint to) { MouseDrag(w, from, to); }
     // The triangle of the examples, placed by hand.
     TPolygonBlock* triangle() {
         EXPECT_EQ(d.BeginInsert("TPolygonBlock"), esPointInsertPending);

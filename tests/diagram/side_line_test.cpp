@@ -16,16 +16,6 @@ namespace {
 
 using Pts = std::vector<TPoint>;
 
-Pts handlePoints(TStretchHandles* h) {
-    Pts out;
-    for (int i = 0; i < h->Count(); ++i) {
-        TPoint p;
-        h->Items(i)->GetPosition(p);
-        out.push_back(p);
-    }
-    return out;
-}
-
 Pts pathOf(TCustomDiagramLine* l) {
     l->UpdatePoints(l->Handles());
     Pts out;
