@@ -6,6 +6,10 @@
 #include "diagram/Diagram.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,6 +20,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         form = std::make_unique<TForm1>(folder.path().toStdString() + "/");
+        hookQuestions();
+    }
+    void TearDown() override { form.reset(); }
+
+    // What the window tells and asks lands in told, opened and asked.
+    void hookQuestions() {
         form->ShowInformation = [this](const QString& text) { told << text; };
         form->OpenUrl = [this](const QString& url) { opened << url; };
         form->AskYesNo = [this](const QString& text) {
@@ -23,7 +33,40 @@ protected:
             return answer;
         };
     }
-    void TearDown() override { form.reset(); }
+    // The document dialogs answer saveAs and openFrom; empty cancels.
+    void hookFileDialogs() {
+        form->SaveDialog1 = [this](QString& name) {
+            name = saveAs;
+            return !saveAs.isEmpty();
+        };
+        form->OpenDialog1 = [this](QString& name) {
+            name = openFrom;
+            return !openFrom.isEmpty();
+        };
+    }
+
+    QWidget* canvas() { return form->Diagram1Window; }
+    QPoint clientOf(TPoint pagePoint) {
+        TPoint p = page().CanvasToClient(pagePoint);
+        return {p.X, p.Y};
+    }
+    void move(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
+        QMouseEvent e(QEvent::MouseMove, at, canvas()->mapToGlobal(at), Qt::NoButton, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &e);
+    }
+    // Offers mime to the page at client point at as Qt does during a drag:
+    // enter, move, then the drop. True when the page accepted the drop.
+    bool offer(const QMimeData& mime, QPoint at) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &enter);
+        QDragMoveEvent over(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &over);
+        if (!over.isAccepted()) return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &drop);
+        return drop.isAccepted();
+    }
 
     TDiagram& page() { return *form->Diagram1; }
 
@@ -46,6 +89,7 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<TForm1> form;
     QStringList told, opened, asked;
+    QString saveAs, openFrom;
     // What the questions are answered.
     bool answer = true;
 };

@@ -22,10 +22,6 @@
 
 namespace {
 
-std::string resourcesFolder() {
-    return std::string(GRIMASKA_SOURCE_DIR) + "/resources/";
-}
-
 class BubblesTest : public EditorTest {
 protected:
     void open(const std::string& installFolder) {
@@ -35,24 +31,11 @@ protected:
         form->show();
         form->enablePages();
     }
-    void useResources() { open(resourcesFolder()); }
-    QWidget* canvas() { return form->Diagram1Window; }
+    void useResources() { open(ResourcesFolder()); }
     TAdvGlowButton* button(const char* name) {
         return form->findChild<TAdvGlowButton*>(QString::fromLatin1(name));
     }
 
-    // Offers mime to the page at client point at as Qt does during a drag:
-    // enter, move, then the drop. True when the page accepted the drop.
-    bool offer(const QMimeData& mime, QPoint at) {
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas(), &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas(), &move);
-        if (!move.isAccepted()) return false;
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas(), &drop);
-        return drop.isAccepted();
-    }
 
     // Presses on the gallery button, moves past the drag distance and lets
     // the drag it starts fall on the page at client point at.
@@ -69,10 +52,6 @@ protected:
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(b, &move);
         QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
-    }
-    QPoint clientOf(TPoint pagePoint) {
-        TPoint p = page().CanvasToClient(pagePoint);
-        return {p.X, p.Y};
     }
     TDiagramBlock* lastBlock() {
         if (page().DControlCount() == 0) return nullptr;
@@ -99,7 +78,7 @@ TEST_F(BubblesTest, EveryGalleryButtonShowsItsClipArtAtItsSize) {
         EXPECT_EQ(b->property("HelpKeyword").toString().toStdString(), g.helpKeyword);
         EXPECT_EQ(b->property("Tag").toInt(), g.page == 4 ? -1 : 0);
         TMetafile art;
-        art.LoadFromFile(ClipArtFileName(resourcesFolder(), g.helpKeyword));
+        art.LoadFromFile(ClipArtFileName(ResourcesFolder(), g.helpKeyword));
         ASSERT_FALSE(b->picture().isNull());
         // The clip art left ink on the white ground.
         const QImage pic = b->picture();

@@ -24,32 +24,14 @@ namespace {
 
 const TControlRestrictions panelRestrictions{crNoDelete, crNoSelect};
 
-std::string resourcesFolder() {
-    return std::string(GRIMASKA_SOURCE_DIR) + "/resources/";
-}
-
 class PanelsTest : public EditorTest {
 protected:
     // A window reading the suite's own templates.
     void useResources() {
-        form = std::make_unique<TForm1>(resourcesFolder());
-        form->ShowInformation = [this](const QString& text) { told << text; };
-        form->AskYesNo = [this](const QString& text) {
-            asked << text;
-            return answer;
-        };
+        form = std::make_unique<TForm1>(ResourcesFolder());
+        hookQuestions();
         form->resize(1200, 900);
         form->show();
-    }
-    QWidget* canvas() { return form->Diagram1Window; }
-    QPoint clientOf(TPoint pagePoint) {
-        TPoint p = page().CanvasToClient(pagePoint);
-        return {p.X, p.Y};
-    }
-    void move(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
-        QMouseEvent e(QEvent::MouseMove, at, canvas()->mapToGlobal(at), Qt::NoButton, buttons,
-                      Qt::NoModifier);
-        QApplication::sendEvent(canvas(), &e);
     }
 };
 
@@ -61,7 +43,7 @@ TEST_F(PanelsTest, ChoosingAThumbnailLoadsThatTemplateAsPanels) {
     page().SnapGrid()->SetVisible(true);
     form->AdvOfficeToolSelector2->PickTool(2); // "3 images", third picture
     ASSERT_EQ(page().BlockCount(), 3);
-    auto expected = ReadPageTemplate(PageTemplateFileName(resourcesFolder(), "3/3"));
+    auto expected = ReadPageTemplate(PageTemplateFileName(ResourcesFolder(), "3/3"));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(page().GetBlock(i)->Tag(), 1);
         EXPECT_EQ(page().GetBlock(i)->Restrictions(), panelRestrictions);

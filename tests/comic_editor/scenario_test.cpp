@@ -64,41 +64,10 @@ protected:
 
     void start() {
         form = std::make_unique<TForm1>(ResourcesFolder());
-        form->ShowInformation = [this](const QString& text) { told << text; };
-        form->AskYesNo = [this](const QString& text) {
-            asked << text;
-            return answer;
-        };
-        form->SaveDialog1 = [this](QString& name) {
-            name = saveAs;
-            return !saveAs.isEmpty();
-        };
-        form->OpenDialog1 = [this](QString& name) {
-            name = openFrom;
-            return !openFrom.isEmpty();
-        };
+        hookQuestions();
+        hookFileDialogs();
         form->resize(1200, 900);
         form->show();
-    }
-    QWidget* canvas() { return form->Diagram1Window; }
-    QPoint clientOf(TPoint pagePoint) {
-        TPoint p = page().CanvasToClient(pagePoint);
-        return {p.X, p.Y};
-    }
-    void move(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
-        QMouseEvent e(QEvent::MouseMove, at, canvas()->mapToGlobal(at), Qt::NoButton, buttons,
-                      Qt::NoModifier);
-        QApplication::sendEvent(canvas(), &e);
-    }
-    bool offer(const QMimeData& mime, QPoint at) {
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas(), &enter);
-        QDragMoveEvent over(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas(), &over);
-        if (!over.isAccepted()) return false;
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas(), &drop);
-        return drop.isAccepted();
     }
     void dragToPage(const char* buttonName, QPoint at) {
         auto* b = form->findChild<TAdvGlowButton*>(QString::fromLatin1(buttonName));
@@ -123,7 +92,6 @@ protected:
         return {b->Left() + b->Width() / 2, b->Top() + b->Height() / 2};
     }
 
-    QString saveAs, openFrom;
 };
 
 } // namespace

@@ -28,14 +28,7 @@ protected:
         EditorTest::SetUp();
         // As after a template load: the page's ribbon pages can be used.
         form->enablePages();
-        form->SaveDialog1 = [this](QString& name) {
-            name = saveAs;
-            return !saveAs.isEmpty();
-        };
-        form->OpenDialog1 = [this](QString& name) {
-            name = openFrom;
-            return !openFrom.isEmpty();
-        };
+        hookFileDialogs();
     }
     QString file(const char* name) { return folder.filePath(QString::fromLatin1(name)); }
     // Two panels and a bubble between them.
@@ -49,7 +42,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QString saveAs, openFrom;
     TDiagramBlock *p1 = nullptr, *p2 = nullptr, *bubble = nullptr;
 };
 
