@@ -1,8 +1,9 @@
 // Hot paths of the warper: one brush application with its re-rendering, the
 // full-frame remap (beside OpenCV's nearest-neighbour remap when available),
 // and one mesh snapshot written and read. Everything on one thread.
-#include "warper/WarpTools.h"
 #include "ScratchFolder.h"
+#include "warper/RemapRows.h"
+#include "warper/WarpTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,7 +61,7 @@ void BM_ApplyBrush(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyBrush)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
-void BM_TransformBitmap(benchmark::State& state) {
+void TransformWarpedPhotograph(benchmark::State& state) {
     const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
     TWarpSession session;
     session.SetPicture(Photograph(w, h));
@@ -71,10 +72,29 @@ void BM_TransformBitmap(benchmark::State& state) {
         TransformBitmap(view, session.OriginalImage(), session.Warp());
     benchmark::DoNotOptimize(view.Bits());
 }
-BENCHMARK(BM_TransformBitmap)
-    ->Args({4000, 3000})
-    ->Args({6000, 4000})
-    ->Unit(benchmark::kMillisecond);
+
+// With the inner loop chosen for this processor.
+void BM_TransformBitmap(benchmark::State& state) {
+    TransformWarpedPhotograph(state);
+}
+
+// With the AVX2 loop, where this processor has chosen another: the two side by side.
+void BM_TransformBitmapAVX2(benchmark::State& state) {
+    const RemapRowsPath chosen = CurrentRemapRowsPath();
+    if (chosen == RemapRowsPath::AVX2 || !UseRemapRowsPath(RemapRowsPath::AVX2)) {
+        state.SkipWithError("the AVX2 loop is the one chosen, or not available");
+        return;
+    }
+    TransformWarpedPhotograph(state);
+    UseRemapRowsPath(chosen);
+}
+
+// 12, 24 and 48 megapixels.
+void FrameSizes(benchmark::internal::Benchmark* b) {
+    b->Args({4000, 3000})->Args({6000, 4000})->Args({8000, 6000})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_TransformBitmap)->Apply(FrameSizes);
+BENCHMARK(BM_TransformBitmapAVX2)->Apply(FrameSizes);
 
 #ifdef GRIMASKA_BENCH_OPENCV
 void BM_OpenCVRemap(benchmark::State& state) {
@@ -95,7 +115,7 @@ void BM_OpenCVRemap(benchmark::State& state) {
         cv::remap(src, dst, map16, cv::Mat(), cv::INTER_NEAREST, cv::BORDER_TRANSPARENT);
     benchmark::DoNotOptimize(dst.data);
 }
-BENCHMARK(BM_OpenCVRemap)->Args({4000, 3000})->Args({6000, 4000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCVRemap)->Apply(FrameSizes);
 #endif
 
 std::string SnapshotFile() {
@@ -128,7 +148,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         // One time per benchmark: its run, or the median of its repetitions.
         for (const Run& run : runs)
-            if (run.aggregate_name.empty() || run.aggregate_name == "median")
+            if (!run.error_occurred &&
+                (run.aggregate_name.empty() || run.aggregate_name == "median"))
                 times[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
@@ -141,13 +162,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* size : {"4000/3000", "6000/4000"}) {
-        auto ours = reporter.times.find(std::string("BM_TransformBitmap/") + size);
+    for (const char* size : {"4000/3000", "6000/4000", "8000/6000"}) {
         auto theirs = reporter.times.find(std::string("BM_OpenCVRemap/") + size);
-        if (ours != reporter.times.end() && theirs != reporter.times.end())
-            std::printf("full remap %s: ours / OpenCV = %.3f (real time), %.3f (CPU time)\n", size,
-                        ours->second.first / theirs->second.first,
-                        ours->second.second / theirs->second.second);
+        for (const char* loop : {"", "AVX2"}) {
+            auto ours = reporter.times.find(std::string("BM_TransformBitmap") + loop + "/" + size);
+            if (ours != reporter.times.end() && theirs != reporter.times.end())
+                std::printf(
+                    "full remap %s: ours%s%s / OpenCV = %.3f (real time), %.3f (CPU time)\n", size,
+                    *loop ? " with the loop " : "", loop, ours->second.first / theirs->second.first,
+                    ours->second.second / theirs->second.second);
+        }
     }
     benchmark::Shutdown();
     return 0;

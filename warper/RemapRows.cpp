@@ -21,6 +21,13 @@ struct RowJob {
     bool stream; // dst is 32-byte aligned and bypasses the caches
 };
 
+// A pixel whose sample is partly transparent, merged after its row's loop so
+// that the loop itself calls nothing and keeps its constants in registers.
+struct PendingMerge {
+    TColor32* at;
+    TColor32 sample;
+};
+
 struct Frame {
     const TColor32* srcBits;
     int32_t srcStride;
@@ -151,21 +158,141 @@ __attribute__((target("avx2"))) int32_t rowAVX2(const Frame& f, const RowJob& jo
     return i;
 }
 
-bool detectAVX2() {
-    return __builtin_cpu_supports("avx2");
+// The unmasked forms of these intrinsics draw a false "may be used
+// uninitialized" from GCC 12's own header; with every lane selected the
+// masked forms are the same instructions.
+constexpr __mmask8 kAllLanes = 0xFF;
+__attribute__((target("avx512f"))) inline __m512i mul64(__m512i a, __m512i b) {
+    return _mm512_maskz_mul_epi32(kAllLanes, a, b);
+}
+__attribute__((target("avx512f"))) inline __m512i shiftRight64(__m512i a, unsigned n) {
+    return _mm512_maskz_srli_epi64(kAllLanes, a, n);
+}
+// The integer part of the low half of each lane, sign-extended over the lane.
+__attribute__((target("avx512f"))) inline __m512i integerPart64(__m512i a) {
+    return _mm512_maskz_srai_epi64(kAllLanes, _mm512_maskz_slli_epi64(kAllLanes, a, 32), 48);
+}
+
+// Eight pixels a step in 64-bit lanes: a lane's low half holds the 32-bit
+// value, so one signed multiply and one shift make a fixed-point product, the
+// mesh's (x, y) pairs load as they are stored, and the source index is a
+// whole 64-bit offset. Sources are read with plain loads and the samples
+// written with plain stores: on the AMD processors measured, the gather
+// instruction took twice as long and streaming stores gained nothing.
+// Returns the number of pixels done; the scalar loop finishes the rest.
+__attribute__((target("avx512f,avx512vl"))) int32_t rowAVX512(const Frame& f, const RowJob& job,
+                                                              PendingMerge*& pending) {
+    if (f.combine == Combine::General) return 0;
+    const auto& t = f.terms;
+    const __m512i csx = _mm512_set1_epi32(t.CombinedScale.X);
+    const __m512i csy = _mm512_set1_epi32(t.CombinedScale.Y);
+    const __m512i ssx = _mm512_set1_epi32(t.SrcScale.X);
+    const __m512i ssy = _mm512_set1_epi32(t.SrcScale.Y);
+    // The rounding term of FixedToInteger joins the translation (wrapping sums).
+    const __m512i stx = _mm512_set1_epi32(FixedAdd(t.SrcTranslate.X, 32767));
+    const __m512i sty = _mm512_set1_epi32(FixedAdd(t.SrcTranslate.Y, 32767));
+    const __m512i rowTerm = _mm512_set1_epi32(f.rowTerm);
+    const __m512i clipL = _mm512_set1_epi64(f.clip.Left);
+    const __m512i clipR = _mm512_set1_epi64(f.clip.Right);
+    const __m512i clipT = _mm512_set1_epi64(f.clip.Top);
+    const __m512i clipB = _mm512_set1_epi64(f.clip.Bottom);
+    const __m512i stride = _mm512_set1_epi64(f.srcStride);
+    const __m256i outer = _mm256_set1_epi32(int32_t(f.outer));
+    const __m256i opaqueAlpha = _mm256_set1_epi32(0xFF);
+    const __m256i zero = _mm256_setzero_si256();
+    const TColor32* s = f.srcBits;
+
+    int32_t i = 0;
+    for (; i + 8 <= job.count; i += 8) {
+        const __m512i v =
+            job.vectors ? _mm512_loadu_si512(job.vectors + i) : _mm512_setzero_si512();
+        const __m512i col = _mm512_maskz_cvtepi32_epi64(
+            kAllLanes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnTerms + i)));
+        const __m512i tx = _mm512_add_epi32(col, shiftRight64(mul64(v, csx), 16));
+        const __m512i ty =
+            _mm512_add_epi32(rowTerm, shiftRight64(mul64(shiftRight64(v, 32), csy), 16));
+        const __m512i sx = integerPart64(_mm512_add_epi32(stx, shiftRight64(mul64(tx, ssx), 16)));
+        const __m512i sy = integerPart64(_mm512_add_epi32(sty, shiftRight64(mul64(ty, ssy), 16)));
+        const __mmask8 inside =
+            _mm512_cmpge_epi64_mask(sx, clipL) & _mm512_cmplt_epi64_mask(sx, clipR) &
+            _mm512_cmpge_epi64_mask(sy, clipT) & _mm512_cmplt_epi64_mask(sy, clipB);
+        // Lanes outside read the first pixel, then take the outer colour.
+        alignas(64) int64_t cells[8];
+        _mm512_store_si512(cells, _mm512_maskz_add_epi64(inside, mul64(sy, stride), sx));
+        __m256i samples = _mm256_setr_epi32(
+            int32_t(s[cells[0]]), int32_t(s[cells[1]]), int32_t(s[cells[2]]), int32_t(s[cells[3]]),
+            int32_t(s[cells[4]]), int32_t(s[cells[5]]), int32_t(s[cells[6]]), int32_t(s[cells[7]]));
+        samples = _mm256_mask_blend_epi32(inside, outer, samples);
+        TColor32* out = job.dst + i;
+        if (f.combine == Combine::Replace) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), samples);
+            continue;
+        }
+        const __m256i alpha = _mm256_srli_epi32(samples, 24);
+        const __mmask8 opaque = _mm256_cmpeq_epi32_mask(alpha, opaqueAlpha);
+        _mm256_mask_storeu_epi32(out, opaque, samples);
+        // Transparent samples leave their pixels; the rest wait for the merge.
+        unsigned partial = unsigned(__mmask8(~opaque & _mm256_cmpneq_epi32_mask(alpha, zero)));
+        if (partial) {
+            alignas(32) uint32_t px[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(px), samples);
+            for (; partial; partial &= partial - 1) {
+                const int lane = __builtin_ctz(partial);
+                *pending++ = {out + lane, px[lane]};
+            }
+        }
+    }
+    return i;
+}
+
+// The AVX-512 loop where it was measured faster; the AVX2 loop everywhere
+// else, where it was measured first and won.
+RemapRowsPath detectPath() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_is("amd") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512vl"))
+        return RemapRowsPath::AVX512;
+    if (__builtin_cpu_supports("avx2")) return RemapRowsPath::AVX2;
+    return RemapRowsPath::Plain;
+}
+
+bool supported(RemapRowsPath path) {
+    __builtin_cpu_init();
+    switch (path) {
+    case RemapRowsPath::AVX512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    case RemapRowsPath::AVX2:
+        return __builtin_cpu_supports("avx2");
+    default:
+        return true;
+    }
 }
 #else
-bool detectAVX2() {
-    return false;
+RemapRowsPath detectPath() {
+    return RemapRowsPath::Plain;
+}
+
+bool supported(RemapRowsPath path) {
+    return path == RemapRowsPath::Plain;
 }
 #endif
 
-const bool kUseAVX2 = detectAVX2();
+RemapRowsPath gPath = detectPath();
 
 } // namespace
 
 bool RemapRowsVectorised() {
-    return kUseAVX2;
+    return gPath != RemapRowsPath::Plain;
+}
+
+RemapRowsPath CurrentRemapRowsPath() {
+    return gPath;
+}
+
+bool UseRemapRowsPath(RemapRowsPath path) {
+    if (!supported(path)) return false;
+    gPath = path;
+    return true;
 }
 
 void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransformation& t,
@@ -185,8 +312,12 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
     else
         f.combine = Combine::General;
 
-    // The vectorised loop indexes source pixels with 32-bit lanes.
-    const bool vectorised = kUseAVX2 && int64_t(src.Width()) * src.Height() < int64_t(INT32_MAX);
+    // The AVX2 loop indexes source pixels with 32-bit lanes; the AVX-512 one
+    // reads the first pixel for lanes outside the source.
+    const RemapRowsPath path = gPath;
+    const bool avx2 =
+        path == RemapRowsPath::AVX2 && int64_t(src.Width()) * src.Height() < int64_t(INT32_MAX);
+    const bool avx512 = path == RemapRowsPath::AVX512 && src.Width() > 0 && src.Height() > 0;
     const TVectorMap& map = t.VectorMap();
     const TFixedPoint* vectors = map.Vectors();
     const int32_t count = r.Right - r.Left;
@@ -198,8 +329,8 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
     const int32_t offX = f.terms.Offset.X, offY = f.terms.Offset.Y;
     const int32_t inFrom = std::clamp(offX, r.Left, r.Right);
     const int32_t inTo = std::clamp(int32_t(int64_t(offX) + map.Width()), inFrom, r.Right);
-    const bool stream =
-        vectorised && count >= 1024 && int64_t(count) * (r.Bottom - r.Top) >= (1 << 20);
+    const bool stream = avx2 && count >= 1024 && int64_t(count) * (r.Bottom - r.Top) >= (1 << 20);
+    std::vector<PendingMerge> pendingMerges(avx512 && f.combine == Combine::Merge ? count : 0);
 
     for (int32_t y = r.Top; y < r.Bottom; ++y) {
         f.rowTerm =
@@ -215,7 +346,12 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
                        columnTerms.data() + (from - r.Left), dstRow + from, to - from, false};
             int32_t done = 0;
 #ifdef GRIMASKA_REMAP_AVX2
-            if (vectorised) {
+            if (avx512) {
+                PendingMerge* pending = pendingMerges.data();
+                done = rowAVX512(f, job, pending);
+                for (const PendingMerge* m = pendingMerges.data(); m != pending; ++m)
+                    *m->at = MergeReg(m->sample, *m->at);
+            } else if (avx2) {
                 if (stream) {
                     // Plain pixels up to the first 32-byte boundary.
                     int32_t head =

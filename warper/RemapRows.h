@@ -7,5 +7,13 @@
 // r lies inside dst's bounds; the transformation is prepared.
 void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransformation& t,
                      const TRect& r);
-// Whether the vectorised inner loop is in use on this processor.
+// Whether a vectorised inner loop is in use on this processor.
 bool RemapRowsVectorised();
+
+// The inner loops: each gives the plain loop's pixels, bit for bit.
+enum class RemapRowsPath { Plain, AVX2, AVX512 };
+// The loop in use, chosen at start for the processor.
+RemapRowsPath CurrentRemapRowsPath();
+// Puts the given loop in use (tests, benchmarks); false, and nothing changes,
+// when this processor cannot run it.
+bool UseRemapRowsPath(RemapRowsPath path);

@@ -1,8 +1,9 @@
 #include "WarpFixtures.h"
+#include "warper/RemapRows.h"
 #include "warper/Transforms.h"
 
-#include <gtest/gtest.h>
 #include "TestSupport.h"
+#include <gtest/gtest.h>
 
 namespace {
 // The same mapping seen through a derived class: rendered one reverse
@@ -13,6 +14,20 @@ template <class T> void SetUpWarp(T& warp, const TBitmap32& picture) {
     warp.VectorMap().SetSizeFrom(picture);
     warp.SetSrcRect(FloatRect(picture.BoundsRect()));
     warp.SetMappingRect(FloatRect(picture.BoundsRect()));
+}
+
+// Runs the check with each inner loop this processor has (the vectorised ones
+// must equal the plain one), then puts back the loop chosen at start.
+template <class Check> void WithEachRemapLoop(Check check) {
+    struct Restore {
+        RemapRowsPath chosen = CurrentRemapRowsPath();
+        ~Restore() { UseRemapRowsPath(chosen); }
+    } restore;
+    for (RemapRowsPath path : {RemapRowsPath::Plain, RemapRowsPath::AVX2, RemapRowsPath::AVX512}) {
+        if (!UseRemapRowsPath(path)) continue;
+        SCOPED_TRACE(testing::Message() << "inner loop " << int(path));
+        check();
+    }
 }
 
 TBitmap32 Photograph(int32_t w, int32_t h) {
@@ -118,44 +133,46 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
         {1031, 1030, 20, {0, 0, 1031, 1030}, dmBlend, 1, 1},
         {1100, 1000, 4, {3, 1, 1099, 1000}, dmOpaque, 1, 1},
     };
-    uint32_t seed = 1;
-    for (const auto& c : cases) {
-        TBitmap32 photo = Photograph(c.w, c.h);
-        photo.SetDrawMode(c.mode);
-        std::mt19937 rng(seed);
-        for (int k = 0; k < c.w * c.h / 5; ++k) // some transparent and half-transparent pixels
-            photo.SetPixel(int32_t(rng() % uint32_t(c.w)), int32_t(rng() % uint32_t(c.h)),
-                           (rng() % 2 ? 0x00000000u : uint32_t(rng() % 255) << 24) |
-                               (rng() & 0xFFFFFF));
-        photo.SetClipRect({1, 2, c.w - 1, c.h});
-        TRemapTransformation fast;
-        TPlainRemap plain;
-        SetUpWarp(fast, photo);
-        SetUpWarp(plain, photo);
-        FillRandom(fast.VectorMap(), seed, c.maxPixels);
-        if (c.halfPixels) {
-            TFloatRect unit{0, 0, float(c.w - 1), float(c.h - 1)};
-            for (TRemapTransformation* t : {static_cast<TRemapTransformation*>(&fast),
-                                            static_cast<TRemapTransformation*>(&plain)}) {
-                t->SetSrcRect(unit);
-                t->SetMappingRect(unit);
+    WithEachRemapLoop([&] {
+        uint32_t seed = 1;
+        for (const auto& c : cases) {
+            TBitmap32 photo = Photograph(c.w, c.h);
+            photo.SetDrawMode(c.mode);
+            std::mt19937 rng(seed);
+            for (int k = 0; k < c.w * c.h / 5; ++k) // some transparent and half-transparent pixels
+                photo.SetPixel(int32_t(rng() % uint32_t(c.w)), int32_t(rng() % uint32_t(c.h)),
+                               (rng() % 2 ? 0x00000000u : uint32_t(rng() % 255) << 24) |
+                                   (rng() & 0xFFFFFF));
+            photo.SetClipRect({1, 2, c.w - 1, c.h});
+            TRemapTransformation fast;
+            TPlainRemap plain;
+            SetUpWarp(fast, photo);
+            SetUpWarp(plain, photo);
+            FillRandom(fast.VectorMap(), seed, c.maxPixels);
+            if (c.halfPixels) {
+                TFloatRect unit{0, 0, float(c.w - 1), float(c.h - 1)};
+                for (TRemapTransformation* t : {static_cast<TRemapTransformation*>(&fast),
+                                                static_cast<TRemapTransformation*>(&plain)}) {
+                    t->SetSrcRect(unit);
+                    t->SetMappingRect(unit);
+                }
+                TFixedPoint* v = fast.VectorMap().Vectors();
+                for (int32_t k = 0; k < c.w * c.h; ++k)
+                    v[k] = {v[k].X & ~0x7FFF, v[k].Y & ~0x7FFF};
             }
-            TFixedPoint* v = fast.VectorMap().Vectors();
-            for (int32_t k = 0; k < c.w * c.h; ++k)
-                v[k] = {v[k].X & ~0x7FFF, v[k].Y & ~0x7FFF};
+            std::copy_n(fast.VectorMap().Vectors(), c.w * c.h, plain.VectorMap().Vectors());
+            fast.SetScale(c.scaleX, c.scaleY);
+            plain.SetScale(c.scaleX, c.scaleY);
+            TBitmap32 a = CoordinateBitmap(c.w, c.h, 0x11), b = CoordinateBitmap(c.w, c.h, 0x11);
+            TransformBitmapRect(a, photo, fast, c.clip);
+            TransformBitmapRect(b, photo, plain, c.clip);
+            for (int32_t y = 0; y < c.h; ++y)
+                for (int32_t x = 0; x < c.w; ++x)
+                    ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y))
+                        << "case " << seed << " at " << x << "," << y;
+            ++seed;
         }
-        std::copy_n(fast.VectorMap().Vectors(), c.w * c.h, plain.VectorMap().Vectors());
-        fast.SetScale(c.scaleX, c.scaleY);
-        plain.SetScale(c.scaleX, c.scaleY);
-        TBitmap32 a = CoordinateBitmap(c.w, c.h, 0x11), b = CoordinateBitmap(c.w, c.h, 0x11);
-        TransformBitmapRect(a, photo, fast, c.clip);
-        TransformBitmapRect(b, photo, plain, c.clip);
-        for (int32_t y = 0; y < c.h; ++y)
-            for (int32_t x = 0; x < c.w; ++x)
-                ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y))
-                    << "case " << seed << " at " << x << "," << y;
-        ++seed;
-    }
+    });
 }
 
 TEST(RemapTransformation, ADestinationBeyondTheMapReadsNoVectorOutsideIt) {
@@ -164,8 +181,6 @@ TEST(RemapTransformation, ADestinationBeyondTheMapReadsNoVectorOutsideIt) {
     SetUpWarp(warp, photo);
     warp.VectorMap().SetSize(4, 3);
     FillRandom(warp.VectorMap(), 9, 2);
-    TBitmap32 view(10, 10);
-    TransformBitmap(view, photo, warp);
     // Cells beyond the map count as zero vectors; the scales still span the map.
     TPlainRemap plain;
     SetUpWarp(plain, photo);
@@ -173,9 +188,13 @@ TEST(RemapTransformation, ADestinationBeyondTheMapReadsNoVectorOutsideIt) {
     FillRandom(plain.VectorMap(), 9, 2);
     TBitmap32 expected(10, 10);
     TransformBitmap(expected, photo, plain);
-    for (int32_t y = 0; y < 10; ++y)
-        for (int32_t x = 0; x < 10; ++x)
-            ASSERT_EQ(view.Pixel(x, y), expected.Pixel(x, y));
+    WithEachRemapLoop([&] {
+        TBitmap32 view(10, 10);
+        TransformBitmap(view, photo, warp);
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 10; ++x)
+                ASSERT_EQ(view.Pixel(x, y), expected.Pixel(x, y));
+    });
 }
 
 TEST(RemapTransformation, PreparationChecksItsRectanglesAndTheMeshSize) {
