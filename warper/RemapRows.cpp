@@ -178,7 +178,8 @@ __attribute__((target("avx512f"))) inline __m512i integerPart64(__m512i a) {
 // mesh's (x, y) pairs load as they are stored, and the source index is a
 // whole 64-bit offset. Sources are read with plain loads and the samples
 // written with plain stores: on the AMD processors measured, the gather
-// instruction took twice as long and streaming stores gained nothing.
+// instruction took twice as long, and streaming stores were a few per cent
+// slower even for frames far larger than the caches.
 // Returns the number of pixels done; the scalar loop finishes the rest.
 __attribute__((target("avx512f,avx512vl"))) int32_t rowAVX512(const Frame& f, const RowJob& job,
                                                               PendingMerge*& pending) {
@@ -245,8 +246,8 @@ __attribute__((target("avx512f,avx512vl"))) int32_t rowAVX512(const Frame& f, co
     return i;
 }
 
-// The AVX-512 loop where it was measured faster; the AVX2 loop everywhere
-// else, where it was measured first and won.
+// The AVX-512 loop on AMD processors, where it was measured faster than the
+// AVX2 loop; the AVX2 loop on the others, where it was measured first and won.
 RemapRowsPath detectPath() {
     __builtin_cpu_init();
     if (__builtin_cpu_is("amd") && __builtin_cpu_supports("avx512f") &&
