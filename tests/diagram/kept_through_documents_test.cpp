@@ -38,6 +38,7 @@ struct Kept : ::testing::TestWithParam<Way> {
         } else {
             c->SetSelected(true);
             d.CutToClipboard();
+            EXPECT_EQ(d.DControlCount(), 0) << "cut";
             d.PasteFromClipboard();
         }
         EXPECT_EQ(d.DControlCount(), 1);
@@ -52,6 +53,9 @@ TEST_P(Kept, ALampKeepsItsTurnLayerPenAndText) {
     l->SetBounds(100, 100, 40, 40);
     l->SetDiagram(&d);
     l->SetAngle(90);
+    // A control of a layer that is not active cannot be selected, and so
+    // not copied.
+    d.SetActiveLayers(1 << 3);
     l->SetLayer(3);
     l->Pen()->SetColor(clRed);
     l->Strings()->SetText("L1");
