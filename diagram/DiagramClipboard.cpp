@@ -193,9 +193,15 @@ void TDiagram::PasteFromClipboard() {
     };
     // Whatever was selected before a failure is still announced.
     ScopeExit announceOnFailure(announce);
+    // The pasted controls are placed in one step: a join placed with its
+    // anchor keeps its place on it.
+    BeginMoveStep();
     BeginSelectionChange();
     {
-        ScopeExit endBracket([this] { EndSelectionChange(); });
+        ScopeExit endBracket([this] {
+            EndMoveStep();
+            EndSelectionChange();
+        });
         UnselectAll();
         for (TDiagramControl* c : pasted) {
             if (c->IsGroupMember() || !controls_.Contains(c)) continue;

@@ -1,6 +1,8 @@
 // A line join hanging on another element's link point stays where it sits
 // relative to that point, whatever moves it: a drag or nudge of both, a group
 // that carries both, the page shifted into view, a document read back.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -144,4 +146,25 @@ TEST_F(Joins, ReadBackAboveTheTopItEndsOnItsAnchor) {
     EXPECT_EQ(pointOf(join->Anchor(), 0), Point(200, 190)) << "the page came down by 40";
     EXPECT_EQ(pointOf(join, 0), Point(200, 190));
     expectOnAnchor();
+}
+
+TEST_F(Joins, PastedWithItsAnchorItEndsOnIt) {
+    QGuiApplication::clipboard()->clear();
+    // Read after the join, the anchor is placed after it.
+    d.BringToFront(anchor);
+    anchor->SetSelected(true);
+    join->SetSelected(true);
+    d.CopyToClipboard();
+    d.PasteFromClipboard();
+    TDiagramLineJoin* pasted = nullptr;
+    for (int i = 0; i < d.DControlCount(); ++i)
+        if (auto* j = dynamic_cast<TDiagramLineJoin*>(d.GetDControl(i)); j && j != join) pasted = j;
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_NE(pasted->Anchor(), nullptr);
+    EXPECT_NE(pasted->Anchor(), anchor);
+    EXPECT_NE(pointOf(pasted, 0), pointOf(join, 0)) << "placed apart from the copied ones";
+    EXPECT_EQ(pointOf(pasted, 0), pointOf(pasted->Anchor(), pasted->AnchorIndex()));
+    // And it keeps there.
+    pasted->Anchor()->MoveBy(5, 5);
+    EXPECT_EQ(pointOf(pasted, 0), pointOf(pasted->Anchor(), pasted->AnchorIndex()));
 }
