@@ -33,8 +33,8 @@ private:
 
     TPoint anchorPosition_{0, 0};
     // Where the join's link point sits relative to its anchor's. A move of
-    // the join alone changes it; a move of both in one step (one update
-    // bracket of the canvas) does not, whichever of the two moves first.
+    // the join alone changes it; a move of both in one move step of the
+    // canvas does not, whichever of the two moves first.
     TPoint offset_{0, 0};
     // The join's own moves in step ownStep_, taken into offset_ for now and
     // taken back if the anchor turns out to move in the same step.
