@@ -168,3 +168,19 @@ TEST_F(Joins, PastedWithItsAnchorItEndsOnIt) {
     pasted->Anchor()->MoveBy(5, 5);
     EXPECT_EQ(pointOf(pasted, 0), pointOf(pasted->Anchor(), pasted->AnchorIndex()));
 }
+
+TEST_F(Joins, TwoJoinsHangingOnEachOtherMoveAndStop) {
+    auto* other =
+        static_cast<TDiagramLineJoin*>(d.CreateDControl(TDiagramLineJoin::StaticClass(), ""));
+    other->SetBounds(290, 290, 20, 20);
+    other->SetDiagram(&d);
+    other->SetAnchor(join);
+    other->SetAnchorIndex(0);
+    join->SetAnchor(other);
+    join->SetAnchorIndex(0);
+    other->MoveBy(10, 0);
+    join->SetSelected(true);
+    other->SetSelected(true);
+    QTest::keyClick(w, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(pointOf(other, 0).Y - pointOf(join, 0).Y, 150) << "one above the other still";
+}
