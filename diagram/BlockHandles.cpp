@@ -129,8 +129,8 @@ TPoint TCustomDiagramBlock::HandlePositionByData(int data) const {
         return t.d.RotatePoint(q);
     }
     case kRotCenter:
-        t.d.DesignRect = Rect(0, 0, 100, 100);
-        return t.d.RotatePoint(t.d.MapPoint(rotationCenter_.X, rotationCenter_.Y));
+        // Each kind of block keeps its centre in its own frame.
+        return roundPoint(GetRotationCenter());
     default:
         t.d.DesignRect = Drawer().DesignRect;
         return t.d.RotatePoint(t.d.MapPoint(h.OrX, h.OrY));

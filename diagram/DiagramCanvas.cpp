@@ -685,6 +685,7 @@ void TDiagram::Redraw() {
 }
 
 void TDiagram::EndUpdate() {
+    EndMoveStep();
     if (--updateCount_ == 0) {
         UpdateScrollRange();
         Redraw();

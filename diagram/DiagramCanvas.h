@@ -264,9 +264,20 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // --- change reporting
     virtual void Modified();
     void Redraw() override;
-    void BeginUpdate() { ++updateCount_; }
+    void BeginUpdate() {
+        ++updateCount_;
+        BeginMoveStep();
+    }
     void EndUpdate();
     int UpdateCount() const { return updateCount_; }
+    // What moves inside one outermost bracket (an update bracket opens one
+    // too) moves in the same step; MoveStep tells one step from the next,
+    // and is 0 outside any.
+    void BeginMoveStep() {
+        if (moveStepDepth_++ == 0 && ++moveStep_ == 0) moveStep_ = 1;
+    }
+    void EndMoveStep() { --moveStepDepth_; }
+    unsigned MoveStep() const { return moveStepDepth_ > 0 ? moveStep_ : 0; }
     void LockRedraw() { ++redrawLock_; }
     void UnlockRedraw();
     void BeginSelectionChange();
@@ -514,6 +525,8 @@ private:
     TBorderStyle borderStyle_ = bsSingle;
     TBevelCut bevelInner_ = bvRaised, bevelOuter_ = bvLowered;
     int streamingCount_ = 0, updateCount_ = 0, selectionChangeCount_ = 0, redrawLock_ = 0;
+    int moveStepDepth_ = 0;
+    unsigned moveStep_ = 0;
     bool gdiPlusAllowed_ = true;
     bool destroying_ = false;
     bool writeAllControls_ = false;

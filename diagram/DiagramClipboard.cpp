@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <unordered_set>
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
@@ -175,8 +176,12 @@ void TDiagram::PasteFromClipboard() {
 
     std::vector<TDiagramControl*> selected;
     auto announce = [&] {
-        for (TDiagramControl* c : selected) {
+        // In the order read: what was selected, and the members of the
+        // groups selected, which are selected controls like any other.
+        const std::unordered_set<TDiagramControl*> chosen(selected.begin(), selected.end());
+        for (TDiagramControl* c : pasted) {
             if (!controls_.Contains(c)) continue;
+            if (!chosen.contains(c->IsGroupMember() ? c->OutermostGroup() : c)) continue;
             c->UpdateAnchoredLinks(0);
             if (OnInsertDControl) OnInsertDControl(this, c);
             if (auto* line = dynamic_cast<TCustomDiagramLine*>(c)) {
@@ -188,9 +193,15 @@ void TDiagram::PasteFromClipboard() {
     };
     // Whatever was selected before a failure is still announced.
     ScopeExit announceOnFailure(announce);
+    // The pasted controls are placed in one step: a join placed with its
+    // anchor keeps its place on it.
+    BeginMoveStep();
     BeginSelectionChange();
     {
-        ScopeExit endBracket([this] { EndSelectionChange(); });
+        ScopeExit endBracket([this] {
+            EndMoveStep();
+            EndSelectionChange();
+        });
         UnselectAll();
         for (TDiagramControl* c : pasted) {
             if (c->IsGroupMember() || !controls_.Contains(c)) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "diagram/DiagramBlock.h"
@@ -350,6 +351,17 @@ void TDiagramControl::DetachUnselectedAnchors() {
 
 void TDiagramControl::GetHandlePosition(TStretchHandle* handle, TPoint& p) {
     p = Point(int(Round(handle->OrX())), int(Round(handle->OrY())));
+}
+
+TStretchHandle* TDiagramControl::HandleAt(TPoint p, int tolerance) {
+    for (int k = 0; k < handles_->Count(); ++k) {
+        TStretchHandle* h = handles_->Items(k);
+        if (!h->IsDrawn()) continue;
+        TPoint hp;
+        h->GetPosition(hp);
+        if (std::abs(hp.X - p.X) <= tolerance && std::abs(hp.Y - p.Y) <= tolerance) return h;
+    }
+    return nullptr;
 }
 
 void TDiagramControl::GetLinkPointPosition(TLinkPoint* linkPoint, TPoint& p) {

@@ -222,6 +222,9 @@ class TDiagramControl : public TComponent {
     virtual void DrawHandles(TCanvas& canvas);
     virtual void DrawHandle(TCanvas& canvas, TStretchHandle* handle);
     virtual void GetHandlePosition(TStretchHandle* handle, TPoint& p);
+    // The drawn handle of this element within tolerance of p (diagram units),
+    // the one the element prefers where several lie there.
+    virtual TStretchHandle* HandleAt(TPoint p, int tolerance);
     virtual void GetLinkPointPosition(TLinkPoint* linkPoint, TPoint& p);
     virtual void DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram);
     virtual void SelectedChanged() {}

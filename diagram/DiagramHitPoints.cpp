@@ -15,16 +15,7 @@ bool within(TPoint a, TPoint b, int tolerance) {
 TStretchHandle* TDiagram::FindHandleAt(TPoint p, bool scaled) {
     if (RulerAt(CanvasToClient(p))) return nullptr;
     const int tolerance = scaled ? int(Round(5 / GetZoomFactor())) : 5;
-    auto findIn = [&](TDiagramControl* c) -> TStretchHandle* {
-        for (int k = 0; k < c->Handles()->Count(); ++k) {
-            TStretchHandle* h = c->Handles()->Items(k);
-            if (!h->IsDrawn()) continue;
-            TPoint hp;
-            h->GetPosition(hp);
-            if (within(hp, p, tolerance)) return h;
-        }
-        return nullptr;
-    };
+    auto findIn = [&](TDiagramControl* c) { return c->HandleAt(p, tolerance); };
     if (IsGroupSelection())
         if (TStretchHandle* h = findIn(selectionBlock_.get())) return h;
     for (int i = 0; i < controls_.Count(); ++i) {

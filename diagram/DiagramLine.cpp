@@ -430,6 +430,7 @@ void TCustomDiagramLine::Loaded() {
     EnsureLinkPoints();
     LinkPoints()->Items(0)->SetIsLineEnd(true);
     LinkPoints()->Items(1)->SetIsLineEnd(true);
+    if (lineStyle_ == lsSideLine) recordStreamedOrientations();
     UpdateAnchoredEnds();
 }
 

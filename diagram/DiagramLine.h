@@ -163,6 +163,8 @@ private:
     // The styles' own ways from ends to handles and from handles to a path
     // (SideLineRouting.cpp, CurvePaths.cpp).
     void buildSideLineHandles(TStretchHandles* handles, const TLineEnds& ends);
+    // Puts the streamed directions back on end handles that record none.
+    void recordStreamedOrientations();
     void routeSideLine(TStretchHandles* into, const TLineEnds& ends);
     void sideLinePath(TStretchHandles* handles);
     void buildArcHandles(TStretchHandles* handles, const TLineEnds& ends);

@@ -59,8 +59,15 @@ LIBRARY_CLASS(TResistorBlock, TElectricBlock)
 LIBRARY_CLASS(TCapacitorBlock, TElectricBlock)
 LIBRARY_CLASS(TDiodeBlock, TElectricBlock)
 LIBRARY_CLASS(TBulle1, TElectricBlock)
-LIBRARY_CLASS(TLampBlock, TCustomDiagramBlock)
 #undef LIBRARY_CLASS
+
+// The lamp is no electric block (no TextAlign), but it keeps what they keep.
+const TClass& TLampBlock::StaticClass() {
+    static const TClass c =
+        DescribeClass<TLampBlock>("TLampBlock", &TCustomDiagramBlock::StaticClass(),
+                                  [](auto& p) { DescribeBlockProperties(p, {.library = true}); });
+    return c;
+}
 
 TElectricBlock::TElectricBlock() : SymbolPath(std::make_unique<GraphicsPath>(FillModeAlternate)) {
     SetShape(bsNoShape);

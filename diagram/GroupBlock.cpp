@@ -1,9 +1,11 @@
 #include "diagram/GroupBlock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
+#include "diagram/CollectionUpdate.h"
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramLine.h"
 #include "platform/ComponentStreams.h"
@@ -60,6 +62,41 @@ void moveLineEnd(TCustomDiagramLine& l, bool source, TPoint delta) {
     ends.DragHandle = source ? firstHandle(l) : lastHandle(l);
     ends.Delta = delta;
     l.BuildHandles(l.Handles(), ends);
+}
+
+// How a turn leaves the right angles of a side line.
+enum class TurnKind { None, Quarter, Other };
+
+// Takes every handle of a line by the group's mapping (delta gives each
+// point's displacement). Arcs and Bezier curves keep their shape through
+// their chord: only their ends are taken, their inner handles follow. A side
+// line keeps its right angles through moves, scales and square turns; any
+// other turn routes it again between its moved ends.
+void mapLine(TCustomDiagramLine& l, TurnKind turn, const std::function<TPoint(TPointX)>& delta) {
+    const TDiagramLineStyle style = l.LineStyle();
+    const bool curve = style == lsParabolicArc || style == lsCircularArc || style == lsBezier;
+    if (curve || (style == lsSideLine && turn == TurnKind::Other)) {
+        moveLineEnd(l, true, delta(firstHandle(l)->GetOrPoint()));
+        moveLineEnd(l, false, delta(lastHandle(l)->GetOrPoint()));
+        return;
+    }
+    TStretchHandles& handles = *l.Handles();
+    inUpdate(handles, [&] {
+        for (int i = 0; i < handles.Count(); ++i) {
+            TStretchHandle* h = handles.Items(i);
+            const TPoint d = delta(h->GetOrPoint());
+            h->SetOrPoint(FloatPoint(h->OrX() + d.X, h->OrY() + d.Y));
+        }
+        if (style == lsSideLine && turn == TurnKind::Quarter) {
+            // Its first and last segments now run the other way.
+            for (TStretchHandle* h : {handles.Items(0), handles.Items(handles.Count() - 1)}) {
+                const int o = h->Data() & 0xFF;
+                if (o == aoHorz || o == aoVert)
+                    h->SetData((h->Data() & ~0xFF) | (o == aoHorz ? aoVert : aoHorz));
+            }
+        }
+    });
+    if (style == lsSideLine) l.TakeEndOrientations();
 }
 
 bool inheritsFrom(const TClass* c, const TClass& base) {
@@ -347,6 +384,13 @@ TPoint TBaseGroupBlock::mapLineEnd(TPointX p, const TRect& o, const TRect& n) co
 void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& place) {
     RefreshMembers();
     const std::vector<TDiagramControl*> members = members_->Controls();
+    // The members move in one step: a join that moves with its anchor keeps
+    // its place on it.
+    TDiagram* d = Diagram();
+    if (d) d->BeginMoveStep();
+    ScopeExit endStep([d] {
+        if (d) d->EndMoveStep();
+    });
     for (TDiagramControl* m : members)
         m->BeginLinkUpdate();
     {
@@ -367,8 +411,7 @@ void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) 
         if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
             b->SetBlockRect(mapMemberRect(*b, oldRect, newRect));
         } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
-            moveLineEnd(*l, true, mapLineEnd(firstHandle(*l)->GetOrPoint(), oldRect, newRect));
-            moveLineEnd(*l, false, mapLineEnd(lastHandle(*l)->GetOrPoint(), oldRect, newRect));
+            mapLine(*l, TurnKind::None, [&](TPointX p) { return mapLineEnd(p, oldRect, newRect); });
         }
     });
 }
@@ -382,13 +425,16 @@ void TBaseGroupBlock::AngleChanged(double newAngle, double oldAngle) {
             b->SetBlockRect(turner.moveRect(b->BlockRect()));
             if (!b->Restrictions().Contains(crNoRotation)) b->SetAngle(b->Angle() + d);
         } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
-            for (bool source : {true, false}) {
-                const TPointX p = (source ? firstHandle(*l) : lastHandle(*l))->GetOrPoint();
+            TurnKind kind = TurnKind::None;
+            if (std::fmod(std::fabs(d), 180.0) == 90.0)
+                kind = TurnKind::Quarter;
+            else if (std::fmod(d, 180.0) != 0.0)
+                kind = TurnKind::Other;
+            mapLine(*l, kind, [&](TPointX p) {
                 const TPointX q = turner.turn(p.X, p.Y);
-                moveLineEnd(*l, source,
-                            Point(int(Round(static_cast<long double>(q.X) - p.X)),
-                                  int(Round(static_cast<long double>(q.Y) - p.Y))));
-            }
+                return Point(int(Round(static_cast<long double>(q.X) - p.X)),
+                             int(Round(static_cast<long double>(q.Y) - p.Y)));
+            });
         }
     });
 }

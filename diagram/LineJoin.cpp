@@ -1,7 +1,9 @@
 #include "diagram/LineJoin.h"
 
+#include "diagram/DiagramCanvas.h"
 #include "diagram/LinkPoints.h"
 #include "platform/Properties.h"
+#include "platform/ScopeExit.h"
 
 const TClass& TDiagramLineJoin::StaticClass() {
     using T = TDiagramLineJoin;
@@ -56,21 +58,73 @@ void TDiagramLineJoin::SetOrientation(TAnchorOrientation value) {
     if (TLinkPoint* p = joint()) p->SetOrientation(value);
 }
 
+unsigned TDiagramLineJoin::currentStep() const {
+    return Diagram() ? Diagram()->MoveStep() : 0;
+}
+
 void TDiagramLineJoin::AnchorChanged(TLinkPoint* linkPoint) {
-    if (TLinkPoint* a = linkPoint ? linkPoint->AnchorLink() : nullptr) a->GetPosition(anchorPosition_);
+    TLinkPoint* a = linkPoint ? linkPoint->AnchorLink() : nullptr;
+    if (!a) return;
+    a->GetPosition(anchorPosition_);
+    TPoint p;
+    linkPoint->GetPosition(p);
+    offset_ = Point(p.X - anchorPosition_.X, p.Y - anchorPosition_.Y);
+    ownMove_ = Point(0, 0);
+    ownStep_ = anchorStep_ = 0;
 }
 
 void TDiagramLineJoin::AnchorUpdated(TLinkPoint* linkPoint, int) {
-    // FIXME: the join follows by the anchor's displacement, so when it moves
-    // in the same step as its anchor (both selected and dragged or nudged, a
-    // group carrying both, the page shifted into view) it moves twice and
-    // leaves its anchor behind.
     // An anchor that went away has released the point already: nothing moves.
     TLinkPoint* a = linkPoint ? linkPoint->AnchorLink() : nullptr;
     if (!a) return;
     TPoint p;
     a->GetPosition(p);
-    const TPoint from = anchorPosition_;
-    anchorPosition_ = p;
-    MoveBy(p.X - from.X, p.Y - from.Y);
+    if (p.X != anchorPosition_.X || p.Y != anchorPosition_.Y) {
+        const unsigned step = currentStep();
+        if (step != 0 && ownStep_ == step) {
+            // The join moved earlier in this step: it moved with its anchor.
+            offset_.X -= ownMove_.X;
+            offset_.Y -= ownMove_.Y;
+        }
+        ownMove_ = Point(0, 0);
+        ownStep_ = 0;
+        anchorStep_ = step;
+        anchorPosition_ = p;
+    }
+    placeOnAnchor(p);
+}
+
+void TDiagramLineJoin::placeOnAnchor(TPoint anchor) {
+    TLinkPoint* j = joint();
+    if (!j) return;
+    TPoint p;
+    j->GetPosition(p);
+    const int dx = anchor.X + offset_.X - p.X, dy = anchor.Y + offset_.Y - p.Y;
+    if (dx == 0 && dy == 0) return;
+    TemporaryChange<bool> follow(following_, true);
+    MoveBy(dx, dy);
+}
+
+void TDiagramLineJoin::BoundsChanged(const TRect& oldRect, const TRect& newRect) {
+    TCustomDiagramBlock::BoundsChanged(oldRect, newRect);
+    TLinkPoint* j = joint();
+    TLinkPoint* a = j ? j->AnchorLink() : nullptr;
+    if (following_ || !a || ComponentState().Contains(csLoading)) return;
+    const int dx = newRect.Left - oldRect.Left, dy = newRect.Top - oldRect.Top;
+    if (dx == 0 && dy == 0) return;
+    const unsigned step = currentStep();
+    if (step != 0 && anchorStep_ == step) {
+        // The anchor has moved in this step already: the join goes with it.
+        TPoint p;
+        a->GetPosition(p);
+        placeOnAnchor(p);
+        return;
+    }
+    offset_.X += dx;
+    offset_.Y += dy;
+    if (step == 0) return;
+    if (ownStep_ != step) ownMove_ = Point(0, 0);
+    ownStep_ = step;
+    ownMove_.X += dx;
+    ownMove_.Y += dy;
 }

@@ -22,7 +22,24 @@ class TDiagramLineJoin : public TCustomDiagramBlock {
     void AnchorChanged(TLinkPoint* linkPoint) override;
     void AnchorUpdated(TLinkPoint* linkPoint, int action) override;
 
+protected:
+    void BoundsChanged(const TRect& oldRect, const TRect& newRect) override;
+
 private:
     TLinkPoint* joint() const;
+    unsigned currentStep() const;
+    // Puts the join where it sits relative to its anchor.
+    void placeOnAnchor(TPoint anchor);
+
     TPoint anchorPosition_{0, 0};
+    // Where the join's link point sits relative to its anchor's. A move of
+    // the join alone changes it; a move of both in one move step of the
+    // canvas does not, whichever of the two moves first.
+    TPoint offset_{0, 0};
+    // The join's own moves in step ownStep_, taken into offset_ for now and
+    // taken back if the anchor turns out to move in the same step.
+    TPoint ownMove_{0, 0};
+    unsigned ownStep_ = 0;
+    unsigned anchorStep_ = 0;
+    bool following_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "diagram/BlockPropertyLists.h"
@@ -299,6 +300,19 @@ void TCustomPolygonBlock::GetHandlePosition(TStretchHandle* handle, TPoint& p) {
         return;
     }
     TCustomDiagramBlock::GetHandlePosition(handle, p);
+}
+
+TStretchHandle* TCustomPolygonBlock::HandleAt(TPoint p, int tolerance) {
+    // A point's handle wins over the size handle that may sit on the same
+    // spot: otherwise a point on the bounds could never be dragged.
+    for (int i = 0; i < polygon_->Count(); ++i) {
+        TStretchHandle* h = polygon_->Items(i)->Handle();
+        if (!h || !h->IsDrawn()) continue;
+        TPoint hp;
+        h->GetPosition(hp);
+        if (std::abs(hp.X - p.X) <= tolerance && std::abs(hp.Y - p.Y) <= tolerance) return h;
+    }
+    return TCustomDiagramBlock::HandleAt(p, tolerance);
 }
 
 void TCustomPolygonBlock::UpdateMove(TControlMoveInfo& info) {

@@ -61,6 +61,7 @@ class TCustomPolygonBlock : public TCustomDiagramBlock {
     void DrawShape(TCanvas& canvas, const TRect& rect, double angle) override;
     void MapTextCellRect(TTextCell* cell, const TRect& rect, TRect& out) override;
     void GetHandlePosition(TStretchHandle* handle, TPoint& p) override;
+    TStretchHandle* HandleAt(TPoint p, int tolerance) override;
     void HandleDestroying(TStretchHandle* handle) override;
     void UpdateMove(TControlMoveInfo& info) override;
     void UpdateHandleDrag(THandleDragInfo& info) override;

@@ -273,6 +273,18 @@ void TCustomDiagramLine::TakeEndOrientations() {
     orientation2_ = recordedOrientation(Handles()->Items(Handles()->Count() - 1));
 }
 
+void TCustomDiagramLine::recordStreamedOrientations() {
+    // Handles are read without the directions the last routing recorded on
+    // them; the line's streamed directions are those same directions. Put
+    // back, the next routing starts where the saved line stood.
+    EnsureHandles();
+    const auto record = [](TStretchHandle* h, TAnchorOrientation o) {
+        if (recordedOrientation(h) == aoNone && o != aoNone) h->SetData((h->Data() & ~0xFF) | o);
+    };
+    record(Handles()->Items(0), orientation1_);
+    record(Handles()->Items(Handles()->Count() - 1), orientation2_);
+}
+
 void TCustomDiagramLine::buildSideLineHandles(TStretchHandles* handles, const TLineEnds& ends) {
     TakeEndOrientations();
     // The router reads the line's own handles while it builds: it builds

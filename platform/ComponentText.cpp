@@ -83,6 +83,8 @@ std::vector<char32_t> DecodeUtf8(const std::string& s) {
     return out;
 }
 
+const char* const kHex = "0123456789ABCDEF";
+
 // One piece of a string: quoted runs and #n codes.
 std::string QuotePiece(const std::vector<char32_t>& cps, size_t from, size_t to) {
     std::string out;
@@ -98,16 +100,22 @@ std::string QuotePiece(const std::vector<char32_t>& cps, size_t from, size_t to)
             if (quoted) out += '\'';
             quoted = false;
             out += '#';
-            // Below 256 a code stands for the Windows-1252 byte, so a code
-            // point in 128..255 that has a byte is written as that byte.
-            out += std::to_string(c < 256 && b >= 0 ? uint32_t(b) : uint32_t(c));
+            if (c < 256 && b < 0) {
+                // Below 256 a decimal code stands for the Windows-1252 byte:
+                // the code points 128..159 that no byte stands for are
+                // written in hexadecimal, which always names a code point.
+                out += '$';
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    out += kHex[(c >> shift) & 0xF];
+                continue;
+            }
+            // A code point in 128..255 that has a byte is written as that byte.
+            out += std::to_string(c < 256 ? uint32_t(b) : uint32_t(c));
         }
     }
     if (quoted) out += '\'';
     return out;
 }
-
-const char* const kHex = "0123456789ABCDEF";
 
 class TTextWriter {
 public:
@@ -575,6 +583,23 @@ private:
         if (identStart(peek())) error("Nombre attendu");
     }
 
+    // #$h..h: a code point in hexadecimal (the writer's form for the code
+    // points below 256 that no Windows-1252 byte stands for), as UTF-8.
+    std::string hexCodePoint() {
+        ++pos_;
+        uint32_t v = 0;
+        int digits = 0;
+        while (hexValue(peek()) >= 0) {
+            v = v * 16 + uint32_t(hexValue(uint8_t(s_[pos_++])));
+            if (++digits > 6) error("Nombre attendu");
+        }
+        if (!digits) error("Nombre attendu");
+        if (v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) error("Valeur de caractère incorrecte");
+        std::string out;
+        AppendUtf8(out, char32_t(v));
+        return out;
+    }
+
     // Quoted runs ('' inside quotes is one quote) and #n codes, adjacent.
     void stringToken() {
         std::string text;
@@ -594,6 +619,10 @@ private:
                 }
             } else if (c == '#') {
                 ++pos_;
+                if (peek() == '$') {
+                    text += hexCodePoint();
+                    continue;
+                }
                 uint32_t v = 0;
                 int digits = 0;
                 while (digit(peek())) {

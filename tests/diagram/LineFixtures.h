@@ -38,3 +38,12 @@ inline std::vector<TPoint> handlePoints(TStretchHandles* h) {
     }
     return out;
 }
+
+// The path a line draws, rounded to whole units.
+inline std::vector<TPoint> LinePath(TCustomDiagramLine* l) {
+    l->UpdatePoints(l->Handles());
+    std::vector<TPoint> out;
+    for (TPointX p : l->PathPoints())
+        out.push_back(RoundFloatPoint(p));
+    return out;
+}

@@ -172,8 +172,9 @@ TEST(ElectricBlocks, PublishedPropertiesInStreamOrder) {
               concat({"isLocked", "TextAlign"}, libraryList(true, false)));
     EXPECT_EQ(publishedFromAngle(TBulle1::StaticClass()),
               publishedFromAngle(TElectricBlock::StaticClass()));
-    // The lamp is a plain block: only what every block publishes.
-    EXPECT_EQ(publishedFromAngle(TLampBlock::StaticClass()), std::vector<std::string>{"isLocked"});
+    // The lamp keeps what the library blocks keep, without their TextAlign.
+    EXPECT_EQ(publishedFromAngle(TLampBlock::StaticClass()),
+              concat({"isLocked"}, libraryList(true, false)));
 }
 
 // --- flowchart shapes ------------------------------------------------------
@@ -475,20 +476,4 @@ TEST(BlockLibraries, BubbleReloadsByClassName) {
     EXPECT_EQ(cellBounds(*back, 0), Rect(0, -200, 200, 0));
     // The constructor's link points are all it has.
     EXPECT_EQ(back->LinkPoints()->Count(), 2);
-}
-
-TEST(BlockLibraries, LampDocumentsKeepNoPenAndNoText) {
-    // The lamp publishes only what every block publishes.
-    TTestForm f;
-    auto* l = addBlock<TLampBlock>(f, Rect(0, 0, 40, 40));
-    l->Pen()->SetColor(clRed);
-    l->Strings()->SetText("L1");
-    const std::string text = saveText(*f.diagram);
-    TTestForm g;
-    loadText(*g.diagram, text);
-    auto* back = dynamic_cast<TLampBlock*>(g.diagram->GetBlock(0));
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->BlockRect(), Rect(0, 0, 40, 40));
-    EXPECT_EQ(back->Pen()->Color(), clBlack);
-    EXPECT_EQ(back->TextCells()->Items(0)->Text(), "");
 }

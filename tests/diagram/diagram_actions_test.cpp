@@ -17,6 +17,7 @@
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramUndo.h"
 #include "diagram/GroupBlock.h"
+#include "platform/QtControl.h"
 
 namespace {
 
@@ -207,6 +208,25 @@ TEST_F(Actions, DeleteRemovesTheSelection) {
     ASSERT_TRUE(del.Enabled());
     del.Execute();
     EXPECT_EQ(d.BlockCount(), 0);
+}
+
+TEST_F(Actions, DeleteIsDisabledWhileTheTextEditorIsOpen) {
+    d.SetBounds(0, 0, 400, 300);
+    TControlAccess::Widget(d)->show();
+    TTestBlock* b = f.block(Rect(10, 10, 210, 110));
+    TTextCell* cell = b->TextCells()->Add();
+    cell->SetBounds(0, 0, 100, 50);
+    b->SetSelected(true);
+    TAction::UpdateAll();
+    ASSERT_TRUE(del.Enabled());
+    d.EditTextCell(cell);
+    ASSERT_TRUE(d.IsEditing());
+    ASSERT_TRUE(b->IsSelected());
+    TAction::UpdateAll();
+    EXPECT_FALSE(del.Enabled()) << "the Delete key belongs to the text being typed";
+    d.CloseEditor(true);
+    TAction::UpdateAll();
+    EXPECT_TRUE(del.Enabled());
 }
 
 TEST_F(Actions, GradientSeedsFromTheFirstBlockAndAppliesVisible) {

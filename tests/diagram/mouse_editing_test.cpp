@@ -671,6 +671,25 @@ TEST_F(MouseEditing, CtrlArrowsNudgeByOneGridStepWithoutUndo) {
     EXPECT_EQ(b->Left(), 107);
 }
 
+TEST_F(MouseEditing, CtrlArrowsTakeTheGridStepOfTheirOwnAxis) {
+    TDiagramBlock* b = block(Rect(100, 100, 160, 160));
+    b->SetSelected(true);
+    d.SnapGrid()->SetActive(true);
+    d.SnapGrid()->SetSizeX(10);
+    d.SnapGrid()->SetSizeY(25);
+    const struct {
+        Qt::Key key;
+        TPoint at;
+    } steps[] = {{Qt::Key_Up, {100, 75}},
+                 {Qt::Key_Left, {90, 75}},
+                 {Qt::Key_Down, {90, 100}},
+                 {Qt::Key_Right, {100, 100}}};
+    for (const auto& s : steps) {
+        key(s.key, Qt::ControlModifier);
+        EXPECT_EQ(b->BlockRect().TopLeft(), s.at) << s.key;
+    }
+}
+
 TEST_F(MouseEditing, KeysAndTheWheelWaitWhileAGestureRuns) {
     TDiagramBlock* b = block(Rect(100, 100, 160, 160));
     block(Rect(0, 0, 2000, 2000)); // something to scroll

@@ -1,0 +1,186 @@
+// A line join hanging on another element's link point stays where it sits
+// relative to that point, whatever moves it: a drag or nudge of both, a group
+// that carries both, the page shifted into view, a document read back.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "CanvasMouse.h"
+#include "DiagramFixtures.h"
+#include "diagram/Diagram.h"
+#include "platform/QtControl.h"
+
+namespace {
+
+struct Joins : ::testing::Test {
+    TTestForm f;
+    TDiagram& d = *f.diagram;
+    QWidget* w = TControlAccess::Widget(d);
+    TDiagramBlock* anchor = nullptr;
+    TDiagramLineJoin* join = nullptr;
+    TDiagramLine* line = nullptr;
+
+    void SetUp() override {
+        d.SetBounds(0, 0, 700, 500);
+        w->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        anchor = block(Rect(100, 100, 200, 200));
+        // The middle of its right edge.
+        anchor->LinkPoints()->AddLinkPoint(100, 50);
+        join =
+            static_cast<TDiagramLineJoin*>(d.CreateDControl(TDiagramLineJoin::StaticClass(), ""));
+        join->SetBounds(190, 140, 20, 20);
+        join->SetDiagram(&d);
+        join->SetAnchor(anchor);
+        join->SetAnchorIndex(0);
+        line = static_cast<TDiagramLine*>(d.CreateDControl(TDiagramLine::StaticClass(), ""));
+        line->SetDiagram(&d);
+        TLineEnds ends;
+        ends.SourcePoint = Point(400, 300);
+        ends.TargetPoint = Point(200, 150);
+        line->BuildHandles(line->Handles(), ends);
+        line->EnsureLinkPoints();
+        line->LinkPoints()->Items(1)->AnchorTo(join->LinkPoints()->Items(0));
+    }
+    TDiagramBlock* block(TRect r) {
+        auto* b = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
+        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        b->SetDiagram(&d);
+        return b;
+    }
+    static TPoint pointOf(TDiagramControl* c, int i) {
+        TPoint p;
+        c->LinkPoints()->Items(i)->GetPosition(p);
+        return p;
+    }
+    // The join's link point, its anchor's, and the line's end on the join.
+    void expectOnAnchor(TPoint offset = Point(0, 0)) {
+        TDiagramLineJoin* j = join;
+        const TPoint a = pointOf(j->Anchor(), j->AnchorIndex());
+        EXPECT_EQ(pointOf(j, 0), Point(a.X + offset.X, a.Y + offset.Y));
+        TPoint end;
+        line->Handles()->Items(line->Handles()->Count() - 1)->GetPosition(end);
+        EXPECT_EQ(end, pointOf(j, 0)) << "the line ends on the join";
+    }
+    QPoint client(TPoint p) const {
+        const TPoint q = d.CanvasToClient(p);
+        return QPoint(q.X, q.Y);
+    }
+};
+
+} // namespace
+
+TEST_F(Joins, DraggedWithItsAnchorItEndsOnIt) {
+    anchor->SetSelected(true);
+    join->SetSelected(true);
+    MouseDrag(w, client(Point(150, 150)), client(Point(180, 150)));
+    EXPECT_EQ(anchor->Left(), 130);
+    EXPECT_EQ(pointOf(join, 0), Point(230, 150));
+    expectOnAnchor();
+}
+
+TEST_F(Joins, NudgedWithItsAnchorItEndsOnIt) {
+    anchor->SetSelected(true);
+    join->SetSelected(true);
+    QTest::keyClick(w, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(pointOf(join, 0), Point(201, 150));
+    expectOnAnchor();
+    // The other order of the list: the join before its anchor.
+    d.BringToFront(anchor);
+    QTest::keyClick(w, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(pointOf(join, 0), Point(201, 151));
+    expectOnAnchor();
+}
+
+TEST_F(Joins, NudgedAloneItKeepsItsNewPlaceOnItsAnchor) {
+    join->SetSelected(true);
+    QTest::keyClick(w, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(pointOf(join, 0), Point(202, 150));
+    anchor->MoveBy(0, 10);
+    EXPECT_EQ(pointOf(join, 0), Point(202, 160));
+    expectOnAnchor(Point(2, 0));
+}
+
+TEST_F(Joins, CarriedByAGroupWithItsAnchorItEndsOnIt) {
+    auto* g = static_cast<TGroupBlock*>(d.CreateDControl(TGroupBlock::StaticClass(), ""));
+    g->SetDiagram(&d);
+    g->Members()->AddDControl(join);
+    g->Members()->AddDControl(anchor);
+    g->MoveBy(30, 20);
+    EXPECT_EQ(anchor->Left(), 130);
+    EXPECT_EQ(pointOf(join, 0), Point(230, 170));
+    expectOnAnchor();
+    g->SetAngle(90);
+    expectOnAnchor();
+}
+
+TEST_F(Joins, ThePageShiftedIntoViewLeavesItOnItsAnchor) {
+    TDiagramBlock* other = block(Rect(400, 20, 440, 60));
+    other->SetSelected(true);
+    // Dropped 10 units above the top: everything comes down by 10.
+    MouseDrag(w, client(Point(420, 40)), client(Point(420, 10)));
+    EXPECT_EQ(other->Top(), 0);
+    EXPECT_EQ(anchor->Top(), 110);
+    EXPECT_EQ(pointOf(join, 0), Point(200, 160));
+    expectOnAnchor();
+}
+
+TEST_F(Joins, ReadBackAboveTheTopItEndsOnItsAnchor) {
+    block(Rect(400, -40, 440, 0));
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("joins.dgr").toStdString();
+    d.SaveToFile(file);
+    d.Clear();
+    join = nullptr;
+    d.LoadFromFile(file);
+    for (int i = 0; i < d.DControlCount(); ++i) {
+        if (auto* j = dynamic_cast<TDiagramLineJoin*>(d.GetDControl(i))) join = j;
+        if (auto* l = dynamic_cast<TDiagramLine*>(d.GetDControl(i))) line = l;
+    }
+    ASSERT_NE(join, nullptr);
+    ASSERT_NE(join->Anchor(), nullptr);
+    EXPECT_EQ(pointOf(join->Anchor(), 0), Point(200, 190)) << "the page came down by 40";
+    EXPECT_EQ(pointOf(join, 0), Point(200, 190));
+    expectOnAnchor();
+}
+
+TEST_F(Joins, PastedWithItsAnchorItEndsOnIt) {
+    QGuiApplication::clipboard()->clear();
+    // Read after the join, the anchor is placed after it.
+    d.BringToFront(anchor);
+    anchor->SetSelected(true);
+    join->SetSelected(true);
+    d.CopyToClipboard();
+    d.PasteFromClipboard();
+    TDiagramLineJoin* pasted = nullptr;
+    for (int i = 0; i < d.DControlCount(); ++i)
+        if (auto* j = dynamic_cast<TDiagramLineJoin*>(d.GetDControl(i)); j && j != join) pasted = j;
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_NE(pasted->Anchor(), nullptr);
+    EXPECT_NE(pasted->Anchor(), anchor);
+    EXPECT_NE(pointOf(pasted, 0), pointOf(join, 0)) << "placed apart from the copied ones";
+    EXPECT_EQ(pointOf(pasted, 0), pointOf(pasted->Anchor(), pasted->AnchorIndex()));
+    // And it keeps there.
+    pasted->Anchor()->MoveBy(5, 5);
+    EXPECT_EQ(pointOf(pasted, 0), pointOf(pasted->Anchor(), pasted->AnchorIndex()));
+}
+
+TEST_F(Joins, TwoJoinsHangingOnEachOtherMoveAndStop) {
+    auto* other =
+        static_cast<TDiagramLineJoin*>(d.CreateDControl(TDiagramLineJoin::StaticClass(), ""));
+    other->SetBounds(290, 290, 20, 20);
+    other->SetDiagram(&d);
+    other->SetAnchor(join);
+    other->SetAnchorIndex(0);
+    join->SetAnchor(other);
+    join->SetAnchorIndex(0);
+    other->MoveBy(10, 0);
+    join->SetSelected(true);
+    other->SetSelected(true);
+    QTest::keyClick(w, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(pointOf(other, 0).Y - pointOf(join, 0).Y, 150) << "one above the other still";
+}
