@@ -248,9 +248,13 @@ int TMemoControl::LeftMargin() const {
 }
 
 namespace {
-// Lines of a block as laid out; a block not laid out yet (hidden editor,
-// no width) counts as one.
-int blockLines(const QTextBlock& b) {
+// Lines of a block as laid out at the editor's width. The editor lays out
+// lazily, at its next paint; a count taken as the text changes must not be
+// the stale one, or the editor stays one line high and shows only the line
+// being typed. A block that cannot be laid out (no width yet) counts as one.
+int blockLines(const QPlainTextEdit& editor, const QTextBlock& b) {
+    if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(editor.document()->documentLayout()))
+        layout->ensureBlockLayout(b);
     const QTextLayout* l = b.layout();
     return (l && l->lineCount() > 0) ? l->lineCount() : 1;
 }
@@ -259,7 +263,7 @@ int blockLines(const QTextBlock& b) {
 int TMemoControl::LineCount() const {
     int n = 0;
     for (QTextBlock b = editor_->document()->begin(); b.isValid(); b = b.next())
-        n += blockLines(b);
+        n += blockLines(*editor_, b);
     return std::max(n, 1);
 }
 
@@ -268,7 +272,8 @@ int TMemoControl::CaretLine() const {
     const QTextBlock cb = c.block();
     int n = 0;
     for (QTextBlock b = editor_->document()->begin(); b.isValid() && b != cb; b = b.next())
-        n += blockLines(b);
+        n += blockLines(*editor_, b);
+    blockLines(*editor_, cb);
     const QTextLayout* l = cb.layout();
     if (l && l->lineCount() > 0) {
         const QTextLine line = l->lineForTextPosition(c.positionInBlock());
