@@ -2,12 +2,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/QtBridge.h"
@@ -280,6 +282,23 @@ int TMemoControl::CaretLine() const {
         if (line.isValid()) n += line.lineNumber();
     }
     return n;
+}
+
+int TMemoControl::LinesHeight(int count) const {
+    qreal height = 0;
+    int n = 0;
+    for (QTextBlock b = editor_->document()->begin(); b.isValid() && n < count; b = b.next()) {
+        blockLines(*editor_, b);
+        const QTextLayout* l = b.layout();
+        if (!l || l->lineCount() == 0) {
+            height += QFontMetricsF(editor_->font()).lineSpacing();
+            ++n;
+            continue;
+        }
+        for (int i = 0; i < l->lineCount() && n < count; ++i, ++n)
+            height += l->lineAt(i).height();
+    }
+    return int(std::ceil(height));
 }
 
 void TMemoControl::CutToClipboard() {

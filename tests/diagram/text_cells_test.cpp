@@ -179,10 +179,15 @@ TEST_F(EditorFixture, EditorGrowsByALineAsSoonAsEnterIsTyped) {
 
 // A sentence typed into a narrow cell wraps over several lines: the editor
 // grows with every wrapped line as it is typed and shows all of them from
-// the first, not only the line being typed.
+// the first, not only the line being typed. The comic face has a line gap,
+// so its lines stand further apart than its letters are high.
 TEST_F(EditorFixture, TheEditorShowsEveryWrappedLineWhileItIsTyped) {
     TTextCell* cell = block()->TextCells()->Items(0);
     cell->SetText("");
+    TFont lettering;
+    lettering.SetName("Comic Neue");
+    lettering.SetSize(16);
+    cell->SetFont(&lettering);
     d->EditTextCell(cell);
     QTest::keyClicks(editor(),
                      "Nous voila partis au bord de la mer pour une semaine, et il pleut depuis "
