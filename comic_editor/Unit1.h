@@ -288,6 +288,7 @@ private:
     void closeInplaceEditor();
     void enterPageEditMode();
     void restorePageFromEditMode();
+    void bringBubblesAbovePanels();
     void panelBlockLeaving(TDiagramControl* control);
     void hidePanelInfo();
     TPoint pagePoint(int x, int y) const;

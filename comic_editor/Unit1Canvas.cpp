@@ -12,6 +12,41 @@
 #include <QSignalBlocker>
 #include <utility>
 
+namespace {
+// Only plain blocks carry bubble text; sound effects (Tag -1) have none.
+// Double-click and "Editer texte" both go by this rule.
+bool takesBubbleText(const TDiagramControl* control) {
+    return control && control->ClassType() == &TDiagramBlock::StaticClass() && control->Tag() != -1;
+}
+
+// What "Editer texte" edits: the first selected control, or the group it
+// belongs to.
+TDiagramControl* editTextTarget(const TDiagram* d) {
+    if (!d || d->SelectedCount() == 0) return nullptr;
+    TDiagramControl* c = d->GetSelected(0);
+    return c->IsGroupMember() ? c->OutermostGroup() : c;
+}
+
+// "Editer texte" does what a double-click on the selected bubble does, and
+// is off where a double-click would edit nothing.
+class TBubbleEditText final : public TDiagramEditText {
+public:
+    explicit TBubbleEditText(TForm1& form) : form_(form) {}
+    bool Update() override {
+        TDiagramEditText::Update();
+        if (Enabled() && !takesBubbleText(editTextTarget(Diagram()))) SetEnabled(false);
+        return true;
+    }
+    bool Execute() override {
+        if (TDiagramControl* c = editTextTarget(Diagram())) form_.Diagram1DControlDblClick(c);
+        return true;
+    }
+
+private:
+    TForm1& form_;
+};
+} // namespace
+
 void TForm1::setUpDiagram1() {
     TDiagram& d = *Diagram1;
     d.SetZoom(100);
@@ -102,16 +137,14 @@ void TForm1::Diagram1SelectionChanged() {
         btneditText->setEnabled(false);
         switchToPage(pageParlees);
     } else {
-        btneditText->setEnabled(true);
+        btneditText->setEnabled(takesBubbleText(editTextTarget(Diagram1)));
         Diagram1->GetSelected(0)->BringToFront();
         switchToPage(pageFonts);
     }
 }
 
 void TForm1::Diagram1DControlDblClick(TDiagramControl* control) {
-    // Only plain blocks carry bubble text; sound effects (Tag -1) have none.
-    if (!control || control->ClassType() != &TDiagramBlock::StaticClass() || control->Tag() == -1)
-        return;
+    if (!takesBubbleText(control)) return;
     auto* block = static_cast<TDiagramBlock*>(control);
     block->EditText();
 
@@ -159,7 +192,7 @@ void TForm1::bindCanvasActions() {
     DiagramPaste1 = std::make_unique<TDiagramPaste>();
     DiagramCopy1 = std::make_unique<TDiagramCopy>();
     DiagramCut1 = std::make_unique<TDiagramCut>();
-    DiagramEditText1 = std::make_unique<TDiagramEditText>();
+    DiagramEditText1 = std::make_unique<TBubbleEditText>(*this);
     const std::pair<TDiagramAction*, TAdvGlowButton*> bindings[] = {
         {DiagramPaste1.get(), AdvGlowButton1},
         {DiagramCopy1.get(), AdvGlowButton13},

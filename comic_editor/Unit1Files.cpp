@@ -35,8 +35,17 @@ QString completedName(const QString& typed, bool exportFilter, int filterIndex) 
     return typed.endsWith(ext, Qt::CaseInsensitive) ? typed : typed + ext;
 }
 
-// The page as a document, less the rulers: painting gives them the snap
-// grid's colour, and they are the window's, not the user's work.
+// Lines of the page's document that are the window's, not the user's work:
+// the rulers (painting gives them the snap grid's colour), the zoom and the
+// scroll bars. Changing only these leaves the page as the user sees it.
+bool isViewLine(std::string_view line) {
+    for (std::string_view view :
+         {"  LeftRuler.", "  TopRuler.", "  Zoom = ", "  HorzScrollBar.", "  VertScrollBar."})
+        if (line.starts_with(view)) return true;
+    return false;
+}
+
+// The page as a document, less what only the view sets.
 std::string pageText(TDiagram& diagram) {
     TMemoryStream text;
     diagram.SaveToStream(text, true);
@@ -47,7 +56,7 @@ std::string pageText(TDiagram& diagram) {
         size_t end = all.find('\n', at);
         end = end == std::string_view::npos ? all.size() : end + 1;
         const std::string_view line = all.substr(at, end - at);
-        if (!line.starts_with("  LeftRuler.") && !line.starts_with("  TopRuler.")) kept += line;
+        if (!isViewLine(line)) kept += line;
         at = end;
     }
     return kept;

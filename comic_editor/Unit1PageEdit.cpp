@@ -8,6 +8,7 @@
 #include "platform/widgets/AdvGlowButton.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 const TControlRestrictions allButKeepRatio{crNoMove,   crNoResize,    crNoRotation, crNoEdit,
@@ -76,7 +77,21 @@ void TForm1::restorePageFromEditMode() {
         saved.block->SetVisible(saved.visible);
     }
     panels_.hiddenByPageEdit.clear();
+    bringBubblesAbovePanels();
     d.Redraw();
+}
+
+void TForm1::bringBubblesAbovePanels() {
+    // A panel clicked or added in page-edit mode went to the front; a bubble
+    // left under one could never be selected again. Every other block goes
+    // back above every panel, keeping the order the blocks had among
+    // themselves.
+    TDiagram& d = *Diagram1;
+    std::vector<TDiagramControl*> above;
+    for (int i = 0; i < d.DControlCount(); ++i)
+        if (TDiagramControl* c = d.GetDControl(i); c->Tag() != 1) above.push_back(c);
+    for (TDiagramControl* c : above)
+        d.BringToFront(c);
 }
 
 void TForm1::leavePageEditMode() {

@@ -32,12 +32,11 @@ void TDiagramMemo::TakeCellFont() {
 }
 
 int TDiagramMemo::TextHeight() const {
-    TBitmap probe;
-    probe.SetWidth(1);
-    probe.SetHeight(1);
-    probe.Canvas()->SetFont(Font());
-    const int lineHeight = probe.Canvas()->TextMetrics().tmHeight;
-    return MemoLineCount(Text(), LineCount(), CaretLine()) * lineHeight;
+    // The lines' heights as the editor itself lays them out: a font's line
+    // gap, or an accent drawn by a taller fallback face, makes them taller
+    // than the font's cell height, and an editor sized by that would scroll
+    // its first lines out of sight.
+    return LinesHeight(MemoLineCount(Text(), LineCount(), CaretLine()));
 }
 
 void TDiagramMemo::UpdateBounds() {

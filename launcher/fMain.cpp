@@ -43,6 +43,10 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       programFolder_(programFolder) {
+    // Qt leaves a tool window out of the application's quit-on-last-close;
+    // but this window is the whole program: once it closes (after starting
+    // a program, or by its close button) the launcher must end.
+    setAttribute(Qt::WA_QuitOnClose, true);
     setWindowTitle(QString::fromUtf8(kLauncherTitle));
     setWindowIcon(QIcon(QStringLiteral(":/launcher/grimaska.png")));
     setFixedSize(kClientSize);

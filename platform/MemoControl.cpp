@@ -2,12 +2,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/QtBridge.h"
@@ -248,9 +250,13 @@ int TMemoControl::LeftMargin() const {
 }
 
 namespace {
-// Lines of a block as laid out; a block not laid out yet (hidden editor,
-// no width) counts as one.
-int blockLines(const QTextBlock& b) {
+// Lines of a block as laid out at the editor's width. The editor lays out
+// lazily, at its next paint; a count taken as the text changes must not be
+// the stale one, or the editor stays one line high and shows only the line
+// being typed. A block that cannot be laid out (no width yet) counts as one.
+int blockLines(const QPlainTextEdit& editor, const QTextBlock& b) {
+    if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(editor.document()->documentLayout()))
+        layout->ensureBlockLayout(b);
     const QTextLayout* l = b.layout();
     return (l && l->lineCount() > 0) ? l->lineCount() : 1;
 }
@@ -259,7 +265,7 @@ int blockLines(const QTextBlock& b) {
 int TMemoControl::LineCount() const {
     int n = 0;
     for (QTextBlock b = editor_->document()->begin(); b.isValid(); b = b.next())
-        n += blockLines(b);
+        n += blockLines(*editor_, b);
     return std::max(n, 1);
 }
 
@@ -268,13 +274,31 @@ int TMemoControl::CaretLine() const {
     const QTextBlock cb = c.block();
     int n = 0;
     for (QTextBlock b = editor_->document()->begin(); b.isValid() && b != cb; b = b.next())
-        n += blockLines(b);
+        n += blockLines(*editor_, b);
+    blockLines(*editor_, cb);
     const QTextLayout* l = cb.layout();
     if (l && l->lineCount() > 0) {
         const QTextLine line = l->lineForTextPosition(c.positionInBlock());
         if (line.isValid()) n += line.lineNumber();
     }
     return n;
+}
+
+int TMemoControl::LinesHeight(int count) const {
+    qreal height = 0;
+    int n = 0;
+    for (QTextBlock b = editor_->document()->begin(); b.isValid() && n < count; b = b.next()) {
+        blockLines(*editor_, b);
+        const QTextLayout* l = b.layout();
+        if (!l || l->lineCount() == 0) {
+            height += QFontMetricsF(editor_->font()).lineSpacing();
+            ++n;
+            continue;
+        }
+        for (int i = 0; i < l->lineCount() && n < count; ++i, ++n)
+            height += l->lineAt(i).height();
+    }
+    return int(std::ceil(height));
 }
 
 void TMemoControl::CutToClipboard() {

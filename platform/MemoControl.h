@@ -62,6 +62,10 @@ public:
     int LineCount() const;
     // The displayed line the caret stands on, from 0.
     int CaretLine() const;
+    // The height in pixels of the first count displayed lines as the editor
+    // lays them out: a line's font spacing, its leading and any taller face
+    // a character of it falls back to all count.
+    int LinesHeight(int count) const;
 
     void CutToClipboard();
     void CopyToClipboard();

@@ -123,10 +123,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
     ShowMessage = [this](const QString& text) { ::ShowMessage(this, text); };
     ShowError = [this](const QString& text) { ShowErrorMessage(this, text); };
+    AskYesNo = [this](const QString& text) { return ::AskYesNo(this, text); };
     ExecuteOpenDialog = [this](QString& name) { return ExecuteOpenPictureDialog(this, name); };
+    RunFileDialog = ExecFileDialog;
     ExecuteSaveDialog = [this](QString& name) {
         return ExecuteSavePictureDialog(this, QString::fromUtf8(kSaveFilter),
-                                        QStringLiteral("*.jpg"), name);
+                                        QStringLiteral("*.jpg"), name,
+                                        [this](QFileDialog& d) { return RunFileDialog(d); });
     };
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     WritePicture = [](const TBitmap32& picture, const QString& name, TSaveFormat format) {
@@ -331,6 +334,10 @@ int TMainForm::ToolIndex() const {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!closed_ && !mayDiscardPhoto()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
 }

@@ -18,6 +18,7 @@
 
 class QAction;
 class QButtonGroup;
+class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLockFile;
@@ -53,6 +54,10 @@ public:
     // An error that ended a handler: an error box titled with the program's
     // title, after which the window goes on.
     std::function<void(const QString& text)> ShowError;
+    // A question with "Oui" / "Non" ("Non" by default): true for "Oui".
+    std::function<bool(const QString& text)> AskYesNo;
+    // Runs the file dialogs modally; tests fill one in and accept it.
+    std::function<bool(QFileDialog& dialog)> RunFileDialog;
     std::function<bool(QString& fileName)> ExecuteOpenDialog;
     std::function<bool(QString& fileName)> ExecuteSaveDialog;
     std::function<void(const QUrl& url)> OpenUrl;
@@ -132,6 +137,13 @@ public:
     void DrawBrushPreview();
     void ApplyBrush(TPoint p);
 
+    // Strokes, an undo or a reset changed the picture since it was last
+    // opened or saved.
+    bool PhotoModified() const { return modified_; }
+    // True when the picture may be replaced or the window closed: unchanged,
+    // or the user says "Oui".
+    bool mayDiscardPhoto();
+
     // Null once the window has closed.
     TWarpSession* Session() { return session_.get(); }
     TBrushLayer* BrushCursor() { return brushCursor_.get(); }
@@ -159,4 +171,5 @@ private:
     std::unique_ptr<QLockFile> workLock_;
     bool undoAvailable_ = false;
     bool closed_ = false;
+    bool modified_ = false;
 };

@@ -175,7 +175,14 @@ void TMainForm::showPicture() {
 
 void TMainForm::mOpenImageClick() {
     QString name;
-    if (ExecuteOpenDialog && ExecuteOpenDialog(name)) OpenImageFile(name);
+    if (!ExecuteOpenDialog || !ExecuteOpenDialog(name)) return;
+    if (mayDiscardPhoto()) OpenImageFile(name);
+}
+
+bool TMainForm::mayDiscardPhoto() {
+    if (!modified_) return true;
+    return AskYesNo && AskYesNo(QStringLiteral("La photo a été modifiée. Abandonner les "
+                                               "modifications ?"));
 }
 
 void TMainForm::OpenImageFile(const QString& fileName) {
@@ -188,6 +195,7 @@ void TMainForm::OpenImageFile(const QString& fileName) {
     fileLabel = fileName;
     showPicture();
     init_save();
+    modified_ = false;
 }
 
 void TMainForm::mSaveImageClick() {
@@ -206,6 +214,7 @@ void TMainForm::SaveImageFile(const QString& fileName) {
     const TBitmap32& picture = DstImg->Bitmap();
     const TWaitCursor busy(int64_t(picture.Width()) * picture.Height() >= kWaitCursorPixels);
     WritePicture(picture, fileName, format);
+    modified_ = false;
 }
 
 void TMainForm::zoomgaugeChange() {

@@ -68,10 +68,14 @@ void TMainForm::Annuler1Click() {
     session_->RenderView(view, view.BoundsRect());
     DstImg->Repaint();
     updateButtons();
+    modified_ = true;
 }
 
 void TMainForm::mResetMeshClick() {
     if (!session_) return;
+    // Strokes since the picture was opened are undone: the picture now
+    // differs from any file saved after them.
+    if (UndoIndex > 0) modified_ = true;
     session_->Warp().VectorMap().Clear();
     DstImg->Bitmap().Assign(&session_->OriginalImage());
     session_->Warp().SetScale(1, 1);

@@ -27,6 +27,16 @@ QString firstExtension(const QString& patterns) {
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// A name typed without an extension gets the one of the filter the user
+// chose, whichever filter the dialog started on; defaultExt only when that
+// filter names no extension.
+QString withFilterExtension(const QString& typed, const QString& filter, QString defaultExt) {
+    if (!QFileInfo(typed).suffix().isEmpty()) return typed;
+    QString ext = firstExtension(filter);
+    if (ext.isEmpty()) ext = defaultExt.remove(QStringLiteral("*.")).remove(u'.');
+    return ext.isEmpty() ? typed : typed + u'.' + ext;
+}
+
 void frenchLabels(QFileDialog& d, bool save) {
     d.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
     d.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du fichier :"));
@@ -105,15 +115,6 @@ bool ExecuteSaveDialog(QWidget* parent, const TSaveDialogOptions& options, QStri
     d.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = ToQtFilter(options.filter).split(QStringLiteral(";;"));
     d.setNameFilters(filters);
-    if (!options.complete) {
-        QString suffix = options.defaultExt;
-        suffix.remove(QStringLiteral("*."));
-        d.setDefaultSuffix(suffix);
-        QObject::connect(&d, &QFileDialog::filterSelected, &d, [&d](const QString& f) {
-            const QString ext = firstExtension(f);
-            if (!ext.isEmpty()) d.setDefaultSuffix(ext);
-        });
-    }
     frenchLabels(d, true);
     if (!fileName.isEmpty()) d.selectFile(fileName);
     for (;;) {
@@ -121,7 +122,10 @@ bool ExecuteSaveDialog(QWidget* parent, const TSaveDialogOptions& options, QStri
             return false;
         const int chosenFilter = int(filters.indexOf(d.selectedNameFilter())) + 1;
         QString chosen = d.selectedFiles().first();
-        if (options.complete) chosen = options.complete(chosen, chosenFilter);
+        if (options.complete)
+            chosen = options.complete(chosen, chosenFilter);
+        else
+            chosen = withFilterExtension(chosen, d.selectedNameFilter(), options.defaultExt);
         const QString question = QStringLiteral("%1 existe déjà.\nVoulez-vous le remplacer ?")
                                      .arg(QFileInfo(chosen).fileName());
         if (QFileInfo::exists(chosen) &&
@@ -134,11 +138,12 @@ bool ExecuteSaveDialog(QWidget* parent, const TSaveDialogOptions& options, QStri
 }
 
 bool ExecuteSavePictureDialog(QWidget* parent, const QString& filter, const QString& defaultExt,
-                              QString& fileName) {
+                              QString& fileName, const TFileDialogRun& run) {
     TSaveDialogOptions options;
     options.title = QStringLiteral("Enregistrer sous");
     options.filter = filter;
     options.defaultExt = defaultExt;
+    options.run = run;
     int filterIndex = 0;
     return ExecuteSaveDialog(parent, options, fileName, filterIndex);
 }

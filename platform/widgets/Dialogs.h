@@ -36,8 +36,9 @@ struct TSaveDialogOptions {
     QString title;
     QString filter;
     // The name written for the name typed and the 1-based filter chosen.
-    // Without it, a name typed with no extension gets defaultExt ("*.jpg"),
-    // or the extension of the filter chosen since.
+    // Without it, a name typed with no extension gets the extension of the
+    // filter chosen in the dialog, or defaultExt ("*.jpg") when that filter
+    // names none.
     std::function<QString(const QString& typed, int filterIndex)> complete;
     QString defaultExt;
     TFileDialogRun run;
@@ -53,7 +54,7 @@ bool ExecuteSaveDialog(QWidget* parent, const TSaveDialogOptions& options, QStri
 // The save dialog of a picture: a name typed without an extension gets the
 // filter's (or defaultExt, "*.jpg").
 bool ExecuteSavePictureDialog(QWidget* parent, const QString& filter, const QString& defaultExt,
-                              QString& fileName);
+                              QString& fileName, const TFileDialogRun& run = {});
 
 // Strings kept per user under a key, as sections of named items.
 class TRegistryStore {

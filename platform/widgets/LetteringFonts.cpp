@@ -4,18 +4,17 @@
 #include <utility>
 
 namespace {
-// Bold display lettering, hand lettering, script-like lettering: each name
-// gets the free face closest in spirit, then the general comic faces.
-const QStringList kDisplay{QStringLiteral("Tomson Talks"), QStringLiteral("Humor Sans"),
-                           QStringLiteral("Comic Neue")};
-const QStringList kHand{QStringLiteral("Humor Sans"), QStringLiteral("Comic Neue"),
-                        QStringLiteral("Tomson Talks")};
-const QStringList kMarker{QStringLiteral("Steve"), QStringLiteral("Humor Sans"),
-                          QStringLiteral("Comic Neue")};
-const QStringList kScript{QStringLiteral("Delphine"), QStringLiteral("Breip"),
-                          QStringLiteral("Comic Neue")};
-const QStringList kRound{QStringLiteral("Comic Neue"), QStringLiteral("Humor Sans")};
-const QStringList kScrawl{QStringLiteral("Breip"), QStringLiteral("Humor Sans"),
+// Bold display lettering, hand lettering, marker lettering, script, round
+// and scrawled lettering: each name gets the free face closest in spirit,
+// then the general comic face. Every face here draws all the letters French
+// writes (accented capitals, Œ œ, « ») itself: a face lacking them would
+// draw each accented letter in another font, in the middle of a word.
+const QStringList kDisplay{QStringLiteral("Comic Neue")};
+const QStringList kHand{QStringLiteral("Comic Neue"), QStringLiteral("Steve")};
+const QStringList kMarker{QStringLiteral("Steve"), QStringLiteral("Comic Neue")};
+const QStringList kScript{QStringLiteral("Dancing Script"), QStringLiteral("Comic Neue")};
+const QStringList kRound{QStringLiteral("Comic Neue")};
+const QStringList kScrawl{QStringLiteral("Kaushan Script"), QStringLiteral("Steve"),
                           QStringLiteral("Comic Neue")};
 
 const std::pair<const char*, const QStringList*> kTable[] = {
@@ -27,6 +26,13 @@ const std::pair<const char*, const QStringList*> kTable[] = {
     {"Comic Sans Ms", &kRound},     {"Comic Sans MS", &kRound},
 };
 } // namespace
+
+QStringList LetteringFontNames() {
+    QStringList names;
+    for (const auto& [name, faces] : kTable)
+        names << QLatin1String(name);
+    return names;
+}
 
 QStringList LetteringSubstitutes(const QString& family) {
     for (const auto& [name, faces] : kTable)

@@ -9,5 +9,7 @@
 
 // Enters the substitutes once per process; later calls do nothing.
 void InstallLetteringFonts();
+// The lettering names that get comic substitutes, as pages write them.
+QStringList LetteringFontNames();
 // The substitutes tried, in order, for a family that is not installed.
 QStringList LetteringSubstitutes(const QString& family);

@@ -4,6 +4,8 @@
 #include "EditorFixture.h"
 #include "PageFixture.h"
 #include "comic_editor/Bubbles.h"
+#include "diagram/DiagramActns.h"
+#include "platform/Actions.h"
 #include "platform/Metafile.h"
 #include "platform/widgets/AdvGlowButton.h"
 #include "platform/widgets/OfficeSelectors.h"
@@ -149,6 +151,46 @@ TEST_F(BubblesTest, ASoundEffectGetsNoTextNorEditorNorPageSwitch) {
     EXPECT_FALSE(page().IsEditing());
     EXPECT_EQ(form->AdvToolBarPager1->activePage(), form->pageSOns);
 }
+
+// "Editer texte" and a double-click follow one rule: a speech bubble gets
+// the editor from both, a sound effect from neither.
+class EditTextRule : public BubblesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EditTextRule, EditTextButtonAndDoubleClickAgree) {
+    const bool sound = GetParam();
+    useResources();
+    form->AdvToolBarPager1->setActivePage(sound ? form->pageSOns : form->pageParlees);
+    dragToPage(sound ? "AdvGlowButton19" : "AdvGlowButton9", clientOf(TPoint{120, 80}));
+    TDiagramBlock* b = lastBlock();
+    ASSERT_NE(b, nullptr);
+    if (page().IsEditing()) QTest::keyClick(editor(), Qt::Key_Escape);
+    ASSERT_FALSE(page().IsEditing());
+
+    const QPoint middle = clientOf(TPoint{240, 160});
+    move(middle);
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, middle);
+    ASSERT_EQ(page().SelectedCount(), 1);
+    ASSERT_EQ(page().GetSelected(0), b);
+    TAction::UpdateAll();
+    EXPECT_EQ(form->btneditText->isEnabled(), !sound);
+
+    // The command itself, as a shortcut would run it, keeps the rule too.
+    form->DiagramEditText1->Execute();
+    EXPECT_EQ(page().IsEditing(), !sound);
+    if (page().IsEditing()) QTest::keyClick(editor(), Qt::Key_Escape);
+
+    QTest::mouseDClick(canvas(), Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_EQ(page().IsEditing(), !sound);
+    if (page().IsEditing()) QTest::keyClick(editor(), Qt::Key_Escape);
+    if (sound) {
+        EXPECT_TRUE(b->Strings()->Text().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bubbles, EditTextRule, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "SoundEffect" : "SpeechBubble");
+                         });
 
 TEST_F(BubblesTest, TheDropLandsUnderTheMouseWhenScrolledOrZoomed) {
     useResources();

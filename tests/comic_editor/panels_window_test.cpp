@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -92,6 +93,35 @@ TEST_F(PanelsTest, PageEditModeHidesBubblesAndGivesThemBackOnLeaving) {
     EXPECT_TRUE(page().OnMouseMove);
     EXPECT_TRUE(page().OnDControlClick);
     EXPECT_TRUE(page().OnSelectionChanged);
+}
+
+// Page-edit mode brings a clicked panel to the front and adds panels on
+// top; on leaving, every bubble is above every panel again, in its order,
+// and a click where they overlap reaches the bubble.
+TEST_F(PanelsTest, LeavingPageEditModePutsTheBubblesBackAboveThePanelsInTheirOrder) {
+    TDiagramBlock* p = panel(Rect(10, 10, 400, 300));
+    TDiagramBlock* under = block(Rect(60, 60, 200, 160));
+    TDiagramBlock* over = block(Rect(100, 100, 250, 200));
+    form->btnEditPage->setEnabled(true);
+    QTest::mouseClick(form->btnEditPage, Qt::LeftButton);
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, clientOf(TPoint{350, 250}));
+    ASSERT_EQ(page().GetDControl(page().DControlCount() - 1), p);
+    QTest::mouseClick(form->btnAjouterVignette, Qt::LeftButton);
+    TDiagramControl* added = page().GetDControl(page().DControlCount() - 1);
+    ASSERT_EQ(added->Tag(), 1);
+    QTest::mouseClick(form->btnEditPage, Qt::LeftButton);
+    ASSERT_FALSE(form->btnEditPage->isChecked());
+
+    std::vector<TDiagramControl*> order;
+    for (int i = 0; i < page().DControlCount(); ++i)
+        order.push_back(page().GetDControl(i));
+    EXPECT_EQ(order, (std::vector<TDiagramControl*>{p, added, under, over}));
+
+    const QPoint overlap = clientOf(TPoint{120, 120});
+    move(overlap);
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, overlap);
+    ASSERT_EQ(page().SelectedCount(), 1);
+    EXPECT_EQ(page().GetSelected(0), over);
 }
 
 TEST_F(PanelsTest, AddedPanelsHaveTheirOwnNamesAndThePageOpensAgain) {

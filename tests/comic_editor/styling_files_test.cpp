@@ -187,6 +187,46 @@ TEST_F(StylingTest, ReplacingAChangedPageAsksFirstAndNoKeepsIt) {
     EXPECT_EQ(asked.size(), 2);
 }
 
+// What decides "changed" is the page as the user sees it: zooming and
+// scrolling alone ask nothing; a bubble moved by the mouse does.
+TEST_F(StylingTest, ZoomAndScrollAloneAreNoChangeAMovedBubbleIs) {
+    threeBlocks();
+    saveAs = file("page.pgo");
+    form->AdvGlowButton15->click();
+    answer = false;
+    form->zoom200->click();
+    page().HorzScrollBar()->SetPosition(60);
+    page().VertScrollBar()->SetPosition(40);
+    openFrom = saveAs;
+    form->AdvGlowButton16->click();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(page().Zoom(), 100); // opened
+
+    form->zoomGlobal->setValue(350);
+    ASSERT_EQ(page().Zoom(), 350);
+    page().VertScrollBar()->SetPosition(90);
+    form->AdvGlowButton16->click();
+    EXPECT_TRUE(asked.isEmpty());
+
+    ASSERT_EQ(page().BlockCount(), 3);
+    TCustomDiagramBlock* moved = page().GetBlock(1);
+    const QPoint grab = clientOf(TPoint{70, 70});
+    move(grab - QPoint(1, 1));
+    move(grab);
+    QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, grab);
+    move(grab + QPoint(20, 10), Qt::LeftButton);
+    QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, grab + QPoint(20, 10));
+    ASSERT_NE(moved->Left(), 50);
+    form->AdvGlowButton16->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(page().GetBlock(1)->Left(), moved->Left()); // "Non" kept it
+    QCloseEvent changed;
+    QApplication::sendEvent(form.get(), &changed);
+    EXPECT_FALSE(changed.isAccepted());
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("modifiée")));
+}
+
 TEST_F(StylingTest, SaveAndOpenLeavePageEditModeFirst) {
     threeBlocks();
     form->btnEditPage->setEnabled(true);

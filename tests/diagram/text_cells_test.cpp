@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QImage>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -173,6 +175,41 @@ TEST_F(EditorFixture, EditorGrowsByALineAsSoonAsEnterIsTyped) {
     const int after = d->Editor()->BoundsRect().Height();
     EXPECT_GT(after, before);
     EXPECT_EQ(after - before, d->Editor()->TextHeight() / 2);
+}
+
+// A sentence typed into a narrow cell wraps over several lines: the editor
+// grows with every wrapped line as it is typed and shows all of them from
+// the first, not only the line being typed. The comic face has a line gap,
+// so its lines stand further apart than its letters are high.
+TEST_F(EditorFixture, TheEditorShowsEveryWrappedLineWhileItIsTyped) {
+    TTextCell* cell = block()->TextCells()->Items(0);
+    cell->SetText("");
+    TFont lettering;
+    lettering.SetName("Comic Neue");
+    lettering.SetSize(16);
+    cell->SetFont(&lettering);
+    d->EditTextCell(cell);
+    QTest::keyClicks(editor(),
+                     "Nous voila partis au bord de la mer pour une semaine, et il pleut depuis "
+                     "hier");
+    TDiagramMemo& memo = *d->Editor();
+    const int lines = memo.LineCount();
+    ASSERT_GE(lines, 3);
+    EXPECT_EQ(memo.BoundsRect().Height(), memo.TextHeight() + 2);
+    EXPECT_EQ(editor()->verticalScrollBar()->value(), 0);
+
+    // Every line's band of the editor as drawn holds ink.
+    const QImage shot = editor()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int lineHeight = memo.TextHeight() / lines;
+    for (int line = 0; line < lines; ++line) {
+        bool ink = false;
+        for (int y = line * lineHeight; y < (line + 1) * lineHeight && y < shot.height(); ++y)
+            for (int x = 0; x < shot.width() && !ink; ++x) {
+                const QRgb p = shot.pixel(x, y);
+                ink = qAlpha(p) > 128 && qGray(p) < 128;
+            }
+        EXPECT_TRUE(ink) << "line " << line << " of " << lines << " shows nothing";
+    }
 }
 
 TEST_F(EditorFixture, TheEditedCellIsNotDrawn) {

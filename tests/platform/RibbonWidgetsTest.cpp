@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -374,6 +375,36 @@ TEST(LetteringFonts, MissingLetteringFallsBackToAComicFace) {
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Arial"))).family(),
               QStringLiteral("Liberation Sans"));
     EXPECT_TRUE(LetteringSubstitutes(QStringLiteral("Times New Roman")).isEmpty());
+}
+
+// A lettering name must be drawn whole in the face that stands in for it:
+// a face lacking the accented letters would draw them in another font, in
+// the middle of a word. Checked on the face each name actually resolves to,
+// upright and bold, for every letter of Windows-1252 that French writes.
+TEST(LetteringFonts, EveryStandInDrawsEveryFrenchLetterItself) {
+    InstallLetteringFonts();
+    const QString french = QStringLiteral("ÀÂÆÇÈÉÊËÎÏÔŒÙÛÜŸàâæçèéêëîïôœùûüÿ«»");
+    QStringList names = LetteringFontNames();
+    names << QStringLiteral("Arial") << QStringLiteral("Verdana");
+    ASSERT_GE(names.size(), 17);
+    for (const QString& name : names) {
+        for (const bool bold : {false, true}) {
+            QFont font(name);
+            font.setPixelSize(24);
+            font.setBold(bold);
+            const QString used = QFontInfo(font).family();
+            EXPECT_TRUE(LetteringSubstitutes(name).contains(used))
+                << name.toStdString() << " drawn in " << used.toStdString();
+            const QRawFont raw = QRawFont::fromFont(font);
+            ASSERT_TRUE(raw.isValid()) << name.toStdString();
+            QString missing;
+            for (const QChar c : french)
+                if (!raw.supportsCharacter(c)) missing += c;
+            EXPECT_TRUE(missing.isEmpty())
+                << name.toStdString() << (bold ? " bold" : "") << " in "
+                << raw.familyName().toStdString() << " lacks " << missing.toStdString();
+        }
+    }
 }
 
 } // namespace

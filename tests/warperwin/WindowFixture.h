@@ -45,7 +45,9 @@ protected:
             .WriteString(QStringLiteral("Main"), QStringLiteral("fileLabel.Caption"), picture);
     }
 
-    std::unique_ptr<TMainForm> makeForm() {
+    // With realSaveDialog the window keeps its own save dialog, to be filled
+    // in through RunFileDialog.
+    std::unique_ptr<TMainForm> makeForm(bool realSaveDialog = false) {
         auto f = std::make_unique<TMainForm>();
         f->ShowMessage = [this, form = f.get()](const QString& text) {
             messages.push_back(text);
@@ -60,9 +62,14 @@ protected:
             name = openName;
             return !openName.isEmpty();
         };
-        f->ExecuteSaveDialog = [this](QString& name) {
-            name = saveName;
-            return !saveName.isEmpty();
+        if (!realSaveDialog)
+            f->ExecuteSaveDialog = [this](QString& name) {
+                name = saveName;
+                return !saveName.isEmpty();
+            };
+        f->AskYesNo = [this](const QString& text) {
+            asked.push_back(text);
+            return answer;
         };
         f->OpenUrl = [this](const QUrl& url) { urls.push_back(url); };
         f->show();
@@ -104,6 +111,9 @@ protected:
     std::vector<QString> errors;
     std::vector<QUrl> urls;
     QString openName, saveName;
+    // The questions asked, and what they are answered ("Oui" by default).
+    std::vector<QString> asked;
+    bool answer = true;
 
 private:
     QString oldCwd_;
