@@ -1,5 +1,6 @@
 // Whole-file saves keep what the user set on the file they replace, and
 // clean up after saves that were killed.
+#include "TestSupport.h"
 #include "platform/Streams.h"
 
 #include <QDir>
@@ -152,4 +153,20 @@ TEST(WriteFileAtomic, SavesANameAtTheFileSystemLimitAtomically) {
     save(path, "second");
     EXPECT_EQ(contents(path), "second");
     EXPECT_EQ(entries(dir).size(), 1);
+}
+
+TEST(WriteFileAtomic, InAFolderThatTakesNoNewFileRewritesTheFileOrSaysWhy) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("doc.pgo").toStdString();
+    save(path, "old contents");
+    ASSERT_EQ(::chmod(dir.path().toUtf8().constData(), 0555), 0);
+    save(path, "new");
+    EXPECT_EQ(contents(path), "new");
+    const std::string fresh = dir.filePath("fresh.pgo").toStdString();
+    EXPECT_EQ(MessageOf([&] { save(fresh, "x"); }),
+              "Impossible de créer le fichier " + fresh + " : le dossier " +
+                  dir.path().toStdString() + " n'est pas accessible en écriture");
+    ::chmod(dir.path().toUtf8().constData(), 0700);
+    EXPECT_EQ(entries(dir), QStringList{"doc.pgo"});
 }
