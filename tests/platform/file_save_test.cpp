@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -168,5 +170,31 @@ TEST(WriteFileAtomic, InAFolderThatTakesNoNewFileRewritesTheFileOrSaysWhy) {
               "Impossible de créer le fichier " + fresh + " : le dossier " +
                   dir.path().toStdString() + " n'est pas accessible en écriture");
     ::chmod(dir.path().toUtf8().constData(), 0700);
+    EXPECT_EQ(entries(dir), QStringList{"doc.pgo"});
+}
+
+// Killed in the middle of saves, again and again: the document under its
+// name is always a whole one, and no temporary file outlives the next save.
+TEST(WriteFileAtomic, AKilledSaveLeavesNothingOnceTheNextSaveRan) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("doc.pgo").toStdString();
+    const std::string big(16 << 20, 'x');
+    save(path, "first");
+    for (int round = 0; round < 5; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;)
+                WriteFileAtomic(path, big.data(), big.size());
+        }
+        ::usleep(20000 + 15000 * round);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string now = contents(path);
+        EXPECT_TRUE(now == "first" || now == big) << now.size();
+    }
+    save(path, "after");
+    EXPECT_EQ(contents(path), "after");
     EXPECT_EQ(entries(dir), QStringList{"doc.pgo"});
 }
