@@ -3,35 +3,59 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // A file read in blocks; a short read is an I/O failure, reported by ok().
+// Only a regular file is read, and it is opened without blocking: a FIFO
+// would otherwise wait for a writer and freeze the window.
 class HeaderFile {
 public:
-    explicit HeaderFile(const std::string& fileName)
-        : in_(std::filesystem::u8path(fileName), std::ios::binary) {}
-    bool ok() const { return in_.good() && !failed_; }
+    explicit HeaderFile(const std::string& fileName) {
+        const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st;
+        if (fd < 0) return;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+            !(in_ = ::fdopen(fd, "rb")))
+            ::close(fd);
+    }
+    HeaderFile(const HeaderFile&) = delete;
+    HeaderFile& operator=(const HeaderFile&) = delete;
+    ~HeaderFile() {
+        if (in_) std::fclose(in_);
+    }
+    bool ok() const { return in_ && !failed_; }
     bool read(void* buffer, size_t count) {
-        if (failed_) return false;
-        in_.read(static_cast<char*>(buffer), std::streamsize(count));
-        if (size_t(in_.gcount()) != count) failed_ = true;
+        if (!ok()) return false;
+        if (std::fread(buffer, 1, count, in_) != count) failed_ = true;
         return !failed_;
     }
     bool readByte(uint8_t& b) { return read(&b, 1); }
     bool skip(size_t count) {
-        if (failed_) return false;
-        in_.ignore(std::streamsize(count));
-        if (size_t(in_.gcount()) != count) failed_ = true;
-        return !failed_;
+        char scratch[4096];
+        while (count > 0 && ok()) {
+            const size_t n = std::min(count, sizeof scratch);
+            read(scratch, n);
+            count -= n;
+        }
+        return ok();
     }
-    bool atEnd() { return in_.peek() == std::char_traits<char>::eof(); }
+    bool atEnd() {
+        if (!in_) return true;
+        const int c = std::fgetc(in_);
+        if (c == EOF) return true;
+        std::ungetc(c, in_);
+        return false;
+    }
 
 private:
-    std::ifstream in_;
+    FILE* in_ = nullptr;
     bool failed_ = false;
 };
 
@@ -84,6 +108,9 @@ bool GetBMPSize(const std::string& fileName, int64_t& width, int64_t& height) {
     static constexpr uint16_t bitCounts[] = {1, 4, 8, 16, 24, 32};
     if (std::find(std::begin(bitCounts), std::end(bitCounts), bits) == std::end(bitCounts))
         return false;
+    // Only the height's sign has a meaning (the order of the rows); a negative
+    // width is no size at all.
+    if (w < 0) return false;
     width = w;
     height = ht < 0 ? -ht : ht; // top-down storage: same number of rows
     return true;

@@ -15,6 +15,7 @@ bool GetImageSize(const std::string& fileName, int64_t& width, int64_t& height);
 // Info headers of 12 (core), 40, 108, 124 and 240 bytes; bit counts 1, 4, 8,
 // 16, 24 and 32. A bottom-up picture has a negative stored height and a
 // top-down one a positive height: both give the height as a count of rows.
+// A negative width gives False.
 bool GetBMPSize(const std::string& fileName, int64_t& width, int64_t& height);
 // The logical screen of a GIF87a or GIF89a file.
 bool GetGIFSize(const std::string& fileName, int64_t& width, int64_t& height);

@@ -94,6 +94,13 @@ void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterIm
 void DecodeJpegAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight,
                        TRasterImage& image);
 void DecodePng(const uint8_t* data, size_t size, TRasterImage& image);
+// The same kind of reduced decode for PNG: rows are read one by one and
+// averaged over k by k blocks on the fly, k the largest whole factor that
+// keeps at least minWidth by minHeight, so memory follows the result and not
+// the picture (an interlaced picture reduced less than 4 times is decoded
+// whole).
+void DecodePngAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight,
+                      TRasterImage& image);
 void DecodePng(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare);
 void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image);
 void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare);

@@ -18,7 +18,6 @@ struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     int code = 0;
-    char message[JMSG_LENGTH_MAX] = {};
     bool endOfData = false; // the decoder asked for bytes past the end
 };
 
@@ -57,7 +56,6 @@ void sourceSkip(j_decompress_ptr cinfo, long count) {
 [[noreturn]] void onJpegError(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     err->code = err->pub.msg_code;
-    err->pub.format_message(cinfo, err->message);
     std::longjmp(err->jump, 1);
 }
 
@@ -83,11 +81,69 @@ void initErrorManager(JpegErrorManager& err) {
     err.pub.emit_message = onJpegMessage;
 }
 
+// The library's messages are English and name its internals; the user is
+// told in French what is wrong with the file.
+std::string frenchJpegReason(int code) {
+    switch (code) {
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+        return Format("image trop grande : au plus %d pixels de côté", int(JPEG_MAX_DIMENSION));
+    case JERR_EMPTY_IMAGE:
+    case JERR_NO_IMAGE:
+    case JERR_INPUT_EMPTY:
+        return "aucune image dans le fichier";
+    case JERR_ARITH_NOTIMPL:
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_BAD_PRECISION:
+    case JERR_NOTIMPL:
+    case JERR_NOT_COMPILED:
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_FRACT_SAMPLE_NOTIMPL:
+        return "variante de JPEG non prise en charge";
+    case JERR_BAD_J_COLORSPACE:
+    case JERR_BAD_IN_COLORSPACE:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_COMPONENT_COUNT:
+        return "espace de couleurs non pris en charge";
+    case JERR_BAD_HUFF_TABLE:
+    case JERR_HUFF_CLEN_OVERFLOW:
+    case JERR_HUFF_MISSING_CODE:
+    case JERR_NO_HUFF_TABLE:
+    case JERR_DHT_INDEX:
+    case JERR_DAC_INDEX:
+    case JERR_DAC_VALUE:
+        return "table de codage incorrecte";
+    case JERR_NO_QUANT_TABLE:
+    case JERR_DQT_INDEX:
+        return "table de quantification incorrecte";
+    case JERR_BAD_SAMPLING:
+    case JERR_BAD_MCU_SIZE:
+        return "facteurs d'échantillonnage incorrects";
+    case JERR_NO_SOI:
+    case JERR_SOI_DUPLICATE:
+    case JERR_SOF_DUPLICATE:
+    case JERR_SOF_NO_SOS:
+    case JERR_SOS_NO_SOF:
+    case JERR_EOI_EXPECTED:
+    case JERR_BAD_LENGTH:
+    case JERR_UNKNOWN_MARKER:
+    case JERR_BAD_COMPONENT_ID:
+    case JERR_BAD_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        return "structure du fichier incorrecte";
+    case JERR_OUT_OF_MEMORY:
+        return "mémoire insuffisante";
+    default:
+        return "données d'image corrompues";
+    }
+}
+
 [[noreturn]] void raiseJpegError(const JpegErrorManager& err) {
     if (err.endOfData || err.code == JWRN_JPEG_EOF) throw EInvalidGraphic("Image JPEG tronquée");
     if (err.code == JERR_OUT_OF_MEMORY)
         throw EInvalidGraphic("Mémoire insuffisante pour l'image JPEG");
-    throw EInvalidGraphic(std::string("Fichier JPEG incorrect (") + err.message + ")");
+    throw EInvalidGraphic("Fichier JPEG incorrect (" + frenchJpegReason(err.code) + ")");
 }
 
 struct CompressGuard {
@@ -339,6 +395,6 @@ void EncodeJpeg(const TRasterImage& image, int quality, std::vector<uint8_t>& ou
     cinfo.dest = &dest.pub;
     if (!jpegCompress(&cinfo, &err, &image, quality)) {
         out.clear();
-        throw EInvalidGraphic(std::string("Erreur d'enregistrement JPEG (") + err.message + ")");
+        throw EInvalidGraphic("Erreur d'enregistrement JPEG (" + frenchJpegReason(err.code) + ")");
     }
 }

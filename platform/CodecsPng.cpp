@@ -3,9 +3,11 @@
 // callers raise. Writing is in CodecsPngWrite.cpp.
 #include "platform/Codecs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <png.h>
 
@@ -39,9 +41,26 @@ void pngRead(png_structp png, png_bytep dest, size_t count) {
     st->pos += count;
 }
 
+// The library's messages are English and name chunks and zlib internals;
+// the user is told in French what is wrong with the file.
+std::string frenchPngReason(const char* message) {
+    auto has = [message](const char* word) { return std::strstr(message, word) != nullptr; };
+    if (has("CRC")) return "somme de contrôle incorrecte";
+    if (has("user limit") || has("too large"))
+        return Format("image trop grande : au plus %d pixels de côté", int(PNG_USER_WIDTH_MAX));
+    if (has("PLTE") || has("palette")) return "palette incorrecte";
+    if (has("IHDR") || has("width") || has("height") || has("bit depth") || has("color type"))
+        return "en-tête incorrect";
+    if (has("IDAT") || has("image data") || has("zlib") || has("distance") || has("filter") ||
+        has("inflate") || has("row size"))
+        return "données d'image corrompues";
+    if (has("memory")) return "mémoire insuffisante";
+    return "structure du fichier incorrecte";
+}
+
 [[noreturn]] void raisePngError(const PngState& st) {
     if (st.truncated) throw EInvalidGraphic("Image PNG tronquée");
-    throw EInvalidGraphic(std::string("Fichier PNG incorrect (") + st.message + ")");
+    throw EInvalidGraphic("Fichier PNG incorrect (" + frenchPngReason(st.message) + ")");
 }
 
 struct ReadGuard {
@@ -60,8 +79,9 @@ bool pngReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint
 }
 
 // Sets up the transformations that turn every colour type and depth into
-// 8-bit B, G, R, A bytes.
-bool pngSetup(png_structp png, png_infop info, bool* hasAlpha) {
+// 8-bit B, G, R, A bytes. Without interlace handling, an interlaced picture
+// comes as its seven passes' reduced pictures one after the other.
+bool pngSetup(png_structp png, png_infop info, bool* hasAlpha, bool interlaceHandling = true) {
     if (setjmp(png_jmpbuf(png))) return false;
     int bitDepth = png_get_bit_depth(png, info);
     int colorType = png_get_color_type(png, info);
@@ -75,7 +95,7 @@ bool pngSetup(png_structp png, png_infop info, bool* hasAlpha) {
     if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
     png_set_bgr(png);
     if (!*hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    if (interlaceHandling) png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(png_get_image_width(png, info)) * 4)
         png_error(png, "unexpected row size");
@@ -90,24 +110,131 @@ bool pngReadPixels(png_structp png, png_bytepp rows) {
     return true;
 }
 
+bool pngReadRow(png_structp png, png_bytep row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_row(png, row, nullptr);
+    return true;
+}
+
+// Sums of k by k blocks of pixels, per channel, for the rows of blocks that
+// are being filled.
+class BlockSums {
+public:
+    BlockSums(png_uint_32 width, png_uint_32 height, png_uint_32 k, png_uint_32 blockRows)
+        : width_(width), height_(height), k_(k), outWidth_((width + k - 1) / k),
+          sums_(size_t(outWidth_) * blockRows * 4, 0) {}
+
+    // The pixels at columns x0, x0 + step, ... of row y, which falls in the
+    // held block row blockRow.
+    void add(const uint8_t* pixels, png_uint_32 count, png_uint_32 x0, png_uint_32 step,
+             png_uint_32 blockRow) {
+        uint64_t* row = sums_.data() + size_t(blockRow) * outWidth_ * 4;
+        for (png_uint_32 i = 0, x = x0; i < count; ++i, x += step) {
+            uint64_t* s = row + size_t(x / k_) * 4;
+            const uint8_t* p = pixels + size_t(i) * 4;
+            s[0] += p[0];
+            s[1] += p[1];
+            s[2] += p[2];
+            s[3] += p[3];
+        }
+    }
+    // Averages the held block row blockRow into the output row outY, and
+    // clears it for the next.
+    void emit(png_uint_32 blockRow, png_uint_32 outY, TRasterImage& out) {
+        uint64_t* row = sums_.data() + size_t(blockRow) * outWidth_ * 4;
+        const uint64_t rows = std::min<uint64_t>(k_, height_ - uint64_t(outY) * k_);
+        auto* dest = reinterpret_cast<uint8_t*>(out.Scanline(int(outY)));
+        for (png_uint_32 x = 0; x < outWidth_; ++x) {
+            const uint64_t cols = std::min<uint64_t>(k_, width_ - uint64_t(x) * k_);
+            const uint64_t n = rows * cols;
+            for (int c = 0; c < 4; ++c) {
+                dest[size_t(x) * 4 + c] = uint8_t((row[size_t(x) * 4 + c] + n / 2) / n);
+                row[size_t(x) * 4 + c] = 0;
+            }
+        }
+    }
+
+private:
+    png_uint_32 width_, height_, k_, outWidth_;
+    std::vector<uint64_t> sums_;
+};
+
+// A reader over a PNG held in memory, its header read and its size checked
+// before anything is allocated for the pixels.
+struct PngReader {
+    PngState st;
+    ReadGuard guard{nullptr, nullptr};
+    png_uint_32 width = 0, height = 0;
+
+    PngReader(const uint8_t* data, size_t size) {
+        if (SniffImageFormat(data, size) != TImageFormat::Png)
+            throw EInvalidGraphic("Fichier PNG incorrect");
+        st.data = data;
+        st.size = size;
+        guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, onPngError, onPngWarning);
+        if (!guard.png || !(guard.info = png_create_info_struct(guard.png)))
+            throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
+        png_set_read_fn(guard.png, &st, pngRead);
+        if (!pngReadHeader(guard.png, guard.info, &width, &height)) raisePngError(st);
+        CheckImageSize(width, height);
+    }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+};
+
 } // namespace
 
-void DecodePng(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
-    if (SniffImageFormat(data, size) != TImageFormat::Png)
-        throw EInvalidGraphic("Fichier PNG incorrect");
-    PngState st;
-    st.data = data;
-    st.size = size;
-    ReadGuard guard{png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, onPngError, onPngWarning),
-                    nullptr};
-    if (!guard.png) throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
-    guard.info = png_create_info_struct(guard.png);
-    if (!guard.info) throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
-    png_set_read_fn(guard.png, &st, pngRead);
+void DecodePngAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight,
+                      TRasterImage& image) {
+    PngReader reader(data, size);
+    const png_uint_32 width = reader.width, height = reader.height;
+    png_structp png = reader.guard.png;
+    const png_uint_32 k =
+        png_uint_32(std::max<int64_t>(1, std::min(int64_t(width) / std::max(minWidth, 1),
+                                                  int64_t(height) / std::max(minHeight, 1))));
+    const bool interlaced = png_get_interlace_type(png, reader.guard.info) != PNG_INTERLACE_NONE;
+    // An interlaced picture needs sums for the whole result, as its passes
+    // each cover all of it: worth it only when that is well below the
+    // picture itself.
+    if (k == 1 || (interlaced && k < 4)) return DecodePng(data, size, image);
 
-    png_uint_32 width = 0, height = 0;
-    if (!pngReadHeader(guard.png, guard.info, &width, &height)) raisePngError(st);
-    CheckImageSize(width, height);
+    bool hasAlpha = false;
+    if (!pngSetup(png, reader.guard.info, &hasAlpha, false)) raisePngError(reader.st);
+    const png_uint_32 outHeight = (height + k - 1) / k;
+    TRasterImage result((width + k - 1) / k, outHeight);
+    std::vector<uint8_t> row(size_t(width) * 4);
+    if (!interlaced) {
+        BlockSums sums(width, height, k, 1);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (!pngReadRow(png, row.data())) raisePngError(reader.st);
+            sums.add(row.data(), width, 0, 1, 0);
+            if (y % k == k - 1 || y == height - 1) sums.emit(0, y / k, result);
+        }
+    } else {
+        BlockSums sums(width, height, k, outHeight);
+        for (int pass = 0; pass < 7; ++pass) {
+            const png_uint_32 cols = PNG_PASS_COLS(width, pass);
+            const png_uint_32 rows = PNG_PASS_ROWS(height, pass);
+            if (cols == 0 || rows == 0) continue; // the library skips empty passes
+            for (png_uint_32 j = 0; j < rows; ++j) {
+                if (!pngReadRow(png, row.data())) raisePngError(reader.st);
+                const png_uint_32 y = PNG_ROW_FROM_PASS_ROW(j, pass);
+                sums.add(row.data(), cols, PNG_PASS_START_COL(pass),
+                         png_uint_32(1) << PNG_PASS_COL_SHIFT(pass), y / k);
+            }
+        }
+        for (png_uint_32 y = 0; y < outHeight; ++y)
+            sums.emit(y, y, result);
+    }
+    result.SetHasAlpha(hasAlpha);
+    image.swap(result);
+}
+
+void DecodePng(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
+    PngReader reader(data, size);
+    const png_uint_32 width = reader.width, height = reader.height;
+    ReadGuard& guard = reader.guard;
+    PngState& st = reader.st;
     bool hasAlpha = false;
     if (!pngSetup(guard.png, guard.info, &hasAlpha)) raisePngError(st);
     TRasterImage& result = spare;
@@ -121,20 +248,7 @@ void DecodePng(const uint8_t* data, size_t size, TRasterImage& image, TRasterIma
 }
 
 void ProbePngSize(const uint8_t* data, size_t size, int& width, int& height) {
-    if (SniffImageFormat(data, size) != TImageFormat::Png)
-        throw EInvalidGraphic("Fichier PNG incorrect");
-    PngState st;
-    st.data = data;
-    st.size = size;
-    ReadGuard guard{png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, onPngError, onPngWarning),
-                    nullptr};
-    if (!guard.png || !(guard.info = png_create_info_struct(guard.png)))
-        throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
-    png_set_read_fn(guard.png, &st, pngRead);
-    png_uint_32 w = 0, h = 0;
-    if (!pngReadHeader(guard.png, guard.info, &w, &h))
-        raisePngError(st);
-    CheckImageSize(w, h);
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
+    PngReader reader(data, size);
+    width = static_cast<int>(reader.width);
+    height = static_cast<int>(reader.height);
 }

@@ -116,18 +116,20 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
                 : mode == fmOpenWrite ? O_WRONLY
                 : mode == fmOpenReadWrite ? O_RDWR
                                           : O_RDONLY;
-    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC, 0666);
+    // Without blocking: opening a FIFO would wait for a writer (or reader)
+    // and freeze the program. Only regular files are streamed.
+    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    struct stat st;
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+    }
     if (fd_ < 0) {
         if (mode == fmCreate)
             throw EFCreateError(Format("Impossible de créer le fichier %s", fileName.c_str()));
         throw EFOpenError(Format("Impossible d'ouvrir le fichier %s", fileName.c_str()));
     }
-    struct stat st;
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        throw EFOpenError(Format("Impossible d'ouvrir le fichier %s", fileName.c_str()));
-    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 TFileStream::~TFileStream() {
@@ -182,37 +184,6 @@ std::vector<uint8_t> ReadFileBytes(const std::string& fileName) {
     std::vector<uint8_t> bytes(static_cast<size_t>(n));
     f.ReadBuffer(bytes.data(), n);
     return bytes;
-}
-
-void WriteFileAtomic(const std::string& fileName, const void* data, size_t size) {
-    std::string tmp = fileName + ".tmp-XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw EFCreateError(Format("Impossible de créer le fichier %s", fileName.c_str()));
-    bool ok = true;
-    auto* p = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    while (ok && done < size) {
-        ssize_t n = ::write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    // Keep the permissions a newly created file would get.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ok = ok && ::fchmod(fd, 0666 & ~mask) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(name.data(), fileName.c_str()) != 0) {
-        ::unlink(name.data());
-        throw EWriteError(Format("Impossible d'écrire le fichier %s", fileName.c_str()));
-    }
 }
 
 bool FileExists(const std::string& fileName) {

@@ -89,7 +89,9 @@ enum TFileMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
 class TFileStream : public TStream {
 public:
     // EFOpenError "Impossible d'ouvrir le fichier <name>" or EFCreateError
-    // "Impossible de créer le fichier <name>".
+    // "Impossible de créer le fichier <name>", also for anything but a
+    // regular file (a folder, a FIFO, a device), which is opened without
+    // waiting on it.
     TFileStream(const std::string& fileName, TFileMode mode);
     ~TFileStream() override;
     int64_t Read(void* buffer, int64_t count) override;
@@ -106,7 +108,13 @@ private:
 // Whole-file helpers. ReadFileBytes raises EFOpenError; WriteFileAtomic
 // writes to a temporary file beside the target and renames it over the
 // target only when everything was written, so a failure (EFCreateError or
-// EWriteError) leaves the previous file as it was.
+// EWriteError) leaves the previous file as it was. The saved file keeps the
+// old one's permissions and owner (where allowed); a symbolic link is
+// followed and its target replaced. A file with several hard links, or one
+// in a folder that takes no new file, is rewritten in place instead (after
+// its room on disk is claimed), as replacing it would cut its other names or
+// is impossible. A save also removes its target's temporary files left by
+// killed saves ("name.tmp-XXXXXX" that no running save holds locked).
 std::vector<uint8_t> ReadFileBytes(const std::string& fileName);
 void WriteFileAtomic(const std::string& fileName, const void* data, size_t size);
 bool FileExists(const std::string& fileName);

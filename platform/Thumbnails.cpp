@@ -21,12 +21,17 @@ void ResamplePhotograph(const uint8_t* data, size_t size, int width, int height,
                         bool fullResolution) {
     CheckThumbnailSize(width, height);
     TRasterImage photo;
-    if (!fullResolution && SniffImageFormat(data, size) == TImageFormat::Jpeg) {
+    const TImageFormat format = SniffImageFormat(data, size);
+    if (!fullResolution && (format == TImageFormat::Jpeg || format == TImageFormat::Png)) {
         // Twice the thumbnail's size keeps the result within a grey level of
-        // a full-resolution filter while the decoder skips most of the work.
-        int64_t minWidth = int64_t(width) * 2, minHeight = int64_t(height) * 2;
-        DecodeJpegAtLeast(data, size, int(std::min<int64_t>(minWidth, MaxThumbnailSide * 2)),
-                          int(std::min<int64_t>(minHeight, MaxThumbnailSide * 2)), photo);
+        // a full-resolution filter while the decoder skips most of the work
+        // (and a huge picture never needs its full size in memory).
+        const int minWidth = int(std::min<int64_t>(int64_t(width) * 2, MaxThumbnailSide * 2));
+        const int minHeight = int(std::min<int64_t>(int64_t(height) * 2, MaxThumbnailSide * 2));
+        if (format == TImageFormat::Jpeg)
+            DecodeJpegAtLeast(data, size, minWidth, minHeight, photo);
+        else
+            DecodePngAtLeast(data, size, minWidth, minHeight, photo);
     } else {
         DecodeImage(data, size, photo);
     }

@@ -5,9 +5,44 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <unistd.h>
 
-void LoadPictureFile(const std::string& fileName, TBitmap32& bitmap) {
+uint64_t PhysicalMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return UINT64_MAX; // unknown: no limit of ours
+    return uint64_t(pages) * uint64_t(pageSize);
+}
+
+namespace {
+
+// "1,5 Go" or "300 Mo": sizes as the user reads them.
+std::string frenchBytes(uint64_t bytes) {
+    const double gib = double(bytes) / double(1ull << 30);
+    std::string text =
+        gib >= 1 ? Format("%.1f Go", gib) : Format("%.0f Mo", double(bytes) / double(1ull << 20));
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+} // namespace
+
+void CheckPictureFitsMemory(const std::string& fileName, int64_t width, int64_t height,
+                            uint64_t memory) {
+    const uint64_t needed = uint64_t(width) * uint64_t(height) * WorkingBytesPerPixel;
+    if (needed <= memory) return;
+    throw EInvalidGraphic(Format(
+        "L'image « %s » est trop grande : ses %lld × %lld pixels demandent environ %s de "
+        "mémoire de travail, et cette machine n'a que %s de mémoire (au plus %llu millions de "
+        "pixels).",
+        fileName.c_str(), static_cast<long long>(width), static_cast<long long>(height),
+        frenchBytes(needed).c_str(), frenchBytes(memory).c_str(),
+        static_cast<unsigned long long>(memory / WorkingBytesPerPixel / 1000000)));
+}
+
+void LoadPictureFile(const std::string& fileName, TBitmap32& bitmap, uint64_t memory) {
     std::vector<uint8_t> bytes;
     try {
         bytes = ReadFileBytes(fileName);
@@ -15,7 +50,20 @@ void LoadPictureFile(const std::string& fileName, TBitmap32& bitmap) {
         throw EInvalidGraphic(Format("Impossible de lire le fichier « %s ».", fileName.c_str()));
     }
     TRasterImage image;
-    DecodeImage(bytes.data(), bytes.size(), image);
+    try {
+        // The header first: a picture too large for the machine is refused
+        // before anything is allocated for it.
+        int width = 0, height = 0;
+        ProbeImageSize(bytes.data(), bytes.size(), width, height);
+        CheckPictureFitsMemory(fileName, width, height, memory);
+        DecodeImage(bytes.data(), bytes.size(), image);
+        // A GIF's frames may be larger than the screen its header gives.
+        CheckPictureFitsMemory(fileName, image.Width(), image.Height(), memory);
+    } catch (const EInvalidGraphic& e) {
+        if (e.Message.find(fileName) != std::string::npos) throw;
+        throw EInvalidGraphic(Format("Impossible d'ouvrir l'image « %s » : %s.", fileName.c_str(),
+                                     e.Message.c_str()));
+    }
     // Straight into the bitmap: a 12-megapixel photograph is 48 MB, and a
     // copy of it more is felt at start-up.
     bitmap.BeginUpdate();

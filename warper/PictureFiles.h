@@ -2,12 +2,29 @@
 // Reading a photograph into a 32-bit bitmap and writing the warped picture.
 #include "platform/Bitmap32.h"
 
+#include <cstdint>
 #include <string>
 
+// The machine's memory in bytes (UINT64_MAX when the system does not say).
+uint64_t PhysicalMemory();
+
+// What editing a picture holds per pixel: the photograph, the warped copy,
+// the screen's copy and the mesh's vector.
+constexpr uint64_t WorkingBytesPerPixel = 16;
+
+// Raises EInvalidGraphic with a French message naming the file, the memory
+// needed and the limit, when width × height pixels need more working memory
+// than memory bytes.
+void CheckPictureFitsMemory(const std::string& fileName, int64_t width, int64_t height,
+                            uint64_t memory);
+
 // Any picture format the codecs read (BMP, JPEG, PNG, GIF), whatever the
-// name says. Raises with a French message; the bitmap changes only once the
-// picture is decoded (short of memory for it, it may be left empty).
-void LoadPictureFile(const std::string& fileName, TBitmap32& bitmap);
+// name says. Raises with a French message naming the file; a picture whose
+// working memory would not fit in memory bytes is refused from its header.
+// The bitmap changes only once the picture is decoded (short of memory for
+// it, it may be left empty).
+void LoadPictureFile(const std::string& fileName, TBitmap32& bitmap,
+                     uint64_t memory = PhysicalMemory());
 
 enum class TSaveFormat { None, Bmp, Jpeg, Png };
 // By the lower-cased extension: ".bmp", ".jpg", ".png"; None otherwise.

@@ -1,6 +1,7 @@
 // The header-only size reader over real files, cut files and garbage.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -87,6 +88,10 @@ Bytes join(std::initializer_list<Bytes> parts) {
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
+Bytes fromBase64(const char* text) {
+    const QByteArray b = QByteArray::fromBase64(text);
+    return Bytes(b.begin(), b.end());
+}
 Bytes cut(Bytes b, size_t size) {
     b.resize(size);
     return b;
@@ -138,6 +143,13 @@ TEST(ImgSize, ReadsHeadersOfEveryFormatAndRefusesBrokenOnes) {
         {"odd.bmp", bmpHeader(56, 300, 200, 24), false, 0, 0},
         {"topdown.bmp", bmpHeader(40, 300, -200, 24), true, 300, 200},
         {"minint.bmp", bmpHeader(40, 300, INT32_MIN, 24), true, 300, 2147483648LL},
+        {"negwidth.bmp", bmpHeader(40, -300, 200, 24), false, 0, 0},
+        {"negboth.bmp", bmpHeader(124, -300, -200, 32), false, 0, 0},
+        {"minwidth.bmp", bmpHeader(40, INT32_MIN, 200, 24), false, 0, 0},
+        // Found by fuzzing: width field 0xFEFF7530.
+        {"fuzzwidth.bmp",
+         fromBase64("Qk1GAAA6AAAAADYAAAAoAAAAMHX//jB1AAABIBgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=="),
+         false, 0, 0},
         {"bits2.bmp", bmpHeader(40, 300, 200, 2), false, 0, 0},
         {"bits0.bmp", bmpHeader(40, 300, 200, 0), false, 0, 0},
         {"cut.bmp", cut(bmpHeader(40, 3, 2, 24), 53), false, 0, 0},

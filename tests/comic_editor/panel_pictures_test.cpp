@@ -6,13 +6,18 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include "HugePng.h"
 #include "PageFixture.h"
 #include "TestSupport.h"
+#include "comic_editor/ImgSize.h"
 #include "comic_editor/PanelPictures.h"
 #include "platform/Codecs.h"
 #include "platform/EncodedImages.h"
 #include "platform/Picture.h"
+#include "platform/Streams.h"
 
 TEST(PanelPictures, ThumbnailJustCoversThePanel) {
     struct Case {
@@ -100,6 +105,51 @@ TEST(PanelPictures, AFailedLoadLeavesThePanelAsItWas) {
         EXPECT_EQ(panel->Restrictions(), TControlRestrictions{crNoDelete});
         EXPECT_EQ(dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic())->Bytes(), before);
     }
+}
+
+// A 16,000 × 16,000 PNG of a few kilobytes: the thumbnail is made from a
+// reduced decode, never from the gigabyte the whole picture would take.
+TEST(PanelPictures, APictureBombIsDecodedAtTheSizeItIsShown) {
+    QTemporaryDir dir;
+    const std::string bomb = dir.filePath("bomb.png").toStdString();
+    {
+        const std::vector<uint8_t> bytes = HugeHalfWhitePng(16000, 16000);
+        std::ofstream(bomb, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    TPageForm form;
+    TDiagramBlock* panel = form.panel(0, 0, 320, 240);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    LoadPanelPhotograph(*panel, bomb);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024); // kilobytes
+
+    auto* jpeg = dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic());
+    ASSERT_NE(jpeg, nullptr);
+    TRasterImage thumbnail;
+    DecodeJpeg(jpeg->Bytes().data(), jpeg->Bytes().size(), thumbnail);
+    ASSERT_EQ(thumbnail.Width(), 320);
+    ASSERT_EQ(thumbnail.Height(), 320);
+    EXPECT_GE(thumbnail.Pixel(40, 160) & 0xFF, 250u); // left half white
+    EXPECT_LE(thumbnail.Pixel(280, 160) & 0xFF, 5u);  // right half black
+}
+
+// A FIFO chosen as a picture would block the window in open() until some
+// program wrote to it; it is refused at once, like any unreadable file.
+TEST(PanelPictures, AFifoIsRefusedWithoutWaitingForAWriter) {
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("photo.jpg").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TPageForm form;
+    TDiagramBlock* panel = form.panel(0, 0, 320, 240);
+    EXPECT_EQ(MessageOf([&] { LoadPanelPhotograph(*panel, fifo); }),
+              "Impossible de lire la taille de l'image " + fifo);
+    EXPECT_EQ(panel->Picture()->Graphic(), nullptr);
+    int64_t w = -1, h = -1;
+    EXPECT_FALSE(GetImageSize(fifo, w, h));
+    EXPECT_THROW(ReadFileBytes(fifo), EFOpenError);
 }
 
 TEST(PanelPictures, SavedPageKeepsThePanelSettingsAndPictureBytes) {

@@ -13,6 +13,9 @@
 #include <functional>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/resource.h>
+
+#include "HugePng.h"
 
 namespace {
 
@@ -261,12 +264,23 @@ TEST(Codecs, BrokenJpegsRaiseAndLeaveTheDestinationAsItWas) {
     corrupt[corrupt.size() / 2] = 0xFF;
     corrupt[corrupt.size() / 2 + 1] = 0xD9;
     Bytes headerOnly(file.begin(), file.begin() + 20);
+    // Past the largest side the library decodes: its English message is not
+    // what the user reads.
+    Bytes tooWide = file;
+    for (size_t i = 2; i + 8 < tooWide.size(); ++i)
+        if (tooWide[i] == 0xFF && tooWide[i + 1] == 0xC0) {
+            tooWide[i + 7] = 0xFF; // width 65535
+            tooWide[i + 8] = 0xFF;
+            break;
+        }
     struct Case {
         const char* name;
         Bytes bytes;
         const char* message; // prefix
     } cases[] = {
         {"half", half, "Image JPEG tronquée"},
+        {"too wide", tooWide,
+         "Fichier JPEG incorrect (image trop grande : au plus 65500 pixels de côté)"},
         {"corrupt", corrupt, "Fichier JPEG incorrect ("},
         {"header only", headerOnly, "Image JPEG tronquée"},
         {"not a jpeg", Bytes{'x', 'y', 'z', 'w'}, "Fichier JPEG incorrect"},
@@ -353,6 +367,80 @@ TEST(Codecs, PngOfEveryColourTypeAndDepthReadsAsQtReadsIt) {
     TRasterImage img;
     DecodePng(interlaced.data(), interlaced.size(), img);
     EXPECT_EQ(maxDifference(img, rgba), 0);
+}
+
+// k by k block averages of a decoded picture, rounded to nearest, the last
+// blocks of a row or column holding what is left.
+TRasterImage boxAverage(const TRasterImage& full, int k) {
+    TRasterImage out((full.Width() + k - 1) / k, (full.Height() + k - 1) / k);
+    for (int oy = 0; oy < out.Height(); ++oy)
+        for (int ox = 0; ox < out.Width(); ++ox) {
+            uint64_t sum[4] = {}, n = 0;
+            for (int y = oy * k; y < std::min(full.Height(), oy * k + k); ++y)
+                for (int x = ox * k; x < std::min(full.Width(), ox * k + k); ++x, ++n)
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += (full.Pixel(x, y) >> (8 * c)) & 0xFF;
+            uint32_t p = 0;
+            for (int c = 0; c < 4; ++c)
+                p |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
+            out.SetPixel(ox, oy, p);
+        }
+    out.SetHasAlpha(full.HasAlpha());
+    return out;
+}
+
+TEST(Codecs, ReducedPngDecodeAveragesWholeBlocks) {
+    const QImage rgba = testPicture(37, 23, true).convertToFormat(QImage::Format_ARGB32);
+    const Bytes plain = qtEncode(rgba, "png");
+    const Bytes interlaced = interlacedPng(rgba);
+    const Bytes grey = qtEncode(rgba.convertToFormat(QImage::Format_Grayscale8), "png");
+    struct Case {
+        const char* name;
+        const Bytes& file;
+        int minWidth, minHeight, k;
+    } cases[] = {
+        {"plain by 5", plain, 7, 4, 5}, // the height limits: 23 / 4
+        {"plain by 2", plain, 17, 10, 2},
+        {"plain whole", plain, 20, 20, 1},
+        {"plain larger than asked", plain, 100, 100, 1},
+        {"interlaced by 5", interlaced, 4, 4, 5},
+        {"interlaced by 9", interlaced, 4, 2, 9},
+        {"interlaced by 2, decoded whole", interlaced, 10, 10, 1},
+        {"grey by 3", grey, 12, 7, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRasterImage full, reduced;
+        DecodePng(c.file.data(), c.file.size(), full);
+        DecodePngAtLeast(c.file.data(), c.file.size(), c.minWidth, c.minHeight, reduced);
+        EXPECT_EQ(reduced, c.k == 1 ? full : boxAverage(full, c.k));
+    }
+    // Broken data raises as the full decoder does and leaves the image alone.
+    Bytes cut(plain.begin(), plain.begin() + plain.size() / 2);
+    TRasterImage img = marker();
+    EXPECT_THROW(DecodePngAtLeast(cut.data(), cut.size(), 4, 4, img), EInvalidGraphic);
+    expectMarker(img);
+}
+
+TEST(Codecs, ReducedPngDecodeOfAPictureBombStaysSmall) {
+    // 16,000 × 16,000 pixels, 2^28 being the limit: 1 GB decoded whole.
+    const Bytes bomb = HugeHalfWhitePng(16000, 16000);
+    ASSERT_LT(bomb.size(), 200000u);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    TRasterImage img;
+    DecodePngAtLeast(bomb.data(), bomb.size(), 640, 640, img);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // 16000 / 25: the largest whole reduction keeping 640.
+    EXPECT_EQ(img.Width(), 640);
+    EXPECT_EQ(img.Height(), 640);
+    EXPECT_EQ(img.Pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(img.Pixel(319, 639), 0xFFFFFFFFu);
+    EXPECT_EQ(img.Pixel(320, 0), 0xFF000000u);
+    EXPECT_EQ(img.Pixel(639, 639), 0xFF000000u);
+    // Peak memory grew by far less than the full picture (kilobytes).
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024);
 }
 
 TEST(Codecs, TransparentPngKeepsItsAlphaBothWays) {
@@ -696,7 +784,7 @@ TEST(Codecs, BrokenPngsRaiseAndLeaveTheDestinationAsItWas) {
         {"cut in the image data", Bytes(good.begin(), good.begin() + good.size() / 2),
          "Image PNG tronquée"},
         {"signature only", Bytes(good.begin(), good.begin() + 8), "Image PNG tronquée"},
-        {"bad checksum", crc, "Fichier PNG incorrect ("},
+        {"bad checksum", crc, "Fichier PNG incorrect (somme de contrôle incorrecte)"},
         {"not a png", Bytes{'B', 'M'}, "Fichier PNG incorrect"},
     };
     for (const Case& c : cases) {

@@ -27,6 +27,9 @@ void Load(TDiagram& d, const std::string& text) {
 // A form holding the page canvas, as in the editor.
 TComponent* form = nullptr;
 TDiagram* page = nullptr;
+// What the page saves as: it changes only when a document loads, so it is
+// kept rather than written again before every input.
+std::string pageText;
 
 } // namespace
 
@@ -40,15 +43,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static TComponent owner;
     form = &owner;
     page = owner.CreateComponent<TDiagram>();
+    pageText = Save(*page);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string before = Save(*page);
     try {
         Load(*page, std::string(reinterpret_cast<const char*>(data), size));
     } catch (const Exception&) {
-        if (Save(*page) != before) std::abort(); // a broken document changed the page
+        if (Save(*page) != pageText) std::abort(); // a broken document changed the page
         return 0;
     }
     const std::string once = Save(*page);
@@ -58,5 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort(); // the reader refused what the writer wrote
     }
     if (Save(*page) != once) std::abort();
+    pageText = once;
     return 0;
 }

@@ -28,8 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint64_t i = 0; i < cells; ++i) {
         const TFixedPoint v = map.Vectors()[i];
         if (v.X == INT32_MIN || v.Y == INT32_MIN) std::abort();
-        (void)map.SafeInterpolatedVectorAt(int32_t(i % uint64_t(map.Width())) * 65536 + v.X,
-                                           int32_t(i / uint64_t(map.Width())) * 65536 + v.Y);
+        // Cell origin plus vector in 16.16, wrapping as the warper's own sums
+        // do: a mesh wider than 32767 cells goes past the 32-bit range here,
+        // and the reader must answer for any position.
+        const TFixed x = FixedAdd(TFixed(uint32_t(i % uint64_t(map.Width())) << 16), v.X);
+        const TFixed y = FixedAdd(TFixed(uint32_t(i / uint64_t(map.Width())) << 16), v.Y);
+        (void)map.SafeInterpolatedVectorAt(x, y);
     }
     return 0;
 }
