@@ -173,27 +173,33 @@ TEST_F(Export, AWmfExportKeepsClipArtAsVectors) {
     b->Metafile()->LoadFromFile(std::string(GRIMASKA_SOURCE_DIR) + "/resources/bparlees/bulle1.emf");
     b->SetDiagram(d);
     const std::string file = path("page.WMF");
-    d->ExportAsWMF(file, 2);
+    // At its own proportions, and stretched wide and flat.
+    for (TSize size : {TSize{240, 160}, TSize{330, 90}}) {
+        SCOPED_TRACE(size.cx);
+        b->SetBounds(10, 10, size.cx, size.cy);
+        d->ExportAsWMF(file, 2);
 
-    TMemoryStream s;
-    s.LoadFromFile(file);
-    const TBytes& w = s.Bytes();
-    ASSERT_GT(w.size(), 40u);
-    auto u16 = [&](size_t at) { return uint16_t(w[at] | w[at + 1] << 8); };
-    auto u32 = [&](size_t at) { return uint32_t(u16(at) | uint32_t(u16(at + 2)) << 16); };
-    ASSERT_EQ(u32(0), 0x9AC6CDD7u); // placeable
-    size_t shapeWords = 0;
-    int pictures = 0;
-    for (size_t at = 22 + 18; at + 6 <= w.size();) {
-        const uint32_t words = u32(at);
-        const uint16_t fn = u16(at + 4);
-        if (fn == 0x0324 || fn == 0x0538 || fn == 0x0325) shapeWords += words; // polygon, polypolygon, polyline
-        if (fn == 0x0F43 || fn == 0x0B41 || fn == 0x0940) ++pictures; // DIB records
-        if (fn == 0 || words < 3) break;
-        at += size_t(words) * 2;
+        TMemoryStream s;
+        s.LoadFromFile(file);
+        const TBytes& w = s.Bytes();
+        ASSERT_GT(w.size(), 40u);
+        auto u16 = [&](size_t at) { return uint16_t(w[at] | w[at + 1] << 8); };
+        auto u32 = [&](size_t at) { return uint32_t(u16(at) | uint32_t(u16(at + 2)) << 16); };
+        ASSERT_EQ(u32(0), 0x9AC6CDD7u); // placeable
+        size_t shapeWords = 0;
+        int pictures = 0;
+        for (size_t at = 22 + 18; at + 6 <= w.size();) {
+            const uint32_t words = u32(at);
+            const uint16_t fn = u16(at + 4);
+            if (fn == 0x0324 || fn == 0x0538 || fn == 0x0325)
+                shapeWords += words; // polygon, polypolygon, polyline
+            if (fn == 0x0F43 || fn == 0x0B41 || fn == 0x0940) ++pictures; // DIB records
+            if (fn == 0 || words < 3) break;
+            at += size_t(words) * 2;
+        }
+        EXPECT_GT(shapeWords, 2000u); // the outline of the clip art, point by point
+        EXPECT_EQ(pictures, 0);
     }
-    EXPECT_GT(shapeWords, 2000u); // the outline of the clip art, point by point
-    EXPECT_EQ(pictures, 0);
 
     if (QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
         GTEST_SKIP() << "ImageMagick's identify is not installed";
