@@ -5,17 +5,22 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numbers>
 
+#include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramLine.h"
+#include "diagram/LineArrow.h"
 #include "platform/Bitmap.h"
 #include "platform/Metafile.h"
-#include "platform/Screen.h"
 #include "platform/ScopeExit.h"
+#include "platform/Screen.h"
 #include "platform/SysUtils.h"
 
 namespace {
-// Beyond these an export is refused rather than attempted: the memory it
-// takes (4 bytes a pixel) and the 16-bit coordinates of Windows metafiles.
+// Beyond these an export is refused rather than attempted: the memory a
+// bitmap takes (4 bytes a pixel), and for every export the 16-bit
+// coordinates of Windows metafiles.
 constexpr long double maxSide = 32767, maxPixels = 64.0L * 1024 * 1024;
 
 [[noreturn]] void refuseSize(long double w, long double h) {
@@ -23,48 +28,102 @@ constexpr long double maxSide = 32767, maxPixels = 64.0L * 1024 * 1024;
                            std::max(w, 0.0L), std::max(h, 0.0L)));
 }
 
+// All that painting a control covers, in diagram units: its extent and what
+// the outline and shadow of a block, or the pen and arrow heads of a line,
+// reach beyond it.
+TRect paintedExtent(TDiagramControl* c) {
+    TRect rect;
+    c->GetExtentRect(rect);
+    if (auto* block = dynamic_cast<TCustomDiagramBlock*>(c)) {
+        // Without a shape neither the outline nor the shadow is drawn.
+        if (block->Shape() == bsNoShape) return rect;
+        const TRect extent = rect;
+        if (block->Pen()->Style() != psClear) {
+            // The outline is centred on the shape's edge: half the pen lies
+            // outside, more along both axes when the block is turned.
+            const long double a = block->Angle() * std::numbers::pi_v<long double> / 180;
+            const long double turn = std::fabs(std::cos(a)) + std::fabs(std::sin(a));
+            const long double half = std::max(1, block->Pen()->Width()) / 2.0L * turn;
+            const int reach = int(std::ceil(half - 1e-9L));
+            InflateRect(rect, reach, reach);
+        }
+        const TBlockShadow& shadow = *block->Shadow();
+        if (shadow.Visible()) {
+            TRect moved = extent;
+            OffsetRect(moved, shadow.HOffset(), shadow.VOffset());
+            UnionRect(rect, rect, moved);
+        }
+    } else if (auto* line = dynamic_cast<TCustomDiagramLine*>(c)) {
+        // Half the pen beside the path; the arrow heads stand across its ends.
+        int reach = (std::max(1, line->Pen()->Width()) + 1) / 2;
+        for (const TLineArrow* arrow : {line->SourceArrow(), line->TargetArrow()})
+            if (arrow && arrow->Shape() != asNone)
+                reach = std::max(reach, std::max(arrow->Width(), arrow->Height()) + reach);
+        InflateRect(rect, reach, reach);
+    }
+    return rect;
+}
+
 } // namespace
 
 TPoint TDiagram::exportSize(int mode, TPoint& offset) const {
+    // What the controls paint, borders and shadows included. Mode 0 stands
+    // for the scroll range, which counts what can be drawn; the others count
+    // every control.
+    const bool range = mode != 1 && mode != 2;
+    long double l = 0, t = 0, r = 0, b = 0;
+    bool any = false;
+    for (TDiagramControl* c : controls_) {
+        if (range && (!c->IsDrawable() || IsGroupBlock(c))) continue;
+        const TRect e = paintedExtent(c);
+        l = any ? std::min<long double>(l, e.Left) : e.Left;
+        t = any ? std::min<long double>(t, e.Top) : e.Top;
+        r = any ? std::max<long double>(r, e.Right) : e.Right;
+        b = any ? std::max<long double>(b, e.Bottom) : e.Bottom;
+        any = true;
+    }
     long double w = 0, h = 0, ox = 0, oy = 0;
-    if (mode == 1 || mode == 2) {
-        // The content extent of an empty page is its start values.
-        if (controls_.Count() == 0) throw Exception("La page est vide : rien à exporter");
-        const long double l = ContentLeft(), t = ContentTop(), r = ContentRight(),
-                          b = ContentBottom();
+    if (!any && !range) throw Exception("La page est vide : rien à exporter");
+    if (mode == 2) {
+        const long double n = nettoExportOffset_;
+        w = r - l + 2 * n;
+        h = b - t + 2 * n;
+        ox = n - l;
+        oy = n - t;
+    } else if (any) {
+        // The page from its origin; what is drawn left of or above it is
+        // brought in rather than cut. Mode 1 adds a right and bottom margin
+        // equal to the left and top ones.
+        ox = std::max(-l, 0.0L);
+        oy = std::max(-t, 0.0L);
+        w = r + ox;
+        h = b + oy;
         if (mode == 1) {
-            w = r + l;
-            h = b + t;
-        } else {
-            const long double n = nettoExportOffset_;
-            w = r - l + 2 * n;
-            h = b - t + 2 * n;
-            ox = n - l;
-            oy = n - t;
+            w += std::max(l, 0.0L);
+            h += std::max(t, 0.0L);
+        } else if (autoPage_ && HasParentWindow()) {
+            // Whole printer pages, as the scroll range counts them.
+            const TPrinterScale s = CalcPrinterScale();
+            const long double pw = s.X > 0 ? PageWidth() / s.X : PageWidth();
+            const long double ph = s.Y > 0 ? PageHeight() / s.Y : PageHeight();
+            if (pw > 0 && ph > 0) {
+                w = std::max(w, (long double)Round((Trunc(w / pw) + 1) * pw + 0.05L * pw));
+                h = std::max(h, (long double)Round((Trunc(h / ph) + 1) * ph + 0.05L * ph));
+            }
         }
-    } else if (HasParentWindow()) {
-        w = std::max(horzScrollBar_->Range(), ClientWidth());
-        h = std::max(vertScrollBar_->Range(), ClientHeight());
+    }
+    if (any) {
+        // The page drawn at the zoom fills the image: every pixel it touches
+        // is inside.
+        const long double z = zoomFactor_;
+        w = std::ceil(w * z - 1e-9L);
+        h = std::ceil(h * z - 1e-9L);
     } else {
-        // No window has laid out a scroll range: the page reaches as far as
-        // its content.
-        w = ClientWidth();
-        h = ClientHeight();
-        if (controls_.Count() > 0) {
-            w = std::max<long double>(w, ContentRight());
-            h = std::max<long double>(h, ContentBottom());
-        }
-        w = std::max(w, 1.0L);
-        h = std::max(h, 1.0L);
+        // Nothing on the page: the window's area, as it shows.
+        w = std::max(ClientWidth(), 1);
+        h = std::max(ClientHeight(), 1);
     }
-    // Below 100 % the image keeps its unzoomed size and the content lies in
-    // its top-left part.
-    if (zoomFactor_ >= 1) {
-        w = std::nearbyint(w * (long double)zoomFactor_);
-        h = std::nearbyint(h * (long double)zoomFactor_);
-    }
-    if (!(w >= 1 && h >= 1 && w <= maxSide && h <= maxSide && w * h <= maxPixels))
-        refuseSize(w, h);
+    if (!(w >= 1 && h >= 1 && w <= maxSide && h <= maxSide)) refuseSize(w, h);
     if (std::fabs(ox) > INT_MAX / 2 || std::fabs(oy) > INT_MAX / 2) refuseSize(w, h);
     offset = Point(int(ox), int(oy));
     return Point(int(w), int(h));
@@ -73,6 +132,8 @@ TPoint TDiagram::exportSize(int mode, TPoint& offset) const {
 std::unique_ptr<TBitmap> TDiagram::RenderBitmap(int mode) {
     TPoint offset;
     const TPoint size = exportSize(mode, offset);
+    // A metafile holds no pixels: only a bitmap is bounded by their number.
+    if ((long double)size.X * size.Y > maxPixels) refuseSize(size.X, size.Y);
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetSize(size.X, size.Y);
     bitmap->SetPixelFormat(PixelFormatOfDepth(ScreenColorDepth()));

@@ -268,10 +268,15 @@ void TEmfWriter::polyRecord(uint32_t type32, uint32_t type16, std::span<const TP
     put(r);
 }
 
+// A polygon of fewer than three points or a polyline of fewer than two
+// encloses and draws nothing, and some readers drop more than the record
+// for it: none is written.
 void TEmfWriter::Polygon(std::span<const TPoint> p) {
+    if (p.size() < 3) return;
     polyRecord(emf::POLYGON, emf::POLYGON16, p);
 }
 void TEmfWriter::Polyline(std::span<const TPoint> p) {
+    if (p.size() < 2) return;
     polyRecord(emf::POLYLINE, emf::POLYLINE16, p);
 }
 void TEmfWriter::PolyBezier(std::span<const TPoint> p) {
@@ -286,13 +291,15 @@ void TEmfWriter::PolylineTo(std::span<const TPoint> p) {
 
 void TEmfWriter::PolyPolygon(const std::vector<std::vector<TPoint>>& polygons) {
     std::vector<TPoint> all;
+    uint32_t kept = 0;
     for (const auto& poly : polygons)
-        all.insert(all.end(), poly.begin(), poly.end());
+        if (poly.size() >= 3) all.insert(all.end(), poly.begin(), poly.end()), ++kept;
+    if (kept == 0) return;
     const bool small = fits16(all);
     Rec r(small ? emf::POLYPOLYGON16 : emf::POLYPOLYGON);
-    r.rect(boundsOf(all)).u32(uint32_t(polygons.size())).u32(uint32_t(all.size()));
+    r.rect(boundsOf(all)).u32(kept).u32(uint32_t(all.size()));
     for (const auto& poly : polygons)
-        r.u32(uint32_t(poly.size()));
+        if (poly.size() >= 3) r.u32(uint32_t(poly.size()));
     for (const TPoint& p : all)
         small ? r.i16(int16_t(p.X)).i16(int16_t(p.Y)) : r.point(p);
     put(r);

@@ -148,13 +148,15 @@ private:
 
     void stroke(const QPainterPath& path, const QPainterPath& dev, const QPen& pen,
                 const QTransform& t, double opacity) {
+        // Under a turn or a scale that differs along the axes (clip art
+        // stretched to its block) the points are mapped and the pen takes
+        // the mean scale: a line of one width, close enough, and still lines
+        // rather than a picture that would hide what lies under its box.
         const double scale = std::sqrt(std::abs(t.determinant()));
         const double width =
             pen.isCosmetic() ? std::max(1.0, pen.widthF()) : std::max(1.0, pen.widthF() * scale);
-        if (!opaqueSolid(pen.brush(), opacity) || pen.style() != Qt::SolidLine ||
-            std::abs(t.m12()) + std::abs(t.m21()) > 1e-9 ||
-            std::abs(std::abs(t.m11()) - std::abs(t.m22())) > 1e-6) {
-            // Dashed, translucent, patterned or skewed: the outline as a shape.
+        if (!opaqueSolid(pen.brush(), opacity) || pen.style() != Qt::SolidLine) {
+            // Dashed, translucent or patterned: the outline as a shape.
             QPainterPathStroker st(pen);
             if (pen.isCosmetic()) {
                 st.setWidth(width);

@@ -167,18 +167,19 @@ public:
         }
         if (clip_) {
             // No clip state in the file: cut the shapes themselves.
-            if (brush.Visible) fillPolys(toPolys(path.intersected(*clip_)), brush, true);
+            if (brush.Visible) fillPolys(rings(toPolys(path.intersected(*clip_))), brush, true);
             if (pen.Visible) {
                 QPainterPathStroker st;
                 st.setWidth(std::max(1.0, pen.Width * scale_));
                 st.setCapStyle(pen.Cap);
                 st.setJoinStyle(pen.Join);
                 QPainterPath outline = st.createStroke(path).simplified().intersected(*clip_);
-                fillPolys(toPolys(outline), SolidBrush(pen.Color), true);
+                fillPolys(rings(toPolys(outline)), SolidBrush(pen.Color), true);
             }
             return;
         }
-        if (brush.Visible) fillPolys(toPolys(path), brush, path.fillRule() == Qt::WindingFill);
+        if (brush.Visible)
+            fillPolys(rings(toPolys(path)), brush, path.fillRule() == Qt::WindingFill);
         if (pen.Visible) {
             TPlayPen p = pen;
             p.Width = pen.Width * scale_;
@@ -272,7 +273,20 @@ protected:
                                int(std::lround(std::clamp(q.y(), -32767.0, 32767.0))));
                 if (pts.empty() || !(pts.back() == p)) pts.push_back(p);
             }
-            if (!pts.empty()) out.push_back(std::move(pts));
+            // A single point draws no line.
+            if (pts.size() >= 2) out.push_back(std::move(pts));
+        }
+        return out;
+    }
+    // The polygons worth a record: without a closing point that repeats the
+    // first, and of three points at least. Cutting shapes to a clip leaves
+    // slivers of one or two points, and other readers drop a whole polygon
+    // group for one of them.
+    static std::vector<std::vector<TPoint>> rings(std::vector<std::vector<TPoint>> polys) {
+        std::vector<std::vector<TPoint>> out;
+        for (auto& p : polys) {
+            if (p.size() > 1 && p.front() == p.back()) p.pop_back();
+            if (p.size() >= 3) out.push_back(std::move(p));
         }
         return out;
     }
@@ -433,7 +447,8 @@ protected:
         usePen(style, int(std::lround(p.Width)), colorRef(p.Color));
         useBrush(BS_NULL, 0, 0);
         for (const auto& poly : polys) {
-            const bool closed = poly.size() > 2 && poly.front() == poly.back();
+            // A polygon needs three points; a closed run of fewer goes as lines.
+            const bool closed = poly.size() > 3 && poly.front() == poly.back();
             if (closed) {
                 std::vector<TPoint> open(poly.begin(), poly.end() - 1);
                 this->poly(wmf::POLYGON, open);

@@ -2,6 +2,7 @@
 // photograph in each panel, a pan, a lettered bubble and a sound effect,
 // the page styled, saved, opened again in a fresh window and exported.
 #include "EditorFixture.h"
+#include "MetafileReadBack.h"
 #include "PageFixture.h"
 #include "platform/Picture.h"
 #include "platform/widgets/AdvGlowButton.h"
@@ -32,17 +33,10 @@ protected:
     // photographs inside their panels, bubbles on top, nothing blacked out.
     static void expectMetafileLooksLikeBitmap(const QString& wmf, const QString& bmp, int right,
                                               int bottom) {
-        if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
-            GTEST_SKIP() << "ImageMagick's convert is not installed";
-        const QString png = wmf + QStringLiteral(".png");
-        QProcess p;
-        p.start(QStringLiteral("convert"), {wmf, QStringLiteral("PNG24:") + png});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        const QByteArray errors = p.readAllStandardError();
-        if (p.exitCode() != 0 && errors.contains("no decode delegate"))
-            GTEST_SKIP() << "ImageMagick cannot read WMF here";
-        ASSERT_EQ(p.exitCode(), 0) << errors.toStdString();
-        const QImage drawn = QImage(png).convertToFormat(QImage::Format_RGB32);
+        const TReadBack r = DrawnByImageMagick(wmf);
+        if (!r.skip.isEmpty()) GTEST_SKIP() << r.skip.toStdString();
+        ASSERT_TRUE(r.failed.isEmpty()) << r.failed.toStdString();
+        const QImage& drawn = r.drawn;
         const QImage page = QImage(bmp).convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(drawn.isNull());
         ASSERT_FALSE(page.isNull());
@@ -194,15 +188,17 @@ TEST_F(ScenarioTest, APageMadeByHandSavesOpensInANewWindowAndExports) {
     EXPECT_EQ(page().Background()->Gradient()->StartColor(), start1);
     EXPECT_EQ(page().Background()->Gradient()->EndColor(), end1);
 
-    // Exported, the page is as wide and high as what is on it, with the same
-    // margin right and bottom as left and top.
+    // Exported, the page is as wide and high as what is drawn on it (half
+    // of each panel's border lies outside the panel), with the same margin
+    // right and bottom as left and top.
     int left = 1 << 30, top = 1 << 30, right = 0, bottom = 0;
     for (int i = 0; i < page().BlockCount(); ++i) {
         auto* p = page().GetBlock(i);
-        left = std::min(left, p->Left());
-        top = std::min(top, p->Top());
-        right = std::max(right, p->Left() + p->Width());
-        bottom = std::max(bottom, p->Top() + p->Height());
+        const int border = p->Tag() == 1 ? (p->Pen()->Width() + 1) / 2 : 0;
+        left = std::min(left, p->Left() - border);
+        top = std::min(top, p->Top() - border);
+        right = std::max(right, p->Left() + p->Width() + border);
+        bottom = std::max(bottom, p->Top() + p->Height() + border);
     }
     struct Case {
         int filter;

@@ -65,8 +65,8 @@ TEST_F(Export, ModesSizeAndPlaceTheContent) {
         {2, 100, {106, 56}, Rect(3, 3, 103, 53)},
         {1, 200, {240, 180}, Rect(20, 40, 220, 140)},
         {2, 200, {212, 112}, Rect(6, 6, 206, 106)},
-        // Below 100 % the image keeps its size, the drawing shrinks.
-        {1, 50, {120, 90}, Rect(5, 10, 55, 35)},
+        // Below 100 % the image shrinks with the drawing.
+        {1, 50, {60, 45}, Rect(5, 10, 55, 35)},
     };
     for (const Case& c : cases) {
         d->SetZoom(c.zoom);
@@ -93,21 +93,121 @@ TEST_F(Export, ModeZeroCoversTheContentOfACanvasWithoutAWindow) {
     EXPECT_EQ(bmp->Canvas()->Pixels(550, 430), clBlue);
 }
 
-TEST_F(Export, ModeZeroOfAWindowTakesTheScrollRangeTimesTheZoom) {
+TEST_F(Export, ModeZeroOfAWindowIsThePageZoomedOnce) {
+    // The scroll range is already zoomed and reaches to the window's edge;
+    // the image is the page alone, zoomed once, at every zoom.
     TTestForm form;
     TDiagram& w = *form.diagram;
     w.SetBounds(0, 0, 300, 200);
     auto* b = form.CreateComponent<TFillBlock>();
     b->SetBounds(10, 10, 400, 50);
     b->SetDiagram(&w);
-    w.SetZoom(200);
-    w.UpdateScrollRange();
-    const int width = std::max(w.HorzScrollBar()->Range(), w.ClientWidth());
-    const int height = std::max(w.VertScrollBar()->Range(), w.ClientHeight());
-    const std::unique_ptr<TBitmap> bmp = w.RenderBitmap(0);
-    EXPECT_EQ(bmp->Width(), 2 * width);
-    EXPECT_EQ(bmp->Height(), 2 * height);
-    EXPECT_EQ(bmp->Canvas()->Pixels(790, 50), clBlue);
+    for (int zoom : {30, 50, 100, 200, 500}) {
+        w.SetZoom(zoom);
+        w.UpdateScrollRange();
+        const std::unique_ptr<TBitmap> bmp = w.RenderBitmap(0);
+        EXPECT_EQ(bmp->Width(), 410 * zoom / 100) << zoom;
+        EXPECT_EQ(bmp->Height(), 60 * zoom / 100) << zoom;
+        EXPECT_EQ(bmp->Canvas()->Pixels(bmp->Width() - 1, bmp->Height() - 1), clBlue) << zoom;
+        EXPECT_EQ(bmp->Canvas()->Pixels(10 * zoom / 100 - 1, 10 * zoom / 100 - 1), clWhite) << zoom;
+    }
+}
+
+namespace {
+// The size a placeable metafile gives its picture, in 96 dpi pixels.
+TSize placeableSize(const std::string& file) {
+    TMemoryStream s;
+    s.LoadFromFile(file);
+    const TBytes& w = s.Bytes();
+    if (w.size() < 22) return {};
+    auto i16 = [&](size_t at) { return int16_t(w[at] | w[at + 1] << 8); };
+    const int inch = uint16_t(i16(14));
+    if (inch == 0) return {};
+    return {int(std::lround((i16(10) - i16(6)) * 96.0 / inch)),
+            int(std::lround((i16(12) - i16(8)) * 96.0 / inch))};
+}
+bool reddish(TColor c) {
+    return GetRValue(c) > 150 && GetGValue(c) < 120 && GetBValue(c) < 120;
+}
+bool dark(TColor c) {
+    return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+}
+} // namespace
+
+// Two framed blocks with shadows, one touching the top of the page: at every
+// zoom, in every mode, the image is what is drawn times the zoom, and its
+// edges hold the outer half of the borders and the whole shadows.
+TEST_F(Export, EveryZoomAndModeHoldsBordersAndShadowsWhole) {
+    auto framed = [&](TRect r, int pen, int shadow) {
+        auto* b = static_cast<TDiagramBlock*>(d->CreateDControl(TDiagramBlock::StaticClass(), ""));
+        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        b->SetDiagram(d);
+        b->SetColor(clWhite);
+        b->Pen()->SetColor(clRed);
+        b->Pen()->SetWidth(pen);
+        b->Shadow()->SetVisible(true);
+        b->Shadow()->SetColor(clBlack);
+        b->Shadow()->SetTransparency(0);
+        b->Shadow()->SetHOffset(shadow);
+        b->Shadow()->SetVOffset(shadow);
+    };
+    framed(Rect(20, 0, 140, 80), 5, 8);    // its border reaches 3 above the page
+    framed(Rect(170, 40, 280, 140), 3, 6); // its shadow to 286 and 146
+    // What is drawn: from (17, -3) to (286, 146).
+    const long double L = 17, T = -3, R = 286, B = 146;
+    struct Mode {
+        int mode;
+        long double ox, oy;        // where the page's origin lands, unzoomed
+        long double right, bottom; // the margins after the drawing
+    } modes[] = {{0, 0, 3, 0, 0}, {1, 0, 3, 17, 0}, {2, 3 - L, 3 - T, 3, 3}};
+    for (const Mode& m : modes)
+        for (int zoom : {50, 100, 200, 500}) {
+            const std::string what =
+                "mode " + std::to_string(m.mode) + " zoom " + std::to_string(zoom);
+            d->SetZoom(zoom);
+            const long double z = zoom / 100.0L;
+            const std::unique_ptr<TBitmap> bmp = d->RenderBitmap(m.mode);
+            const TCanvas& px = *bmp->Canvas();
+            ASSERT_EQ(bmp->Width(), int(std::ceil((R + m.ox + m.right) * z))) << what;
+            ASSERT_EQ(bmp->Height(), int(std::ceil((B + m.oy + m.bottom) * z))) << what;
+            auto at = [&](long double x, long double y) {
+                return px.Pixels(int(std::floor((x + m.ox) * z)), int(std::floor((y + m.oy) * z)));
+            };
+            // Just inside each outer edge: the first block's border above
+            // and at the left, the second block's shadow right and below.
+            EXPECT_TRUE(reddish(at(80, T + 1.5L))) << what;
+            EXPECT_TRUE(reddish(at(L + 1.5L, 40))) << what;
+            EXPECT_TRUE(dark(at(R - 1.5L, 100))) << what;
+            EXPECT_TRUE(dark(at(230, B - 1.5L))) << what;
+            // The first block's shadow below and right of it, whole.
+            EXPECT_TRUE(dark(at(80, 86))) << what;
+            EXPECT_TRUE(dark(at(146, 40))) << what;
+            // Beyond the drawing only the margins the mode adds.
+            if (m.right > 0) EXPECT_EQ(at(R + 0.5L, 100), clWhite) << what;
+            if (m.bottom > 0) EXPECT_EQ(at(230, B + 0.5L), clWhite) << what;
+
+            // The metafile has the bitmap's size, at 500 % too.
+            const std::string wmf = path("page.wmf");
+            d->ExportAsWMF(wmf, m.mode);
+            const TSize size = placeableSize(wmf);
+            EXPECT_NEAR(size.cx, bmp->Width(), 1) << what;
+            EXPECT_NEAR(size.cy, bmp->Height(), 1) << what;
+        }
+}
+
+// A page too large for a bitmap at 500 % still exports as a metafile.
+TEST_F(Export, AMetafileIsWrittenWhereABitmapWouldBeTooLarge) {
+    fill(Rect(0, 0, 2000, 1500));
+    d->SetZoom(500);
+    EXPECT_EQ(MessageOf([&] { d->RenderBitmap(0); }),
+              "Impossible d'exporter une image de 10000 × 7500 pixels");
+    for (int mode : {0, 1, 2}) {
+        const std::string wmf = path("page.wmf");
+        ASSERT_NO_THROW(d->ExportAsWMF(wmf, mode)) << mode;
+        const TSize size = placeableSize(wmf);
+        EXPECT_NEAR(size.cx, mode == 2 ? 10030 : 10000, 1) << mode;
+        EXPECT_NEAR(size.cy, mode == 2 ? 7530 : 7500, 1) << mode;
+    }
 }
 
 TEST_F(Export, RefusesEmptyPagesAndImagesTooLarge) {
@@ -119,8 +219,11 @@ TEST_F(Export, RefusesEmptyPagesAndImagesTooLarge) {
     d->SetZoom(500);
     EXPECT_EQ(MessageOf([&] { d->RenderBitmap(0); }),
               "Impossible d'exporter une image de 20000 × 25000 pixels");
+    // A metafile holds no pixels: only its coordinates bound it.
+    EXPECT_NO_THROW(d->ExportAsWMF(path("large.wmf"), 1));
+    b->SetBounds(0, 0, 7000, 100);
     EXPECT_EQ(MessageOf([&] { d->ExportAsWMF(path("big.wmf"), 1); }),
-              "Impossible d'exporter une image de 20000 × 25000 pixels");
+              "Impossible d'exporter une image de 35000 × 500 pixels");
     d->SetZoom(100);
     b->SetBounds(2147480000, 2147480000, 100, 100);
     for (int mode : {1, 2})
@@ -173,27 +276,33 @@ TEST_F(Export, AWmfExportKeepsClipArtAsVectors) {
     b->Metafile()->LoadFromFile(std::string(GRIMASKA_SOURCE_DIR) + "/resources/bparlees/bulle1.emf");
     b->SetDiagram(d);
     const std::string file = path("page.WMF");
-    d->ExportAsWMF(file, 2);
+    // At its own proportions, and stretched wide and flat.
+    for (TSize size : {TSize{240, 160}, TSize{330, 90}}) {
+        SCOPED_TRACE(size.cx);
+        b->SetBounds(10, 10, size.cx, size.cy);
+        d->ExportAsWMF(file, 2);
 
-    TMemoryStream s;
-    s.LoadFromFile(file);
-    const TBytes& w = s.Bytes();
-    ASSERT_GT(w.size(), 40u);
-    auto u16 = [&](size_t at) { return uint16_t(w[at] | w[at + 1] << 8); };
-    auto u32 = [&](size_t at) { return uint32_t(u16(at) | uint32_t(u16(at + 2)) << 16); };
-    ASSERT_EQ(u32(0), 0x9AC6CDD7u); // placeable
-    size_t shapeWords = 0;
-    int pictures = 0;
-    for (size_t at = 22 + 18; at + 6 <= w.size();) {
-        const uint32_t words = u32(at);
-        const uint16_t fn = u16(at + 4);
-        if (fn == 0x0324 || fn == 0x0538 || fn == 0x0325) shapeWords += words; // polygon, polypolygon, polyline
-        if (fn == 0x0F43 || fn == 0x0B41 || fn == 0x0940) ++pictures; // DIB records
-        if (fn == 0 || words < 3) break;
-        at += size_t(words) * 2;
+        TMemoryStream s;
+        s.LoadFromFile(file);
+        const TBytes& w = s.Bytes();
+        ASSERT_GT(w.size(), 40u);
+        auto u16 = [&](size_t at) { return uint16_t(w[at] | w[at + 1] << 8); };
+        auto u32 = [&](size_t at) { return uint32_t(u16(at) | uint32_t(u16(at + 2)) << 16); };
+        ASSERT_EQ(u32(0), 0x9AC6CDD7u); // placeable
+        size_t shapeWords = 0;
+        int pictures = 0;
+        for (size_t at = 22 + 18; at + 6 <= w.size();) {
+            const uint32_t words = u32(at);
+            const uint16_t fn = u16(at + 4);
+            if (fn == 0x0324 || fn == 0x0538 || fn == 0x0325)
+                shapeWords += words; // polygon, polypolygon, polyline
+            if (fn == 0x0F43 || fn == 0x0B41 || fn == 0x0940) ++pictures; // DIB records
+            if (fn == 0 || words < 3) break;
+            at += size_t(words) * 2;
+        }
+        EXPECT_GT(shapeWords, 2000u); // the outline of the clip art, point by point
+        EXPECT_EQ(pictures, 0);
     }
-    EXPECT_GT(shapeWords, 2000u); // the outline of the clip art, point by point
-    EXPECT_EQ(pictures, 0);
 
     if (QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
         GTEST_SKIP() << "ImageMagick's identify is not installed";
