@@ -183,8 +183,12 @@ TEST_F(Export, EveryZoomAndModeHoldsBordersAndShadowsWhole) {
             EXPECT_TRUE(dark(at(80, 86))) << what;
             EXPECT_TRUE(dark(at(146, 40))) << what;
             // Beyond the drawing only the margins the mode adds.
-            if (m.right > 0) EXPECT_EQ(at(R + 0.5L, 100), clWhite) << what;
-            if (m.bottom > 0) EXPECT_EQ(at(230, B + 0.5L), clWhite) << what;
+            if (m.right > 0) {
+                EXPECT_EQ(at(R + 0.5L, 100), clWhite) << what;
+            }
+            if (m.bottom > 0) {
+                EXPECT_EQ(at(230, B + 0.5L), clWhite) << what;
+            }
 
             // The metafile has the bitmap's size, at 500 % too.
             const std::string wmf = path("page.wmf");
