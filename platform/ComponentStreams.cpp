@@ -20,10 +20,11 @@ std::string AtLine(const TStreamProp& p) {
 
 // A value outside the property's limits is refused before any setter sees
 // it: the sums the canvas makes with it later must fit.
-void CheckLimits(const TPropInfo& p, const std::string& path, double value) {
+// path: the property as the stream names it, made only for a message.
+template <class Path> void CheckLimits(const TPropInfo& p, const Path& path, double value) {
     if (!p.HasLimits || (value >= double(p.MinValue) && value <= double(p.MaxValue))) return;
     throw EPropertyError(Format("Valeur hors limites pour la propriété %s (de %s à %s)",
-                                path.c_str(), std::to_string(p.MinValue).c_str(),
+                                path().c_str(), std::to_string(p.MinValue).c_str(),
                                 std::to_string(p.MaxValue).c_str()));
 }
 
@@ -167,7 +168,9 @@ private:
 
     void ApplyProp(TPersistent& object, const std::string& name, const TStreamValue& v,
                    const std::string& prefix) {
-        const std::string path = prefix + name;
+        // The whole path is spelled out only where a message or a
+        // collection's items need it: most properties are read without it.
+        const auto path = [&] { return prefix + name; };
         TPersistent* o = &object;
         std::string_view rest = name;
         size_t dot;
@@ -175,7 +178,8 @@ private:
             const TPropInfo* p = o->ClassType()->FindProperty(rest.substr(0, dot));
             TPersistent* nested =
                 p && p->Kind == TPropKind::Object ? GetObjectProp(*o, *p) : nullptr;
-            if (!nested) throw EPropertyError(Format("La propriété %s n'existe pas", path.c_str()));
+            if (!nested)
+                throw EPropertyError(Format("La propriété %s n'existe pas", path().c_str()));
             o = nested;
             rest = rest.substr(dot + 1);
         }
@@ -186,13 +190,13 @@ private:
         for (const TDefinedProperty& d : DefinedProperties(*o)) {
             if (!SameText(d.Name, std::string(rest))) continue;
             if (d.Collection) {
-                ReadCollection(*d.Collection, v, path);
+                ReadCollection(*d.Collection, v, path());
             } else if (d.Read) {
                 d.Read(ToPropValue(v));
             }
             return;
         }
-        throw EPropertyError(Format("La propriété %s n'existe pas", path.c_str()));
+        throw EPropertyError(Format("La propriété %s n'existe pas", path().c_str()));
     }
 
     void ReadCollection(TCollection& c, const TStreamValue& v, const std::string& path) {
@@ -238,8 +242,8 @@ private:
         BadValue();
     }
 
-    void SetPublished(TPersistent& o, const TPropInfo& p, const TStreamValue& v,
-                      const std::string& path) {
+    template <class Path>
+    void SetPublished(TPersistent& o, const TPropInfo& p, const TStreamValue& v, const Path& path) {
         switch (p.Kind) {
         case TPropKind::Integer:
             if (v.Kind == TStreamValue::Integer) {
@@ -290,7 +294,7 @@ private:
             return;
         case TPropKind::Collection:
             if (TCollection* c = GetCollectionProp(o, p)) {
-                ReadCollection(*c, v, path);
+                ReadCollection(*c, v, path());
                 return;
             }
             break;
