@@ -26,7 +26,13 @@ std::unique_ptr<TMemoryStream> ReadPageTemplate(const std::string& fileName) {
     auto document = std::make_unique<TMemoryStream>();
     document->LoadFromFile(fileName);
     TScratchPage scratch;
-    scratch.diagram->LoadFromStream(*document, true);
+    try {
+        scratch.diagram->LoadFromStream(*document, true);
+    } catch (const Exception& e) {
+        // The reader's message says what and on which line; the file is ours
+        // to name.
+        throw Exception("Modèle de planche « " + fileName + " » illisible : " + e.Message);
+    }
     document->SetPosition(0);
     return document;
 }

@@ -44,8 +44,8 @@ template <class T> void DescribeBlockProperties(TPropertyBuilder<T>& p, TBlockPr
     p.Set("Restrictions", ControlRestrictionInfo, &T::Restrictions, &T::SetRestrictions);
     p.Object("Font", &T::Font).Stored(&T::FontStored);
     p.Boolean("DiagramFont", &T::DiagramFont, &T::SetDiagramFont);
-    p.Integer("MinWidth", &T::MinWidth, &T::SetMinWidth);
-    p.Integer("MinHeight", &T::MinHeight, &T::SetMinHeight);
+    p.Integer("MinWidth", &T::MinWidth, &T::SetMinWidth).Magnitude(MaxStoredMagnitude);
+    p.Integer("MinHeight", &T::MinHeight, &T::SetMinHeight).Magnitude(MaxStoredMagnitude);
     p.Object("Shadow", &T::Shadow);
     p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Stored(&T::ShowHintStored);
     if (l.library) {

@@ -35,9 +35,9 @@ namespace {
 // The published properties every plain block class shares, in stream order.
 template <class T> void describePlainBlock(TPropertyBuilder<T>& p, bool capitalOffsets) {
     if (capitalOffsets) {
-        p.Integer("OffsetX", &T::offsetX, &T::SetOffsetX);
-        p.Integer("OffsetY", &T::offsetY, &T::SetOffsetY);
-        p.Integer("scale", &T::scale, &T::SetScale);
+        p.Integer("OffsetX", &T::offsetX, &T::SetOffsetX).Magnitude(MaxStoredMagnitude);
+        p.Integer("OffsetY", &T::offsetY, &T::SetOffsetY).Magnitude(MaxStoredMagnitude);
+        p.Integer("scale", &T::scale, &T::SetScale).Magnitude(MaxStoredMagnitude);
     }
     DescribeBlockProperties(p, {});
 }
@@ -47,13 +47,13 @@ const TClass& TCustomDiagramBlock::StaticClass() {
     using T = TCustomDiagramBlock;
     static const TClass c =
         DescribeClass<T>("TCustomDiagramBlock", &TDiagramControl::StaticClass(), [](auto& p) {
-            p.Integer("Left", &T::Left, &T::SetLeft);
-            p.Integer("Top", &T::Top, &T::SetTop);
-            p.Integer("Width", &T::Width, &T::SetWidth);
-            p.Integer("Height", &T::Height, &T::SetHeight);
-            p.Integer("offsetX", &T::offsetX, &T::SetOffsetX);
-            p.Integer("offsetY", &T::offsetY, &T::SetOffsetY);
-            p.Integer("scale", &T::scale, &T::SetScale);
+            p.Integer("Left", &T::Left, &T::SetLeft).Magnitude(MaxStoredMagnitude);
+            p.Integer("Top", &T::Top, &T::SetTop).Magnitude(MaxStoredMagnitude);
+            p.Integer("Width", &T::Width, &T::SetWidth).Magnitude(MaxStoredMagnitude);
+            p.Integer("Height", &T::Height, &T::SetHeight).Magnitude(MaxStoredMagnitude);
+            p.Integer("offsetX", &T::offsetX, &T::SetOffsetX).Magnitude(MaxStoredMagnitude);
+            p.Integer("offsetY", &T::offsetY, &T::SetOffsetY).Magnitude(MaxStoredMagnitude);
+            p.Integer("scale", &T::scale, &T::SetScale).Magnitude(MaxStoredMagnitude);
             p.Boolean("isLocked", &T::isLocked, &T::SetIsLocked);
         });
     return c;
@@ -122,14 +122,6 @@ TDiagramBlock::TDiagramBlock() {
 TTextBlock::TTextBlock() {
     SetRestrictions(TControlRestrictions{crNoRotation});
     Strings()->SetText("Text block");
-}
-
-bool TCustomDiagramBlock::GeometryFits() const {
-    // Both edges, scaled by the largest zoom factor (10), stay 32-bit.
-    constexpr int64_t limit = INT32_MAX / 10;
-    auto fits = [](int64_t v) { return v >= -limit && v <= limit; };
-    return fits(Left()) && fits(Top()) && fits(int64_t(Left()) + Width()) &&
-           fits(int64_t(Top()) + Height());
 }
 
 void TCustomDiagramBlock::setAndChange(auto& field, auto v) {

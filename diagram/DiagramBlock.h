@@ -68,7 +68,6 @@ public:
     void SetWidth(int32_t v) { SetBounds(left_, top_, v, height_); }
     void SetHeight(int32_t v) { SetBounds(left_, top_, width_, v); }
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
-    bool GeometryFits() const override;
     TRect GetBlockRect() const { return Rect(left_, top_, Right(), Bottom()); }
     TRect BlockRect() const { return GetBlockRect(); }
     // Normalised; an unchanged rectangle changes nothing.

@@ -76,7 +76,8 @@ const TClass& TDiagram::StaticClass() {
         // scroll ranges they decide about.
         p.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Default(false);
         p.Boolean("PaintLinesFirst", &T::PaintLinesFirst, &T::SetPaintLinesFirst).Default(false);
-        p.Integer("NettoExportOffset", &T::NettoExportOffset, &T::SetNettoExportOffset);
+        p.Integer("NettoExportOffset", &T::NettoExportOffset, &T::SetNettoExportOffset)
+            .Magnitude(MaxStoredMagnitude);
         p.Boolean("AutomaticNodes", &T::AutomaticNodes, &T::SetAutomaticNodes);
         p.Boolean("AutoScroll", &T::AutoScroll, &T::SetAutoScroll);
         p.Boolean("AutoPage", &T::AutoPage, &T::SetAutoPage);
@@ -85,7 +86,8 @@ const TClass& TDiagram::StaticClass() {
         p.Boolean("ShowLinkPoints", &T::ShowLinkPoints, &T::SetShowLinkPoints);
         p.Object("LeftRuler", &T::LeftRuler);
         p.Object("TopRuler", &T::TopRuler);
-        p.Integer("Zoom", &T::Zoom, &T::SetZoom);
+        // The zoom factors the canvas knows, 0.01 to 10.
+        p.Integer("Zoom", &T::Zoom, &T::SetZoom).Limits(1, 1000);
         p.Mapped("BorderColor", ColorIdents, &T::BorderColor, &T::SetBorderColor);
         p.Object("VertScrollBar", &T::VertScrollBar);
         p.Object("HorzScrollBar", &T::HorzScrollBar);
@@ -223,9 +225,7 @@ void TDiagram::SetZoom(int32_t value) {
     if (value == Zoom()) return;
     long double f = static_cast<long double>(value) / 100;
     zoomFactor_ = double(std::clamp(f, 0.01L, 10.0L));
-    rulerZoom_ = Zoom();
-    topRuler_->SetZoom(rulerZoom_);
-    leftRuler_->SetZoom(rulerZoom_);
+    zoomRulers();
     UpdateScrollRange();
     // The text being edited keeps its size on the page.
     if (IsEditing()) {
@@ -233,6 +233,12 @@ void TDiagram::SetZoom(int32_t value) {
         editor_->UpdateBounds();
     }
     Redraw();
+}
+
+void TDiagram::zoomRulers() {
+    rulerZoom_ = Zoom();
+    topRuler_->SetZoom(rulerZoom_);
+    leftRuler_->SetZoom(rulerZoom_);
 }
 
 void TDiagram::SetBorderColor(TColor v) {

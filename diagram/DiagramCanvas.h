@@ -477,6 +477,8 @@ protected:
     std::vector<std::unique_ptr<TDiagramGesture>> retiredGestures_;
     int gestureRuns_ = 0;
     void setGesture(std::unique_ptr<TDiagramGesture> gesture);
+    // The rulers take the canvas's zoom.
+    void zoomRulers();
     // Takes the gesture off the canvas, keeping it alive while it ends.
     TDiagramGesture* retireGesture();
     void freeRetiredGestures();

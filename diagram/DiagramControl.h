@@ -55,9 +55,6 @@ class TDiagramControl : public TComponent {
     TComponent* GetParentComponent() const override;
     void SetParentComponent(TComponent* value) override;
     void ReadState(const std::function<void()>& readData, TComponent* parent) override;
-    // Whether the geometry read from a document stays within what the canvas
-    // maps to window pixels at its largest zoom.
-    virtual bool GeometryFits() const { return true; }
     void Loaded() override;
     void DefineProperties(TFiler& filer) override;
     const std::string& DControlID() const { return dControlID_; }

@@ -23,8 +23,8 @@ const TClass& TSnapGrid::StaticClass() {
             p.Boolean("Active", &TSnapGrid::Active, &TSnapGrid::SetActive);
             p.Boolean("Force", &TSnapGrid::Force, &TSnapGrid::SetForce);
             p.Boolean("Visible", &TSnapGrid::Visible, &TSnapGrid::SetVisible);
-            p.Float("SizeX", &TSnapGrid::SizeX, &TSnapGrid::SetSizeX);
-            p.Float("SizeY", &TSnapGrid::SizeY, &TSnapGrid::SetSizeY);
+            p.Float("SizeX", &TSnapGrid::SizeX, &TSnapGrid::SetSizeX).Limits(0, MaxStoredMagnitude);
+            p.Float("SizeY", &TSnapGrid::SizeY, &TSnapGrid::SetSizeY).Limits(0, MaxStoredMagnitude);
             p.Enum("Style", GridStyleInfo, &TSnapGrid::Style, &TSnapGrid::SetStyle);
             p.Object("Pen", &TSnapGrid::Pen);
             p.Boolean("SnapToRuler", &TSnapGrid::SnapToRuler, &TSnapGrid::SetSnapToRuler);

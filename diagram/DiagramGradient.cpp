@@ -34,8 +34,10 @@ const TClass& TBlockShadow::StaticClass() {
         "TBlockShadow", &TDiagramPersistent::StaticClass(), [](auto& p) {
             p.Boolean("Visible", &TBlockShadow::Visible, &TBlockShadow::SetVisible);
             p.Mapped("Color", ColorIdents, &TBlockShadow::Color, &TBlockShadow::SetColor);
-            p.Integer("HOffset", &TBlockShadow::HOffset, &TBlockShadow::SetHOffset);
-            p.Integer("VOffset", &TBlockShadow::VOffset, &TBlockShadow::SetVOffset);
+            p.Integer("HOffset", &TBlockShadow::HOffset, &TBlockShadow::SetHOffset)
+                .Magnitude(MaxStoredMagnitude);
+            p.Integer("VOffset", &TBlockShadow::VOffset, &TBlockShadow::SetVOffset)
+                .Magnitude(MaxStoredMagnitude);
             p.Integer("Transparency", &TBlockShadow::Transparency, &TBlockShadow::SetTransparency);
         });
     return c;

@@ -7,6 +7,13 @@
 #include "platform/GdiObjects.h"
 #include "platform/SysUtils.h"
 
+namespace {
+// What a page may set a ruler to. A ruler is drawn tick by tick across the
+// window, and its size and tick lengths are pixels beside the page.
+constexpr int kMaxDivisions = 100;
+constexpr int kMaxRulerSize = 1000;
+} // namespace
+
 const TEnumInfo RulerUnitsInfo("TRulerUnits", {"unMili", "unCenti", "unInch", "unPixel"});
 
 const TClass& TCustomRuler::StaticClass() {
@@ -20,14 +27,16 @@ const TClass& TDiagramRuler::StaticClass() {
     static const TClass c =
         DescribeClass<R>("TDiagramRuler", &TCustomRuler::StaticClass(), [](auto& p) {
             p.Boolean("Visible", &R::Visible, &R::SetVisible);
-            p.Integer("Divisions", &R::Divisions, &R::SetDivisions);
+            p.Integer("Divisions", &R::Divisions, &R::SetDivisions).Limits(1, kMaxDivisions);
             p.Object("Font", &R::Font);
             p.Enum("Units", RulerUnitsInfo, &R::Units, &R::SetUnits);
-            p.Integer("MinorTickLength", &R::MinorTickLength, &R::SetMinorTickLength);
-            p.Integer("MajorTickLength", &R::MajorTickLength, &R::SetMajorTickLength);
+            p.Integer("MinorTickLength", &R::MinorTickLength, &R::SetMinorTickLength)
+                .Limits(0, kMaxRulerSize);
+            p.Integer("MajorTickLength", &R::MajorTickLength, &R::SetMajorTickLength)
+                .Limits(0, kMaxRulerSize);
             p.Mapped("Color", ColorIdents, &R::Color, &R::SetColor);
             p.Mapped("TickColor", ColorIdents, &R::TickColor, &R::SetTickColor);
-            p.Integer("Size", &R::Size, &R::SetSize);
+            p.Integer("Size", &R::Size, &R::SetSize).Limits(0, kMaxRulerSize);
             p.Boolean("AutoFactor", &R::AutoFactor, &R::SetAutoFactor);
             p.Mapped("GridColor", ColorIdents, &R::GridColor, &R::SetGridColor);
         });

@@ -12,6 +12,14 @@ int SystemScrollBarSize() {
     return TCustomControl::SystemScrollBarThickness();
 }
 
+namespace {
+// What a page may set a bar to. Positions and ranges are zoomed pixels: up
+// to the largest zoom (10) times a page's extent on both sides of 0.
+constexpr int kMaxScroll = 64 * MaxStoredMagnitude;
+// Thickness and thumb length of a bar, in pixels.
+constexpr int kMaxBarSize = 1000;
+} // namespace
+
 const TClass& TDiagramScrollBar::StaticClass() {
     using S = TDiagramScrollBar;
     static const TClass c =
@@ -19,15 +27,21 @@ const TClass& TDiagramScrollBar::StaticClass() {
             p.Mapped("Color", ColorIdents, &S::Color, &S::SetColor).Default(clBtnHighlight);
             p.Integer("Increment", &S::Increment, &S::SetIncrement)
                 .Default(8)
+                .Limits(1, 32767)
                 .Stored(&S::incrementStored);
             p.Integer("Margin", &S::Margin, &S::SetMargin).Default(0);
             p.Boolean("ParentColor", &S::ParentColor, &S::SetParentColor).Default(true);
-            p.Integer("Position", &S::Position, &S::SetPosition).Default(0);
-            p.Integer("Range", &S::Range, &S::SetRange).Default(0).Stored(&S::rangeStored);
+            p.Integer("Position", &S::Position, &S::SetPosition).Default(0).Limits(0, kMaxScroll);
+            p.Integer("Range", &S::Range, &S::SetRange)
+                .Default(0)
+                .Stored(&S::rangeStored)
+                .Limits(0, kMaxScroll);
             p.Boolean("Smooth", &S::Smooth, &S::SetSmooth).Default(false);
-            p.Integer("Size", &S::Size, &S::SetSize).Default(0);
+            p.Integer("Size", &S::Size, &S::SetSize).Default(0).Limits(0, kMaxBarSize);
             p.Enum("Style", ScrollBarStyleInfo, &S::Style, &S::SetStyle).Default(ssRegular);
-            p.Integer("ThumbSize", &S::ThumbSize, &S::SetThumbSize).Default(0);
+            p.Integer("ThumbSize", &S::ThumbSize, &S::SetThumbSize)
+                .Default(0)
+                .Limits(0, kMaxBarSize);
             p.Boolean("Tracking", &S::Tracking, &S::SetTracking).Default(false);
             p.Boolean("Visible", &S::Visible, &S::SetVisible).Default(true);
         });

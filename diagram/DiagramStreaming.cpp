@@ -117,6 +117,9 @@ void TDiagram::LoadFromStream(TStream& stream, bool textForm) {
         if (Loading()) TComponent::Loaded();
     });
     read.ApplyRootProps(*this);
+    // Clear left the rulers at the zoom of the page before it, which a page
+    // at that same factor does not change: they take this page's now.
+    zoomRulers();
     read.Commit();
 }
 
@@ -135,8 +138,5 @@ void TDiagram::LoadFromFile(const std::string& fileName) {
 
 void TDiagramControl::ReadState(const std::function<void()>& readData, TComponent* parent) {
     TComponent::ReadState(readData, parent);
-    // A page holding a control whose geometry the canvas cannot map is
-    // refused rather than drawn with overflowing coordinates.
-    if (readData && !GeometryFits()) throw EPropertyError("Valeur de propriété incorrecte");
     if (auto* d = dynamic_cast<TDiagram*>(parent)) SetDiagram(d);
 }

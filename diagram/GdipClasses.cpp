@@ -564,7 +564,7 @@ const TClass& TDgrPen::StaticClass() {
         DescribeClass<TDgrPen>("TDgrPen", &TDgrGraphicsObject::StaticClass(), [](auto& p) {
             p.Mapped("Color", ColorIdents, &TDgrPen::Color, &TDgrPen::SetColor).Default(clBlack);
             p.Integer("Transparency", &TDgrPen::Transparency, &TDgrPen::SetTransparency);
-            p.Float("Width", &TDgrPen::Width, &TDgrPen::SetWidth);
+            p.Float("Width", &TDgrPen::Width, &TDgrPen::SetWidth).Limits(0, MaxStoredMagnitude);
             p.Enum("DashStyle", DashStyleInfo(), &TDgrPen::DashStyle, &TDgrPen::SetDashStyle);
         });
     return c;

@@ -462,8 +462,8 @@ const TClass& TGroupBlock::StaticClass() {
         DescribeClass<T>("TGroupBlock", &TBaseGroupBlock::StaticClass(), [](auto& p) {
             p.Float("Angle", &T::Angle, &T::SetAngle).Stored(&T::AngleStored);
             p.Set("Restrictions", ControlRestrictionInfo, &T::Restrictions, &T::SetRestrictions);
-            p.Integer("MinWidth", &T::MinWidth, &T::SetMinWidth);
-            p.Integer("MinHeight", &T::MinHeight, &T::SetMinHeight);
+            p.Integer("MinWidth", &T::MinWidth, &T::SetMinWidth).Magnitude(MaxStoredMagnitude);
+            p.Integer("MinHeight", &T::MinHeight, &T::SetMinHeight).Magnitude(MaxStoredMagnitude);
             p.Boolean("Visible", &T::Visible, &T::SetVisible);
             p.Collection("Members", &T::Members);
         });

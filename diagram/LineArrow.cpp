@@ -14,8 +14,8 @@ const TClass& TLineArrow::StaticClass() {
     static const TClass c =
         DescribeClass<T>("TLineArrow", &TPersistent::StaticClass(), [](auto& p) {
             p.Enum("Shape", ArrowShapeInfo, &T::Shape, &T::SetShape);
-            p.Integer("Width", &T::Width, &T::SetWidth);
-            p.Integer("Height", &T::Height, &T::SetHeight);
+            p.Integer("Width", &T::Width, &T::SetWidth).Magnitude(MaxStoredMagnitude);
+            p.Integer("Height", &T::Height, &T::SetHeight).Magnitude(MaxStoredMagnitude);
             p.Object("Brush", &T::Brush);
         });
     return c;

@@ -36,8 +36,8 @@ const TClass& TLinkPoint::StaticClass() {
         DescribeClass<T>("TLinkPoint", &TCollectionItem::StaticClass(), [](auto& p) {
             p.Component("Anchor", &T::Anchor, &T::SetAnchor);
             p.Integer("AnchorIndex", &T::AnchorIndex, &T::SetAnchorIndex).Default(-1);
-            p.Float("OrX", &T::OrX, &T::SetOrX);
-            p.Float("OrY", &T::OrY, &T::SetOrY);
+            p.Float("OrX", &T::OrX, &T::SetOrX).Magnitude(MaxStoredMagnitude);
+            p.Float("OrY", &T::OrY, &T::SetOrY).Magnitude(MaxStoredMagnitude);
             p.Enum("Orientation", AnchorOrientationInfo, &T::Orientation, &T::SetOrientation);
             p.Boolean("Collapsable", &T::Collapsable, &T::SetCollapsable);
             p.Boolean("Collapsed", &T::Collapsed, &T::SetCollapsed);

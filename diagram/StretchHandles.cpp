@@ -8,8 +8,8 @@ const TClass& TStretchHandle::StaticClass() {
     using T = TStretchHandle;
     static const TClass c =
         DescribeClass<T>("TStretchHandle", &TCollectionItem::StaticClass(), [](auto& p) {
-            p.Float("OrX", &T::OrX, &T::SetOrX);
-            p.Float("OrY", &T::OrY, &T::SetOrY);
+            p.Float("OrX", &T::OrX, &T::SetOrX).Magnitude(MaxStoredMagnitude);
+            p.Float("OrY", &T::OrY, &T::SetOrY).Magnitude(MaxStoredMagnitude);
             p.Enum("Style", HandleStyleInfo, &T::Style, &T::SetStyle);
         });
     return c;
@@ -161,8 +161,8 @@ const TClass& TDrawPoint::StaticClass() {
     using T = TDrawPoint;
     static const TClass c =
         DescribeClass<T>("TDrawPoint", &TCollectionItem::StaticClass(), [](auto& p) {
-            p.Integer("X", &T::X, &T::SetX);
-            p.Integer("Y", &T::Y, &T::SetY);
+            p.Integer("X", &T::X, &T::SetX).Magnitude(MaxStoredMagnitude);
+            p.Integer("Y", &T::Y, &T::SetY).Magnitude(MaxStoredMagnitude);
         });
     return c;
 }

@@ -20,7 +20,8 @@ const TClass& TTextCellFrame::StaticClass() {
             p.Object("Pen", &T::Pen);
             p.Boolean("Transparent", &T::Transparent, &T::SetTransparent);
             p.Boolean("AutoFrame", &T::AutoFrame, &T::SetAutoFrame);
-            p.Integer("AutoFrameMargin", &T::AutoFrameMargin, &T::SetAutoFrameMargin);
+            p.Integer("AutoFrameMargin", &T::AutoFrameMargin, &T::SetAutoFrameMargin)
+                .Magnitude(MaxStoredMagnitude);
             p.Boolean("Visible", &T::Visible, &T::SetVisible);
         });
     return c;
@@ -75,10 +76,10 @@ const TClass& TTextCell::StaticClass() {
             p.Object("Font", &T::Font).Stored(&T::FontStored);
             p.Boolean("DControlAngle", &T::DControlAngle, &T::SetDControlAngle);
             p.Float("Angle", &T::Angle, &T::SetAngle).Stored(&T::AngleStored);
-            p.Integer("Left", &T::Left, &T::SetLeft);
-            p.Integer("Top", &T::Top, &T::SetTop);
-            p.Integer("Width", &T::Width, &T::SetWidth);
-            p.Integer("Height", &T::Height, &T::SetHeight);
+            p.Integer("Left", &T::Left, &T::SetLeft).Magnitude(MaxStoredMagnitude);
+            p.Integer("Top", &T::Top, &T::SetTop).Magnitude(MaxStoredMagnitude);
+            p.Integer("Width", &T::Width, &T::SetWidth).Magnitude(MaxStoredMagnitude);
+            p.Integer("Height", &T::Height, &T::SetHeight).Magnitude(MaxStoredMagnitude);
             p.String("Text", &T::Text, &T::SetText);
             p.Boolean("Clip", &T::Clip, &T::SetClip);
             p.Boolean("WordWrap", &T::WordWrap, &T::SetWordWrap);

@@ -7,8 +7,25 @@
 
 namespace {
 
+const char kBadValue[] = "Valeur de propriété incorrecte";
+
 [[noreturn]] void BadValue() {
-    throw EPropertyError("Valeur de propriété incorrecte");
+    throw EPropertyError(kBadValue);
+}
+
+// Where a property of the text form stands, for messages.
+std::string AtLine(const TStreamProp& p) {
+    return p.Line > 0 ? Format(" à la ligne %d", p.Line) : std::string();
+}
+
+// A value outside the property's limits is refused before any setter sees
+// it: the sums the canvas makes with it later must fit.
+// path: the property as the stream names it, made only for a message.
+template <class Path> void CheckLimits(const TPropInfo& p, const Path& path, double value) {
+    if (!p.HasLimits || (value >= double(p.MinValue) && value <= double(p.MaxValue))) return;
+    throw EPropertyError(Format("Valeur hors limites pour la propriété %s (de %s à %s)",
+                                path().c_str(), std::to_string(p.MinValue).c_str(),
+                                std::to_string(p.MaxValue).c_str()));
 }
 
 // --- Reading ------------------------------------------------------------------
@@ -130,46 +147,65 @@ private:
         return o == c;
     }
 
-    void ApplyProps(TPersistent& o, const std::vector<TStreamProp>& props) {
-        for (const TStreamProp& p : props)
-            ApplyProp(o, p.Name, p.Value);
+    // prefix: the path of the collection whose item o is, with a dot.
+    void ApplyProps(TPersistent& o, const std::vector<TStreamProp>& props,
+                    const std::string& prefix = {}) {
+        for (const TStreamProp& p : props) {
+            try {
+                ApplyProp(o, p.Name, p.Value, prefix);
+            } catch (const EPropertyReadError&) {
+                throw;
+            } catch (const EPropertyError& e) {
+                // Say what and where: the property and its line.
+                const std::string what = e.Message == kBadValue
+                                             ? Format("Valeur incorrecte pour la propriété %s",
+                                                      (prefix + p.Name).c_str())
+                                             : e.Message;
+                throw EPropertyReadError(what + AtLine(p));
+            }
+        }
     }
 
-    void ApplyProp(TPersistent& object, const std::string& path, const TStreamValue& v) {
+    void ApplyProp(TPersistent& object, const std::string& name, const TStreamValue& v,
+                   const std::string& prefix) {
+        // The whole path is spelled out only where a message or a
+        // collection's items need it: most properties are read without it.
+        const auto path = [&] { return prefix + name; };
         TPersistent* o = &object;
-        std::string_view rest = path;
+        std::string_view rest = name;
         size_t dot;
         while ((dot = rest.find('.')) != std::string_view::npos) {
             const TPropInfo* p = o->ClassType()->FindProperty(rest.substr(0, dot));
             TPersistent* nested =
                 p && p->Kind == TPropKind::Object ? GetObjectProp(*o, *p) : nullptr;
-            if (!nested) throw EPropertyError(Format("La propriété %s n'existe pas", path.c_str()));
+            if (!nested)
+                throw EPropertyError(Format("La propriété %s n'existe pas", path().c_str()));
             o = nested;
             rest = rest.substr(dot + 1);
         }
         if (const TPropInfo* p = o->ClassType()->FindProperty(rest)) {
-            SetPublished(*o, *p, v);
+            SetPublished(*o, *p, v, path);
             return;
         }
         for (const TDefinedProperty& d : DefinedProperties(*o)) {
             if (!SameText(d.Name, std::string(rest))) continue;
             if (d.Collection) {
-                ReadCollection(*d.Collection, v);
+                ReadCollection(*d.Collection, v, path());
             } else if (d.Read) {
                 d.Read(ToPropValue(v));
             }
             return;
         }
-        throw EPropertyError(Format("La propriété %s n'existe pas", path.c_str()));
+        throw EPropertyError(Format("La propriété %s n'existe pas", path().c_str()));
     }
 
-    void ReadCollection(TCollection& c, const TStreamValue& v) {
+    void ReadCollection(TCollection& c, const TStreamValue& v, const std::string& path) {
         if (v.Kind != TStreamValue::Collection) BadValue();
         c.BeginUpdate();
         try {
             c.Clear();
             for (const auto& item : v.Elements)
-                ApplyProps(*c.Add(), item);
+                ApplyProps(*c.Add(), item, path + ".");
         } catch (...) {
             c.EndUpdate();
             throw;
@@ -206,12 +242,14 @@ private:
         BadValue();
     }
 
-    void SetPublished(TPersistent& o, const TPropInfo& p, const TStreamValue& v) {
+    template <class Path>
+    void SetPublished(TPersistent& o, const TPropInfo& p, const TStreamValue& v, const Path& path) {
         switch (p.Kind) {
         case TPropKind::Integer:
-            if (v.Kind == TStreamValue::Integer)
+            if (v.Kind == TStreamValue::Integer) {
+                CheckLimits(p, path, double(v.Int));
                 SetOrdProp(o, p, v.Int);
-            else if (v.Kind == TStreamValue::Ident)
+            } else if (v.Kind == TStreamValue::Ident)
                 SetOrdProp(o, p, TextToOrd(p, v.Text));
             else
                 BadValue();
@@ -232,14 +270,13 @@ private:
             SetOrdProp(o, p, int64_t(bits));
             return;
         }
-        case TPropKind::Float:
-            if (v.Kind == TStreamValue::Float)
-                SetFloatProp(o, p, v.Real);
-            else if (v.Kind == TStreamValue::Integer)
-                SetFloatProp(o, p, double(v.Int));
-            else
-                BadValue();
+        case TPropKind::Float: {
+            if (v.Kind != TStreamValue::Float && v.Kind != TStreamValue::Integer) BadValue();
+            const double value = v.Kind == TStreamValue::Float ? v.Real : double(v.Int);
+            CheckLimits(p, path, value);
+            SetFloatProp(o, p, value);
             return;
+        }
         case TPropKind::String:
             if (v.Kind != TStreamValue::String) BadValue();
             SetStrProp(o, p, v.Text);
@@ -257,7 +294,7 @@ private:
             return;
         case TPropKind::Collection:
             if (TCollection* c = GetCollectionProp(o, p)) {
-                ReadCollection(*c, v);
+                ReadCollection(*c, v, path());
                 return;
             }
             break;

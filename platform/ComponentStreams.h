@@ -40,6 +40,14 @@ struct TStreamValue {
 struct TStreamProp {
     std::string Name; // dotted path for nested objects
     TStreamValue Value;
+    int Line = 0; // of the name in the text form; 0 when not read from text
+};
+
+// A property of a stream that could not be read; the message names the
+// property and, for the text form, ends with " à la ligne N".
+class EPropertyReadError : public EPropertyError {
+public:
+    using EPropertyError::EPropertyError;
 };
 
 struct TStreamObject {

@@ -1,5 +1,6 @@
 // The text form of component streams: writer and parser.
 #include "platform/ComponentStreams.h"
+#include "platform/ScopeExit.h"
 
 #include <algorithm>
 #include <array>
@@ -302,6 +303,11 @@ public:
         throw EParserError(Format("%s à la ligne %d", message.c_str(), line_));
     }
 
+    [[noreturn]] void badValue() const {
+        if (!propName_) error("Valeur de propriété incorrecte");
+        error(Format("Valeur incorrecte pour la propriété %s", propName_->c_str()));
+    }
+
 private:
     // Nesting is bounded so hostile input cannot exhaust the stack.
     struct TDepth {
@@ -316,9 +322,11 @@ private:
         TStreamProp p;
         expectIdent();
         p.Name = tokenText_;
+        p.Line = line_;
         next();
         expectSymbol('=');
         next();
+        TemporaryChange<const std::string*> naming(propName_, &p.Name);
         p.Value = Value();
         return p;
     }
@@ -356,7 +364,7 @@ private:
         case tkSymbol:
             break;
         case tkEof:
-            error("Valeur de propriété incorrecte");
+            badValue();
         }
         const char c = symbol_;
         if (c == '-') {
@@ -414,7 +422,7 @@ private:
             v.Bytes = binary();
             next();
         } else {
-            error("Valeur de propriété incorrecte");
+            badValue();
         }
         return v;
     }
@@ -648,6 +656,8 @@ private:
     std::string_view s_;
     size_t pos_ = 0;
     int line_ = 1;
+    // The property whose value is being read, for messages.
+    const std::string* propName_ = nullptr;
     int depth_ = 0;
     TToken token_ = tkEof;
     std::string tokenText_;

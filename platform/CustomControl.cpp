@@ -451,10 +451,10 @@ const TClass& TCustomControl::StaticClass() {
                     return static_cast<const T&>(o).ComponentState().Contains(csDesigning);
                 };
             };
-            designing(p.Integer("Left", &T::Left, &T::SetLeft));
-            designing(p.Integer("Top", &T::Top, &T::SetTop));
-            designing(p.Integer("Width", &T::Width, &T::SetWidth));
-            designing(p.Integer("Height", &T::Height, &T::SetHeight));
+            designing(p.Integer("Left", &T::Left, &T::SetLeft).Magnitude(MaxStoredMagnitude));
+            designing(p.Integer("Top", &T::Top, &T::SetTop).Magnitude(MaxStoredMagnitude));
+            designing(p.Integer("Width", &T::Width, &T::SetWidth).Limits(0, MaxStoredMagnitude));
+            designing(p.Integer("Height", &T::Height, &T::SetHeight).Limits(0, MaxStoredMagnitude));
             p.Mapped("Color", ColorIdents, &T::Color, &T::SetColor).Stored(&T::colorStored);
             p.Boolean("Ctl3D", &T::Ctl3D, &T::SetCtl3D).Stored(&T::ctl3DStored);
             p.Mapped("Cursor", CursorIdents, &T::Cursor, &T::SetCursor).Default(crDefault);

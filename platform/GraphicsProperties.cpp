@@ -45,7 +45,9 @@ const TClass& TPen::StaticClass() {
             p.Mapped("Color", ColorIdents, &TPen::Color, &TPen::SetColor).Default(clBlack);
             p.Enum("Mode", PenModeInfo(), &TPen::Mode, &TPen::SetMode).Default(pmCopy);
             p.Enum("Style", PenStyleInfo(), &TPen::Style, &TPen::SetStyle).Default(psSolid);
-            p.Integer("Width", &TPen::Width, &TPen::SetWidth).Default(1);
+            p.Integer("Width", &TPen::Width, &TPen::SetWidth)
+                .Default(1)
+                .Limits(0, MaxStoredMagnitude);
         });
     return c;
 }
@@ -66,10 +68,13 @@ const TClass& TFont::StaticClass() {
         DescribeClass<TFont>("TFont", &TGraphicsObject::StaticClass(), [](auto& p) {
             p.Mapped("Charset", CharsetIdents, &TFont::Charset, &TFont::SetCharset);
             p.Mapped("Color", ColorIdents, &TFont::Color, &TFont::SetColor);
-            p.Integer("Height", &TFont::Height, &TFont::SetHeight);
+            p.Integer("Height", &TFont::Height, &TFont::SetHeight).Magnitude(MaxStoredMagnitude);
             p.String("Name", &TFont::Name, &TFont::SetName);
             p.Enum("Pitch", FontPitchInfo(), &TFont::Pitch, &TFont::SetPitch).Default(fpDefault);
-            p.Integer("Size", &TFont::Size, &TFont::SetSize).Stored(false);
+            // A size past this bound would give a height past it.
+            p.Integer("Size", &TFont::Size, &TFont::SetSize)
+                .Stored(false)
+                .Magnitude(int64_t(MaxStoredMagnitude) * 72 / TFont::PixelsPerInch);
             p.Set("Style", FontStyleInfo(), &TFont::Style, &TFont::SetStyle);
         });
     return c;

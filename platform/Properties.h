@@ -68,6 +68,14 @@ enum class TPropKind {
     Component,
     Binary
 };
+// The largest magnitude a stored page may give a coordinate, a size, an
+// offset, a pen width or a font height (2^16 = 65,536 units). Pages reach
+// the screen through zoom factors up to 10 and through design units (a value
+// times a block size over 100); with every such value within this bound all
+// those sums and products stay far inside 32 bits. The stream reader refuses
+// values past it (see TPropInfo::Limits).
+constexpr int32_t MaxStoredMagnitude = 1 << 16;
+
 // Width and sign of an integer property.
 enum class TOrdType { SByte, UByte, SWord, UWord, SLong, ULong, Int64 };
 enum class TFloatType { Single, Double };
@@ -91,6 +99,11 @@ struct TPropInfo {
     // instead of declaring one: published again at this place, or not at all.
     enum TRedeclare : uint8_t { Declared, MovedHere, Unpublished };
     TRedeclare Redeclare = Declared;
+    // Integer and Float only: the values a stream may give the property.
+    // The stream reader refuses any other before the setter sees it.
+    bool HasLimits = false;
+    int64_t MinValue = 0;
+    int64_t MaxValue = 0;
 
     std::function<int64_t(const TPersistent&)> GetOrd;
     std::function<void(TPersistent&, int64_t)> SetOrd;
@@ -113,6 +126,14 @@ struct TPropInfo {
         StoredRule = [rule](const TPersistent& o) { return (static_cast<const T&>(o).*rule)(); };
         return *this;
     }
+    TPropInfo& Limits(int64_t lo, int64_t hi) {
+        HasLimits = true;
+        MinValue = lo;
+        MaxValue = hi;
+        return *this;
+    }
+    // Within -magnitude..magnitude.
+    TPropInfo& Magnitude(int64_t magnitude) { return Limits(-magnitude, magnitude); }
     TPropInfo& Stored(bool stored) {
         StoredRule = [stored](const TPersistent&) { return stored; };
         Transient = !stored;

@@ -120,7 +120,10 @@ TEST(PageTemplates, AFaultyTemplateLeavesThePageAsItWas) {
         SCOPED_TRACE(file);
         TPageForm form;
         form.panel(10, 10, 50, 50)->SetName("kept");
-        EXPECT_NE(MessageOf([&] { ReadPageTemplate(file); }), "(no exception)");
+        // Whatever went wrong, the message names the template's file.
+        const std::string message = MessageOf([&] { ReadPageTemplate(file); });
+        EXPECT_NE(message, "(no exception)");
+        EXPECT_NE(message.find(file), std::string::npos) << message;
         ASSERT_EQ(form.diagram->BlockCount(), 1);
         EXPECT_EQ(form.diagram->GetBlock(0)->Name(), "kept");
     }

@@ -183,21 +183,22 @@ TEST(DiagramDocument, ADocumentThatCannotBeBuiltLeavesThePageAsItWas) {
     };
     const Case cases[] = {
         {"unknown property", Replaced(good, "    Collapsed = False\r\n", "    Nowhere = 1\r\n"),
-         "La propriété Nowhere n'existe pas"},
+         "La propriété Nowhere n'existe pas à la ligne 92"},
         {"unknown class", Replaced(good, ": TTestBlock", ": TNoSuchBlock"),
          "Classe TNoSuchBlock non trouvée"},
         {"nested object",
          Replaced(good, "    Collapsed = False\r\n",
                   "    Collapsed = False\r\n    object Inner: TTestBlock\r\n    end\r\n"),
          "L'objet TestBlock2 ne peut pas contenir d'autres objets"},
-        {"right edge past 32 bits", Replaced(good, "    Left = 10\r\n", "    Left = 2147483000\r\n"),
-         "Valeur de propriété incorrecte"},
+        {"right edge past 32 bits",
+         Replaced(good, "    Left = 10\r\n", "    Left = 2147483000\r\n"),
+         "Valeur hors limites pour la propriété Left (de -65536 à 65536) à la ligne 72"},
         {"edge past 32 bits at the largest zoom",
          Replaced(good, "    Width = 100\r\n", "    Width = 214748365\r\n"),
-         "Valeur de propriété incorrecte"},
+         "Valeur hors limites pour la propriété Width (de -65536 à 65536) à la ligne 74"},
         {"bad setting of the canvas",
          Replaced(good, "  BorderStyle = bsSingle\r\n", "  BorderStyle = bsDouble\r\n"),
-         "Valeur de propriété incorrecte"},
+         "Valeur incorrecte pour la propriété BorderStyle à la ligne 70"},
         {"duplicate name", Replaced(good, "TestBlock2: TTestBlock", "TestBlock1: TTestBlock"),
          "Un composant nommé TestBlock1 existe déjà"},
     };
@@ -224,5 +225,27 @@ TEST(DiagramDocument, ADocumentThatCannotBeBuiltLeavesThePageAsItWas) {
         doc.SetPosition(0);
         page.diagram->LoadFromStream(doc, true);
         EXPECT_EQ(page.diagram->DControlCount(), 2);
+    }
+}
+
+// Reading clears the page to 100 % first; the rulers must not keep the zoom
+// of the page read before when the next one is at 100 %.
+TEST(DiagramDocument, RulersTakeTheZoomOfThePageRead) {
+    TTestForm zoomed, plain;
+    zoomed.diagram->SetZoom(500);
+    const std::string at500 = SaveText(*zoomed.diagram);
+    const std::string at100 = SaveText(*plain.diagram);
+
+    TTestForm f;
+    for (const std::string* page : {&at500, &at100}) {
+        TMemoryStream s;
+        s.WriteBuffer(page->data(), int64_t(page->size()));
+        s.SetPosition(0);
+        f.diagram->LoadFromStream(s, true);
+    }
+    EXPECT_EQ(f.diagram->Zoom(), 100);
+    for (TDiagramRuler* r : {f.diagram->TopRuler(), f.diagram->LeftRuler()}) {
+        EXPECT_EQ(r->Zoom(), 100);
+        EXPECT_DOUBLE_EQ(r->PixelsPerTick(), plain.diagram->TopRuler()->PixelsPerTick());
     }
 }

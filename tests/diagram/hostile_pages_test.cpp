@@ -1,0 +1,252 @@
+// Hostile pages: every value the reader takes leaves room for the sums and
+// products the canvas makes with it later. A page holding a value at its
+// limit loads, paints at the smallest and the largest zoom and saves; one
+// past the limit is refused with the property and its line named, and the
+// open page stays as it was. Run under the sanitizers, these pages must give
+// no finding.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "DiagramFixtures.h"
+#include "TestSupport.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/Streams.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string Document(const std::string& name) {
+    return ReadAll(fs::path(GRIMASKA_SOURCE_DIR) / "tests" / "documents" / (name + ".dgr"));
+}
+
+std::string SaveText(TDiagram& d) {
+    TMemoryStream s;
+    d.SaveToStream(s, true);
+    return std::string(s.Bytes().begin(), s.Bytes().end());
+}
+
+void LoadText(TDiagram& d, const std::string& text) {
+    TMemoryStream s;
+    s.WriteBuffer(text.data(), int64_t(text.size()));
+    s.SetPosition(0);
+    d.LoadFromStream(s, true);
+}
+
+// One property line of a sample page: the first line reading `line` after
+// the header of `object` (the whole text when empty). With `insert`, a line
+// `line` stands for is added after it instead of replacing it.
+struct TLimitCase {
+    const char* document;
+    const char* object;
+    const char* line;
+    const char* property;
+    int64_t lo, hi;
+    const char* inserted = nullptr; // "  Name = " put after line, when set
+};
+
+// The page with the property set to value, and the line it stands on.
+std::pair<std::string, int> WithValue(const TLimitCase& c, const std::string& value) {
+    std::string text = Document(c.document);
+    size_t from = 0;
+    if (*c.object) from = text.find(std::string("object ") + c.object + ":");
+    EXPECT_NE(from, std::string::npos) << c.object;
+    const size_t at = text.find(std::string("\r\n") + c.line + "\r\n", from);
+    EXPECT_NE(at, std::string::npos) << c.line;
+    if (at == std::string::npos) return {text, 0};
+    const size_t start = at + 2, end = start + std::strlen(c.line);
+    int line = int(std::count(text.begin(), text.begin() + long(start), '\n')) + 1;
+    if (c.inserted) {
+        text.insert(end, std::string("\r\n") + c.inserted + value);
+        ++line;
+    } else {
+        const size_t eq = text.find(" = ", start);
+        text.replace(eq + 3, end - eq - 3, value);
+    }
+    return {text, line};
+}
+
+constexpr int64_t M = MaxStoredMagnitude;
+
+const TLimitCase kCases[] = {
+    // Canvas settings.
+    {"pagefolio_two_panels", "", "  NettoExportOffset = 3", "NettoExportOffset", -M, M},
+    {"pagefolio_two_panels", "", "  SnapGrid.SizeX = 7.55905511811024", "SnapGrid.SizeX", 0, M},
+    {"pagefolio_two_panels", "", "  LeftRuler.Divisions = 5", "LeftRuler.Divisions", 1, 100},
+    {"pagefolio_two_panels", "", "  LeftRuler.Font.Height = -9", "LeftRuler.Font.Height", -M, M},
+    {"pagefolio_two_panels", "", "  LeftRuler.MinorTickLength = 4", "LeftRuler.MinorTickLength", 0,
+     1000},
+    {"pagefolio_two_panels", "", "  TopRuler.MajorTickLength = 6", "TopRuler.MajorTickLength", 0,
+     1000},
+    {"pagefolio_two_panels", "", "  LeftRuler.Size = 16", "LeftRuler.Size", 0, 1000},
+    {"pagefolio_two_panels", "", "  Zoom = 100", "Zoom", 1, 1000},
+    {"pagefolio_two_panels", "", "  BorderColor = clGray", "VertScrollBar.Position", 0, 64 * M,
+     "  VertScrollBar.Position = "},
+    {"pagefolio_two_panels", "", "  BorderColor = clGray", "HorzScrollBar.Increment", 1, 32767,
+     "  HorzScrollBar.Increment = "},
+    {"pagefolio_two_panels", "", "  BorderColor = clGray", "HorzScrollBar.Size", 0, 1000,
+     "  HorzScrollBar.Size = "},
+    // Block geometry, picture pan and zoom, pen, shadow.
+    {"pagefolio_two_panels", "DiagramBlock1", "    Left = 20", "Left", -M, M},
+    {"pagefolio_two_panels", "DiagramBlock2", "    Top = 20", "Top", -M, M},
+    {"pagefolio_two_panels", "DiagramBlock1", "    Width = 380", "Width", -M, M},
+    {"pagefolio_two_panels", "DiagramBlock1", "    Height = 260", "Height", -M, M},
+    {"pagefolio_two_panels", "DiagramBlock1", "    OffsetX = 0", "OffsetX", -M, M},
+    {"pagefolio_two_panels", "DiagramBlock1", "    scale = 100", "scale", -M, M},
+    {"pagefolio_two_panels", "DiagramBlock1", "    Pen.Width = 3", "Pen.Width", 0, M},
+    {"pagefolio_two_panels", "DiagramBlock1", "    MinWidth = 40", "MinWidth", -M, M},
+    {"pagefolio_two_panels", "DiagramBlock1", "    Shadow.HOffset = 2", "Shadow.HOffset", -M, M},
+    {"pagefolio_two_panels", "DiagramBlock1", "    Shadow.VOffset = 2", "Shadow.VOffset", -M, M},
+    {"bubble_clipart_text", "", "    Font.Height = -15", "Font.Height", -M, M},
+    // Text cells, link points, line handles and arrows, polygon points.
+    {"pagefolio_two_panels", "DiagramBlock1", "        Left = 0", "TextCells.Left", -M, M},
+    {"pagefolio_two_panels", "DiagramBlock1", "        Width = 100", "TextCells.Width", -M, M},
+    {"pagefolio_two_panels", "DiagramBlock1", "        CellFrame.AutoFrameMargin = 0",
+     "TextCells.CellFrame.AutoFrameMargin", -M, M},
+    {"anchored_lines", "DiagramLine1", "        Top = 102", "TextCells.Top", -M, M},
+    {"anchored_lines", "DiagramBlock1", "        OrX = 100", "LinkPoints.OrX", -M, M},
+    {"anchored_lines", "DiagramLine1", "    TargetArrow.Width = 10", "TargetArrow.Width", -M, M},
+    {"poly_line", "DiagramPolyLine1", "        OrX = 40", "Handles.OrX", -M, M},
+    {"poly_line", "DiagramPolyLine1", "        OrY = 40", "Handles.OrY", -M, M},
+    {"polygons", "PolygonBlock2", "        X = 320", "Polygon.X", -M, M},
+    {"polygons", "PolygonBlock2", "        Y = 230", "Polygon.Y", -M, M},
+};
+
+// Everything the window does with a page: scroll range, painting with the
+// rulers and the selection's handles at the smallest and largest zoom, a hit
+// test, saving.
+void Exercise(TTestForm& f) {
+    TDiagram& d = *f.diagram;
+    d.LeftRuler()->SetVisible(true);
+    d.TopRuler()->SetVisible(true);
+    d.SelectAll();
+    TBitmap bmp(320, 240);
+    for (int zoom : {1000, 1, 100}) {
+        d.SetZoom(zoom);
+        d.UpdateScrollRange();
+        d.PaintTo(*bmp.Canvas(), ptScreen);
+        d.FindDControlAt(Point(50, 50));
+    }
+    SaveText(d);
+}
+
+} // namespace
+
+TEST(HostilePages, ValuesAtEachLimitLoadPaintAndSave) {
+    for (const TLimitCase& c : kCases) {
+        for (int64_t value : {c.lo, c.hi}) {
+            SCOPED_TRACE(std::string(c.property) + " = " + std::to_string(value));
+            TTestForm f;
+            const auto [text, line] = WithValue(c, std::to_string(value));
+            ASSERT_NO_THROW(LoadText(*f.diagram, text));
+            Exercise(f);
+        }
+    }
+}
+
+TEST(HostilePages, ValuesPastEachLimitAreRefusedByName) {
+    for (const TLimitCase& c : kCases) {
+        for (int64_t value : {c.lo - 1, c.hi + 1}) {
+            SCOPED_TRACE(std::string(c.property) + " = " + std::to_string(value));
+            TTestForm f;
+            f.block(Rect(1, 2, 30, 40))->SetName("Kept");
+            f.diagram->SetZoom(200);
+            const std::string before = SaveText(*f.diagram);
+            const auto [text, line] = WithValue(c, std::to_string(value));
+            EXPECT_EQ(MessageOf([&] { LoadText(*f.diagram, text); }),
+                      Format("Valeur hors limites pour la propriété %s (de %lld à %lld) à la "
+                             "ligne %d",
+                             c.property, (long long)c.lo, (long long)c.hi, line));
+            EXPECT_EQ(SaveText(*f.diagram), before);
+            EXPECT_EQ(f.diagram->Zoom(), 200);
+        }
+    }
+}
+
+// A 2 KB page that once froze the program: a ruler of the most negative
+// size with the largest tick length.
+TEST(HostilePages, TheRulerPageIsRefusedAtItsTickLength) {
+    TTestForm f;
+    const std::string before = SaveText(*f.diagram);
+    const std::string file = std::string(GRIMASKA_SAMPLE_DIR) + "/hostile/ruler.pgo";
+    EXPECT_EQ(MessageOf([&] { f.diagram->LoadFromFile(file); }),
+              "Valeur hors limites pour la propriété LeftRuler.MinorTickLength (de 0 à 1000) à "
+              "la ligne 30");
+    EXPECT_EQ(SaveText(*f.diagram), before);
+}
+
+// Values the 32-bit fields cannot hold at all, and the words the reader
+// uses when a value is of the wrong kind.
+TEST(HostilePages, MessagesNameThePropertyAndTheLine) {
+    const std::string good = Document("pagefolio_two_panels");
+    struct Case {
+        const char* line;
+        const char* with;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"    Left = 20", "    Left = 2147483648",
+         "Valeur hors limites pour la propriété Left (de -65536 à 65536) à la ligne 75"},
+        {"    Left = 20", "    Left = clRed",
+         "Valeur incorrecte pour la propriété Left à la ligne 75"},
+        {"  BorderStyle = bsSingle", "  BorderStyle = bsDouble",
+         "Valeur incorrecte pour la propriété BorderStyle à la ligne 70"},
+        {"        Width = 100", "        Width = 'wide'",
+         "Valeur incorrecte pour la propriété TextCells.Width à la ligne 98"},
+        {"    Collapsed = False", "    Nowhere = 1",
+         "La propriété Nowhere n'existe pas à la ligne 148"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.with);
+        std::string text = good;
+        const size_t at = text.find(std::string("\r\n") + c.line + "\r\n");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 2, std::strlen(c.line), c.with);
+        TTestForm f;
+        EXPECT_EQ(MessageOf([&] { LoadText(*f.diagram, text); }), c.message);
+        EXPECT_EQ(f.diagram->DControlCount(), 0);
+    }
+}
+
+// Every value at its limit at once, on a polygon whose points span a single
+// unit: its text cell and link point, in design units, are multiplied by the
+// block's size when mapped.
+TEST(HostilePages, ExtremesTogetherOnATinyDesignRectangle) {
+    std::string text = Document("polygons");
+    size_t at = text.find("object PolygonBlock1:");
+    auto set = [&](const std::string& line, const std::string& with) {
+        at = text.find("\r\n" + line + "\r\n", at);
+        ASSERT_NE(at, std::string::npos) << line;
+        text.replace(at + 2, line.size(), with);
+    };
+    const std::string m = std::to_string(M), minusM = std::to_string(-M);
+    set("    Left = 10", "    Left = " + minusM);
+    set("    Top = 10", "    Top = " + m);
+    set("    Width = 100", "    Width = " + m);
+    set("    Height = 80", "    Height = " + minusM);
+    set("    LinkPoints = <>", "    LinkPoints = <\r\n      item\r\n        OrX = " + m +
+                                   "\r\n        OrY = " + minusM + "\r\n      end>");
+    set("        Left = 0", "        Left = " + minusM);
+    set("        Top = 0", "        Top = " + m);
+    set("        Width = 100", "        Width = " + m);
+    set("        Height = 100", "        Height = " + minusM + "\r\n        Text = 'Bonjour'");
+    set("        CellFrame.AutoFrame = False", "        CellFrame.AutoFrame = True");
+    set("        CellFrame.AutoFrameMargin = 0", "        CellFrame.AutoFrameMargin = " + m);
+    set("        X = 110", "        X = 11");
+    set("        X = 60", "        X = 10");
+    set("        Y = 90", "        Y = 11");
+    TTestForm f;
+    ASSERT_NO_THROW(LoadText(*f.diagram, text));
+    Exercise(f);
+}
