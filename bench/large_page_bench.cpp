@@ -161,7 +161,7 @@ void BM_ReadPolygon(benchmark::State& state) {
     for (auto _ : state)
         page.read(text);
 }
-BENCHMARK(BM_ReadPolygon)->Arg(6000)->Arg(60000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPolygon)->Arg(6000)->Arg(60000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The page drawn whole into a bitmap, selected so that the point handles are
 // drawn too, as the screen shows it.
@@ -178,12 +178,12 @@ void paintBench(benchmark::State& state, const std::string& text) {
 void BM_PaintPolygon(benchmark::State& state) {
     paintBench(state, polygonText(int(state.range(0))));
 }
-BENCHMARK(BM_PaintPolygon)->Arg(6000)->Arg(60000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintPolygon)->Arg(6000)->Arg(60000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_PaintTextCells(benchmark::State& state) {
     paintBench(state, textCellsText(int(state.range(0))));
 }
-BENCHMARK(BM_PaintTextCells)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintTextCells)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // n blocks copied from one spot and pasted back over themselves: each pasted
 // block has to find a free corner.
@@ -206,7 +206,7 @@ void BM_PasteAtOneSpot(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PasteAtOneSpot)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteAtOneSpot)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
