@@ -155,9 +155,11 @@ void BM_WriteNestedGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteNestedGroups)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// Read over the same page read before: the polygon read then goes first.
 void BM_ReadPolygon(benchmark::State& state) {
     const std::string text = polygonText(int(state.range(0)));
     Page page;
+    page.read(text);
     for (auto _ : state)
         page.read(text);
 }
