@@ -11,6 +11,7 @@
 #include <string>
 
 #include "BenchMain.h"
+#include "ComicPage.h"
 #include "diagram/Diagram.h"
 #include "diagram/DiagramRegistry.h"
 #include "diagram/GroupBlock.h"
@@ -197,16 +198,7 @@ void BM_PasteAtOneSpot(benchmark::State& state) {
         b->SetBounds(100, 100, 50, 30);
         b->SetDiagram(page.diagram);
     }
-    TDiagram& d = *page.diagram;
-    for (auto _ : state) {
-        d.SelectAll();
-        d.CopyToClipboard();
-        d.PasteFromClipboard();
-        state.PauseTiming();
-        while (d.DControlCount() > n)
-            d.FreeDControl(d.GetDControl(d.DControlCount() - 1));
-        state.ResumeTiming();
-    }
+    CopyPasteRounds(state, *page.diagram);
 }
 BENCHMARK(BM_PasteAtOneSpot)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
