@@ -2,6 +2,8 @@
 // A comic page as the benchmarks measure it: 7 panels showing 1600 x 1200
 // JPEG photographs panned and zoomed (with shadows and 3-pixel borders) in
 // two rows, and 30 speech bubbles of clip art with two lines of text each.
+#include <benchmark/benchmark.h>
+
 #include <functional>
 #include <memory>
 #include <random>
@@ -63,5 +65,20 @@ inline void BuildComicPage(TDiagram& diagram, const std::function<TDiagramBlock*
         b->Metafile()->LoadFromFile(art);
         b->Strings()->SetText("Bonjour, voici\r\nla planche " + std::to_string(i));
         b->SetDiagram(&diagram);
+    }
+}
+
+// Timed rounds of copying every control of the canvas and pasting it back;
+// between rounds, untimed, the pasted controls go again.
+inline void CopyPasteRounds(benchmark::State& state, TDiagram& d) {
+    const int kept = d.DControlCount();
+    for (auto _ : state) {
+        d.SelectAll();
+        d.CopyToClipboard();
+        d.PasteFromClipboard();
+        state.PauseTiming();
+        while (d.DControlCount() > kept)
+            d.FreeDControl(d.GetDControl(d.DControlCount() - 1));
+        state.ResumeTiming();
     }
 }

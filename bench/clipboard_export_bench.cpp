@@ -42,17 +42,7 @@ BENCHMARK(BM_ExportPageZoom200)->Unit(benchmark::kMillisecond);
 
 void BM_CopyPaste30Bubbles(benchmark::State& state) {
     Page page(false, true);
-    TDiagram& d = *page.diagram;
-    for (auto _ : state) {
-        d.SelectAll();
-        d.CopyToClipboard();
-        d.PasteFromClipboard();
-        state.PauseTiming();
-        // Back to the 30 bubbles for the next round.
-        while (d.DControlCount() > 30)
-            d.FreeDControl(d.GetDControl(d.DControlCount() - 1));
-        state.ResumeTiming();
-    }
+    CopyPasteRounds(state, *page.diagram);
 }
 BENCHMARK(BM_CopyPaste30Bubbles)->Unit(benchmark::kMillisecond);
 

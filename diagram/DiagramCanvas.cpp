@@ -5,6 +5,8 @@
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <unordered_map>
+#include <vector>
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramGestures.h"
@@ -532,6 +534,11 @@ void TDiagram::SelectGroupMembers(TDiagramControl* control, bool selected) {
     if (!IsGroupBlock(control) && !control->IsGroupMember()) return;
     TDiagramControl* group = control->OutermostGroup();
     if (!group) return;
+    // The members of every group, in canvas order, found in one pass: a
+    // group of many members, or many groups nested, is walked once.
+    std::unordered_map<const TDiagramControl*, std::vector<TDiagramControl*>> members;
+    for (TDiagramControl* m : controls_)
+        if (TDiagramControl* g = m->ParentGroup()) members[g].push_back(m);
     SelectionBracket bracket(*this);
     // Members are set directly, past the checks and the hook of SetSelected.
     std::function<void(TDiagramControl*)> set = [&](TDiagramControl* c) {
@@ -542,13 +549,18 @@ void TDiagram::SelectGroupMembers(TDiagramControl* control, bool selected) {
             else
                 DoUnselectDControl(c);
         }
-        for (TDiagramControl* m : controls_)
-            if (m->ParentGroup() == c) set(m);
+        const auto own = members.find(c);
+        if (own == members.end()) return;
+        for (TDiagramControl* m : own->second)
+            set(m);
     };
     set(group);
 }
 
 void TDiagram::GroupChanged(TDiagramControl* group, TDiagramControl* member) {
+    // What is being read is not selected yet: its groups have nothing to
+    // pass on, and a page of many groups joins them in linear time.
+    if (Loading()) return;
     SelectGroupMembers(group, group->IsSelected() || member->IsSelected());
 }
 

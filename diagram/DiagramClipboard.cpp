@@ -3,8 +3,12 @@
 // the private format, with a plain-text copy beside it.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <set>
 #include <unordered_set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
@@ -23,6 +27,105 @@ constexpr int pasteShift = 20;
 
 bool nameTaken(TComponent* owner, const std::string& name) {
     return owner && owner->FindComponent(name);
+}
+
+// Numbered names base1, base2… handed out lowest free first, as
+// UniqueDControlName does, for many controls in a row: while a copy or a paste
+// names its controls no name is freed, so each search for a base goes on
+// from the number the last one gave.
+class TNameNumbers {
+public:
+    template <class F> std::string Next(const std::string& base, F&& isFree) {
+        int& i = next_.try_emplace(base, 1).first->second;
+        for (;; ++i)
+            if (std::string name = base + std::to_string(i); isFree(name)) {
+                ++i;
+                return name;
+            }
+    }
+
+private:
+    std::unordered_map<std::string, int> next_;
+};
+
+// The class name without its leading T: the base of a control's own names.
+std::string nameBase(const TDiagramControl* c) {
+    std::string cls = c->ClassName();
+    if (!cls.empty() && cls[0] == 'T') cls.erase(0, 1);
+    return cls;
+}
+
+// The corners of the blocks on the page, for placing pasted blocks: a pasted
+// block whose corner another block has moves pasteShift right and down until
+// its corner is free. Blocks pasted at one spot pile up along a diagonal, and
+// each would walk past all the ones placed before it; so a walk remembers,
+// for every taken corner it crossed, where the run of taken corners ends, and
+// the next walk jumps there. A corner that becomes free makes what was
+// remembered on its diagonal stale.
+class TPasteCorners {
+public:
+    void Take(int64_t x, int64_t y) { ++count_[{x, y}]; }
+    void Leave(int64_t x, int64_t y) {
+        const auto it = count_.find({x, y});
+        if (it == count_.end()) return;
+        if (--it->second == 0) {
+            count_.erase(it);
+            ++version_[diagonal(x, y)];
+        }
+    }
+    // Steps of pasteShift from (x, y) to the first free corner; at (x, y)
+    // itself one block, the one being placed, is not counted when it sits
+    // there. Remembers the run crossed as ending past that corner when the
+    // block is to take it (takes is true).
+    int64_t FreeSteps(int64_t x, int64_t y, bool sitsThere, bool takes) {
+        const std::pair<int64_t, int64_t> diag = diagonal(x, y);
+        const uint64_t version = version_[diag];
+        std::vector<std::pair<int64_t, int64_t>> crossed;
+        int64_t cx = x, cy = y;
+        while (taken(cx, cy, sitsThere && cx == x)) {
+            crossed.emplace_back(cx, cy);
+            const auto jump = jumps_.find({cx, cy});
+            if (jump != jumps_.end() && jump->second.version == version) {
+                cx = jump->second.x;
+                cy = jump->second.y;
+            } else {
+                cx += pasteShift;
+                cy += pasteShift;
+            }
+        }
+        const int64_t end = takes ? pasteShift : 0;
+        for (const auto& c : crossed)
+            jumps_[c] = {cx + end, cy + end, version};
+        return (cx - x) / pasteShift;
+    }
+
+private:
+    struct TJump {
+        int64_t x, y;
+        uint64_t version;
+    };
+    struct THash {
+        size_t operator()(const std::pair<int64_t, int64_t>& p) const {
+            return std::hash<int64_t>()(p.first * 1000003 ^ p.second);
+        }
+    };
+    bool taken(int64_t x, int64_t y, bool less) const {
+        const auto it = count_.find({x, y});
+        return it != count_.end() && it->second > (less ? 1 : 0);
+    }
+    static std::pair<int64_t, int64_t> diagonal(int64_t x, int64_t y) {
+        return {x - y, ((x % pasteShift) + pasteShift) % pasteShift};
+    }
+    std::unordered_map<std::pair<int64_t, int64_t>, int, THash> count_;
+    std::unordered_map<std::pair<int64_t, int64_t>, uint64_t, THash> version_;
+    std::unordered_map<std::pair<int64_t, int64_t>, TJump, THash> jumps_;
+};
+
+// The first step count k >= 0 from v on at which v + k * pasteShift is past
+// limit.
+int64_t firstStepPast(int64_t v, int64_t limit) {
+    if (v > limit) return 0;
+    return (limit - v) / pasteShift + 1;
 }
 
 } // namespace
@@ -71,22 +174,19 @@ std::vector<TDiagramControl*> TDiagram::copySelection() {
             it->first->SetName(it->second);
     });
     std::set<std::string> used;
+    std::set<TDiagramControl*> seen;
+    TNameNumbers numbers;
     auto mark = [&](TDiagramControl* c) {
-        for (const auto& m : marked)
-            if (m.first == c) return;
+        if (!seen.insert(c).second) return;
         std::string base = c->Name();
         TComponent* owner = c->Owner();
         if (base.empty()) {
             // Unnamed controls get a name of their own for the copy, free
             // both as it is and with the prefix.
-            std::string cls = c->ClassName();
-            if (!cls.empty() && cls[0] == 'T') cls.erase(0, 1);
-            for (int i = 1;; ++i) {
-                base = cls + std::to_string(i);
-                if (!used.count(base) && !nameTaken(owner, base) &&
-                    !nameTaken(owner, clipPrefix_ + base))
-                    break;
-            }
+            base = numbers.Next(nameBase(c), [&](const std::string& name) {
+                return !used.count(name) && !nameTaken(owner, name) &&
+                       !nameTaken(owner, clipPrefix_ + name);
+            });
         }
         used.insert(base);
         marked.emplace_back(c, c->Name());
@@ -155,12 +255,16 @@ std::vector<TDiagramControl*> TDiagram::readClipboard() {
     });
     read.Commit();
 
+    TNameNumbers numbers;
     for (TDiagramControl* c : pasted) {
         std::string name = c->Name();
         if (name.starts_with(clipPrefix_)) name.erase(0, clipPrefix_.size());
         if (name.empty() || nameTaken(owner, name)) {
             c->SetName(""); // frees the prefixed name for the search below
-            name = UniqueDControlName(c);
+            TComponent* own = c->Owner();
+            name = own ? numbers.Next(nameBase(c),
+                                      [&](const std::string& n) { return !nameTaken(own, n); })
+                       : std::string();
         }
         c->SetName(name);
     }
@@ -203,26 +307,35 @@ void TDiagram::PasteFromClipboard() {
             EndSelectionChange();
         });
         UnselectAll();
+        const auto counts = [](const TCustomDiagramBlock* b) {
+            return b->Visible() && !b->IsGroupMember();
+        };
+        TPasteCorners corners;
+        for (TCustomDiagramBlock* other : blocks_)
+            if (counts(other)) corners.Take(other->Left(), other->Top());
         for (TDiagramControl* c : pasted) {
             if (c->IsGroupMember() || !controls_.Contains(c)) continue;
             c->SetSelected(true);
             selected.push_back(c);
             auto* b = dynamic_cast<TCustomDiagramBlock*>(c);
             if (!b) continue;
-            auto sameCorner = [&] {
-                for (TCustomDiagramBlock* other : blocks_)
-                    if (other != b && other->Visible() && !other->IsGroupMember() &&
-                        other->Left() == b->Left() && other->Top() == b->Top())
-                        return true;
-                return false;
-            };
-            while (sameCorner()) {
-                if (b->Left() > INT_MAX - pasteShift - b->Width() ||
-                    b->Top() > INT_MAX - pasteShift - b->Height())
-                    throw Exception("Impossible de coller : les éléments sortiraient de la page");
-                b->SetLeft(b->Left() + pasteShift);
-                b->SetTop(b->Top() + pasteShift);
+            const int64_t x = b->Left(), y = b->Top();
+            const bool counted = counts(b);
+            const int64_t steps = corners.FreeSteps(x, y, counted, counted);
+            if (steps == 0) continue;
+            // The block stops where the next step would leave the page.
+            const int64_t past =
+                std::min(firstStepPast(x, int64_t(INT_MAX) - pasteShift - b->Width()),
+                         firstStepPast(y, int64_t(INT_MAX) - pasteShift - b->Height()));
+            const int64_t moved = std::min(steps, past);
+            if (counted) {
+                corners.Leave(x, y);
+                corners.Take(x + moved * pasteShift, y + moved * pasteShift);
             }
+            b->SetLeft(int32_t(x + moved * pasteShift));
+            b->SetTop(int32_t(y + moved * pasteShift));
+            if (moved < steps)
+                throw Exception("Impossible de coller : les éléments sortiraient de la page");
         }
     }
     UpdateScrollRange();

@@ -241,6 +241,14 @@ protected:
     // Unselects an element that stopped being drawable.
     void UpdateSelectable();
     void FontChanged();
+    // A page holds thousands of controls side by side under one owner: none
+    // of them listens to the others coming and going, and none owns
+    // components, so the owner passes them over. Final, so that no control
+    // starts listening unheard.
+    bool HearsSiblings() const final { return false; }
+    void Notification(TComponent* component, TOperation operation) final {
+        TComponent::Notification(component, operation);
+    }
 
 private:
     friend class TDiagram;

@@ -558,11 +558,28 @@ void CheckGroupMembership(const TStreamObject& tree) {
                 }
         }
     }
+    // Each control has one group at most: from every member the chain of
+    // groups either ends or runs into a ring. A chain is walked once; one
+    // that reaches a control checked before ends there.
+    enum TMark { onPath, checked };
+    std::map<std::string, TMark> marks;
     for (const auto& [start, ignored] : parentOf) {
-        std::set<std::string> seen{start};
-        for (auto at = parentOf.find(start); at != parentOf.end(); at = parentOf.find(at->second))
-            if (!seen.insert(at->second).second)
-                throw EReadError(Format("Le groupe %s se contient lui-même par ses membres",
-                                        names[at->second].c_str()));
+        std::vector<std::string> path;
+        for (std::string at = start;;) {
+            const auto mark = marks.find(at);
+            if (mark != marks.end()) {
+                if (mark->second == onPath)
+                    throw EReadError(Format("Le groupe %s se contient lui-même par ses membres",
+                                            names[at].c_str()));
+                break;
+            }
+            marks[at] = onPath;
+            path.push_back(at);
+            const auto up = parentOf.find(at);
+            if (up == parentOf.end()) break;
+            at = up->second;
+        }
+        for (const std::string& n : path)
+            marks[n] = checked;
     }
 }

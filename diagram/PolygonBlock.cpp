@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 #include "diagram/BlockPropertyLists.h"
@@ -57,11 +58,33 @@ TPolygonPoint* TPolygonPoints::AddPoint(int x, int y) {
     return static_cast<TPolygonPoint*>(TDrawPoints::AddPoint(x, y));
 }
 
+void TPolygonPoint::SetHandle(TStretchHandle* h) {
+    if (h == handle_) return;
+    auto* points = dynamic_cast<TPolygonPoints*>(Collection());
+    if (points && handle_) {
+        const auto it = points->byHandle_.find(handle_);
+        if (it != points->byHandle_.end() && it->second == this) points->byHandle_.erase(it);
+    }
+    handle_ = h;
+    if (points && h) points->byHandle_[h] = this;
+}
+
+void TPolygonPoints::Notify(TCollectionItem* item, TCollectionNotification action) {
+    TDrawPoints::Notify(item, action);
+    auto* point = static_cast<TPolygonPoint*>(item);
+    if (!point->Handle()) return;
+    if (action == cnAdded) {
+        byHandle_[point->Handle()] = point;
+        return;
+    }
+    const auto it = byHandle_.find(point->Handle());
+    if (it != byHandle_.end() && it->second == point) byHandle_.erase(it);
+}
+
 TPolygonPoint* TPolygonPoints::FindPointByHandle(const TStretchHandle* handle) const {
     if (!handle) return nullptr;
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->Handle() == handle) return Items(i);
-    return nullptr;
+    const auto it = byHandle_.find(handle);
+    return it == byHandle_.end() ? nullptr : it->second;
 }
 
 TPointArray TPolygonPoints::ToPointArray() const {
@@ -101,13 +124,18 @@ TCustomPolygonBlock::TCustomPolygonBlock()
 }
 
 TCustomPolygonBlock::~TCustomPolygonBlock() {
+    std::unordered_set<const TStretchHandle*> pointHandles;
     for (int i = 0; i < polygon_->Count(); ++i) {
         TPolygonPoint* p = polygon_->Items(i);
         if (TStretchHandle* h = p->Handle()) {
             p->SetHandle(nullptr);
-            if (h->Collection() == Handles()) Handles()->Delete(h->Index());
+            if (h->Collection() == Handles()) pointHandles.insert(h);
         }
     }
+    // Last first: the point handles follow the size handles, so each goes
+    // from the end of the list.
+    for (int i = Handles()->Count() - 1; i >= 0; --i)
+        if (i < Handles()->Count() && pointHandles.count(Handles()->Items(i))) Handles()->Delete(i);
 }
 
 void TCustomPolygonBlock::DefineProperties(TFiler& filer) {

@@ -5,6 +5,7 @@
 // it, and a moved point makes their bounds the new rectangle. Each point has
 // a handle of its own.
 #include <memory>
+#include <unordered_map>
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/StretchHandles.h"
@@ -14,7 +15,7 @@ class TPolygonPoint : public TDrawPoint {
     TPolygonPoint() = default;
     // The point's handle in the block's handles; neither owned nor streamed.
     TStretchHandle* Handle() const { return handle_; }
-    void SetHandle(TStretchHandle* h) { handle_ = h; }
+    void SetHandle(TStretchHandle* h);
 
 private:
     TStretchHandle* handle_ = nullptr;
@@ -28,6 +29,15 @@ public:
     TPolygonPoint* FindPointByHandle(const TStretchHandle* handle) const;
     // The points with the first repeated at the end: a closed polygon.
     TPointArray ToPointArray() const;
+
+protected:
+    void Notify(TCollectionItem* item, TCollectionNotification action) override;
+
+private:
+    friend class TPolygonPoint;
+    // The points that have a handle, by handle: every handle of a polygon of
+    // many points is looked up on each repaint.
+    std::unordered_map<const TStretchHandle*, TPolygonPoint*> byHandle_;
 };
 
 class TCustomPolygonBlock : public TCustomDiagramBlock {

@@ -1,9 +1,11 @@
 #pragma once
 // Small general-purpose classes of the class library.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/SysUtils.h"
@@ -129,7 +131,10 @@ public:
 [[noreturn]] void AbstractError();
 
 // An ordered list of pointers that owns nothing. Indexing outside the list
-// raises EListError instead of reading past the end.
+// raises EListError instead of reading past the end. A canvas keeps its
+// controls in these, a hundred thousand on a large page: membership is a
+// hash look-up, and an item held once is found from both ends at once and
+// leaves from either end in constant time.
 template <class T> class TList {
 public:
     int Count() const { return static_cast<int>(items_.size()); }
@@ -140,18 +145,23 @@ public:
     T* Items(int index) const { return (*this)[index]; }
     void SetItems(int index, T* item) {
         check(index, Count());
+        forget(items_[static_cast<size_t>(index)]);
         items_[static_cast<size_t>(index)] = item;
+        ++counts_[item];
     }
     int Add(T* item) {
         items_.push_back(item);
+        ++counts_[item];
         return Count() - 1;
     }
     void Insert(int index, T* item) {
         check(index, Count() + 1);
         items_.insert(items_.begin() + index, item);
+        ++counts_[item];
     }
     void Delete(int index) {
         check(index, Count());
+        forget(items_[static_cast<size_t>(index)]);
         items_.erase(items_.begin() + index);
     }
     // Removes the first occurrence; its former index, or -1.
@@ -161,13 +171,22 @@ public:
             Delete(i);
         return i;
     }
+    // The first occurrence, or -1.
     int IndexOf(const T* item) const {
+        const auto held = counts_.find(item);
+        if (held == counts_.end()) return -1;
+        if (held->second == 1) {
+            for (size_t i = 0, j = items_.size(); i < j; ++i) {
+                if (items_[i] == item) return static_cast<int>(i);
+                if (items_[--j] == item) return static_cast<int>(j);
+            }
+        }
         for (size_t i = 0; i < items_.size(); ++i)
             if (items_[i] == item)
                 return static_cast<int>(i);
         return -1;
     }
-    bool Contains(const T* item) const { return IndexOf(item) >= 0; }
+    bool Contains(const T* item) const { return counts_.count(item) != 0; }
     void Move(int from, int to) {
         check(from, Count());
         check(to, Count());
@@ -182,7 +201,10 @@ public:
     }
     T* First() const { return (*this)[0]; }
     T* Last() const { return (*this)[Count() - 1]; }
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        counts_.clear();
+    }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
@@ -191,5 +213,11 @@ private:
         if (index < 0 || index >= limit)
             ListIndexError(index);
     }
-    std::vector<T*> items_;
+    void forget(const T* item) {
+        const auto held = counts_.find(item);
+        if (--held->second == 0) counts_.erase(held);
+    }
+    std::deque<T*> items_;
+    // How many times each item is held.
+    std::unordered_map<const T*, int> counts_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/SysUtils.h"
+
 bool IsValidIdent(std::string_view s) {
     auto alpha = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -12,6 +14,21 @@ bool IsValidIdent(std::string_view s) {
 }
 
 // --- TComponent --------------------------------------------------------------
+
+namespace {
+
+// Where an owned component sits, looked for from both ends at once: an owner
+// is emptied first first or last first, so either way each look is short.
+size_t indexFromEitherEnd(const std::deque<std::unique_ptr<TComponent>>& list,
+                          const TComponent* c) {
+    for (size_t i = 0, j = list.size(); i < j; ++i) {
+        if (list[i].get() == c) return i;
+        if (list[--j].get() == c) return j;
+    }
+    return list.size();
+}
+
+} // namespace
 
 const TClass& TComponent::StaticClass() {
     static const TClass c =
@@ -45,7 +62,9 @@ void TComponent::SetName(const std::string& name) {
         if (other && other != this)
             throw EComponentError(Format("Un composant nommé %s existe déjà", name.c_str()));
     }
+    if (owner_ && !name_.empty()) owner_->byName_.erase(LowerCase(name_));
     name_ = name;
+    if (owner_ && !name_.empty()) owner_->byName_[LowerCase(name_)] = this;
 }
 
 TComponent* TComponent::Components(int index) const {
@@ -62,9 +81,8 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
     if (name.empty()) return nullptr;
-    for (const auto& c : components_)
-        if (SameText(c->name_, std::string(name))) return c.get();
-    return nullptr;
+    const auto it = byName_.find(LowerCase(std::string(name)));
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 TComponent* TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
@@ -74,21 +92,24 @@ TComponent* TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
         throw EComponentError(Format("Un composant nommé %s existe déjà", c->name_.c_str()));
     components_.push_back(std::move(component));
     c->owner_ = this;
+    if (!c->name_.empty()) byName_[LowerCase(c->name_)] = c;
+    if (c->HearsSiblings()) hearers_.push_back(c);
     if (state_.Contains(csDesigning)) c->SetDesigning(true);
     Notification(c, opInsert);
     return c;
 }
 
 std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent* component) {
-    auto it = std::find_if(components_.begin(), components_.end(),
-                           [&](const auto& p) { return p.get() == component; });
-    if (it == components_.end()) return nullptr;
+    if (!component || component->owner_ != this) return nullptr;
     Notification(component, opRemove);
     // The handler may have changed the list; look again.
-    it = std::find_if(components_.begin(), components_.end(),
-                      [&](const auto& p) { return p.get() == component; });
-    std::unique_ptr<TComponent> owned = std::move(*it);
-    components_.erase(it);
+    if (component->owner_ != this) return nullptr;
+    const size_t at = indexFromEitherEnd(components_, component);
+    std::unique_ptr<TComponent> owned = std::move(components_[at]);
+    components_.erase(components_.begin() + std::ptrdiff_t(at));
+    if (!owned->name_.empty()) byName_.erase(LowerCase(owned->name_));
+    const auto heard = std::find(hearers_.begin(), hearers_.end(), component);
+    if (heard != hearers_.end()) hearers_.erase(heard);
     owned->owner_ = nullptr;
     return owned;
 }
@@ -123,9 +144,9 @@ void TComponent::removeNotify(TComponent* other) {
 void TComponent::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove) removeNotify(component);
     // Last first: a handler may free the component it is told about.
-    for (int i = ComponentCount() - 1; i >= 0; --i)
-        if (i < ComponentCount())
-            components_[static_cast<size_t>(i)]->Notification(component, operation);
+    for (int i = static_cast<int>(hearers_.size()) - 1; i >= 0; --i)
+        if (i < static_cast<int>(hearers_.size()))
+            hearers_[static_cast<size_t>(i)]->Notification(component, operation);
 }
 
 void TComponent::BeginLoading() {
@@ -196,8 +217,13 @@ const TClass& TCollectionItem::StaticClass() {
 
 int TCollectionItem::Index() const {
     if (!collection_) return -1;
-    for (int i = 0; i < collection_->Count(); ++i)
-        if (collection_->items_[static_cast<size_t>(i)].get() == this) return i;
+    // From both ends at once: collections are filled and emptied at the end,
+    // and a polygon holds many thousand points.
+    const auto& items = collection_->items_;
+    for (size_t i = 0, j = items.size(); i < j; ++i) {
+        if (items[i].get() == this) return static_cast<int>(i);
+        if (items[--j].get() == this) return static_cast<int>(j);
+    }
     return -1;
 }
 
@@ -277,8 +303,10 @@ TCollectionItem* TCollection::AddItem(std::unique_ptr<TCollectionItem> item) {
 void TCollection::Delete(int index) {
     TCollectionItem* item = Items(index);
     Notify(item, cnDeleting);
-    int at = item->Index();
-    if (at < 0) return; // the handler took it out already
+    // The handler may have moved it, or taken it out already.
+    int at =
+        index < Count() && items_[static_cast<size_t>(index)].get() == item ? index : item->Index();
+    if (at < 0) return;
     std::unique_ptr<TCollectionItem> owned = std::move(items_[static_cast<size_t>(at)]);
     items_.erase(items_.begin() + at);
     owned->collection_ = nullptr;

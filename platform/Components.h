@@ -1,9 +1,11 @@
 #pragma once
 // Components (named objects with an owner that frees them) and collections
 // (owned lists of persistent items).
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Properties.h"
@@ -102,13 +104,24 @@ class TComponent : public TPersistent {
 
 protected:
     virtual void Notification(TComponent* component, TOperation operation);
+    // Whether the component hears of the components its owner gains and
+    // loses. A class that neither overrides Notification nor owns components
+    // may answer no: its owner then passes it over, so that an owner of many
+    // of them inserts and removes each in constant time. Asked once, when the
+    // component joins its owner.
+    virtual bool HearsSiblings() const { return true; }
 
 private:
     void removeNotify(TComponent* other);
     std::string name_;
     int32_t tag_ = 0;
     TComponent* owner_ = nullptr;
-    std::vector<std::unique_ptr<TComponent>> components_;
+    // A deque: a page of many controls is emptied first first.
+    std::deque<std::unique_ptr<TComponent>> components_;
+    // The owned components by lower-case name (unnamed ones are not there),
+    // and those of them that hear of their siblings, in components_ order.
+    std::unordered_map<std::string, TComponent*> byName_;
+    std::vector<TComponent*> hearers_;
     std::vector<TComponent*> freeNotifies_;
     TComponentState state_;
 };

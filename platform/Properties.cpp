@@ -132,14 +132,16 @@ const std::vector<const TPropInfo*>& TClass::Properties() const {
         all.push_back(&p);
     }
     all_ = std::move(all);
+    for (const TPropInfo* p : all_)
+        byName_.emplace(LowerCase(p->Name), p);
     built_ = true;
     return all_;
 }
 
 const TPropInfo* TClass::FindProperty(std::string_view name) const {
-    for (const TPropInfo* p : Properties())
-        if (SameText(p->Name, std::string(name))) return p;
-    return nullptr;
+    Properties();
+    const auto it = byName_.find(LowerCase(std::string(name)));
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 // --- Defined properties ------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -171,6 +172,8 @@ private:
     Declare declare_;
     mutable std::vector<TPropInfo> own_;
     mutable std::vector<const TPropInfo*> all_;
+    // all_ by lower-case name: a document names a property on every line.
+    mutable std::unordered_map<std::string, const TPropInfo*> byName_;
     mutable bool built_ = false;
 };
 

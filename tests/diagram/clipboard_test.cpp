@@ -2,6 +2,8 @@
 // in-place editor's own clipboard while it is open.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -300,4 +302,128 @@ TEST_F(Clip, TheOpenEditorCopiesCutsAndPastesItsOwnText) {
     EXPECT_EQ(d.Editor()->Text(), "bonjourbonjour");
     EXPECT_EQ(d.DControlCount(), 1);
     d.CloseEditor(false);
+}
+
+namespace {
+
+// Where pasted blocks land, worked out one step at a time: each pasted block,
+// in stream order, moves 20 right and down while another visible block that
+// is no group member has its corner; the move stops with an error where the
+// block would leave the page.
+struct TCornerModel {
+    struct TBlockAt {
+        int64_t x, y;
+        bool visible;
+    };
+    std::vector<TBlockAt> page;
+    // Indexes into page of the pasted blocks, in order; the index of the
+    // block the walk stopped at, or -1.
+    int Place(const std::vector<size_t>& pasted, int width, int height) {
+        for (size_t k = 0; k < pasted.size(); ++k) {
+            TBlockAt& b = page[pasted[k]];
+            auto taken = [&] {
+                for (size_t i = 0; i < page.size(); ++i)
+                    if (i != pasted[k] && page[i].visible && page[i].x == b.x && page[i].y == b.y)
+                        return true;
+                return false;
+            };
+            while (taken()) {
+                if (b.x > INT_MAX - 20 - width || b.y > INT_MAX - 20 - height) return int(k);
+                b.x += 20;
+                b.y += 20;
+            }
+        }
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(Clip, PastedPilesLandWhereTheStepByStepWalkPutsThem) {
+    struct TCase {
+        const char* name;
+        std::vector<TPoint> copied;    // corners of the blocks copied
+        std::vector<TPoint> others;    // visible blocks left on the page
+        std::vector<TPoint> invisible; // hidden blocks, no obstacle
+        bool deleteCopied;             // the copied blocks are gone before the paste
+        int pastes;
+    };
+    const std::vector<TCase> cases = {
+        {"a pile of six",
+         {{100, 100}, {100, 100}, {100, 100}, {100, 100}, {100, 100}, {100, 100}},
+         {},
+         {},
+         false,
+         1},
+        {"a pile over a diagonal with gaps",
+         {{100, 100}, {100, 100}, {100, 100}},
+         {{140, 140}, {180, 180}, {240, 240}, {120, 100}},
+         {{120, 120}},
+         false,
+         1},
+        {"three pastes of a pile", {{0, 0}, {0, 0}, {20, 20}}, {}, {}, false, 3},
+        {"a pile pasted where it was deleted",
+         {{60, 60}, {60, 60}, {60, 60}, {80, 80}},
+         {{100, 100}},
+         {},
+         true,
+         2},
+        {"two piles on neighbouring diagonals",
+         {{0, 0}, {0, 0}, {10, 0}, {10, 0}, {0, 0}},
+         {{20, 20}},
+         {},
+         false,
+         2},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.name);
+        d.Clear();
+        TCornerModel model;
+        auto add = [&](TPoint p, bool visible) {
+            TDiagramBlock* b = block(Rect(p.X, p.Y, p.X + 30, p.Y + 30));
+            b->SetVisible(visible);
+            model.page.push_back({p.X, p.Y, visible});
+            return b;
+        };
+        std::vector<TDiagramBlock*> copied;
+        std::vector<size_t> copiedAt;
+        for (TPoint p : t.copied) {
+            copiedAt.push_back(model.page.size());
+            copied.push_back(add(p, true));
+        }
+        for (TPoint p : t.others)
+            add(p, true);
+        for (TPoint p : t.invisible)
+            add(p, false);
+        d.UnselectAll();
+        for (TDiagramBlock* b : copied)
+            b->SetSelected(true);
+        d.CopyToClipboard();
+        if (t.deleteCopied) {
+            for (TDiagramBlock* b : copied)
+                d.FreeDControl(b);
+            for (size_t i : copiedAt)
+                model.page[i].visible = false; // gone: no obstacle
+        }
+        for (int n = 0; n < t.pastes; ++n) {
+            std::vector<size_t> pasted;
+            for (TPoint p : t.copied) {
+                pasted.push_back(model.page.size());
+                model.page.push_back({p.X, p.Y, true});
+            }
+            const int stopped = model.Place(pasted, 30, 30);
+            const int before = d.BlockCount();
+            if (stopped >= 0)
+                EXPECT_THROW(d.PasteFromClipboard(), Exception);
+            else
+                d.PasteFromClipboard();
+            ASSERT_EQ(d.BlockCount(), before + int(pasted.size()));
+            for (size_t k = 0; k < pasted.size(); ++k) {
+                const TCustomDiagramBlock* b = d.GetBlock(before + int(k));
+                const auto& m = model.page[pasted[k]];
+                EXPECT_EQ(Point(b->Left(), b->Top()), Point(int(m.x), int(m.y))) << "block " << k;
+            }
+            if (stopped >= 0) break;
+        }
+    }
 }

@@ -350,3 +350,44 @@ TEST_F(Polygons, ASideLineLeavesAJoinTheWayTheJoinFaces) {
         EXPECT_EQ(way, c.leaving);
     }
 }
+
+TEST_F(Polygons, EveryPointKeepsOneHandleOfItsOwnThroughReplacingAndDeleting) {
+    TPolygonBlock* p = triangle();
+    auto expectOwnHandles = [&](int points) {
+        ASSERT_EQ(p->Polygon()->Count(), points);
+        EXPECT_EQ(pointHandles(*p), points);
+        for (int i = 0; i < points; ++i) {
+            TStretchHandle* h = pointHandle(p, i);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(p->Polygon()->FindPointByHandle(h), p->Polygon()->Items(i));
+        }
+    };
+    expectOwnHandles(3);
+
+    // A new list of points: the old handles go, each new point gets one.
+    TPolygonPoints square;
+    for (TPoint q : {Point(0, 0), Point(100, 0), Point(100, 100), Point(0, 100)})
+        square.AddPoint(q.X, q.Y);
+    TStretchHandle* old = pointHandle(p, 0);
+    p->Polygon()->Assign(&square);
+    EXPECT_EQ(p->Polygon()->FindPointByHandle(old), nullptr);
+    p->UpdatePolygon();
+    expectOwnHandles(4);
+
+    // A handle deleted from the block's list is no point's any more.
+    TStretchHandle* second = pointHandle(p, 1);
+    p->Handles()->Delete(second->Index());
+    EXPECT_EQ(pointHandle(p, 1), nullptr);
+    EXPECT_EQ(p->Polygon()->FindPointByHandle(second), nullptr);
+    p->UpdatePolygon();
+    expectOwnHandles(4);
+
+    // A point deleted takes its handle off the look-up; the block then
+    // drops the handle.
+    TStretchHandle* third = pointHandle(p, 2);
+    p->Polygon()->Delete(2);
+    EXPECT_EQ(p->Polygon()->FindPointByHandle(third), nullptr);
+    p->UpdatePolygon();
+    expectOwnHandles(3);
+    d.FreeDControl(p);
+}

@@ -1,0 +1,209 @@
+// Pages far larger than a comic page, as hostile or generated documents bring
+// them: reading, writing and the undo snapshot of many bubbles and of a long
+// chain of nested groups, a polygon of many points and a block of many text
+// cells read and painted, and many blocks pasted at one spot. Every case
+// should grow in proportion to its size: compare the figures of one case at
+// its two sizes.
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "BenchMain.h"
+#include "ComicPage.h"
+#include "diagram/Diagram.h"
+#include "diagram/DiagramRegistry.h"
+#include "diagram/GroupBlock.h"
+#include "diagram/PolygonBlock.h"
+#include "platform/Bitmap.h"
+#include "platform/Clipboard.h"
+#include "platform/Streams.h"
+
+namespace {
+
+struct Page {
+    TComponent owner;
+    TDiagram* diagram = owner.CreateComponent<TDiagram>();
+    ~Page() { owner.DestroyComponents(); }
+
+    template <class T> T* make(const std::string& name = "") {
+        auto* c = static_cast<T*>(diagram->CreateDControl(T::StaticClass(), ""));
+        if (!name.empty()) c->SetName(name);
+        return c;
+    }
+    std::string text() const {
+        TMemoryStream s;
+        diagram->SaveToStream(s, true);
+        return std::string(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size()));
+    }
+    void read(const std::string& text) {
+        TMemoryStream s;
+        s.WriteBuffer(text.data(), int64_t(text.size()));
+        s.SetPosition(0);
+        diagram->LoadFromStream(s, true);
+    }
+};
+
+void bubble(Page& page, int i, const std::string& name) {
+    auto* b = page.make<TDiagramBlock>(name);
+    b->SetShape(bsNoShape);
+    b->SetTransparent(true);
+    b->SetBounds(40 + (i % 100) * 60, 40 + (i / 100) * 40, 50, 30);
+    b->Strings()->SetText("Bonjour\r\nbulle " + std::to_string(i));
+    b->SetDiagram(page.diagram);
+}
+
+// The text of a page of n bubbles: one bubble is written by the engine and
+// its object repeated under n names, so building the page costs nothing.
+std::string bubblesText(int n) {
+    Page page;
+    bubble(page, 0, "bulleX");
+    const std::string one = page.text();
+    const size_t start = one.find("  object bulleX");
+    const size_t end = one.rfind("end");
+    const std::string head = one.substr(0, start), body = one.substr(start, end - start);
+    std::string out = head;
+    out.reserve(head.size() + size_t(n) * (body.size() + 8) + 8);
+    for (int i = 0; i < n; ++i) {
+        std::string b = body;
+        b.replace(b.find("bulleX"), 6, "bulle" + std::to_string(i));
+        out += b;
+    }
+    return out + "end\r\n";
+}
+
+// A block inside n groups, each group the only member of the next.
+std::string nestedGroupsText(int n) {
+    Page page;
+    TDiagramControl* inner = page.make<TDiagramBlock>("b");
+    static_cast<TDiagramBlock*>(inner)->SetBounds(10, 10, 100, 50);
+    inner->SetDiagram(page.diagram);
+    for (int i = 0; i < n; ++i) {
+        auto* g = page.make<TGroupBlock>("g" + std::to_string(i));
+        g->SetDiagram(page.diagram);
+        g->Members()->AddDControl(inner);
+        inner = g;
+    }
+    return page.text();
+}
+
+std::string polygonText(int points) {
+    Page page;
+    auto* p = page.make<TPolygonBlock>("p");
+    for (int i = 0; i < points; ++i) {
+        // A star-like outline inside 1000 x 1000.
+        const int r = i % 2 ? 500 : 200;
+        const double a = 6.283185307179586 * i / points;
+        p->Polygon()->AddPoint(500 + int(r * std::cos(a)), 500 + int(r * std::sin(a)));
+    }
+    p->UpdatePolygon();
+    p->SetDiagram(page.diagram);
+    return page.text();
+}
+
+std::string textCellsText(int cells) {
+    Page page;
+    auto* b = page.make<TDiagramBlock>("b");
+    b->SetBounds(0, 0, 1000, 1000);
+    for (int i = 0; i < cells; ++i) {
+        TTextCell* c = b->TextCells()->Add();
+        c->SetBounds(i % 100, (i / 100) % 100, 10, 10);
+        c->SetText("c" + std::to_string(i));
+    }
+    b->SetDiagram(page.diagram);
+    return page.text();
+}
+
+void BM_ReadBubbles(benchmark::State& state) {
+    const std::string text = bubblesText(int(state.range(0)));
+    Page page;
+    for (auto _ : state)
+        page.read(text);
+    state.counters["controls"] = double(page.diagram->DControlCount());
+}
+BENCHMARK(BM_ReadBubbles)->Arg(480)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_WriteBubbles(benchmark::State& state) {
+    Page page;
+    page.read(bubblesText(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(page.text());
+}
+BENCHMARK(BM_WriteBubbles)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_UndoSnapshotBubbles(benchmark::State& state) {
+    Page page;
+    page.read(bubblesText(int(state.range(0))));
+    for (auto _ : state)
+        page.diagram->PushUndoState("step");
+}
+BENCHMARK(BM_UndoSnapshotBubbles)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadNestedGroups(benchmark::State& state) {
+    const std::string text = nestedGroupsText(int(state.range(0)));
+    Page page;
+    for (auto _ : state)
+        page.read(text);
+}
+BENCHMARK(BM_ReadNestedGroups)->Arg(500)->Arg(1500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_WriteNestedGroups(benchmark::State& state) {
+    Page page;
+    page.read(nestedGroupsText(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(page.text());
+}
+BENCHMARK(BM_WriteNestedGroups)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Read over the same page read before: the polygon read then goes first.
+void BM_ReadPolygon(benchmark::State& state) {
+    const std::string text = polygonText(int(state.range(0)));
+    Page page;
+    page.read(text);
+    for (auto _ : state)
+        page.read(text);
+}
+BENCHMARK(BM_ReadPolygon)->Arg(6000)->Arg(60000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The page drawn whole into a bitmap, selected so that the point handles are
+// drawn too, as the screen shows it.
+void paintBench(benchmark::State& state, const std::string& text) {
+    Page page;
+    page.read(text);
+    page.diagram->SelectAll();
+    for (auto _ : state) {
+        std::unique_ptr<TBitmap> bmp = page.diagram->RenderBitmap(0);
+        benchmark::DoNotOptimize(bmp.get());
+    }
+}
+
+void BM_PaintPolygon(benchmark::State& state) {
+    paintBench(state, polygonText(int(state.range(0))));
+}
+BENCHMARK(BM_PaintPolygon)->Arg(6000)->Arg(60000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_PaintTextCells(benchmark::State& state) {
+    paintBench(state, textCellsText(int(state.range(0))));
+}
+BENCHMARK(BM_PaintTextCells)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// n blocks copied from one spot and pasted back over themselves: each pasted
+// block has to find a free corner.
+void BM_PasteAtOneSpot(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Page page;
+    for (int i = 0; i < n; ++i) {
+        auto* b = page.make<TDiagramBlock>();
+        b->SetBounds(100, 100, 50, 30);
+        b->SetDiagram(page.diagram);
+    }
+    CopyPasteRounds(state, *page.diagram);
+}
+BENCHMARK(BM_PasteAtOneSpot)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunQtBenchmarks<QApplication>(argc, argv, InitializeDiagramUnit, FinalizeDiagramUnit);
+}
