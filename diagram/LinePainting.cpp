@@ -223,7 +223,7 @@ void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, boo
         }
         drawTo(b);
     }
-    if (g) gc.OutlinePath(path);
+    if (g) gc.StrokePath(path);
     if (drawArrows) drawArrowHeads(canvas);
 }
 
