@@ -174,3 +174,42 @@ TEST(ControlScrollBars, WindowFrameIsDrawnOverTheOuterPixels) {
     c.SetWindowFrame(TCustomControl::wfNone, clBlue);
     EXPECT_EQ(pixel(0, 0), white);
 }
+
+namespace {
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+} // namespace
+
+// A new frame of the client area is presented alone: the bars beside it are
+// not painted again with every frame (a drag step presents one), yet a bar
+// whose position changes still shows it.
+TEST(ControlScrollBars, ANewFrameLeavesTheBarsUnpaintedUntilTheyChange) {
+    TBarControl c;
+    c.SetBounds(0, 0, 200, 150);
+    c.SetScrollInfo(sbVertical, 0, 600, 151, 100);
+    c.SetScrollBarShown(sbVertical, true);
+    QWidget* w = TControlAccess::Widget(c);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::processEvents();
+    QScrollBar* v = windowBar(c, Qt::Vertical);
+    PaintCounter counter;
+    v->installEventFilter(&counter);
+    c.Invalidate();
+    QApplication::processEvents();
+    c.Canvas()->FillRect(Rect(0, 0, 10, 10)); // feedback drawn on the window
+    QApplication::processEvents();
+    c.Update();
+    c.Repaint();
+    EXPECT_EQ(counter.paints, 0);
+    c.SetScrollPos(sbVertical, 300);
+    QApplication::processEvents();
+    EXPECT_GE(counter.paints, 1);
+    v->removeEventFilter(&counter);
+}
