@@ -53,6 +53,7 @@ struct PageFixture {
         canvas.Brush()->SetColor(clWhite);
         canvas.FillRect(Rect(0, 0, 1200, 900));
         gp::Graphics g(canvas);
+        g.SetKeepScaledPictures(true); // as the window's paint pass keeps them
         for (auto& b : blocks)
             b->PaintControl(canvas, Rect(0, 0, 1200, 900), &g);
     }
