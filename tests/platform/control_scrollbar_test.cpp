@@ -28,6 +28,17 @@ QScrollBar* windowBar(TCustomControl& c, Qt::Orientation o) {
         if (b->orientation() == o) return b;
     return nullptr;
 }
+
+// A 200 x 150 control shown with a vertical bar over 0..600 at 100; false
+// when its window never came up.
+bool showWithVerticalBar(TBarControl& c) {
+    c.SetBounds(0, 0, 200, 150);
+    c.SetScrollInfo(sbVertical, 0, 600, 151, 100);
+    c.SetScrollBarShown(sbVertical, true);
+    QWidget* w = TControlAccess::Widget(c);
+    w->show();
+    return QTest::qWaitForWindowExposed(w);
+}
 } // namespace
 
 TEST(ControlScrollBars, ShownBarsNarrowTheClientAreaAndSitAlongTheEdges) {
@@ -66,12 +77,7 @@ TEST(ControlScrollBars, InfoClampsThePositionToTheLastPage) {
 
 TEST(ControlScrollBars, ClicksOnABarReachTheControlAsScrollCodes) {
     TBarControl c;
-    c.SetBounds(0, 0, 200, 150);
-    c.SetScrollInfo(sbVertical, 0, 600, 151, 100);
-    c.SetScrollBarShown(sbVertical, true);
-    QWidget* w = TControlAccess::Widget(c);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(showWithVerticalBar(c));
     QScrollBar* v = windowBar(c, Qt::Vertical);
     const int t = v->width();
     struct {
@@ -191,12 +197,7 @@ struct PaintCounter : QObject {
 // whose position changes still shows it.
 TEST(ControlScrollBars, ANewFrameLeavesTheBarsUnpaintedUntilTheyChange) {
     TBarControl c;
-    c.SetBounds(0, 0, 200, 150);
-    c.SetScrollInfo(sbVertical, 0, 600, 151, 100);
-    c.SetScrollBarShown(sbVertical, true);
-    QWidget* w = TControlAccess::Widget(c);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(showWithVerticalBar(c));
     QApplication::processEvents();
     QScrollBar* v = windowBar(c, Qt::Vertical);
     PaintCounter counter;
