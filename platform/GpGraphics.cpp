@@ -252,6 +252,16 @@ struct GraphicsAccess {
         p->restore();
     }
 
+    // A fully transparent colour blended over pixels leaves them as they
+    // are, so drawing it can be skipped (the block layers draw their shape
+    // with an invisible pen or brush on every paint). Only on pixels: a
+    // recording keeps even an invisible drawing as a record.
+    static bool changesNoPixel(const Graphics& g, ARGB color) {
+        if (AlphaOf(color) != 0) return false;
+        const QPainter* p = g.target_->painter();
+        return p && p->device()->devType() == QInternal::Image;
+    }
+
     static void setUp(const Graphics& g, QPainter& p) {
         const Graphics::State& s = g.state_;
         p.setTransform(QTransform());
@@ -365,11 +375,15 @@ void Graphics::Clear(ARGB color) {
 }
 
 void Graphics::DrawPath(const Pen& pen, const GraphicsPath& path) {
+    if (GraphicsAccess::changesNoPixel(*this, pen.GetColor())) return;
     GraphicsAccess::paint(
         *this, [&](QPainter& p, const QTransform& w) { strokeShape(p, ToQPath(path), pen, w); });
 }
 
 void Graphics::FillPath(const Brush& brush, const GraphicsPath& path) {
+    if (brush.GetType() == BrushTypeSolidColor &&
+        GraphicsAccess::changesNoPixel(*this, static_cast<const SolidBrush&>(brush).GetColor()))
+        return;
     GraphicsAccess::paint(
         *this, [&](QPainter& p, const QTransform& w) { fillShape(p, ToQPath(path), brush, w); });
 }
