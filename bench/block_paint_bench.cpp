@@ -2,8 +2,11 @@
 // photographs panned and zoomed (with shadows and 3-pixel borders) and 30
 // speech bubbles of clip art with two lines of text each, at zoom 100 into a 1200 x 900 client
 // area. Decoded pictures and played metafiles are kept between paints, as the blocks' picture
-// copies keep them.
+// copies keep them. Timed by the wall clock: Qt's drawing may hand parts of a frame to helper
+// threads, and the user waits for those too. The last benchmark paints the page in a canvas
+// window as the screen shows it, to the frame handed to the window system.
 #include <QApplication>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,6 +25,7 @@
 #include "platform/GdiPlus.h"
 #include "platform/Metafile.h"
 #include "platform/Picture.h"
+#include "platform/QtControl.h"
 
 namespace {
 
@@ -49,6 +53,7 @@ struct PageFixture {
         canvas.Brush()->SetColor(clWhite);
         canvas.FillRect(Rect(0, 0, 1200, 900));
         gp::Graphics g(canvas);
+        g.SetKeepScaledPictures(true); // as the window's paint pass keeps them
         for (auto& b : blocks)
             b->PaintControl(canvas, Rect(0, 0, 1200, 900), &g);
     }
@@ -60,7 +65,7 @@ void BM_PageRepaint(benchmark::State& state) {
     for (auto _ : state)
         page.paint();
 }
-BENCHMARK(BM_PageRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two halves on their own, to see where the time goes.
 void BM_PanelsOnly(benchmark::State& state) {
@@ -69,7 +74,7 @@ void BM_PanelsOnly(benchmark::State& state) {
     for (auto _ : state)
         page.paint();
 }
-BENCHMARK(BM_PanelsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BubblesOnly(benchmark::State& state) {
     PageFixture page(false, true);
@@ -77,7 +82,31 @@ void BM_BubblesOnly(benchmark::State& state) {
     for (auto _ : state)
         page.paint();
 }
-BENCHMARK(BM_BubblesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BubblesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole canvas painted in its shown window (1200 x 900 client area) and
+// the frame presented: what a user waits for after a change of the page.
+void BM_PageWindowRepaint(benchmark::State& state) {
+    TComponent form;
+    TDiagram* diagram = form.CreateComponent<TDiagram>();
+    QWidget host;
+    QWidget* window = TControlAccess::Widget(*diagram);
+    window->setParent(&host);
+    diagram->SetBounds(0, 0, 1204, 904);
+    host.resize(1204, 904);
+    host.show();
+    BuildComicPage(*diagram, [&] {
+        return static_cast<TDiagramBlock*>(
+            diagram->CreateDControl(TDiagramBlock::StaticClass(), ""));
+    });
+    QApplication::processEvents();
+    for (auto _ : state) {
+        diagram->Invalidate();
+        window->repaint();
+    }
+    form.DestroyComponents();
+}
+BENCHMARK(BM_PageWindowRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // Dragging a bubble across a full comic page (7 picture panels, 30 bubbles)
 // in Pagefolio's window, offscreen, with real Qt events on the page: one
 // step of a gallery drag passing over the page, and one mouse-move step of
-// a bubble already on it being dragged to a new place.
+// a bubble already on it being dragged to a new place, each with the frame
+// it asks for presented (the next turn of the event loop), by the wall
+// clock.
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QMimeData>
@@ -48,9 +50,10 @@ void BM_GalleryDragMoveStep(benchmark::State& state) {
         QDragMoveEvent e(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(f.canvas, &e);
         benchmark::DoNotOptimize(e.isAccepted());
+        QApplication::processEvents();
     }
 }
-BENCHMARK(BM_GalleryDragMoveStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GalleryDragMoveStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_BubbleDragMoveStep(benchmark::State& state) {
     PageFixture f;
@@ -64,10 +67,11 @@ void BM_BubbleDragMoveStep(benchmark::State& state) {
     for (auto _ : state) {
         ++i;
         f.mouse(QEvent::MouseMove, at + QPoint(i % 2 ? 13 : 27, i % 2 ? 9 : 3), Qt::LeftButton);
+        QApplication::processEvents(); // the frame the step asked for
     }
     f.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
-BENCHMARK(BM_BubbleDragMoveStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BubbleDragMoveStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

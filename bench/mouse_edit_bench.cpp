@@ -1,7 +1,8 @@
 // Moving 10 of the controls of a comic page (7 picture panels, 30 bubbles)
-// by mouse at zoom 100 on a 1200 x 900 canvas placed in a window: one move
-// step (erase and draw the outlines on the window), and the release (apply,
-// undo snapshot, repaint).
+// by mouse at zoom 100 on a 1200 x 900 canvas placed in a shown (offscreen)
+// window: one move step (erase and draw the outlines on the window) with the
+// frame it asks for presented, as the next turn of the event loop does, and
+// the release (apply, undo snapshot, repaint). Timed by the wall clock.
 #include <QApplication>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -31,6 +32,8 @@ struct MoveFixture {
     MoveFixture() {
         TControlAccess::Widget(*diagram)->setParent(&host);
         diagram->SetBounds(0, 0, 1200, 900);
+        host.resize(1200, 900);
+        host.show();
         BuildComicPage(*diagram, [this] {
             return static_cast<TDiagramBlock*>(
                 diagram->CreateDControl(TDiagramBlock::StaticClass(), ""));
@@ -41,6 +44,7 @@ struct MoveFixture {
         TRect r = static_cast<TCustomDiagramBlock*>(diagram->GetDControl(36))->BlockRect();
         grab = diagram->CanvasToClient(Point(r.Left + 20, r.Top + 20));
         diagram->Update();
+        QApplication::processEvents();
     }
     ~MoveFixture() { form.DestroyComponents(); }
     void press() { diagram->MouseDown(mbLeft, TShiftState{ssLeft}, grab.X, grab.Y); }
@@ -57,10 +61,11 @@ void BM_MoveStep(benchmark::State& state) {
     for (auto _ : state) {
         ++i;
         f.move(i % 2 ? 13 : 27, i % 2 ? 9 : 3);
+        QApplication::processEvents(); // the frame the step asked for
     }
     f.release(0, 0);
 }
-BENCHMARK(BM_MoveStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_MoveRelease(benchmark::State& state) {
     MoveFixture f;
@@ -71,12 +76,14 @@ void BM_MoveRelease(benchmark::State& state) {
         f.press();
         f.move(d / 2, d / 2);
         f.move(d, d);
+        QApplication::processEvents();
         state.ResumeTiming();
         f.release(d, d);
         f.diagram->Update();
+        QApplication::processEvents();
     }
 }
-BENCHMARK(BM_MoveRelease)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveRelease)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,7 +1,10 @@
 // Side lines with hops on a 1200 x 900 canvas at zoom 100: a full repaint
 // of 200 blocks joined by 300 side lines, and the release of a moved block
 // to which 300 side lines are anchored (every line re-routed, the undo
-// snapshot taken and the page repainted).
+// snapshot taken and the page repainted), timed by the wall clock: Qt's
+// drawing may hand parts of a frame to helper threads, and the user waits
+// for those too. The canvas sits in a shown (offscreen) window, so a repaint
+// ends with the frame handed to the window system.
 #include <QApplication>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -33,6 +36,8 @@ struct SideLinePage {
     SideLinePage() {
         TControlAccess::Widget(*diagram)->setParent(&host);
         diagram->SetBounds(0, 0, 1200, 900);
+        host.resize(1200, 900);
+        host.show();
         diagram->SetShowCrossIndicators(true);
         // 20 columns by 10 rows, each block with a link point on every side
         // facing out.
@@ -58,6 +63,11 @@ struct SideLinePage {
         l->TargetLinkPoint()->AnchorTo(b->LinkPoints()->Items(pb));
     }
     void paint() { diagram->PaintTo(*target.Canvas(), ptScreen); }
+    // The window painted again and its frame presented.
+    void repaint() {
+        diagram->Invalidate();
+        diagram->Update();
+    }
 };
 
 // Lines through the gaps between the rows: 180 from the bottom of every
@@ -84,7 +94,17 @@ void BM_SideLinePageRepaint(benchmark::State& state) {
     state.counters["lines"] = page.diagram->LinkCount();
     state.counters["blocks"] = page.diagram->BlockCount();
 }
-BENCHMARK(BM_SideLinePageRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SideLinePageRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same page painted in its window, to the presented frame.
+void BM_SideLineWindowRepaint(benchmark::State& state) {
+    SideLinePage page;
+    joinGrid(page);
+    page.repaint();
+    for (auto _ : state)
+        page.repaint();
+}
+BENCHMARK(BM_SideLineWindowRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same page without hops, to see what the crossings cost.
 void BM_SideLinePageRepaintNoHops(benchmark::State& state) {
@@ -95,7 +115,7 @@ void BM_SideLinePageRepaintNoHops(benchmark::State& state) {
     for (auto _ : state)
         page.paint();
 }
-BENCHMARK(BM_SideLinePageRepaintNoHops)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SideLinePageRepaintNoHops)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 300 side lines from the four sides of one block in the middle of the page
 // to the other blocks.
@@ -141,11 +161,11 @@ void hubMoveRelease(benchmark::State& state, bool repaint) {
 void BM_HubMoveRelease(benchmark::State& state) {
     hubMoveRelease(state, false);
 }
-BENCHMARK(BM_HubMoveRelease)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubMoveRelease)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_HubMoveReleaseRepaint(benchmark::State& state) {
     hubMoveRelease(state, true);
 }
-BENCHMARK(BM_HubMoveReleaseRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubMoveReleaseRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The re-routing alone: the block moves in code and its 300 lines follow.
 void BM_HubLinesFollow(benchmark::State& state) {

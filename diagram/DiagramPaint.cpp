@@ -96,6 +96,9 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     graphics.SetTextRenderingHint(hints[textRenderingMode_]);
 
     const bool screen = paintTarget_ == ptScreen;
+    // The window shows the same pictures at the same size paint after paint;
+    // an export is drawn once and keeps nothing.
+    graphics.SetKeepScaledPictures(screen);
     // The move snapshot is a picture of the window: never part of an export.
     const bool snapshot = useSnapshot_ && screen;
     if (snapshot) {

@@ -418,6 +418,12 @@ void TGPCanvas::OutlinePath(const GraphicsPath& path) {
     AfterDraw();
 }
 
+void TGPCanvas::StrokePath(const GraphicsPath& path) {
+    BeforeDraw();
+    if (Graphics* g = GetGraphics()) g->DrawPath(pen_->GPPen(), path);
+    AfterDraw();
+}
+
 void TGPCanvas::DrawImage(const TRectX& rect, const Image* image, int transparency,
                           bool transparent) {
     if (!image) return;

@@ -196,8 +196,12 @@ class TGPCanvas : public TPersistent {
     void RoundRectPath(gp::GraphicsPath& path, float x1, float y1, float x2, float y2, float w,
                        float h);
     void DrawPath(const gp::GraphicsPath& path);
-    // Outline with Pen, then a translucent white fill.
+    // Outline with Pen, then a translucent white fill: the library symbols'
+    // look.
     void OutlinePath(const gp::GraphicsPath& path);
+    // Outline with Pen only: a line's path and its open heads, which have no
+    // inside to fill.
+    void StrokePath(const gp::GraphicsPath& path);
     // The whole image into rect, faded by transparency; with transparent, a
     // bitmap loses the colour of its bottom-left pixel. Nothing at all
     // without an image.

@@ -92,7 +92,7 @@ void TLineArrow::Draw(TCanvas&) {
         ArrowWingPoints(t, p, Point(width_, height_), w1, w2);
         path.AddLine(w1.X, w1.Y, p.X, p.Y);
         path.AddLine(p.X, p.Y, w2.X, w2.Y);
-        gc.OutlinePath(path);
+        gc.StrokePath(path);
         break;
     case asDiamond:
         path.AddLine(p.X - a, p.Y, p.X, p.Y - b);
@@ -109,7 +109,7 @@ void TLineArrow::Draw(TCanvas&) {
     case asHalfLine:
         ArrowWingPoints(t, p, Point(width_, height_), w1, w2);
         path.AddLine(p.X, p.Y, w2.X, w2.Y);
-        gc.OutlinePath(path);
+        gc.StrokePath(path);
         break;
     case asAngledDiamond: {
         TPoint s1, s2, r, unused;

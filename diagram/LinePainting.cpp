@@ -56,18 +56,19 @@ bool crossing(const TSegment& s, TPoint c, TPoint d, TPoint& at) {
 } // namespace
 
 void THelperLine::SortByDistance(TPointX p) {
-    auto key = [p](TPoint q) {
+    // A stable sort on keys computed once: the order of an insertion sort
+    // (equal distances keep their order) without its square cost on a
+    // segment that hops over hundreds of lines.
+    std::vector<std::pair<float, TPoint>> keyed;
+    keyed.reserve(Points.size());
+    for (TPoint q : Points) {
         const float dx = float(q.X - p.X), dy = float(q.Y - p.Y);
-        return float(dx * dx + dy * dy);
-    };
-    for (size_t i = 1; i < Points.size(); ++i) {
-        const TPoint v = Points[i];
-        const float k = key(v);
-        size_t j = i;
-        for (; j > 0 && key(Points[j - 1]) > k; --j)
-            Points[j] = Points[j - 1];
-        Points[j] = v;
+        keyed.emplace_back(float(dx * dx + dy * dy), q);
     }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        Points[i] = keyed[i].second;
 }
 
 void TCustomDiagramLine::Paint(TCanvas& canvas, const TRect&) {
@@ -223,7 +224,7 @@ void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, boo
         }
         drawTo(b);
     }
-    if (g) gc.OutlinePath(path);
+    if (g) gc.StrokePath(path);
     if (drawArrows) drawArrowHeads(canvas);
 }
 

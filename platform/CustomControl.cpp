@@ -275,6 +275,12 @@ struct TCustomControl::Window : QWidget {
             b->bar->setVisible(b->shown);
     }
 
+    // The area the buffer shows. A new frame asks for this alone: the scroll
+    // bars beside it keep their pixels (they repaint themselves when they
+    // change), so presenting a frame does not draw them again.
+    QRect client() const { return QRect(0, 0, control.clientWidth_, control.clientHeight_); }
+    void updateClient() { update(client()); }
+
     void paintEvent(QPaintEvent* e) override {
         guarded([&] {
             if (control.dirty_ || control.buffer_->Width() != control.clientWidth_ ||
@@ -652,23 +658,23 @@ TScreen* Screen() {
 }
 
 TCanvas* TCustomControl::Canvas() {
-    if (!painting_ && window_) window_->update(); // present what is about to be drawn
+    if (!painting_ && window_) window_->updateClient(); // present what is about to be drawn
     return buffer_->Canvas();
 }
 
 void TCustomControl::Invalidate() {
     dirty_ = true;
-    if (window_) window_->update();
+    if (window_) window_->updateClient();
 }
 
 void TCustomControl::Repaint() {
     renderBuffer();
-    if (window_) window_->repaint();
+    if (window_) window_->repaint(window_->client());
 }
 
 void TCustomControl::Update() {
     if (dirty_) renderBuffer();
-    if (window_) window_->repaint();
+    if (window_) window_->repaint(window_->client());
 }
 
 void TCustomControl::renderBuffer() {

@@ -252,6 +252,16 @@ struct GraphicsAccess {
         p->restore();
     }
 
+    // A fully transparent colour blended over pixels leaves them as they
+    // are, so drawing it can be skipped (the block layers draw their shape
+    // with an invisible pen or brush on every paint). Only on pixels: a
+    // recording keeps even an invisible drawing as a record.
+    static bool changesNoPixel(const Graphics& g, ARGB color) {
+        if (AlphaOf(color) != 0) return false;
+        const QPainter* p = g.target_->painter();
+        return p && p->device()->devType() == QInternal::Image;
+    }
+
     static void setUp(const Graphics& g, QPainter& p) {
         const Graphics::State& s = g.state_;
         p.setTransform(QTransform());
@@ -365,11 +375,15 @@ void Graphics::Clear(ARGB color) {
 }
 
 void Graphics::DrawPath(const Pen& pen, const GraphicsPath& path) {
+    if (GraphicsAccess::changesNoPixel(*this, pen.GetColor())) return;
     GraphicsAccess::paint(
         *this, [&](QPainter& p, const QTransform& w) { strokeShape(p, ToQPath(path), pen, w); });
 }
 
 void Graphics::FillPath(const Brush& brush, const GraphicsPath& path) {
+    if (brush.GetType() == BrushTypeSolidColor &&
+        GraphicsAccess::changesNoPixel(*this, static_cast<const SolidBrush&>(brush).GetColor()))
+        return;
     GraphicsAccess::paint(
         *this, [&](QPainter& p, const QTransform& w) { fillShape(p, ToQPath(path), brush, w); });
 }
@@ -458,12 +472,62 @@ bool alphaOnly(const ImageAttributes& a, float& factor) {
 
 } // namespace
 
+namespace {
+
+// Draws the source rectangle of pixels into dest through the painter's world
+// transform and clip (both set, smoothing on) from a copy resampled to the
+// device pixels, made again only when what it was made from changed. The
+// copy covers the device pixels of the picture within the clip's bounds,
+// so its rows start where the direct drawing's would and the resampling
+// lands on the same pixels. False, with nothing drawn, where the transform
+// turns or mirrors the picture: such a drawing is left to Qt.
+bool drawKeptScaled(QPainter& p, const QTransform& world, const QImage& pixels, const QRectF& dest,
+                    const QRectF& source, ScaledPicture& kept) {
+    if (world.type() > QTransform::TxScale || world.m11() <= 0 || world.m22() <= 0 ||
+        dest.width() <= 0 || dest.height() <= 0)
+        return false;
+    QRect device(0, 0, p.device()->width(), p.device()->height());
+    if (p.hasClipping()) {
+        // The clip's bounds in device pixels.
+        const QTransform saved = p.transform();
+        p.setTransform(QTransform());
+        device &= p.clipBoundingRect().toAlignedRect();
+        p.setTransform(saved);
+    }
+    const QRect area = world.mapRect(dest).toAlignedRect() & device;
+    if (area.isEmpty()) return true; // nothing of it can show
+    const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+    if (kept.pixels.isNull() || kept.source != pixels.cacheKey() || kept.world != world ||
+        kept.dest != dest || kept.from != source || kept.area != area ||
+        kept.antialiased != antialiased) {
+        QImage copy(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (copy.isNull()) return false;
+        copy.fill(Qt::transparent);
+        QPainter c(&copy);
+        c.setRenderHint(QPainter::Antialiasing, antialiased);
+        c.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        c.setTransform(world * QTransform::fromTranslate(-area.x(), -area.y()));
+        c.drawImage(dest, pixels, source);
+        c.end();
+        kept = {pixels.cacheKey(), world, dest, source, area, antialiased, std::move(copy)};
+    }
+    // Pixel for pixel: Qt's plain copy, which needs smoothing off.
+    p.setTransform(QTransform());
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(area.topLeft(), kept.pixels);
+    return true;
+}
+
+} // namespace
+
 void Graphics::DrawImage(const Image& image, const RectF& dest, float srcX, float srcY,
                          float srcWidth, float srcHeight, const ImageAttributes* attributes) {
     QImage pixels;
     QRectF source(srcX, srcY, srcWidth, srcHeight);
+    ScaledPicture* kept = nullptr;
     if (const auto* bmp = dynamic_cast<const Bitmap*>(&image)) {
         pixels = bmp->data().image;
+        kept = &bmp->data().scaled;
     } else if (const auto* mf = dynamic_cast<const Metafile*>(&image)) {
         // Into a recording the whole picture goes as its own records, so an
         // exported page stays sharp at any size; what the recording would
@@ -487,25 +551,29 @@ void Graphics::DrawImage(const Image& image, const RectF& dest, float srcX, floa
         const int w = std::clamp(int(std::ceil(std::fabs(dest.Width) * sx)), 1, 4096);
         const int h = std::clamp(int(std::ceil(std::fabs(dest.Height) * sy)), 1, 4096);
         if (mf->GetWidth() <= 0 || mf->GetHeight() <= 0) return;
-        pixels = mf->PlayedAt(w, h).image;
+        const Metafile::Played& played = mf->PlayedAt(w, h);
+        pixels = played.image;
+        kept = &played.scaled;
         const double kx = double(w) / mf->GetWidth(), ky = double(h) / mf->GetHeight();
         source = QRectF(srcX * kx, srcY * ky, srcWidth * kx, srcHeight * ky);
     }
     if (pixels.isNull()) return;
-    GraphicsAccess::paint(*this, [&](QPainter& p, const QTransform&) {
+    GraphicsAccess::paint(*this, [&](QPainter& p, const QTransform& world) {
         float factor = 1;
-        if (attributes && !attributes->IsIdentity()) {
-            if (alphaOnly(*attributes, factor)) {
-                p.setOpacity(std::clamp(factor, 0.0f, 1.0f));
-            } else {
-                QImage straight = pixels.convertToFormat(QImage::Format_ARGB32);
-                for (int y = 0; y < straight.height(); ++y) {
-                    auto* line = reinterpret_cast<QRgb*>(straight.scanLine(y));
-                    for (int x = 0; x < straight.width(); ++x)
-                        line[x] = attributes->Apply(line[x]);
-                }
-                pixels = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const bool fadeOnly =
+            !attributes || attributes->IsIdentity() || alphaOnly(*attributes, factor);
+        if (fadeOnly) p.setOpacity(std::clamp(factor, 0.0f, 1.0f));
+        if (fadeOnly && keepScaled_ && kept && p.device()->devType() == QInternal::Image &&
+            drawKeptScaled(p, world, pixels, ToQRectF(dest), source, *kept))
+            return;
+        if (!fadeOnly) {
+            QImage straight = pixels.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < straight.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(straight.scanLine(y));
+                for (int x = 0; x < straight.width(); ++x)
+                    line[x] = attributes->Apply(line[x]);
             }
+            pixels = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }
         p.drawImage(ToQRectF(dest), pixels, source);
     });

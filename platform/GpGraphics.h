@@ -126,6 +126,12 @@ public:
                    float srcHeight, const ImageAttributes* attributes = nullptr);
     void DrawImage(const Image& image, const RectF& dest);
     void DrawImage(const Image& image, float x, float y);
+    // For a graphics that paints the same scene again and again (a window):
+    // a picture drawn resampled is kept at the device pixels it covered and
+    // copied from there while its place, size, clip and pixels stay the
+    // same, instead of being resampled on every paint. Off by default, so
+    // one-off drawings (exports, files) never hold such copies.
+    void SetKeepScaledPictures(bool keep) { keepScaled_ = keep; }
 
     // UTF-8 text laid out in the rectangle by the format: wrapped at its
     // width unless no-wrap is set (a zero width or height means no limit
@@ -156,6 +162,7 @@ private:
     State state_;
     std::vector<std::pair<GraphicsState, State>> saved_;
     GraphicsState nextState_ = 1;
+    bool keepScaled_ = false;
     std::unique_ptr<Target> target_;
 };
 

@@ -18,8 +18,24 @@ struct gp::Region::Data {
     QPainterPath path; // meaningful only when not infinite
 };
 
+namespace gp {
+// A picture resampled once to the device pixels it covers (premultiplied
+// ARGB over transparent), with what it was made from: the source pixels'
+// cache key, the world transform, the destination and source rectangles,
+// the device area and the smoothing.
+struct ScaledPicture {
+    qint64 source = 0;
+    QTransform world;
+    QRectF dest, from;
+    QRect area;
+    bool antialiased = false;
+    QImage pixels;
+};
+} // namespace gp
+
 struct gp::Bitmap::Data {
     QImage image; // Format_ARGB32_Premultiplied
+    mutable ScaledPicture scaled; // see Graphics::SetKeepScaledPictures
 };
 
 namespace gp {
@@ -49,6 +65,7 @@ QImage RasterizeMetafile(const TMetafile& metafile, int width, int height);
 struct Metafile::Played {
     int width = 0, height = 0;
     QImage image;
+    mutable ScaledPicture scaled; // see Graphics::SetKeepScaledPictures
 };
 
 // The path ready for Qt: its fill rule set from the fill mode.

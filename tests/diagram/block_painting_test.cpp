@@ -1,6 +1,8 @@
 // Block painting: the layers on rendered pages, and the panel pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "diagram/Diagram.h"
@@ -158,6 +160,62 @@ TEST(BlockPainting, ScaledPanelPictureIsPannedAndCropped) {
     EXPECT_EQ(page.at(365, 200), clRed);
     EXPECT_EQ(page.at(375, 200), clLime); // the uncovered right strip
     EXPECT_EQ(page.at(397, 200), clLime);
+    b.SetDiagram(nullptr);
+}
+
+// The window keeps a panel's picture at the size it shows it; what it shows
+// is still what a fresh drawing (an export) gives, after every change of
+// the picture, its zoom, its pan, the panel or the canvas zoom.
+TEST(BlockPainting, TheWindowShowsAPanelPictureAsAFreshDrawingDoes) {
+    TDiagram d;
+    d.SetColor(clWhite); // as an export's page, which a faded panel shows through
+    TDiagramBlock b;
+    b.SetBounds(100, 100, 300, 200);
+    b.Pen()->SetStyle(psClear);
+    b.SetPictureMode(pmScaled);
+    b.SetDiagram(&d);
+    auto stripes = [&](TColor first) {
+        TBitmap pic(1200, 800);
+        for (int i = 0; i < 12; ++i) {
+            pic.Canvas()->Brush()->SetColor(i % 2 ? first : TColor(0x30A0F0 + i * 5));
+            pic.Canvas()->FillRect(Rect(i * 100, 0, i * 100 + 100, 800));
+        }
+        b.Picture()->SetGraphic(&pic);
+    };
+    stripes(clRed);
+    b.SetScale(30);
+    TBitmap screen(600, 450), exported(600, 450);
+    auto compare = [&](const char* what) {
+        d.PaintTo(*screen.Canvas(), ptScreen);
+        d.PaintTo(*exported.Canvas(), ptExport);
+        TRect r;
+        b.GetBoundsRect(r);
+        r = d.CanvasToClientRect(r);
+        int largest = 0;
+        for (int y = std::max(0, r.Top); y < std::min(450, r.Bottom); ++y)
+            for (int x = std::max(0, r.Left); x < std::min(600, r.Right); ++x) {
+                const TColor u = screen.Canvas()->Pixels(x, y), v = exported.Canvas()->Pixels(x, y);
+                for (int shift : {0, 8, 16})
+                    largest = std::max(
+                        largest, std::abs(int((u >> shift) & 0xFF) - int((v >> shift) & 0xFF)));
+            }
+        EXPECT_LE(largest, 1) << what;
+    };
+    compare("first");
+    compare("again");
+    b.SetScale(37);
+    compare("picture zoom");
+    b.SetOffsetX(45);
+    b.SetOffsetY(-12);
+    compare("pan");
+    stripes(clLime);
+    compare("new picture");
+    b.SetBounds(60, 80, 250, 260);
+    compare("panel");
+    d.SetZoom(150);
+    compare("canvas zoom");
+    b.SetTransparency(40);
+    compare("faded");
     b.SetDiagram(nullptr);
 }
 

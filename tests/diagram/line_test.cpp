@@ -2,6 +2,10 @@
 // drives, hit tests, bounds, text cells, painting and streaming.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "LineFixtures.h"
 #include "TestSupport.h"
 #include "platform/Bitmap.h"
@@ -333,6 +337,107 @@ TEST_F(LineFixture, PaintsItsPenOverGdiAndOverGdiPlus) {
     }
 }
 
+namespace {
+
+// Distance from p to the segment a-b.
+double segmentDistance(TPointX p, TPointX a, TPointX b) {
+    const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.X - (a.X + t * dx), p.Y - (a.Y + t * dy));
+}
+
+// Whether p lies inside the path closed by its chord, by the alternate rule
+// a path is filled with.
+bool insideClosed(const TPointXArray& path, TPointX p) {
+    bool in = false;
+    for (size_t i = 0, j = path.size() - 1; i < path.size(); j = i++) {
+        const TPointX a = path[i], b = path[j];
+        if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y) + a.X)
+            in = !in;
+    }
+    return in;
+}
+
+} // namespace
+
+// A line has no inside: what lies between its path and its chord (here a
+// navy block standing for a picture) shows through unchanged.
+TEST(LinePainting, AnOpenPathIsStrokedAndLeavesWhatItEnclosesAlone) {
+    const TColor navy = TColor(0x800000);
+    struct Case {
+        const char* name;
+        std::function<TCustomDiagramLine*(TTestForm&)> make;
+    };
+    auto ends = [](auto* l, TPoint a, TPoint b) {
+        TLineEnds e;
+        e.SourcePoint = a;
+        e.TargetPoint = b;
+        l->BuildHandles(l->Handles(), e);
+        return l;
+    };
+    const Case cases[] = {
+        {"side line",
+         [&](TTestForm& f) {
+             auto* l = f.CreateComponent<TDiagramSideLine>();
+             l->SetOrientation1(aoHorz);
+             l->SetOrientation2(aoVert);
+             return ends(l, Point(40, 40), Point(240, 160));
+         }},
+        {"arc",
+         [&](TTestForm& f) {
+             return ends(f.CreateComponent<TDiagramArc>(), Point(40, 40), Point(240, 160));
+         }},
+        {"bezier",
+         [&](TTestForm& f) {
+             return ends(f.CreateComponent<TDiagramBezier>(), Point(40, 40), Point(240, 160));
+         }},
+        {"poly line bow-tie",
+         [&](TTestForm& f) {
+             auto* l = ends(f.CreateComponent<TDiagramPolyLine>(), Point(40, 40), Point(40, 160));
+             l->Handles()->AddHandle(240, 160, crSizeNWSE, 0, hsSize)->SetIndex(1);
+             l->Handles()->AddHandle(240, 40, crSizeNWSE, 0, hsSize)->SetIndex(2);
+             return l;
+         }},
+    };
+    for (const Case& c : cases) {
+        TTestForm form;
+        TDiagram& d = *form.diagram;
+        auto* picture =
+            static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
+        picture->SetBounds(0, 0, 300, 200);
+        picture->SetColor(navy);
+        picture->Pen()->SetStyle(psClear);
+        picture->SetDiagram(&d);
+        TCustomDiagramLine* l = c.make(form);
+        l->Pen()->SetColor(clYellow);
+        l->SetDiagram(&d);
+        TBitmap bmp(300, 200);
+        d.PaintTo(*bmp.Canvas(), ptExport);
+
+        l->UpdatePoints(l->Handles());
+        const TPointXArray& path = l->PathPoints();
+        ASSERT_GE(path.size(), 3u) << c.name;
+        int enclosed = 0, washed = 0;
+        for (int y = 2; y < 198; y += 3)
+            for (int x = 2; x < 298; x += 3) {
+                const TPointX p = FloatPoint(x + 0.5f, y + 0.5f);
+                if (!insideClosed(path, p)) continue;
+                double nearest = 1e9;
+                for (size_t i = 1; i < path.size(); ++i)
+                    nearest = std::min(nearest, segmentDistance(p, path[i - 1], path[i]));
+                if (nearest < 4) continue; // the pen and its anti-aliasing
+                ++enclosed;
+                if (bmp.Canvas()->Pixels(x, y) != navy) ++washed;
+            }
+        EXPECT_GT(enclosed, 50) << c.name;
+        EXPECT_EQ(washed, 0) << c.name;
+        // The path itself is drawn.
+        const TPoint mid = RoundFloatPoint(path[path.size() / 2]);
+        EXPECT_NE(bmp.Canvas()->Pixels(mid.X, mid.Y), navy) << c.name;
+    }
+}
+
 TEST_F(LineFixture, HopsOverEarlierCrossingLinesOnly) {
     d.SetShowCrossIndicators(true);
     THopLine* vertical = line<THopLine>(Point(50, 0), Point(50, 100));
@@ -496,6 +601,35 @@ TEST(LineArrow, OpenHeadsAreDrawnWithTheLinePen) {
     EXPECT_FALSE(blue(95, 52.5));
     EXPECT_TRUE(blue(5, 52.5));
     EXPECT_FALSE(blue(5, 47.5));
+}
+
+// An open head is two strokes: the wedge between its barbs keeps what lies
+// under it; a closed head is still filled.
+TEST(LineArrow, AnOpenHeadIsNotFilled) {
+    for (TArrowShape shape : {asLineArrow, asSolidArrow}) {
+        TTestForm form;
+        TDiagram& d = *form.diagram;
+        auto* under =
+            static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
+        under->SetBounds(0, 0, 120, 100);
+        under->SetColor(clNavy);
+        under->Pen()->SetStyle(psClear);
+        under->SetDiagram(&d);
+        TDiagramLine* l = headLine(form, Point(0, 50), Point(100, 50), shape, 20, 20);
+        l->Pen()->SetColor(clYellow);
+        l->SetDiagram(&d);
+        d.SetZoom(1000);
+        TBitmap bmp(1200, 1000);
+        d.PaintTo(*bmp.Canvas(), ptExport);
+        // Inside the head (tip (100, 50), wings (80, 40) and (80, 60)),
+        // clear of the barbs and of the line along its axis.
+        const TColor inside = bmp.Canvas()->Pixels(880, 470);
+        if (shape == asLineArrow)
+            EXPECT_EQ(inside, clNavy);
+        else
+            EXPECT_EQ(inside, clRed);
+        EXPECT_EQ(bmp.Canvas()->Pixels(500, 500), clYellow) << int(shape); // the line
+    }
 }
 
 TEST(LineArrow, APathWithoutLengthGetsNoHeadsAndRepeatedPointsAreSkipped) {

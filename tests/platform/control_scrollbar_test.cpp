@@ -28,6 +28,17 @@ QScrollBar* windowBar(TCustomControl& c, Qt::Orientation o) {
         if (b->orientation() == o) return b;
     return nullptr;
 }
+
+// A 200 x 150 control shown with a vertical bar over 0..600 at 100; false
+// when its window never came up.
+bool showWithVerticalBar(TBarControl& c) {
+    c.SetBounds(0, 0, 200, 150);
+    c.SetScrollInfo(sbVertical, 0, 600, 151, 100);
+    c.SetScrollBarShown(sbVertical, true);
+    QWidget* w = TControlAccess::Widget(c);
+    w->show();
+    return QTest::qWaitForWindowExposed(w);
+}
 } // namespace
 
 TEST(ControlScrollBars, ShownBarsNarrowTheClientAreaAndSitAlongTheEdges) {
@@ -66,12 +77,7 @@ TEST(ControlScrollBars, InfoClampsThePositionToTheLastPage) {
 
 TEST(ControlScrollBars, ClicksOnABarReachTheControlAsScrollCodes) {
     TBarControl c;
-    c.SetBounds(0, 0, 200, 150);
-    c.SetScrollInfo(sbVertical, 0, 600, 151, 100);
-    c.SetScrollBarShown(sbVertical, true);
-    QWidget* w = TControlAccess::Widget(c);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(showWithVerticalBar(c));
     QScrollBar* v = windowBar(c, Qt::Vertical);
     const int t = v->width();
     struct {
@@ -173,4 +179,38 @@ TEST(ControlScrollBars, WindowFrameIsDrawnOverTheOuterPixels) {
 
     c.SetWindowFrame(TCustomControl::wfNone, clBlue);
     EXPECT_EQ(pixel(0, 0), white);
+}
+
+namespace {
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+} // namespace
+
+// A new frame of the client area is presented alone: the bars beside it are
+// not painted again with every frame (a drag step presents one), yet a bar
+// whose position changes still shows it.
+TEST(ControlScrollBars, ANewFrameLeavesTheBarsUnpaintedUntilTheyChange) {
+    TBarControl c;
+    ASSERT_TRUE(showWithVerticalBar(c));
+    QApplication::processEvents();
+    QScrollBar* v = windowBar(c, Qt::Vertical);
+    PaintCounter counter;
+    v->installEventFilter(&counter);
+    c.Invalidate();
+    QApplication::processEvents();
+    c.Canvas()->FillRect(Rect(0, 0, 10, 10)); // feedback drawn on the window
+    QApplication::processEvents();
+    c.Update();
+    c.Repaint();
+    EXPECT_EQ(counter.paints, 0);
+    c.SetScrollPos(sbVertical, 300);
+    QApplication::processEvents();
+    EXPECT_GE(counter.paints, 1);
+    v->removeEventFilter(&counter);
 }

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -471,6 +472,78 @@ TEST_F(Surface, ImagesDrawFromSourceIntoDestinationWithAlphaAndColourKey) {
     EXPECT_NEAR_RGB(at(35, 55), (Rgb{255, 255, 255}), 16);
     EXPECT_EQ(at(5, 55), (Rgb{0, 0, 0}));
     EXPECT_EQ(at(25, 70), (Rgb{255, 0, 0}));
+}
+
+// A picture kept at its device size looks as the picture resampled afresh,
+// and is made again when its pixels, place, size or clip change.
+TEST(GpImage, AKeptScaledPictureMatchesAFreshDrawingAndFollowsChanges) {
+    Bitmap img(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            img.SetPixel(x, y, MakeARGB(255, x * 4, y * 5, (x * 7 + y * 3) % 256));
+    TBitmap fresh(200, 150), kept(200, 150);
+    Graphics gf(*fresh.Canvas()), gk(*kept.Canvas());
+    gk.SetKeepScaledPictures(true);
+    ImageAttributes half;
+    ColorMatrix m = IdentityColorMatrix();
+    m[3][3] = 0.5f;
+    half.SetColorMatrix(m);
+    // The largest channel difference between the two canvases.
+    auto largestDifference = [&] {
+        const QImage& a = TCanvasAccess::Image(fresh);
+        const QImage& b = TCanvasAccess::Image(kept);
+        int largest = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+                largest =
+                    std::max({largest, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                              std::abs(qBlue(u) - qBlue(v))});
+            }
+        return largest;
+    };
+    auto both = [&](auto&& draw) {
+        for (TBitmap* b : {&fresh, &kept}) {
+            b->Canvas()->Brush()->SetColor(clWhite);
+            b->Canvas()->FillRect(Rect(0, 0, 200, 150));
+        }
+        draw(gf);
+        draw(gk);
+    };
+    struct Step {
+        const char* what;
+        float zoom;
+        RectF clip;
+        const ImageAttributes* attributes;
+    } steps[] = {
+        {"first", 1.7f, {10, 10, 80, 60}, nullptr},
+        {"again", 1.7f, {10, 10, 80, 60}, nullptr},
+        {"faded", 1.7f, {10, 10, 80, 60}, &half},
+        {"zoomed", 1.3f, {10, 10, 80, 60}, nullptr},
+        {"clipped elsewhere", 1.3f, {30, 5, 60, 80}, nullptr},
+        {"unclipped", 1.3f, {0, 0, 0, 0}, nullptr},
+    };
+    for (const Step& s : steps) {
+        both([&](Graphics& g) {
+            g.ResetTransform();
+            g.ScaleTransform(s.zoom, s.zoom);
+            g.TranslateTransform(2.3f, 1.6f, MatrixOrderAppend);
+            if (s.clip.Width > 0)
+                g.SetClip(s.clip);
+            else
+                g.ResetClip();
+            g.DrawImage(img, RectF{5.25f, 4.5f, 90.3f, 70.1f}, 0, 0, 64, 48, s.attributes);
+        });
+        EXPECT_LE(largestDifference(), 1) << s.what;
+    }
+    // New pixels in the picture show at once.
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 32; ++x)
+            img.SetPixel(x, y, kBlue);
+    both([&](Graphics& g) { g.DrawImage(img, RectF{5.25f, 4.5f, 90.3f, 70.1f}, 0, 0, 64, 48); });
+    EXPECT_LE(largestDifference(), 1) << "repainted picture";
+    const QRgb c = std::as_const(TCanvasAccess::Image(kept)).pixel(30, 40);
+    EXPECT_EQ(c & 0xFFFFFF, 0x0000FFu);
 }
 
 TEST(GpImage, DecodesBytesAndKeepsAlpha) {
