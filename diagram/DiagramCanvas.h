@@ -5,6 +5,7 @@
 // through events. It holds references to its controls; they are components
 // of the canvas's owner (or of the canvas itself when it has none), and the
 // canvas frees them in Clear and when it goes.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -185,6 +186,10 @@ class TDiagram : public TCustomControl, public TDiagramView {
     bool IgnoreScreenDPI() const { return ignoreScreenDPI_; }
     void SetIgnoreScreenDPI(bool v) { ignoreScreenDPI_ = v; }
     bool ShowCrossIndicators() const { return showCrossIndicators_; }
+    // The paint under way, numbered afresh for each (0 outside a paint): no
+    // line's geometry changes while its elements are drawn, so what a line
+    // checked once in a paint still holds later in that paint.
+    uint64_t PaintPass() const { return paintPass_; }
     void SetShowCrossIndicators(bool v);
     TDiagramKeyActions KeyActions() const { return keyActions_; }
     void SetKeyActions(TDiagramKeyActions v) { keyActions_ = v; }
@@ -495,6 +500,7 @@ protected:
     TPoint paintOffset_;
     TPaintTarget paintTarget_ = ptScreen;
     bool painting_ = false;
+    uint64_t paintPass_ = 0, paintPasses_ = 0;
     gp::Graphics* paintGraphics_ = nullptr; // lent to the controls for one paint
     std::unique_ptr<TDiagramMemo> editor_;
     std::unique_ptr<TDiagramUndoStack> undoStack_;

@@ -156,6 +156,8 @@ private:
         std::vector<double> from;
         TPointArray path;
         TRect box;
+        // The paint in which it was last found current.
+        uint64_t checkedIn = 0;
     };
     const TCrossingPath& crossingPath();
     bool crossingPathCurrent() const;

@@ -77,6 +77,7 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
         ~Guard() { flag = false; }
     } guard{painting_};
     painting_ = true;
+    TemporaryChange<uint64_t> passFor(paintPass_, ++paintPasses_);
     gp::Graphics graphics(canvas);
     struct Lend {
         gp::Graphics*& slot;

@@ -109,6 +109,12 @@ bool TCustomDiagramLine::crossingPathCurrent() const {
 }
 
 const TCustomDiagramLine::TCrossingPath& TCustomDiagramLine::crossingPath() {
+    // Every later side line asks for this path in the same paint: its
+    // handles are compared once per paint, not once per asking line.
+    const TDiagram* diagram = Diagram();
+    const uint64_t pass = diagram ? diagram->PaintPass() : 0;
+    if (pass != 0 && crossing_.checkedIn == pass) return crossing_;
+    crossing_.checkedIn = pass;
     if (crossingPathCurrent()) return crossing_;
     UpdatePoints(Handles());
     std::vector<double>& k = crossing_.from;
