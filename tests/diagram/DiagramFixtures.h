@@ -11,6 +11,7 @@
 #include "diagram/Diagram.h"
 #include "platform/Properties.h"
 #include "platform/QtControl.h"
+#include "platform/Streams.h"
 
 // Places a control's window in a window of the form, as a form does: the
 // canvas then has a parent window to scroll in. Not shown.
@@ -152,3 +153,17 @@ struct TTestForm : TComponent {
         d.OnSelectionChanged = [this](TObject*) { log.push_back("Changed"); };
     }
 };
+
+// A page's text form, as saved to a file, and read back from it.
+inline std::string SaveText(TDiagram& d) {
+    TMemoryStream s;
+    d.SaveToStream(s, true);
+    return std::string(s.Bytes().begin(), s.Bytes().end());
+}
+
+inline void LoadText(TDiagram& d, const std::string& text) {
+    TMemoryStream s;
+    s.WriteBuffer(text.data(), int64_t(text.size()));
+    s.SetPosition(0);
+    d.LoadFromStream(s, true);
+}

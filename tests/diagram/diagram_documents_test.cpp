@@ -7,19 +7,6 @@
 
 namespace {
 
-std::string SaveText(TDiagram& d) {
-    TMemoryStream s;
-    d.SaveToStream(s, true);
-    return std::string(s.Bytes().begin(), s.Bytes().end());
-}
-
-void LoadText(TDiagram& d, const std::string& text) {
-    TMemoryStream s;
-    s.WriteBuffer(text.data(), int64_t(text.size()));
-    s.SetPosition(0);
-    d.LoadFromStream(s, true);
-}
-
 } // namespace
 
 TEST(DiagramRegistry, StartUpRegistersTheStandardClassesInTheirOrder) {

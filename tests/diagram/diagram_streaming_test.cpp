@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string SaveText(TDiagram& d) {
-    TMemoryStream s;
-    d.SaveToStream(s, true);
-    return std::string(s.Bytes().begin(), s.Bytes().end());
-}
-
 // A form holding a named canvas with two blocks, one with its own ID.
 struct DocumentForm : TTestForm {
     DocumentForm() {

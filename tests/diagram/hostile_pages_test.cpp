@@ -31,19 +31,6 @@ std::string Document(const std::string& name) {
     return ReadAll(fs::path(GRIMASKA_SOURCE_DIR) / "tests" / "documents" / (name + ".dgr"));
 }
 
-std::string SaveText(TDiagram& d) {
-    TMemoryStream s;
-    d.SaveToStream(s, true);
-    return std::string(s.Bytes().begin(), s.Bytes().end());
-}
-
-void LoadText(TDiagram& d, const std::string& text) {
-    TMemoryStream s;
-    s.WriteBuffer(text.data(), int64_t(text.size()));
-    s.SetPosition(0);
-    d.LoadFromStream(s, true);
-}
-
 // One property line of a sample page: the first line reading `line` after
 // the header of `object` (the whole text when empty). With `insert`, a line
 // `line` stands for is added after it instead of replacing it.
