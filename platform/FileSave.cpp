@@ -1,8 +1,11 @@
 // Whole-file saves. The new contents are written to a temporary file in the
 // target's folder and renamed over the target once complete and on disk, so
-// the target holds either the old or the new contents, never a mix. The saved
-// file keeps what the user set on the old one: its permissions and owner, the
-// symbolic link that led to it, and the other names of a hard-linked file.
+// the target holds either the old or the new contents, never a mix, whenever
+// the save stops. The saved file keeps what the user set on the old one: its
+// permissions and owner, and the symbolic link that led to it. A hard-linked
+// file is replaced the same way: its other names keep the old contents. A
+// folder that takes no new file takes no save either: rewriting the file in
+// place would leave it torn if the save were stopped half-way.
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 
@@ -158,21 +161,6 @@ void syncFolder(const std::string& folder) {
     if (dir.get() >= 0) (void)::fsync(dir.get());
 }
 
-// Rewrites the target itself: for a hard-linked file, whose other names
-// would keep the old contents after a rename, and for a file in a folder
-// that takes no new file. The room is claimed first, so a full disk stops
-// the save before the old contents are touched.
-bool writeInPlace(const Target& target, const void* data, size_t size) {
-    FileDescriptor fd(::open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) return false;
-    if (size > 0) {
-        int err = ::posix_fallocate(fd.get(), 0, off_t(size));
-        if (err != 0 && err != EOPNOTSUPP && err != EINVAL) return false;
-    }
-    return writeAll(fd.get(), data, size) && ::ftruncate(fd.get(), off_t(size)) == 0 &&
-           ::fsync(fd.get()) == 0 && fd.close();
-}
-
 enum class TempResult { Written, NoFolder, CreateFailed, WriteFailed };
 
 // The temporary file: first unnamed (nothing to see beside the document if
@@ -246,24 +234,12 @@ void WriteFileAtomic(const std::string& fileName, const void* data, size_t size)
     const std::string prefix = tempPrefix(baseOf(target.path));
     removeLeftovers(folder, prefix);
 
-    if (target.exists && target.st.st_nlink > 1) {
-        if (!writeInPlace(target, data, size))
-            throw EWriteError(Format("Impossible d'écrire le fichier %s", fileName.c_str()));
-        return;
-    }
     std::string tempName;
     FileDescriptor temp;
     switch (writeTemp(target, folder, prefix, data, size, temp, tempName)) {
     case TempResult::Written:
         break;
     case TempResult::NoFolder:
-        // The folder takes no new file but the file itself may be writable:
-        // rewriting it is then the only way to save.
-        if (target.exists && ::access(target.path.c_str(), W_OK) == 0) {
-            if (!writeInPlace(target, data, size))
-                throw EWriteError(Format("Impossible d'écrire le fichier %s", fileName.c_str()));
-            return;
-        }
         throw EFCreateError(Format("Impossible de créer le fichier %s : le dossier %s n'est pas "
                                    "accessible en écriture",
                                    fileName.c_str(), folder.c_str()));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -36,6 +37,41 @@ QStringList entries(const QTemporaryDir& dir) {
     return QDir(dir.path())
         .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// A folder that takes no new file while its files stay writable to
+// everyone. Root writes in any folder, so a test run by root saves as the
+// unprivileged user there (its effective ids only, given back when done).
+class TFolderClosed {
+public:
+    explicit TFolderClosed(const QTemporaryDir& dir, bool asOutsider = true) : folder_(dir.path()) {
+        for (const QString& name : QDir(folder_).entryList(QDir::Files))
+            EXPECT_EQ(::chmod(QDir(folder_).filePath(name).toUtf8().constData(), 0666), 0);
+        EXPECT_EQ(::chmod(folder_.toUtf8().constData(), 0555), 0);
+        if (asOutsider && ::geteuid() == 0) {
+            EXPECT_EQ(::setegid(kNobody), 0);
+            EXPECT_EQ(::seteuid(kNobody), 0);
+            outsider_ = true;
+        }
+    }
+    ~TFolderClosed() { reopen(); }
+    // For a child process: the same user for good.
+    void becomeOutsider() const {
+        if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(1);
+    }
+    void reopen() {
+        if (outsider_) {
+            EXPECT_EQ(::seteuid(0), 0);
+            EXPECT_EQ(::setegid(0), 0);
+            outsider_ = false;
+        }
+        ::chmod(folder_.toUtf8().constData(), 0700);
+    }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    QString folder_;
+    bool outsider_ = false;
+};
 
 } // namespace
 
@@ -97,16 +133,22 @@ TEST(WriteFileAtomic, WritesThroughASymbolicLinkToItsTarget) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-TEST(WriteFileAtomic, KeepsTheOtherNamesOfAHardLinkedFile) {
+// A hard-linked file is replaced like any other: the saved name gets the new
+// contents, the other names keep the old ones.
+TEST(WriteFileAtomic, ReplacesAHardLinkedFileUnderItsNameOnly) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("doc.pgo").toStdString();
     const std::string other = dir.filePath("other.pgo").toStdString();
     save(path, "a longer old text");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
     save(path, "short");
-    EXPECT_EQ(contents(other), "short");
+    EXPECT_EQ(contents(path), "short");
+    EXPECT_EQ(contents(other), "a longer old text");
+    EXPECT_EQ(modeOf(path), 0640u);
     save(other, "");
-    EXPECT_EQ(contents(path), "");
+    EXPECT_EQ(contents(other), "");
+    EXPECT_EQ(contents(path), "short");
     EXPECT_EQ(entries(dir), (QStringList{"doc.pgo", "other.pgo"}));
 }
 
@@ -157,19 +199,21 @@ TEST(WriteFileAtomic, SavesANameAtTheFileSystemLimitAtomically) {
     EXPECT_EQ(entries(dir).size(), 1);
 }
 
-TEST(WriteFileAtomic, InAFolderThatTakesNoNewFileRewritesTheFileOrSaysWhy) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
+// A folder that takes no new file cannot take the new contents beside the
+// old ones: the save is refused, also over a writable file, and the file
+// stays whole.
+TEST(WriteFileAtomic, InAFolderThatTakesNoNewFileSaysWhyAndKeepsTheFile) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("doc.pgo").toStdString();
     save(path, "old contents");
-    ASSERT_EQ(::chmod(dir.path().toUtf8().constData(), 0555), 0);
-    save(path, "new");
-    EXPECT_EQ(contents(path), "new");
+    TFolderClosed closed(dir);
     const std::string fresh = dir.filePath("fresh.pgo").toStdString();
-    EXPECT_EQ(MessageOf([&] { save(fresh, "x"); }),
-              "Impossible de créer le fichier " + fresh + " : le dossier " +
-                  dir.path().toStdString() + " n'est pas accessible en écriture");
-    ::chmod(dir.path().toUtf8().constData(), 0700);
+    for (const std::string& name : {path, fresh})
+        EXPECT_EQ(MessageOf([&] { save(name, "new"); }),
+                  "Impossible de créer le fichier " + name + " : le dossier " +
+                      dir.path().toStdString() + " n'est pas accessible en écriture");
+    closed.reopen();
+    EXPECT_EQ(contents(path), "old contents");
     EXPECT_EQ(entries(dir), QStringList{"doc.pgo"});
 }
 
@@ -197,4 +241,52 @@ TEST(WriteFileAtomic, AKilledSaveLeavesNothingOnceTheNextSaveRan) {
     save(path, "after");
     EXPECT_EQ(contents(path), "after");
     EXPECT_EQ(entries(dir), QStringList{"doc.pgo"});
+}
+
+// The saves that once rewrote the file itself: over a name with a second
+// hard link, and over a writable file in a folder that takes no new file.
+// A child saves two large pages in turn until it is killed, at moments
+// spread over whole saves; each name then holds one whole page.
+TEST(WriteFileAtomic, AKilledSaveOfAHardLinkedOrClosedFolderFileLeavesItWhole) {
+    const std::string pageA(8 << 20, 'a'), pageB(8 << 20, 'b');
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "hard-linked" : "closed folder");
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("doc.pgo").toStdString();
+        const std::string other = dir.filePath("other.pgo").toStdString();
+        save(path, "first");
+        if (linked) ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+        std::unique_ptr<TFolderClosed> closed;
+        if (!linked) closed = std::make_unique<TFolderClosed>(dir, false);
+        for (int round = 0; round < 12; ++round) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (closed) closed->becomeOutsider();
+                for (bool a = true;; a = !a) {
+                    try {
+                        WriteFileAtomic(path, a ? pageA.data() : pageB.data(), pageA.size());
+                    } catch (const Exception&) {
+                    }
+                }
+            }
+            ::usleep(useconds_t(3000 + 9000 * round));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            // Sizes only: a torn page is megabytes of text.
+            const std::string now = contents(path);
+            if (linked) {
+                EXPECT_TRUE(now == "first" || now == pageA || now == pageB) << now.size();
+                EXPECT_TRUE(contents(other) == "first") << contents(other).size();
+            } else {
+                EXPECT_TRUE(now == "first") << now.size();
+            }
+        }
+        if (closed) closed->reopen();
+        save(path, "after");
+        EXPECT_EQ(contents(path), "after");
+        EXPECT_EQ(entries(dir), linked ? (QStringList{"doc.pgo", "other.pgo"})
+                                       : QStringList{"doc.pgo"});
+    }
 }
