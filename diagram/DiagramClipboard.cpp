@@ -12,6 +12,7 @@
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/LinkPoints.h"
 #include "diagram/DiagramLine.h"
 #include "diagram/DiagramMemo.h"
 #include "diagram/GroupBlock.h"
@@ -222,8 +223,9 @@ std::vector<TDiagramControl*> TDiagram::readClipboard() {
     const std::string bytes = Clipboard()->FormatBytes(DiagramClipboardFormatName);
     if (bytes.empty()) return {};
     // Parsed whole before anything is touched: malformed text raises here.
-    const TStreamObject tree = TextToTree(bytes);
+    TStreamObject tree = TextToTree(bytes);
     CheckGroupMembership(tree);
+    BreakAnchorRings(tree);
 
     BeginStreaming();
     ScopeExit endStreaming([this] { EndStreaming(); });

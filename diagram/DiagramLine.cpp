@@ -267,11 +267,17 @@ void TCustomDiagramLine::DetachUnselectedAnchors() {
 }
 
 void TCustomDiagramLine::MoveBy(int dx, int dy) {
-    for (int i = 0; i < Handles()->Count(); ++i) {
-        TStretchHandle* h = Handles()->Items(i);
-        h->SetOrX(h->OrX() + dx);
-        h->SetOrY(h->OrY() + dy);
-    }
+    if (dx == 0 && dy == 0) return;
+    // The handles are told once all of them moved: what follows the line
+    // may rebuild its handles, and none may go while they are walked.
+    TStretchHandles& handles = *Handles();
+    inUpdate(handles, [&] {
+        for (int i = 0; i < handles.Count(); ++i) {
+            TStretchHandle* h = handles.Items(i);
+            h->SetOrX(h->OrX() + dx);
+            h->SetOrY(h->OrY() + dy);
+        }
+    });
 }
 
 void TCustomDiagramLine::GetBoundsRect(TRect& rect) {
