@@ -404,3 +404,9 @@ TTextCell* TDiagramControl::NextTextCell(TTextCell* cell, bool forward) {
 }
 
 
+
+TRect TDiagramControl::GetPaintedRect(float) {
+    TRect rect;
+    GetExtentRect(rect);
+    return rect;
+}
