@@ -291,6 +291,7 @@ private:
     void bringBubblesAbovePanels();
     void panelBlockLeaving(TDiagramControl* control);
     void hidePanelInfo();
+    void hideStrayPanelInfo();
     TPoint pagePoint(int x, int y) const;
     void showLockedPanelInfo(TDiagramBlock& panel, const TRect& r);
     void placePanelInfo(TDiagramBlock& panel, bool unlocked);
