@@ -205,7 +205,7 @@ void TForm1::panPicture(TDiagramBlock& panel, int x, int y) {
     panel.SetCursor(crSizeAll);
     panel.SetOffsetX(state.panStartOffsetX + int32_t(std::nearbyint((state.panStartX - x) / zoom)));
     panel.SetOffsetY(state.panStartOffsetY + int32_t(std::nearbyint((state.panStartY - y) / zoom)));
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::AdvToolBarPager1MouseMove() {
@@ -222,13 +222,13 @@ void TForm1::butonLoadPictureClick() {
     state.panStartOffsetX = state.panStartOffsetY = 0;
     state.skipMouseMove = true;
     LoadPanelPhotograph(*panel, fileName.toStdString());
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::zoomBackgroundChange() {
     if (!panels_.infoBlock) return;
     panels_.infoBlock->SetScale(zoomBackground->value());
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::lockPictureClick() {
@@ -236,12 +236,13 @@ void TForm1::lockPictureClick() {
     if (!panel || panel->Tag() != 1) return;
     panel->SetIsLocked(lockPicture->isChecked());
     setPanelControlsVisible(!lockPicture->isChecked());
+    pageEdited();
 }
 
 void TForm1::setPanelShape(TBlockShape shape) {
     if (!panels_.infoBlock) return;
     panels_.infoBlock->SetShape(shape);
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::rectShapeBtnClick() {
