@@ -160,6 +160,30 @@ TEST_F(PanelsTest, ATemplateLoadLeavesPageEditModeFirst) {
         EXPECT_EQ(page().GetBlock(i)->Restrictions(), panelRestrictions);
 }
 
+// A template just chosen has nothing to lose: choosing another replaces it
+// without a question. Once edited, the next template asks first, and "Non"
+// keeps the page.
+TEST_F(PanelsTest, OnlyAnEditedTemplateAsksBeforeTheNextReplacesIt) {
+    useResources();
+    form->AdvOfficeToolSelector1->PickTool(0); // two panels
+    form->AdvOfficeToolSelector3->PickTool(1); // four
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_EQ(page().BlockCount(), 4);
+    EXPECT_FALSE(form->pageChanged());
+
+    form->borderWidth->PickTool(2);
+    EXPECT_TRUE(form->pageChanged());
+    answer = false;
+    form->AdvOfficeToolSelector1->PickTool(0);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(page().BlockCount(), 4);
+    answer = true;
+    form->AdvOfficeToolSelector1->PickTool(0);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(page().BlockCount(), 2);
+    EXPECT_FALSE(form->pageChanged());
+}
+
 // The info panel's states as the mouse moves: hidden, full width over an
 // unlocked panel, 40 wide over a locked one.
 TEST_F(PanelsTest, InfoPanelFollowsTheMouseOverPanels) {
