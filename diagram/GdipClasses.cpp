@@ -21,10 +21,8 @@ void UnionPaintedPath(TRect& rect, const GraphicsPath& path, const TPen* pen, fl
         const float slack = 1e-3f;
         const float left = b.X < along.X - half - slack ? onePixel : 0;
         const float top = b.Y < along.Y - half - slack ? onePixel : 0;
-        const float right =
-            b.X + b.Width > along.X + along.Width + half + slack ? onePixel : 0;
-        const float bottom =
-            b.Y + b.Height > along.Y + along.Height + half + slack ? onePixel : 0;
+        const float right = b.X + b.Width > along.X + along.Width + half + slack ? onePixel : 0;
+        const float bottom = b.Y + b.Height > along.Y + along.Height + half + slack ? onePixel : 0;
         b = RectF(b.X - left, b.Y - top, b.Width + left + right, b.Height + top + bottom);
     }
     // Float noise must not cost a whole unit more.

@@ -105,8 +105,8 @@ bool TLineArrow::GetPath(gp::GraphicsPath& path) const {
         path.CloseFigure();
         return true;
     case asRectangle:
-        path.AddRectangle(gp::RectF(float(p.X - a), float(p.Y - b), float(2 * a + 1),
-                                    float(2 * b + 1)));
+        path.AddRectangle(
+            gp::RectF(float(p.X - a), float(p.Y - b), float(2 * a + 1), float(2 * b + 1)));
         return true;
     case asEllipse:
         path.AddEllipse(float(p.X - a), float(p.Y - b), float(2 * a + 1), float(2 * b + 1));

@@ -279,8 +279,8 @@ TRect TCustomDiagramLine::GetPaintedRect(float onePixel) {
     rect = stroke;
     bool source, target;
     placeArrowHeads(source, target);
-    for (const TLineArrow* arrow : {source ? SourceArrow() : nullptr,
-                                    target ? TargetArrow() : nullptr}) {
+    for (const TLineArrow* arrow :
+         {source ? SourceArrow() : nullptr, target ? TargetArrow() : nullptr}) {
         if (!arrow) continue;
         gp::GraphicsPath head;
         arrow->GetPath(head);

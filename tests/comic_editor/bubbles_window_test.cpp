@@ -40,7 +40,6 @@ protected:
         return form->findChild<TAdvGlowButton*>(QString::fromLatin1(name));
     }
 
-
     // Presses on the gallery button, moves past the drag distance and lets
     // the drag it starts fall on the page at client point at.
     void dragToPage(const char* buttonName, QPoint at) {

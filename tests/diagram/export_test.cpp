@@ -34,7 +34,9 @@ struct Export : ::testing::Test {
     TDiagram* d = owner.CreateComponent<TDiagram>();
     QTemporaryDir dir;
     ~Export() override { owner.DestroyComponents(); }
-    void SetUp() override { SetPrinterQuery([] { return std::optional<TPrinterPage>(); }); }
+    void SetUp() override {
+        SetPrinterQuery([] { return std::optional<TPrinterPage>(); });
+    }
     void TearDown() override { SetPrinterQuery(nullptr); }
 
     TFillBlock* fill(TRect r) {
@@ -47,8 +49,8 @@ struct Export : ::testing::Test {
     // What ImageMagick's identify says of a file ("" when it cannot read it).
     static QString identify(const std::string& file, const char* format) {
         QProcess p;
-        p.start(QStringLiteral("identify"),
-                {QStringLiteral("-format"), QString::fromLatin1(format), QString::fromStdString(file)});
+        p.start(QStringLiteral("identify"), {QStringLiteral("-format"), QString::fromLatin1(format),
+                                             QString::fromStdString(file)});
         if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
@@ -73,7 +75,8 @@ TEST_F(Export, ModesSizeAndPlaceTheContent) {
     for (const Case& c : cases) {
         d->SetZoom(c.zoom);
         const std::unique_ptr<TBitmap> bmp = d->RenderBitmap(c.mode);
-        const std::string what = "mode " + std::to_string(c.mode) + " zoom " + std::to_string(c.zoom);
+        const std::string what =
+            "mode " + std::to_string(c.mode) + " zoom " + std::to_string(c.zoom);
         ASSERT_EQ(bmp->Width(), c.size.cx) << what;
         ASSERT_EQ(bmp->Height(), c.size.cy) << what;
         const TCanvas& px = *bmp->Canvas();
@@ -153,7 +156,7 @@ TEST_F(Export, EveryZoomAndModeHoldsBordersAndShadowsWhole) {
         b->Shadow()->SetHOffset(right);
         b->Shadow()->SetVOffset(down);
     };
-    framed(Rect(20, 0, 140, 80), 5, 11, 8); // its border reaches 3 above the page
+    framed(Rect(20, 0, 140, 80), 5, 11, 8);    // its border reaches 3 above the page
     framed(Rect(170, 40, 280, 140), 3, 6, 10); // its shadow to 286 and 150
     // What is drawn: from (17, -3) to (286, 150).
     const long double L = 17, T = -3, R = 286, B = 150;
@@ -279,7 +282,8 @@ TEST_F(Export, AWmfExportKeepsClipArtAsVectors) {
     b->SetShape(bsNoShape);
     b->SetTransparent(true);
     b->SetBounds(10, 10, 240, 160);
-    b->Metafile()->LoadFromFile(std::string(GRIMASKA_SOURCE_DIR) + "/resources/bparlees/bulle1.emf");
+    b->Metafile()->LoadFromFile(std::string(GRIMASKA_SOURCE_DIR) +
+                                "/resources/bparlees/bulle1.emf");
     b->SetDiagram(d);
     const std::string file = path("page.WMF");
     // At its own proportions, and stretched wide and flat.
@@ -493,9 +497,8 @@ TEST_F(Export, EveryKindIsDrawnWholeAtThePageCorner) {
         // A line with an odd pen along the page's top edge.
         {"flat line",
          [](TDiagram& d) -> TDiagramControl* {
-             TDiagramControl* l = lineKind<TDiagramLine>("", asNone, asNone,
-                                                         {Point(0, 0), Point(120, 0)})
-                                      .make(d);
+             TDiagramControl* l =
+                 lineKind<TDiagramLine>("", asNone, asNone, {Point(0, 0), Point(120, 0)}).make(d);
              static_cast<TDiagramLine*>(l)->Pen()->SetWidth(3);
              return l;
          }},

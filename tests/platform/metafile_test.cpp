@@ -743,8 +743,8 @@ TEST(MetafileCanvas, LeavesOutWhatCannotBeSeen) {
     struct Case {
         const char* name;
         std::function<void(TEmfWriter&)> draw;
-        bool windows;                // checked after the trip through a .wmf
-        std::vector<Probe> probes;   // on the picture played back
+        bool windows;              // checked after the trip through a .wmf
+        std::vector<Probe> probes; // on the picture played back
     };
     // A closed figure through the points, stroked in a black pen.
     const auto closedOutline = [](std::vector<TPoint> points) {
