@@ -290,6 +290,21 @@ RemapRowsPath CurrentRemapRowsPath() {
     return gPath;
 }
 
+bool RemapRowsPathAvailable(RemapRowsPath path) {
+    return supported(path);
+}
+
+const char* RemapRowsPathName(RemapRowsPath path) {
+    switch (path) {
+    case RemapRowsPath::AVX2:
+        return "avx2";
+    case RemapRowsPath::AVX512:
+        return "avx512";
+    default:
+        return "plain";
+    }
+}
+
 bool UseRemapRowsPath(RemapRowsPath path) {
     if (!supported(path)) return false;
     gPath = path;

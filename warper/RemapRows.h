@@ -17,3 +17,10 @@ RemapRowsPath CurrentRemapRowsPath();
 // Puts the given loop in use (tests, benchmarks); false, and nothing changes,
 // when this processor cannot run it.
 bool UseRemapRowsPath(RemapRowsPath path);
+// Whether this processor (and this build) can run the loop.
+bool RemapRowsPathAvailable(RemapRowsPath path);
+// Every loop, from the plain one to the widest.
+inline constexpr RemapRowsPath kRemapRowsPaths[] = {RemapRowsPath::Plain, RemapRowsPath::AVX2,
+                                                    RemapRowsPath::AVX512};
+// "plain", "avx2", "avx512".
+const char* RemapRowsPathName(RemapRowsPath path);
