@@ -419,13 +419,15 @@ bool supported(RemapRowsPath path) {
 }
 #endif
 
-// The rule: the widest loop the processor has. On the one processor measured
-// (a 2.1 GHz AMD EPYC with AVX-512, one core, full remap of 12, 24 and 48
-// megapixels beside OpenCV's nearest-neighbour remap, CPU time) each loop
-// beat the next narrower one at every size: AVX-512 0.57-0.60 x OpenCV's
-// time, AVX2 0.62-0.65 x, SSE2 0.8x x, plain 1.xx x. The benchmark prints
-// the fastest loop measured beside this choice, so the rule can be checked on
-// any processor; GRIMASKA_REMAP_LOOP overrides it.
+// The rule: the widest loop the processor has, by its features alone
+// (AVX-512 F and VL, then AVX2, then SSE4.1, then the plain loop). On the
+// processor measured (an AMD EPYC of family 26 at 2.1 GHz, one pinned core,
+// a full remap of 12, 24 and 48 megapixels, CPU time, medians of three)
+// each loop beat the next narrower one at every size, as a share of
+// OpenCV's nearest-neighbour remap: AVX-512 0.53-0.59, AVX2 0.57-0.66,
+// SSE4.1 0.80-0.86, plain 1.43-1.60. The benchmark prints the fastest loop
+// it measured beside this choice, so the rule can be checked on any other
+// processor; GRIMASKA_REMAP_LOOP overrides it.
 RemapRowsPath widestPath() {
     RemapRowsPath widest = RemapRowsPath::Plain;
     for (RemapRowsPath path : kRemapRowsPaths)
