@@ -335,7 +335,8 @@ __attribute__((target("sse4.1"))) inline __m128i fixedMulSSE41(__m128i a, __m128
 }
 
 // Four pixels a step, for the processors without AVX2: SSE4.1 has the signed
-// 32 x 32 -> 64-bit multiply that the fixed-point products need.
+// 32 x 32 -> 64-bit multiply that the fixed-point products need. Plain
+// stores: streaming ones, as the AVX2 loop uses, gained nothing measurable.
 // Returns the number of pixels done; the scalar loop finishes the rest.
 __attribute__((target("sse4.1"))) int32_t rowSSE41(const Frame& f, const RowJob& job) {
     if (f.combine == Combine::General) return 0;
