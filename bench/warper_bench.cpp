@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #ifdef GRIMASKA_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -155,7 +156,16 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // By default every benchmark runs three times, the runs in random order:
+    // a drift of the machine's load then falls on OpenCV's remap and on ours
+    // alike, and the ratios use the medians. Flags given on the command line
+    // come later and win.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char repetitions[] = "--benchmark_repetitions=3";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, {interleave, repetitions});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     for (RemapRowsPath loop : kRemapRowsPaths)
         benchmark::RegisterBenchmark(LoopBenchmark(loop).c_str(), BM_TransformBitmap, loop)
             ->Apply(FrameSizes);
