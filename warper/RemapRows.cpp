@@ -424,9 +424,10 @@ bool supported(RemapRowsPath path) {
 // (AVX-512 F and VL, then AVX2, then SSE4.1, then the plain loop). On the
 // processor measured (an AMD EPYC of family 26 at 2.1 GHz, one pinned core,
 // a full remap of 12, 24 and 48 megapixels, CPU time, medians of three)
-// each loop beat the next narrower one at every size, as a share of
-// OpenCV's nearest-neighbour remap: AVX-512 0.53-0.59, AVX2 0.57-0.66,
-// SSE4.1 0.80-0.86, plain 1.43-1.60. The benchmark prints the fastest loop
+// each loop beat the next narrower one at every size (in one run of five,
+// AVX-512 fell behind AVX2 at 24 megapixels under load; no other run
+// repeated it), as a share of OpenCV's nearest-neighbour remap: AVX-512 0.53-0.59, AVX2 0.57-0.69,
+// SSE4.1 0.80-0.93, plain 1.42-1.71. The benchmark prints the fastest loop
 // it measured beside this choice, so the rule can be checked on any other
 // processor; GRIMASKA_REMAP_LOOP overrides it.
 RemapRowsPath widestPath() {
