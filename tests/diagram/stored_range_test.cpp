@@ -8,10 +8,7 @@
 #include <functional>
 
 #include "CanvasMouse.h"
-#include "LineFixtures.h"
-#include "diagram/Diagram.h"
-#include "diagram/GroupBlock.h"
-#include "platform/QtControl.h"
+#include "ShownCanvas.h"
 
 namespace {
 
@@ -39,37 +36,7 @@ void ExpectWithinLimits(TPersistent& o, const std::string& path) {
         if (d.Collection) ExpectWithinLimits(*d.Collection, path + d.Name + ".");
 }
 
-struct StoredRange : ::testing::Test {
-    TTestForm f;
-    TDiagram& d = *f.diagram;
-    QWidget* w = TControlAccess::Widget(d);
-
-    void SetUp() override {
-        d.SetBounds(0, 0, 900, 600);
-        w->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    }
-    TDiagramBlock* block(TRect r) {
-        auto* b = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
-        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-        b->SetDiagram(&d);
-        return b;
-    }
-    TGroupBlock* group(std::initializer_list<TDiagramControl*> members) {
-        auto* g = static_cast<TGroupBlock*>(d.CreateDControl(TGroupBlock::StaticClass(), ""));
-        g->SetDiagram(&d);
-        for (TDiagramControl* m : members)
-            g->Members()->AddDControl(m);
-        return g;
-    }
-    TDiagramPolyLine* polyLine(std::initializer_list<TPoint> points) {
-        auto* l = AddLine<TDiagramPolyLine>(f, *points.begin(), *(points.end() - 1));
-        l->Handles()->Clear();
-        for (TPoint p : points)
-            l->Handles()->AddHandle(p.X, p.Y, crSizeNWSE, 0, hsSize);
-        l->EnsureLinkPoints();
-        return l;
-    }
+struct StoredRange : ShownCanvas {
     // Placed point by point with the mouse, as a user does.
     TPolygonBlock* polygon(std::initializer_list<TPoint> points) {
         EXPECT_EQ(d.BeginInsert("TPolygonBlock"), esPointInsertPending);
@@ -82,15 +49,6 @@ struct StoredRange : ::testing::Test {
         QTest::mouseDClick(w, Qt::LeftButton, {}, last);
         QTest::mouseRelease(w, Qt::LeftButton, {}, last);
         return p;
-    }
-    QPoint client(TPoint p) const {
-        const TPoint q = d.CanvasToClient(p);
-        return QPoint(q.X, q.Y);
-    }
-    QPoint handleAt(TStretchHandle* h) const {
-        TPoint p;
-        h->GetPosition(p);
-        return client(p);
     }
     void nudgeRight(int times) {
         for (int i = 0; i < times; ++i)
