@@ -16,12 +16,12 @@
 #include "platform/widgets/RibbonPager.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QDrag>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace {
 

@@ -145,9 +145,8 @@ private:
                 throw;
             } catch (const EPropertyValueError& e) {
                 // Say what and where: the property and its line.
-                throw EPropertyReadError(Format("%s : %s", e.Message.c_str(),
-                                                (prefix + p.Name).c_str()) +
-                                         AtLine(p));
+                throw EPropertyReadError(
+                    Format("%s : %s", e.Message.c_str(), (prefix + p.Name).c_str()) + AtLine(p));
             } catch (const EPropertyError& e) {
                 throw EPropertyReadError(e.Message + AtLine(p));
             }

@@ -217,7 +217,8 @@ TEST(HostilePages, MessagesNameThePropertyAndTheLine) {
     const Case cases[] = {
         {"    Left = 20", "    Left = 2147483648",
          "Valeur de propriété incorrecte : Left à la ligne 75"},
-        {"    Left = 20", "    Left = clRed", "Valeur de propriété incorrecte : Left à la ligne 75"},
+        {"    Left = 20", "    Left = clRed",
+         "Valeur de propriété incorrecte : Left à la ligne 75"},
         {"  BorderStyle = bsSingle", "  BorderStyle = bsDouble",
          "Valeur de propriété incorrecte : BorderStyle à la ligne 70"},
         {"        Width = 100", "        Width = 'wide'",
@@ -285,8 +286,8 @@ TEST(HostilePages, ZoomAndScrollStepOpenAtTheNearestAllowed) {
         {"  Zoom = 100", "  Zoom = 5000", 10, 1000, 8},
         {"  BorderColor = clGray", "  BorderColor = clGray\r\n  HorzScrollBar.Increment = 0", 1,
          100, 1},
-        {"  BorderColor = clGray", "  BorderColor = clGray\r\n  HorzScrollBar.Increment = -40",
-         1, 100, 1},
+        {"  BorderColor = clGray", "  BorderColor = clGray\r\n  HorzScrollBar.Increment = -40", 1,
+         100, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.with);

@@ -23,8 +23,7 @@ void ExpectWithinLimits(TPersistent& o, const std::string& path) {
             EXPECT_TRUE(v >= p->MinValue && v <= p->MaxValue) << name << " = " << v;
         } else if (p->Kind == TPropKind::Float && p->HasLimits) {
             const double v = GetFloatProp(o, *p);
-            EXPECT_TRUE(v >= double(p->MinValue) && v <= double(p->MaxValue))
-                << name << " = " << v;
+            EXPECT_TRUE(v >= double(p->MinValue) && v <= double(p->MaxValue)) << name << " = " << v;
         } else if (p->Kind == TPropKind::Object || p->Kind == TPropKind::Collection) {
             if (TPersistent* nested = GetObjectProp(o, *p)) ExpectWithinLimits(*nested, name + ".");
         }
