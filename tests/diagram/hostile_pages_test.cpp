@@ -311,3 +311,28 @@ TEST(HostilePages, ZoomAndScrollStepOpenAtTheNearestAllowed) {
     f.diagram->HorzScrollBar()->SetIncrement(0);
     EXPECT_EQ(f.diagram->HorzScrollBar()->Increment(), 1);
 }
+
+// Any number a page holds is written back with the digits that read it
+// again: the largest double as a text cell's angle, a third as a grid step.
+TEST(HostilePages, NumbersAreWrittenSoTheyReadBackTheSame) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"        DControlAngle = True",
+         "        DControlAngle = False\r\n        Angle = 1.7976931348623157E308"},
+        {"  SnapGrid.SizeX = 7.55905511811024", "  SnapGrid.SizeX = 0.3333333333333333"},
+    };
+    for (auto [line, with] : cases) {
+        SCOPED_TRACE(with);
+        std::string text = Document("pagefolio_two_panels");
+        const size_t at = text.find(std::string("\r\n") + line + "\r\n");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 2, std::strlen(line), with);
+        TTestForm f;
+        ASSERT_NO_THROW(LoadText(*f.diagram, text));
+        const std::string saved = SaveText(*f.diagram);
+        EXPECT_NE(saved.find(std::string(with).substr(std::string(with).rfind(" = "))),
+                  std::string::npos);
+        TTestForm again;
+        ASSERT_NO_THROW(LoadText(*again.diagram, saved));
+        EXPECT_EQ(SaveText(*again.diagram), saved);
+    }
+}
