@@ -203,8 +203,13 @@ void TForm1::panPicture(TDiagramBlock& panel, int x, int y) {
     // The picture follows the mouse: client pixels become page units.
     const double zoom = Diagram1->GetZoomFactor();
     panel.SetCursor(crSizeAll);
-    panel.SetOffsetX(state.panStartOffsetX + int32_t(std::nearbyint((state.panStartX - x) / zoom)));
-    panel.SetOffsetY(state.panStartOffsetY + int32_t(std::nearbyint((state.panStartY - y) / zoom)));
+    // It stops at the edge of the range a page stores offsets in.
+    const auto offset = [zoom](int from, int start, int at) {
+        const double v = from + std::nearbyint((start - at) / zoom);
+        return int32_t(std::clamp(v, -double(MaxStoredMagnitude), double(MaxStoredMagnitude)));
+    };
+    panel.SetOffsetX(offset(state.panStartOffsetX, state.panStartX, x));
+    panel.SetOffsetY(offset(state.panStartOffsetY, state.panStartY, y));
     pageEdited();
 }
 

@@ -136,8 +136,17 @@ class TDiagram : public TCustomControl, public TDiagramView {
     void TakeMoveSnapshot();
     void ReleaseMoveSnapshot();
     bool UsingSnapshot() const { return useSnapshot_; }
-    // Moves the selection back out of negative coordinates after a gesture.
+    // Moves the selection back out of negative coordinates after a gesture,
+    // and back inside the stored range (KeepInRange).
     void KeepInBounds();
+    // Moves the selection back inside the range a page stores coordinates
+    // in, when an edit carried it past an edge.
+    void KeepInRange();
+    // The part of the step (dx, dy) that keeps the controls inside that
+    // range; controls already past an edge may come back, not go further.
+    TPoint StepWithinRange(const std::vector<TDiagramControl*>& controls, int dx, int dy) const;
+    // The point brought inside that range.
+    static TPoint PointWithinRange(TPoint p);
     void UpdateScrollBars();
     void RulerChanged() override;
     int GetScreenDPI() const override;

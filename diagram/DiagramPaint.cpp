@@ -303,6 +303,7 @@ void TDiagram::UpdateScrollRange() {
 }
 
 void TDiagram::KeepInBounds() {
+    KeepInRange();
     if (canMoveOutOfBounds_ || redrawLock_ > 0 || !HasParentWindow()) return;
     int minL = 0, minT = 0;
     for (TDiagramControl* c : controls_) {

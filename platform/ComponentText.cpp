@@ -304,8 +304,8 @@ public:
     }
 
     [[noreturn]] void badValue() const {
-        if (!propName_) error("Valeur de propriété incorrecte");
-        error(Format("Valeur incorrecte pour la propriété %s", propName_->c_str()));
+        if (!propName_) error(EPropertyValueError::Text);
+        error(Format("%s : %s", EPropertyValueError::Text, propName_->c_str()));
     }
 
 private:
@@ -668,11 +668,33 @@ private:
 
 } // namespace
 
+namespace {
+// Whether the text reads back as the value, or, for a value a Single
+// property holds, as that Single.
+bool ReadsBack(const char* first, const char* last, double value) {
+    double back = 0;
+    auto [ptr, ec] = std::from_chars(first, last, back);
+    if (ec != std::errc() || ptr != last) return false;
+    if (back == value) return true;
+    const float single = float(value);
+    return double(single) == value && float(back) == single;
+}
+} // namespace
+
 std::string StreamFloatText(double value) {
     if (value == 0) return "0"; // also -0, which would read back as an integer
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    if (ec != std::errc()) return "0";
+    // Fifteen significant digits, as pages have always been written; 16 or
+    // 17 when those do not read back the same number (1.79769313486232E308
+    // would round past the largest double).
+    char* end = buf;
+    for (int digits : {15, 16, 17}) {
+        auto [last, ec] =
+            std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+        if (ec != std::errc()) return "0";
+        end = last;
+        if (ReadsBack(buf, end, value)) break;
+    }
     std::string s(buf, end);
     // "1e+20" -> "1E20", "1e-05" -> "1E-5"
     const size_t e = s.find('e');

@@ -15,7 +15,7 @@
 namespace {
 
 [[noreturn]] void BadValue() {
-    throw EPropertyError("Valeur de propriété incorrecte");
+    throw EPropertyValueError();
 }
 
 // A property's path in the stream: the path of the nested object holding
@@ -99,7 +99,9 @@ private:
     void Published(TPersistent& o, const TPropInfo& p) {
         switch (p.Kind) {
         case TPropKind::Integer: {
-            const int64_t n = GetOrdProp(o, p);
+            // Past its limits a value is written at their edge, as the
+            // reader would bring it there: what is saved opens as saved.
+            const int64_t n = p.Clamped(GetOrdProp(o, p));
             if (p.HasDefault && n == p.DefaultValue) return;
             prop(p);
             std::string ident;
@@ -110,7 +112,7 @@ private:
             return;
         }
         case TPropKind::Float: {
-            const double d = GetFloatProp(o, p);
+            const double d = p.Clamped(GetFloatProp(o, p));
             if (d == 0) return;
             prop(p);
             sink_.Float(d);

@@ -339,6 +339,33 @@ TEST_F(PanelsTest, DraggingPansOnlyThePanelThePressLandedOn) {
     EXPECT_EQ(q->offsetY(), 0);
 }
 
+// Panning stops at the edge of the range a page stores offsets in, however
+// many drags at however small a zoom, and the saved page opens as it was.
+TEST_F(PanelsTest, PanningStopsAtTheStoredRangeAndThePageOpensAgain) {
+    useResources();
+    form->zoomGlobal->setValue(30);
+    TDiagramBlock* p = panel(Rect(20, 20, 320, 220));
+    page().Redraw();
+    const QPoint start = clientOf({100, 100});
+    for (int drag = 0; drag < 10; ++drag) {
+        QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, start);
+        move(start + QPoint(-3000, 2000), Qt::LeftButton);
+        QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, start + QPoint(-3000, 2000));
+    }
+    EXPECT_EQ(p->offsetX(), MaxStoredMagnitude);
+    EXPECT_EQ(p->offsetY(), -MaxStoredMagnitude);
+
+    const std::string file = folder.filePath("panned.pgo").toStdString();
+    page().SaveToFile(file);
+    TDiagram& d = page();
+    d.LoadFromFile(file);
+    ASSERT_EQ(d.BlockCount(), 1);
+    auto* back = dynamic_cast<TDiagramBlock*>(d.GetBlock(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->offsetX(), MaxStoredMagnitude);
+    EXPECT_EQ(back->offsetY(), -MaxStoredMagnitude);
+}
+
 TEST_F(PanelsTest, ImageButtonFillsThePanelWithAThumbnailHeldInMemory) {
     useResources();
     const std::string photo = WriteJpegPhoto(folder, "photo.jpg", 1000, 500);
