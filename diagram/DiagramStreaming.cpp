@@ -75,7 +75,8 @@ void TDiagram::SaveToStream(TStream& stream, bool textForm) {
     } clearFlag{writeAllControls_};
     TNameCleared unnamed(*this);
     if (textForm) {
-        WriteTreeText(stream, ComponentToTree(*this));
+        const std::string text = ComponentToText(*this);
+        stream.WriteBuffer(text.data(), int64_t(text.size()));
         return;
     }
     // The binary form is written straight from the controls: every editing
