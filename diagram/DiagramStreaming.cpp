@@ -75,8 +75,7 @@ void TDiagram::SaveToStream(TStream& stream, bool textForm) {
     } clearFlag{writeAllControls_};
     TNameCleared unnamed(*this);
     if (textForm) {
-        const std::string text = ComponentToText(*this);
-        stream.WriteBuffer(text.data(), int64_t(text.size()));
+        WriteComponentText(stream, *this);
         return;
     }
     // The binary form is written straight from the controls: every editing

@@ -556,11 +556,6 @@ TStreamObject BinaryToTree(const TBytes& bytes) {
     return tree;
 }
 
-void WriteComponentText(TStream& stream, TComponent& root) {
-    const std::string text = ComponentToText(root);
-    WriteBytes(stream, text.data(), text.size());
-}
-
 void WriteComponentBinary(TStream& stream, TComponent& root) {
     const TBytes bytes = ComponentToBinary(root);
     WriteBytes(stream, bytes.data(), bytes.size());

@@ -188,6 +188,10 @@ void TTextFormWriter::Flush() {
     out.clear();
 }
 
+void TTextFormWriter::FlushIfFull() {
+    if (sink && out.size() >= kFlushSize) Flush();
+}
+
 void TTextFormWriter::ObjectLine(const std::string& name, const std::string& className,
                                  int indent) {
     pad(indent);
@@ -285,7 +289,7 @@ void TTextFormWriter::binaryRuns(const TBytes& bytes, int indent) {
         for (size_t i = 0; i < n; ++i, p += 2)
             std::memcpy(p, &pairs[size_t(2 * bytes[at + i])], 2);
         out.append(line.data(), lead + 2 * n);
-        if (sink && out.size() >= kFlushSize) Flush();
+        FlushIfFull();
         if (indent < 0) break;
     }
 }

@@ -393,6 +393,7 @@ public:
     void EndObject() {
         w_.EndLine(objects_.back());
         objects_.pop_back();
+        w_.FlushIfFull();
     }
     void BeginChildren() {}
     void EndChildren() {}
@@ -470,6 +471,15 @@ std::string ComponentToText(TComponent& root) {
     TTextSink sink(w);
     TPropWalk<TTextSink>(sink, &root).Object(root);
     return std::move(w.out);
+}
+
+void WriteComponentText(TStream& stream, TComponent& root) {
+    // In pieces: a page of many controls is not held twice.
+    TTextFormWriter w;
+    w.sink = &stream;
+    TTextSink sink(w);
+    TPropWalk<TTextSink>(sink, &root).Object(root);
+    w.Flush();
 }
 
 TStreamObject ComponentToTree(TComponent& root) {

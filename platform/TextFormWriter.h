@@ -18,6 +18,8 @@ public:
     TStream* sink = nullptr;
 
     void Flush();
+    // Flushes once the buffer holds a good piece.
+    void FlushIfFull();
 
     // "object Name: Class" (or "object Class") and its line end.
     void ObjectLine(const std::string& name, const std::string& className, int indent);
