@@ -111,11 +111,7 @@ void BM_SideLineWindowRepaint(benchmark::State& state) {
         page.repaint();
     state.counters["lines"] = page.diagram->LinkCount();
 }
-BENCHMARK(BM_SideLineWindowRepaint)
-    ->Arg(10)
-    ->Arg(80)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SideLineWindowRepaint)->Arg(10)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole page painted at once into a bitmap of the window's size, zoomed
 // out until it fits: every line is drawn, with its hops.

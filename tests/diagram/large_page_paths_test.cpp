@@ -378,7 +378,8 @@ TEST(SideLineHops, APaintHopsOverTheLinesAScanOfEveryEarlierLineFinds) {
 TEST(PageText, WrittenStraightIsTheTextOfThePagesTree) {
     namespace fs = std::filesystem;
     std::vector<fs::path> pages;
-    for (const auto& e : fs::directory_iterator(fs::path(GRIMASKA_SOURCE_DIR) / "tests" / "documents"))
+    for (const auto& e :
+         fs::directory_iterator(fs::path(GRIMASKA_SOURCE_DIR) / "tests" / "documents"))
         if (e.path().extension() == ".dgr") pages.push_back(e.path());
     std::sort(pages.begin(), pages.end());
     ASSERT_GE(pages.size(), 10u);
@@ -388,9 +389,11 @@ TEST(PageText, WrittenStraightIsTheTextOfThePagesTree) {
         TDiagram& d = *f.diagram;
         d.LoadFromFile(page.string());
         if (page.filename() == "empty.dgr") {
-            auto* b = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
+            auto* b =
+                static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
             b->SetDiagram(&d);
-            b->Strings()->SetText(std::string(200, 'x') + "\r\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC 'q'\r\n");
+            b->Strings()->SetText(std::string(200, 'x') +
+                                  "\r\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC 'q'\r\n");
         }
         // Designing, the canvas hands out every control as the page's own
         // writing has it do (and writes its bounds too).
