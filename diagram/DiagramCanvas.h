@@ -27,6 +27,7 @@ class Graphics;
 
 class TCustomDiagramBlock;
 class TCustomDiagramLine;
+class THopIndex;
 class TRegion;
 class TStream;
 class TDiagramMemo;
@@ -199,6 +200,9 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // line's geometry changes while its elements are drawn, so what a line
     // checked once in a paint still holds later in that paint.
     uint64_t PaintPass() const { return paintPass_; }
+    // The side lines of the paint under way, found by where they lie (null
+    // outside a paint).
+    THopIndex* PaintHopIndex() const { return paintHopIndex_; }
     void SetShowCrossIndicators(bool v);
     TDiagramKeyActions KeyActions() const { return keyActions_; }
     void SetKeyActions(TDiagramKeyActions v) { keyActions_ = v; }
@@ -511,6 +515,7 @@ protected:
     bool painting_ = false;
     uint64_t paintPass_ = 0, paintPasses_ = 0;
     gp::Graphics* paintGraphics_ = nullptr; // lent to the controls for one paint
+    THopIndex* paintHopIndex_ = nullptr;     // likewise
     std::unique_ptr<TDiagramMemo> editor_;
     std::unique_ptr<TDiagramUndoStack> undoStack_;
     std::unique_ptr<TSelectionBlock> selectionBlock_;

@@ -207,7 +207,7 @@ std::vector<TDiagramControl*> TDiagram::copySelection() {
         const std::string ownName = Name();
         SetName("");
         ScopeExit renamed([&] { SetName(ownName); });
-        text = TreeToText(ComponentToTree(*this));
+        text = ComponentToText(*this);
     }
     Clipboard()->SetFormatAndText(DiagramClipboardFormatName, text, Windows1252ToUtf8(text));
 

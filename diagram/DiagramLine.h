@@ -165,6 +165,7 @@ private:
     };
     const TCrossingPath& crossingPath();
     bool crossingPathCurrent() const;
+    friend class THopIndex;
 
     // The styles' own ways from ends to handles and from handles to a path
     // (SideLineRouting.cpp, CurvePaths.cpp).

@@ -6,6 +6,7 @@
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
 #include "diagram/GroupBlock.h"
+#include "diagram/HopIndex.h"
 #include "diagram/DiagramGestures.h"
 #include "diagram/DiagramMemo.h"
 #include "diagram/DiagramFurniture.h"
@@ -78,6 +79,8 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     } guard{painting_};
     painting_ = true;
     TemporaryChange<uint64_t> passFor(paintPass_, ++paintPasses_);
+    THopIndex hops(*this);
+    TemporaryChange<THopIndex*> hopsFor(paintHopIndex_, &hops);
     gp::Graphics graphics(canvas);
     struct Lend {
         gp::Graphics*& slot;

@@ -10,6 +10,7 @@
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramLine.h"
 #include "diagram/GdipClasses.h"
+#include "diagram/HopIndex.h"
 #include "diagram/LineArrow.h"
 #include "platform/Canvas.h"
 #include "platform/GpGraphics.h"
@@ -153,18 +154,22 @@ void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, boo
             own = Rect(std::min(own.Left, r.Left), std::min(own.Top, r.Top),
                        std::max(own.Right, r.Right), std::max(own.Bottom, r.Bottom));
         }
-        const TClass& lineClass = TCustomDiagramLine::StaticClass();
-        for (int k = 0; k < diagram->DControlCount(); ++k) {
-            TDiagramControl* c = diagram->GetDControl(k);
-            if (c == this) break;
-            // The class description answers without a dynamic_cast: this
-            // runs for every element before every side line on every paint.
-            if (!c->ClassType()->InheritsFrom(lineClass)) continue;
-            auto* other = static_cast<TCustomDiagramLine*>(c);
-            if (!other->HopsOverCrossings()) continue;
-            const TCrossingPath& e = other->crossingPath();
-            // A crossing lies strictly inside both lines' boxes.
-            if (e.path.size() > 1 && RectsOverlap(own, e.box)) earlier.push_back(&e);
+        // A crossing lies strictly inside both lines' boxes. In a paint the
+        // paint's index finds the earlier lines whose boxes meet this one;
+        // a line drawn alone (a drag outline) asks every earlier line.
+        if (THopIndex* index = diagram->PaintHopIndex()) {
+            index->Earlier(this, own, earlier);
+        } else {
+            const TClass& lineClass = TCustomDiagramLine::StaticClass();
+            for (int k = 0; k < diagram->DControlCount(); ++k) {
+                TDiagramControl* c = diagram->GetDControl(k);
+                if (c == this) break;
+                if (!c->ClassType()->InheritsFrom(lineClass)) continue;
+                auto* other = static_cast<TCustomDiagramLine*>(c);
+                if (!other->HopsOverCrossings()) continue;
+                const TCrossingPath& e = other->crossingPath();
+                if (e.path.size() > 1 && RectsOverlap(own, e.box)) earlier.push_back(&e);
+            }
         }
     }
 

@@ -35,8 +35,7 @@ public:
         loaded_.push_back(&root_);
         ApplyProps(root_, tree.Props);
         ReadChildren(root_, tree.Children);
-        for (const TFixup& f : fixups_)
-            SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
+        resolveReferences();
         for (TComponent* c : loaded_)
             c->Loaded();
     }
@@ -89,8 +88,7 @@ public:
             loaded_.push_back(s.Child);
         }
         staged_.clear();
-        for (const TFixup& f : fixups_)
-            SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
+        resolveReferences();
         for (TComponent* c : loaded_)
             c->Loaded();
     }
@@ -102,6 +100,23 @@ private:
     };
     TComponent staging_;
     std::vector<TStaged> staged_;
+
+    // References are set in the order they were read. Those of the items of
+    // one collection come one after another; the collection hears when its
+    // run is over (a group is then measured once, not at every member).
+    void resolveReferences() {
+        const auto collectionOf = [](TPersistent* o) {
+            auto* item = dynamic_cast<TCollectionItem*>(o);
+            return item ? item->Collection() : nullptr;
+        };
+        for (size_t i = 0; i < fixups_.size(); ++i) {
+            const TFixup& f = fixups_[i];
+            SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
+            TCollection* c = collectionOf(f.Object);
+            if (c && (i + 1 == fixups_.size() || collectionOf(fixups_[i + 1].Object) != c))
+                c->ReferencesRead();
+        }
+    }
 
     void ReadChildren(TComponent& parent, const std::vector<TStreamObject>& children) {
         for (const TStreamObject& node : children) {
@@ -528,11 +543,6 @@ TStreamObject BinaryToTree(const TBytes& bytes) {
     TStreamObject tree = r.Object();
     r.End();
     return tree;
-}
-
-void WriteComponentText(TStream& stream, TComponent& root) {
-    const std::string text = TreeToText(ComponentToTree(root));
-    WriteBytes(stream, text.data(), text.size());
 }
 
 void WriteComponentBinary(TStream& stream, TComponent& root) {

@@ -215,6 +215,31 @@ TEST(ComponentStreams, BinaryWrittenStraightIsTheBinaryOfTheTree) {
     EXPECT_EQ(std::string(text.Bytes().begin(), text.Bytes().end()), kSampleText);
 }
 
+// The text form too is written straight from the objects, for pages of
+// many controls; it must be exactly the text of the tree.
+TEST(ComponentStreams, TextWrittenStraightIsTheTextOfTheTree) {
+    SampleDocument doc;
+    TSampleRoot bare;
+    // Long texts split over lines, pictures split into runs, lists of
+    // lines and empty ones, inside an item of a collection too.
+    auto* box3 = doc.root.CreateComponent<TSampleBlock>();
+    box3->SetName("box3");
+    box3->SetCaption(std::string(150, 'a') + "\xE2\x82\xAC'\r\n" + std::string(70, 'z'));
+    box3->SetData(TBytes(70, 0xC3));
+    box3->Points()->Add();
+    box3->Points()->Add();
+    box3->Points()->ItemAs<TSamplePoint>(1)->SetX(-3);
+    for (TComponent* root :
+         {static_cast<TComponent*>(&doc.root), static_cast<TComponent*>(&bare)}) {
+        SCOPED_TRACE(root == &bare ? "no children" : "every kind");
+        EXPECT_EQ(ComponentToText(*root), TreeToText(ComponentToTree(*root)));
+    }
+    TMemoryStream stream;
+    WriteComponentText(stream, doc.root);
+    EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()),
+              TreeToText(ComponentToTree(doc.root)));
+}
+
 TEST(ComponentStreams, ReaderIgnoresCaseOfKeywordsAndNames) {
     RegisterSamples();
     TSampleRoot root;
