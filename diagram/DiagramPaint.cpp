@@ -4,6 +4,8 @@
 #include <atomic>
 #include <future>
 #include <thread>
+
+#include <sched.h>
 #include <cmath>
 
 #include "diagram/DiagramBlock.h"
@@ -91,8 +93,13 @@ void TDiagram::decodePicturesAhead(TCanvas& canvas) {
             block->UndecodedPictures(pending);
     }
     if (pending.size() < 2) return;
-    const size_t threads =
-        std::clamp<size_t>(std::thread::hardware_concurrency(), 1, pending.size());
+    // As many threads as processors this process may run on (a process
+    // confined to one gets none: helpers would only wait for each other).
+    size_t processors = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = size_t(CPU_COUNT(&allowed));
+    const size_t threads = std::clamp<size_t>(processors, 1, pending.size());
+    if (threads < 2) return;
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i; (i = next++) < pending.size();)
