@@ -7,8 +7,11 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
+
+#include "BenchMain.h"
 
 #include <cstdlib>
 #include <functional>
@@ -17,7 +20,9 @@
 class TFrameWatch : public QObject {
 public:
     explicit TFrameWatch(QWidget* watched) : watched_(watched) { watched->installEventFilter(this); }
-    ~TFrameWatch() override { watched_->removeEventFilter(this); }
+    ~TFrameWatch() override {
+        if (watched_) watched_->removeEventFilter(this);
+    }
     int Paints() const { return paints_; }
 
     // Runs the event loop until the watched widget has painted since the
@@ -51,7 +56,7 @@ protected:
     }
 
 private:
-    QWidget* watched_;
+    QPointer<QWidget> watched_; // the window may go first
     int paints_ = 0;
 };
 
@@ -60,15 +65,13 @@ private:
 template <class App>
 int RunWindowBenchmarks(int argc, char** argv, const std::function<void()>& start = {},
                         const std::function<void()>& finish = {}) {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
-    App app(argc, argv);
-    benchmark::AddCustomContext("qt_platform", App::platformName().toStdString());
-    if (start) start();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (finish) finish();
-    return 0;
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return RunQtBenchmarks<App>(
+        argc, argv,
+        [&] {
+            benchmark::AddCustomContext("qt_platform", App::platformName().toStdString());
+            if (start) start();
+        },
+        finish);
 }
