@@ -169,6 +169,8 @@ public:
     virtual void DrawBlock(TCanvas& canvas, const TRect& rect);
     void DrawGraphicGdiPlus(TGPBlockDrawer& drawer, int transparency, int mode, double angle,
                             const TDgrGraphic* graphic);
+    // The raster pictures DrawBlock would draw that are still undecoded.
+    void UndecodedPictures(std::vector<const TDgrGraphic*>& out) const;
 
     // --- handles and drag steps
     void UpdateHandles();

@@ -227,6 +227,7 @@ void TDiagram::SetZoom(int32_t value) {
     if (value == Zoom()) return;
     long double f = static_cast<long double>(value) / 100;
     zoomFactor_ = double(std::clamp(f, 0.01L, 10.0L));
+    zoomSettling_ = true;
     zoomRulers();
     UpdateScrollRange();
     // The text being edited keeps its size on the page.

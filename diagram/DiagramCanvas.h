@@ -177,7 +177,11 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // Percent. Reads back Round(factor x 100), so writing what it reads
     // changes nothing.
     int32_t Zoom() const;
+    // The window's next frames show the pictures stretched from their copies
+    // at the previous zoom; the exact frame follows once no zoom step has
+    // come for kZoomRestMilliseconds.
     void SetZoom(int32_t value);
+    static constexpr int kZoomRestMilliseconds = 150;
     double GetZoomFactor() const override { return zoomFactor_; }
     // The zoom the rulers show; Clear leaves it until the next zoom change.
     int32_t RulerZoom() const { return rulerZoom_; }
@@ -460,6 +464,7 @@ protected:
     void EraseBackground(TCanvas&) override {}
     void Resize() override;
     void PaintWindow() override;
+    void Rested() override;
     void Ctl3DChanged() override;
     // The frame round the window follows Ctl3D, BorderStyle and BorderColor.
     virtual void UpdateWindowFrame();
@@ -510,6 +515,9 @@ protected:
     std::unique_ptr<TDiagramScrollBar> horzScrollBar_, vertScrollBar_;
     std::unique_ptr<TBitmap> moveSnapshot_;
     bool useSnapshot_ = false, hideSelectionFrame_ = false, scrollBarsUpdating_ = false;
+    // A zoom changed and the window may still show pictures drawn for the
+    // previous one (see SetZoom).
+    bool zoomSettling_ = false;
     TPoint paintOffset_;
     TPaintTarget paintTarget_ = ptScreen;
     bool painting_ = false;
@@ -522,6 +530,9 @@ protected:
 
 private:
     void paintPipeline(TCanvas& canvas);
+    // Whether the control's client bounds (set) meet the area painted.
+    bool meetsPaintArea(TCanvas& canvas, TDiagramControl* control, TRect& client);
+    void decodePicturesAhead(TCanvas& canvas);
     void setAndRedraw(bool& field, bool v);
     TList<TCustomDiagramBlock> blocks_;
     TList<TCustomDiagramLine> links_;

@@ -297,6 +297,9 @@ class TDgrGraphic : public TGraphic {
     // The decoded picture (bitmaps as 32-bit ARGB); null when the bytes do
     // not decode.
     const gp::Image* GetImage() const;
+    // GetImage would decode the bytes now. Decoding touches nothing but
+    // this graphic, so graphics may be decoded side by side on threads.
+    bool Undecoded() const { return !image_ && !raw_.empty(); }
     // Notifies, then drops the decoded picture.
     void Changed() override;
 

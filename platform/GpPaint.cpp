@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
 
 #include "platform/Codecs.h"
 #include "platform/GpPrivate.h"
@@ -178,12 +180,49 @@ void Bitmap::SetPixel(int x, int y, ARGB color) {
 Metafile::Metafile(std::unique_ptr<TMetafile> metafile)
     : Image(ImageTypeMetafile), metafile_(std::move(metafile)) {}
 Metafile::~Metafile() = default;
+namespace {
+
+// A page repeats its clip art (every bubble of a kind is the same
+// metafile, each in a metafile object of its own): a playing at one size is
+// shared by all metafiles with the same records. The few most recent small
+// playings are kept; the pixels are shared, not copied.
+QImage sharedPlaying(const TMetafile& metafile, int width, int height) {
+    struct Entry {
+        std::vector<uint8_t> records;
+        int width, height;
+        QImage image;
+    };
+    constexpr size_t kEntries = 16;
+    constexpr qint64 kLargest = 1024 * 1024; // pixels of a playing worth sharing
+    static std::mutex lock;
+    static std::list<Entry> recent; // most recently used first
+    const std::vector<uint8_t>& records = metafile.Bytes();
+    const bool shareable = qint64(width) * height <= kLargest;
+    if (shareable) {
+        const std::lock_guard<std::mutex> held(lock);
+        for (auto e = recent.begin(); e != recent.end(); ++e)
+            if (e->width == width && e->height == height && e->records == records) {
+                recent.splice(recent.begin(), recent, e);
+                return e->image;
+            }
+    }
+    QImage image = RasterizeMetafile(metafile, width, height);
+    if (shareable && !image.isNull()) {
+        const std::lock_guard<std::mutex> held(lock);
+        recent.push_front({records, width, height, image});
+        if (recent.size() > kEntries) recent.pop_back();
+    }
+    return image;
+}
+
+} // namespace
+
 const Metafile::Played& Metafile::PlayedAt(int width, int height) const {
     if (!played_ || played_->width != width || played_->height != height) {
         auto p = std::make_unique<Played>();
         p->width = width;
         p->height = height;
-        p->image = RasterizeMetafile(*metafile_, width, height);
+        p->image = sharedPlaying(*metafile_, width, height);
         played_ = std::move(p);
     }
     return *played_;

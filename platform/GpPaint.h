@@ -230,6 +230,8 @@ public:
     // size do not play the records again.
     struct Played;
     const Played& PlayedAt(int width, int height) const;
+    // The last playing, whatever its size; null before the first.
+    const Played* LastPlayed() const { return played_.get(); }
 
 private:
     std::unique_ptr<TMetafile> metafile_;
