@@ -93,6 +93,9 @@ void TDiagram::decodePicturesAhead(TCanvas& canvas) {
             block && c->IsDrawable() && meetsPaintArea(canvas, c, client))
             block->UndecodedPictures(pending);
     }
+    // A graphic listed twice would be decoded by two threads at once.
+    std::sort(pending.begin(), pending.end());
+    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
     if (pending.size() < 2) return;
     // As many threads as processors this process may run on (a process
     // confined to one gets none: helpers would only wait for each other).
