@@ -56,6 +56,9 @@ class TBitmap : public TGraphic {
     void SetPixelFormat(TPixelFormat value) { pixelFormat_ = value; }
 
     // BMP files only; anything else raises EInvalidGraphic and changes nothing.
+    // A file of more than MaxShownPixels is read reduced (by whole blocks,
+    // as it is read): it keeps its size and its file bytes, and its pixels
+    // and canvas are the reduced ones.
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) const override;
     void Draw(TCanvas& canvas, const TRect& rect) const override;
@@ -82,4 +85,9 @@ private:
     // Kept from the last load; dropped when the size changes and checked
     // against the pixels before it is written (the canvas draws unseen).
     std::vector<uint8_t> raw_;
+    // A file past MaxShownPixels is held reduced by this factor, as it is
+    // shown; Width and Height stay the file's. Anything that sets pixels
+    // anew ends it.
+    int64_t reduction_ = 1;
+    int fileWidth_ = 0, fileHeight_ = 0;
 };

@@ -126,7 +126,9 @@ std::unique_ptr<Image> Image::FromBytes(const uint8_t* data, size_t size) {
     }
     TRasterImage raster;
     try {
-        DecodeImage(data, size, raster);
+        // A picture is drawn stretched into its place: past what a page can
+        // show it is reduced as it is read, never held at its full size.
+        DecodeImageAtMost(data, size, MaxShownPixels, raster);
     } catch (const EInvalidGraphic&) {
         // Undecodable bytes are a status here, not an error: nothing to draw.
         return nullptr;

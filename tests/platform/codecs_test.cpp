@@ -389,6 +389,33 @@ TRasterImage boxAverage(const TRasterImage& full, int k) {
     return out;
 }
 
+// What an interlaced picture reduces to: each row of blocks averages across
+// the first whole row the last pass gives for it (the odd rows), or repeats
+// the row above when its block has none.
+TRasterImage oddRowAverage(const TRasterImage& full, int k) {
+    TRasterImage out((full.Width() + k - 1) / k, (full.Height() + k - 1) / k);
+    for (int oy = 0; oy < out.Height(); ++oy) {
+        int y = oy * k + (oy * k % 2 == 0 ? 1 : 0);
+        if (y >= std::min(full.Height(), oy * k + k)) {
+            for (int ox = 0; ox < out.Width(); ++ox)
+                out.SetPixel(ox, oy, oy > 0 ? out.Pixel(ox, oy - 1) : 0);
+            continue;
+        }
+        for (int ox = 0; ox < out.Width(); ++ox) {
+            uint64_t sum[4] = {}, n = 0;
+            for (int x = ox * k; x < std::min(full.Width(), ox * k + k); ++x, ++n)
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += (full.Pixel(x, y) >> (8 * c)) & 0xFF;
+            uint32_t p = 0;
+            for (int c = 0; c < 4; ++c)
+                p |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
+            out.SetPixel(ox, oy, p);
+        }
+    }
+    out.SetHasAlpha(full.HasAlpha());
+    return out;
+}
+
 TEST(Codecs, ReducedPngDecodeAveragesWholeBlocks) {
     const QImage rgba = testPicture(37, 23, true).convertToFormat(QImage::Format_ARGB32);
     const Bytes plain = qtEncode(rgba, "png");
@@ -405,7 +432,8 @@ TEST(Codecs, ReducedPngDecodeAveragesWholeBlocks) {
         {"plain larger than asked", plain, 100, 100, 1},
         {"interlaced by 5", interlaced, 4, 4, 5},
         {"interlaced by 9", interlaced, 4, 2, 9},
-        {"interlaced by 2, decoded whole", interlaced, 10, 10, 1},
+        {"interlaced by 2", interlaced, 10, 10, 2},
+        {"interlaced whole", interlaced, 20, 20, 1},
         {"grey by 3", grey, 12, 7, 3},
     };
     for (const Case& c : cases) {
@@ -413,7 +441,8 @@ TEST(Codecs, ReducedPngDecodeAveragesWholeBlocks) {
         TRasterImage full, reduced;
         DecodePng(c.file.data(), c.file.size(), full);
         DecodePngAtLeast(c.file.data(), c.file.size(), c.minWidth, c.minHeight, reduced);
-        EXPECT_EQ(reduced, c.k == 1 ? full : boxAverage(full, c.k));
+        const bool odd = &c.file == &interlaced;
+        EXPECT_EQ(reduced, c.k == 1 ? full : odd ? oddRowAverage(full, c.k) : boxAverage(full, c.k));
     }
     // Broken data raises as the full decoder does and leaves the image alone.
     Bytes cut(plain.begin(), plain.begin() + plain.size() / 2);
