@@ -79,6 +79,8 @@ private:
     // The BMP bytes the pixels came from, when they still describe them.
     std::vector<uint8_t> fileBytes() const;
     void loadBmp(std::vector<uint8_t> bytes);
+    // AssignRaster without the change notification.
+    void setRaster(const TRasterImage& raster);
     std::unique_ptr<Data> d_;
     std::unique_ptr<TCanvas> canvas_;
     TPixelFormat pixelFormat_ = pfDevice;

@@ -53,6 +53,11 @@ TRasterImage TBitmap::ToRaster() const {
 }
 
 void TBitmap::AssignRaster(const TRasterImage& raster) {
+    setRaster(raster);
+    changed();
+}
+
+void TBitmap::setRaster(const TRasterImage& raster) {
     QImage image;
     if (!raster.Empty()) {
         image = QImage(raster.Width(), raster.Height(), QImage::Format_RGB32);
@@ -71,7 +76,6 @@ void TBitmap::AssignRaster(const TRasterImage& raster) {
     TCanvasAccess::Image(*this) = std::move(image);
     raw_.clear();
     reduction_ = 1;
-    changed();
 }
 
 void TBitmap::loadBmp(std::vector<uint8_t> bytes) {
@@ -83,12 +87,15 @@ void TBitmap::loadBmp(std::vector<uint8_t> bytes) {
     int bits = bytes.size() >= 30 ? bytes[28] | bytes[29] << 8 : 24;
     if (bytes.size() >= 18 && bytes[14] == 12 && bytes.size() >= 26)
         bits = bytes[24] | bytes[25] << 8; // the small core header
-    AssignRaster(raster);
+    // Told once the bitmap is whole: a listener that saves it (the block's
+    // picture copy) gets the file's own bytes.
+    setRaster(raster);
     pixelFormat_ = PixelFormatOfDepth(bits);
     raw_ = std::move(bytes);
     reduction_ = reduction;
     fileWidth_ = fileWidth;
     fileHeight_ = fileHeight;
+    changed();
 }
 
 void TBitmap::LoadFromStream(TStream& stream) {

@@ -267,8 +267,8 @@ void decodeGif(const uint8_t* data, size_t size, int64_t k, TRasterImage& image)
     }
     rows.Uniform(y1, screenHeight - y1, 0);
     TRasterImage& result = rows.Finish();
-    result.SetHasAlpha(frame.transparent >= 0 || x0 > 0 || y0 > 0 || x1 < screenWidth ||
-                       y1 < screenHeight);
+    result.SetHasAlpha(frame.transparent >= 0 || !more || x0 > 0 || y0 > 0 ||
+                       x1 < screenWidth || y1 < screenHeight);
     image.swap(result);
 }
 
