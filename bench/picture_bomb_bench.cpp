@@ -1,9 +1,8 @@
 // Picture bombs: files of a few kilobytes that announce 16,000 × 16,000
 // pixels (1 GB decoded whole). Each case runs what a user's action runs:
 // a photograph placed in a panel, a page holding such pictures opened and
-// painted, GrimaskaPhoto opening one. The counter "peak_MB" is the rise of
-// peak resident memory over one run of the case, measured in a child
-// process of its own.
+// painted, GrimaskaPhoto opening one. Peak memory is that of the process:
+// run one case at a time (--benchmark_filter) under /usr/bin/time -v.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,7 +13,6 @@
 
 #include "BenchMain.h"
 #include "HugePng.h"
-#include "PeakMemory.h"
 #include "PictureBombs.h"
 #include "ScratchFolder.h"
 #include "comic_editor/PanelPictures.h"
@@ -83,10 +81,6 @@ const std::string& bombPage() {
     return f;
 }
 
-void report(benchmark::State& state, const std::function<void()>& once) {
-    state.counters["peak_MB"] = double(PeakMemoryRise(once)) / 1e6;
-}
-
 void PanelPhotograph(benchmark::State& state) {
     const std::string& photo = file(int(state.range(0)));
     auto run = [&] {
@@ -95,7 +89,6 @@ void PanelPhotograph(benchmark::State& state) {
     };
     for (auto _ : state)
         run();
-    report(state, run);
 }
 BENCHMARK(PanelPhotograph)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -109,7 +102,6 @@ void PageWithBombOpensAndPaints(benchmark::State& state) {
     };
     for (auto _ : state)
         run();
-    report(state, run);
 }
 BENCHMARK(PageWithBombOpensAndPaints)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -126,7 +118,6 @@ void WarperOpens(benchmark::State& state) {
     };
     for (auto _ : state)
         run();
-    report(state, run);
 }
 BENCHMARK(WarperOpens)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -12,7 +12,9 @@
 
 // The rise of the child's peak resident memory over what it started with,
 // in bytes; -1 when the work raised or the child did not end normally.
-// The child runs only the work and ends without running destructors.
+// The child runs only the work and ends without running destructors; it
+// has none of the parent's threads, so the work must not need Qt's thread
+// pool (image conversions and scaling use it): decoding and refusing files.
 inline int64_t PeakMemoryRise(const std::function<void()>& work) {
     std::fflush(nullptr);
     int fds[2];

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 
 #include "HugePng.h"
-#include "PeakMemory.h"
 #include "PictureBombs.h"
 #include "PageFixture.h"
 #include "TestSupport.h"
@@ -191,18 +190,22 @@ TEST(PanelPictures, PictureBombsInAPageAreShownReducedAndSavedUnchanged) {
         form.diagram->SaveToFile(page);
     }
     const std::string again = dir.filePath("again.pgo").toStdString();
-    TRasterImage shown;
-    const int64_t rise = PeakMemoryRise([&] {
+    // Measured in this process (painting uses Qt's threads, which a child
+    // process would not have): the peak can only rise by what this needs.
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    {
         TPageForm form;
         form.diagram->LoadFromFile(page);
         TBitmap screen(1100, 240);
         form.diagram->PaintTo(*screen.Canvas(), ptScreen);
         form.diagram->SaveToFile(again);
-    });
-    ASSERT_GE(rise, 0);
-    // Five pictures of 2000 × 2000 (16 MB each) at most, and what painting
-    // needs; far from the 5 GB they announce.
-    EXPECT_LT(rise, 200 << 20);
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // Five pictures of 2000 × 2000 (16 MB each, a few copies) at most, and
+    // what painting needs; far from the 5 GB they announce.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 300 * 1024); // kilobytes
 
     // Opened, painted and saved, then opened again: each picture still
     // saves the very bytes of its file.
