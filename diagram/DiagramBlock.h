@@ -196,6 +196,7 @@ public:
     void MoveBy(int dx, int dy) override;
     void GetBoundsRect(TRect& rect) override { rect = GetBlockRect(); }
     void GetExtentRect(TRect& rect) override;
+    TRect GetPaintedRect(float onePixel) override;
     void StartMove() override {}
     void UpdateMove(TControlMoveInfo& info) override;
     void UpdateInsert(TInsertInfo& info) override;

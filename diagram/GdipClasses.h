@@ -11,6 +11,7 @@
 #include "diagram/DiagramUtils.h"
 #include "platform/Classes.h"
 #include "platform/Colors.h"
+#include "platform/GdiObjects.h"
 #include "platform/GdiPlus.h"
 #include "platform/Graphic.h"
 #include "platform/Picture.h"
@@ -29,6 +30,10 @@ gp::ARGB ColorToARGB(TColor color, int alpha);
 gp::RectF FloatRectToXYWH(const TRectX& r);
 TRectX XYWHToFloatRect(const gp::RectF& r);
 void SetFloatPoint(TPointX& p, float x, float y);
+// Grows rect (diagram units, rounded outwards) to hold the path filled and,
+// unless the pen is clear, outlined by it; the pen draws at least onePixel
+// wide.
+void UnionPaintedPath(TRect& rect, const gp::GraphicsPath& path, const TPen* pen, float onePixel);
 
 class TDgrGraphicsObject : public TPersistent {
     PLATFORM_CLASS(TDgrGraphicsObject)

@@ -234,22 +234,60 @@ void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, boo
     if (drawArrows) drawArrowHeads(canvas);
 }
 
-void TCustomDiagramLine::drawArrowHeads(TCanvas& canvas) {
+void TCustomDiagramLine::placeArrowHeads(bool& source, bool& target) {
+    source = target = false;
     const size_t n = pathPoints_.size();
     for (size_t i = 1; i < n; ++i) {
         if (pathPoints_[i - 1] == pathPoints_[i]) continue;
         SourceArrow()->SetTailPoint(RoundFloatPoint(pathPoints_[i]));
         SourceArrow()->SetTipPoint(RoundFloatPoint(pathPoints_[i - 1]));
-        SourceArrow()->Draw(canvas);
+        source = true;
         break;
     }
     for (size_t k = n - 1; k >= 1; --k) {
         if (pathPoints_[k - 1] == pathPoints_[k]) continue;
         TargetArrow()->SetTailPoint(RoundFloatPoint(pathPoints_[k - 1]));
         TargetArrow()->SetTipPoint(RoundFloatPoint(pathPoints_[k]));
-        TargetArrow()->Draw(canvas);
+        target = true;
         break;
     }
+}
+
+void TCustomDiagramLine::drawArrowHeads(TCanvas& canvas) {
+    bool source, target;
+    placeArrowHeads(source, target);
+    if (source) SourceArrow()->Draw(canvas);
+    if (target) TargetArrow()->Draw(canvas);
+}
+
+TRect TCustomDiagramLine::GetPaintedRect(float onePixel) {
+    TRect rect;
+    GetExtentRect(rect);
+    UpdatePoints(Handles());
+    if (pathPoints_.size() < 2) return rect;
+    // The path as DrawLine strokes it, in the pen Paint gives it.
+    gp::GraphicsPath path;
+    for (size_t i = 1; i < pathPoints_.size(); ++i)
+        path.AddLine(pathPoints_[i - 1].X, pathPoints_[i - 1].Y, pathPoints_[i].X,
+                     pathPoints_[i].Y);
+    const TPen* pen = CurrentPen();
+    TRect stroke = rect;
+    UnionPaintedPath(stroke, path, pen, onePixel);
+    // A hop over an earlier line rises 4 units beside the path.
+    if (HopsOverCrossings() && Diagram() && Diagram()->ShowCrossIndicators())
+        InflateRect(stroke, 4, 4);
+    rect = stroke;
+    bool source, target;
+    placeArrowHeads(source, target);
+    for (const TLineArrow* arrow :
+         {source ? SourceArrow() : nullptr, target ? TargetArrow() : nullptr}) {
+        if (!arrow) continue;
+        gp::GraphicsPath head;
+        arrow->GetPath(head);
+        // Draw outlines a head in the line's own pen.
+        UnionPaintedPath(rect, head, Pen(), onePixel);
+    }
+    return rect;
 }
 
 void TCustomDiagramLine::DrawDragOutline(TCanvas& canvas, TStretchHandles* handles) {

@@ -189,7 +189,7 @@ void TMainForm::mOpenImageClick() {
 }
 
 bool TMainForm::mayDiscardPhoto() {
-    if (!modified_) return true;
+    if (!PhotoModified()) return true;
     return AskYesNo && AskYesNo(QStringLiteral("La photo a été modifiée. Abandonner les "
                                                "modifications ?"));
 }
@@ -203,8 +203,8 @@ void TMainForm::OpenImageFile(const QString& fileName) {
     session_->SetPicture(std::move(picture));
     fileLabel = fileName;
     showPicture();
+    shownState_ = savedState_ = kUnwarped;
     init_save();
-    modified_ = false;
 }
 
 void TMainForm::mSaveImageClick() {
@@ -223,7 +223,7 @@ void TMainForm::SaveImageFile(const QString& fileName) {
     const TBitmap32& picture = DstImg->Bitmap();
     const TWaitCursor busy(int64_t(picture.Width()) * picture.Height() >= kWaitCursorPixels);
     WritePicture(picture, fileName, format);
-    modified_ = false;
+    savedState_ = shownState_;
 }
 
 void TMainForm::zoomgaugeChange() {
