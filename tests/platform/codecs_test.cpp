@@ -372,22 +372,29 @@ TEST(Codecs, PngOfEveryColourTypeAndDepthReadsAsQtReadsIt) {
     EXPECT_EQ(maxDifference(img, rgba), 0);
 }
 
-// k by k block averages of a decoded picture, rounded to nearest, the last
-// blocks of a row or column holding what is left.
+// The average of the pixels in columns x0 .. x1 - 1 and rows y0 .. y1 - 1,
+// rounded to nearest, channel by channel.
+uint32_t averageOf(const TRasterImage& full, int x0, int x1, int y0, int y1) {
+    uint64_t sum[4] = {}, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n)
+            for (int c = 0; c < 4; ++c)
+                sum[c] += (full.Pixel(x, y) >> (8 * c)) & 0xFF;
+    uint32_t p = 0;
+    for (int c = 0; c < 4; ++c)
+        p |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
+    return p;
+}
+
+// k by k block averages of a decoded picture, the last blocks of a row or
+// column holding what is left.
 TRasterImage boxAverage(const TRasterImage& full, int k) {
     TRasterImage out((full.Width() + k - 1) / k, (full.Height() + k - 1) / k);
     for (int oy = 0; oy < out.Height(); ++oy)
-        for (int ox = 0; ox < out.Width(); ++ox) {
-            uint64_t sum[4] = {}, n = 0;
-            for (int y = oy * k; y < std::min(full.Height(), oy * k + k); ++y)
-                for (int x = ox * k; x < std::min(full.Width(), ox * k + k); ++x, ++n)
-                    for (int c = 0; c < 4; ++c)
-                        sum[c] += (full.Pixel(x, y) >> (8 * c)) & 0xFF;
-            uint32_t p = 0;
-            for (int c = 0; c < 4; ++c)
-                p |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
-            out.SetPixel(ox, oy, p);
-        }
+        for (int ox = 0; ox < out.Width(); ++ox)
+            out.SetPixel(ox, oy,
+                         averageOf(full, ox * k, std::min(full.Width(), ox * k + k), oy * k,
+                                   std::min(full.Height(), oy * k + k)));
     out.SetHasAlpha(full.HasAlpha());
     return out;
 }
@@ -398,22 +405,13 @@ TRasterImage boxAverage(const TRasterImage& full, int k) {
 TRasterImage oddRowAverage(const TRasterImage& full, int k) {
     TRasterImage out((full.Width() + k - 1) / k, (full.Height() + k - 1) / k);
     for (int oy = 0; oy < out.Height(); ++oy) {
-        int y = oy * k + (oy * k % 2 == 0 ? 1 : 0);
-        if (y >= std::min(full.Height(), oy * k + k)) {
-            for (int ox = 0; ox < out.Width(); ++ox)
-                out.SetPixel(ox, oy, oy > 0 ? out.Pixel(ox, oy - 1) : 0);
-            continue;
-        }
-        for (int ox = 0; ox < out.Width(); ++ox) {
-            uint64_t sum[4] = {}, n = 0;
-            for (int x = ox * k; x < std::min(full.Width(), ox * k + k); ++x, ++n)
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += (full.Pixel(x, y) >> (8 * c)) & 0xFF;
-            uint32_t p = 0;
-            for (int c = 0; c < 4; ++c)
-                p |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
-            out.SetPixel(ox, oy, p);
-        }
+        const int y = oy * k + (oy * k % 2 == 0 ? 1 : 0);
+        const bool none = y >= std::min(full.Height(), oy * k + k);
+        for (int ox = 0; ox < out.Width(); ++ox)
+            out.SetPixel(ox, oy,
+                         none ? (oy > 0 ? out.Pixel(ox, oy - 1) : 0)
+                              : averageOf(full, ox * k, std::min(full.Width(), ox * k + k), y,
+                                          y + 1));
     }
     out.SetHasAlpha(full.HasAlpha());
     return out;
