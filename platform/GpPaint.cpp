@@ -128,15 +128,25 @@ std::unique_ptr<Image> Image::FromBytes(const uint8_t* data, size_t size) {
     }
     TRasterImage raster;
     try {
-        DecodeImage(data, size, raster);
+        // A picture is drawn stretched into its place: past what a page can
+        // show it is reduced as it is read, never held at its full size.
+        DecodeImageAtMost(data, size, MaxShownPixels, raster);
     } catch (const EInvalidGraphic&) {
         // Undecodable bytes are a status here, not an error: nothing to draw.
         return nullptr;
     }
-    const QImage view(reinterpret_cast<const uchar*>(raster.Bits()), raster.Width(),
-                      raster.Height(), qsizetype(raster.Width()) * 4, QImage::Format_ARGB32);
+    // Premultiplied row by row into the image drawn from, without a second
+    // copy of the picture.
+    QImage image(raster.Width(), raster.Height(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return nullptr;
+    for (int y = 0; y < raster.Height(); ++y) {
+        const uint32_t* src = raster.Scanline(y);
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < raster.Width(); ++x)
+            dst[x] = qPremultiply(src[x]);
+    }
     auto d = std::make_unique<Bitmap::Data>();
-    d->image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    d->image = std::move(image);
     return std::make_unique<Bitmap>(std::move(d));
 }
 

@@ -181,8 +181,9 @@ public:
     Image& operator=(const Image&) = delete;
 
     // Decodes a picture file held in memory (bitmaps of every format the
-    // codecs read, enhanced and placeable metafiles); null when the bytes
-    // are not a picture this layer reads.
+    // codecs read, reduced to at most MaxShownPixels; enhanced and
+    // placeable metafiles); null when the bytes are not a picture this
+    // layer reads. A reduced bitmap is smaller than the picture's size.
     static std::unique_ptr<Image> FromBytes(const uint8_t* data, size_t size);
 
     ImageType GetType() const { return type_; }

@@ -159,6 +159,9 @@ void TMainForm::loadStartPicture() {
             return;
         } catch (const std::exception& e) {
             ShowMessage(QString::fromUtf8(e.what()));
+            // A remembered picture that cannot be opened is forgotten, so
+            // the next start neither reads it again nor tells it again.
+            if (path == fileLabel) forgetPicture();
         }
     }
     TBitmap32 blank(320, 240);
@@ -166,6 +169,12 @@ void TMainForm::loadStartPicture() {
     session_->SetPicture(blank);
     ShowMessage(QStringLiteral("Aucune image n'a pu être ouverte : une page blanche la remplace. "
                                "Ouvrez une photo par le menu Fichier."));
+}
+
+void TMainForm::forgetPicture() {
+    fileLabel = QStringLiteral("fileLabel");
+    TRegistryStore(QString::fromUtf8(kStoreKey))
+        .DeleteValue(QString::fromUtf8(kStoreSection), QString::fromUtf8(kStoreItem));
 }
 
 void TMainForm::showPicture() {
