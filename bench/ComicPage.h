@@ -38,11 +38,14 @@ inline std::unique_ptr<TJPEGImage> BenchPhotograph(unsigned grainSeed = 0) {
 }
 
 // make gives a new block, not yet on a canvas; it is set up and attached to
-// diagram here.
+// diagram here. With ownPhotographs every panel shows a photograph of its
+// own, with grain, as a page of a user's photographs does; otherwise all
+// show one flat picture.
 inline void BuildComicPage(TDiagram& diagram, const std::function<TDiagramBlock*()>& make,
-                           bool panels = true, bool bubbles = true) {
-    const auto jpeg = BenchPhotograph();
+                           bool panels = true, bool bubbles = true, bool ownPhotographs = false) {
+    auto jpeg = BenchPhotograph();
     for (int i = 0; i < (panels ? 7 : 0); ++i) {
+        if (ownPhotographs) jpeg = BenchPhotograph(unsigned(i + 1));
         TDiagramBlock* b = make();
         const int row = i < 4 ? 0 : 1, col = i < 4 ? i : i - 4, cols = i < 4 ? 4 : 3;
         const int w = 1160 / cols;

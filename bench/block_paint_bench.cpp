@@ -4,7 +4,8 @@
 // area. Decoded pictures and played metafiles are kept between paints, as the blocks' picture
 // copies keep them. Timed by the wall clock: Qt's drawing may hand parts of a frame to helper
 // threads, and the user waits for those too. The last benchmark paints the page in a canvas
-// window as the screen shows it, to the frame handed to the window system.
+// window as the screen shows it, to the frame handed to the window system
+// (run under xvfb-run, as scripts/bench does, to present on a display).
 #include <QApplication>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchMain.h"
+#include "FramePresented.h"
 #include "ComicPage.h"
 #include "diagram/Diagram.h"
 #include "diagram/GdipClasses.h"
@@ -111,5 +112,5 @@ BENCHMARK(BM_PageWindowRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunQtBenchmarks<QApplication>(argc, argv);
+    return RunWindowBenchmarks<QApplication>(argc, argv);
 }

@@ -1,18 +1,17 @@
 // Dragging a bubble across a full comic page (7 picture panels, 30 bubbles)
-// in Pagefolio's window, offscreen, with real Qt events on the page: one
-// step of a gallery drag passing over the page, and one mouse-move step of
-// a bubble already on it being dragged to a new place, each with the frame
-// it asks for presented (the next turn of the event loop), by the wall
-// clock.
+// in Pagefolio's shown window, with real Qt events on the page: one
+// mouse-move step of a bubble already on it being dragged to a new place,
+// with the frame it asks for presented, by the wall clock. Run under
+// xvfb-run (scripts/bench does) to present on a display. (A step of a drag
+// from the gallery draws nothing of ours: the window system moves the drag
+// picture, and the page only accepts the drop; it is not timed here.)
 #include <QApplication>
-#include <QDragMoveEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
-#include "BenchMain.h"
+#include "FramePresented.h"
 #include "ComicPage.h"
 #include "comic_editor/Bubbles.h"
 #include "comic_editor/Unit1.h"
@@ -39,22 +38,6 @@ struct PageFixture {
     }
 };
 
-void BM_GalleryDragMoveStep(benchmark::State& state) {
-    PageFixture f;
-    QMimeData mime;
-    mime.setData(QString::fromLatin1(kBubbleMimeType), QByteArray("AdvGlowButton9"));
-    int i = 0;
-    for (auto _ : state) {
-        const QPoint at(40 + (i * 17) % 1000, 40 + (i * 11) % 700);
-        ++i;
-        QDragMoveEvent e(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(f.canvas, &e);
-        benchmark::DoNotOptimize(e.isAccepted());
-        QApplication::processEvents();
-    }
-}
-BENCHMARK(BM_GalleryDragMoveStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
 void BM_BubbleDragMoveStep(benchmark::State& state) {
     PageFixture f;
     // The last bubble of the page, grabbed near its centre.
@@ -63,11 +46,16 @@ void BM_BubbleDragMoveStep(benchmark::State& state) {
     const TPoint grab = f.d.CanvasToClient(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
     const QPoint at(grab.X, grab.Y);
     f.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    TFrameWatch frames(f.canvas);
     int i = 0;
     for (auto _ : state) {
         ++i;
+        const int before = frames.Paints();
         f.mouse(QEvent::MouseMove, at + QPoint(i % 2 ? 13 : 27, i % 2 ? 9 : 3), Qt::LeftButton);
-        QApplication::processEvents(); // the frame the step asked for
+        if (!frames.Present(before)) {
+            state.SkipWithError("no frame was painted");
+            break;
+        }
     }
     f.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
@@ -76,5 +64,5 @@ BENCHMARK(BM_BubbleDragMoveStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunQtBenchmarks<QApplication>(argc, argv);
+    return RunWindowBenchmarks<QApplication>(argc, argv);
 }

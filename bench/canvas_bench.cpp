@@ -1,17 +1,26 @@
 // A full repaint of an empty page canvas with all its furniture: background
-// gradient, a tiled picture, the dot grid and both rulers, through the
-// window's back buffer.
+// gradient, a tiled picture, the dot grid and both rulers, in a shown
+// 1200 x 900 window, timed by the wall clock until the frame is presented.
+// Run under xvfb-run (scripts/bench does) to present on a display.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QWidget>
 
+#include "FramePresented.h"
 #include "diagram/Diagram.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
+#include "platform/QtControl.h"
 
 static void BM_CanvasRepaint(benchmark::State& state) {
-    TDiagram d;
+    TComponent form;
+    TDiagram& d = *form.CreateComponent<TDiagram>();
+    QWidget host;
+    QWidget* window = TControlAccess::Widget(d);
+    window->setParent(&host);
     d.SetBounds(0, 0, 1200, 900);
+    host.resize(1200, 900);
     d.Background()->SetVisible(true);
     d.Background()->Gradient()->SetVisible(true);
     d.Background()->Gradient()->SetStartColor(clWhite);
@@ -24,15 +33,21 @@ static void BM_CanvasRepaint(benchmark::State& state) {
     d.SnapGrid()->SetVisible(true);
     d.TopRuler()->SetVisible(true);
     d.LeftRuler()->SetVisible(true);
-    for (auto _ : state)
-        d.Repaint();
+    host.show();
+    TFrameWatch frames(window);
+    TFrameWatch::Settle();
+    for (auto _ : state) {
+        const int before = frames.Paints();
+        d.Invalidate();
+        if (!frames.Present(before)) {
+            state.SkipWithError("no frame was painted");
+            break;
+        }
+    }
+    form.DestroyComponents();
 }
-BENCHMARK(BM_CanvasRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunWindowBenchmarks<QApplication>(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Export of a comic page (7 photograph panels, 30 bubbles) to a bitmap at
-// zoom 200, and copy and paste of the 30 bubbles through the clipboard.
+// zoom 200 (timed by the wall clock: Qt may hand parts of the drawing to
+// helper threads), and copy and paste of the 30 bubbles through the clipboard.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,7 @@ void BM_ExportPageZoom200(benchmark::State& state) {
         benchmark::DoNotOptimize(bmp.get());
     }
 }
-BENCHMARK(BM_ExportPageZoom200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportPageZoom200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CopyPaste30Bubbles(benchmark::State& state) {
     Page page(false, true);

@@ -5,6 +5,7 @@
 // should grow in proportion to its size: compare the figures of one case at
 // its two sizes.
 #include <QApplication>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include "diagram/PolygonBlock.h"
 #include "platform/Bitmap.h"
 #include "platform/Clipboard.h"
+#include "platform/QtControl.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -71,6 +73,40 @@ std::string bubblesText(int n) {
         out += b;
     }
     return out + "end\r\n";
+}
+
+// n blocks in a row of rows and one group holding all of them, the group
+// written last as the editor writes it. One block and one member item are
+// written by the engine and repeated.
+std::string flatGroupText(int n) {
+    Page page;
+    auto* b = page.make<TDiagramBlock>("bX");
+    b->SetBounds(40, 40, 50, 30);
+    b->SetDiagram(page.diagram);
+    auto* g = page.make<TGroupBlock>("g");
+    g->SetDiagram(page.diagram);
+    g->Members()->AddDControl(b);
+    const std::string one = page.text();
+    const size_t blockAt = one.find("  object bX"), groupAt = one.find("  object g");
+    const size_t itemAt = one.find("      item", groupAt);
+    const size_t itemEnd = one.find("      end", itemAt) + 9;
+    const std::string block = one.substr(blockAt, groupAt - blockAt);
+    const std::string item = one.substr(itemAt, itemEnd - itemAt);
+    std::string blocks, items;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "b" + std::to_string(i);
+        std::string bi = block;
+        bi.replace(bi.find("bX"), 2, name);
+        bi.replace(bi.find("Left = 40"), 9, "Left = " + std::to_string(40 + (i % 100) * 60));
+        bi.replace(bi.find("Top = 40"), 8, "Top = " + std::to_string(40 + (i / 100) * 40));
+        blocks += bi;
+        std::string it = item;
+        it.replace(it.find("bX"), 2, name);
+        if (i) items += "\r\n";
+        items += it;
+    }
+    return one.substr(0, blockAt) + blocks + one.substr(groupAt, itemAt - groupAt) + items +
+           one.substr(itemEnd);
 }
 
 // A block inside n groups, each group the only member of the next.
@@ -155,6 +191,36 @@ void BM_WriteNestedGroups(benchmark::State& state) {
         benchmark::DoNotOptimize(page.text());
 }
 BENCHMARK(BM_WriteNestedGroups)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Every member joining the group as the page is read.
+void BM_ReadFlatGroup(benchmark::State& state) {
+    const std::string text = flatGroupText(int(state.range(0)));
+    Page page;
+    for (auto _ : state)
+        page.read(text);
+    auto* g = dynamic_cast<TGroupBlock*>(page.owner.FindComponent("g"));
+    state.counters["members"] = g ? double(g->Members()->Count()) : 0;
+}
+BENCHMARK(BM_ReadFlatGroup)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A page of n bubbles shown in a window and cleared, as the editor clears
+// the page it closes before it opens another or quits.
+void BM_ClearShownPage(benchmark::State& state) {
+    const std::string text = bubblesText(int(state.range(0)));
+    Page page;
+    QWidget host;
+    TControlAccess::Widget(*page.diagram)->setParent(&host);
+    page.diagram->SetBounds(0, 0, 1200, 900);
+    host.resize(1200, 900);
+    host.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.read(text);
+        state.ResumeTiming();
+        page.diagram->Clear();
+    }
+}
+BENCHMARK(BM_ClearShownPage)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Read over the same page read before: the polygon read then goes first.
 void BM_ReadPolygon(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // A full repaint of a page of 200 blocks joined by 300 straight lines whose
 // ends are anchored to the blocks' link points, at zoom 100 into a
-// 1200 x 900 client area, through the canvas's whole paint pipeline.
+// 1200 x 900 client area, through the canvas's whole paint pipeline, timed
+// by the wall clock: Qt may hand parts of the drawing to helper threads.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -60,7 +61,7 @@ void BM_LinkedPageRepaint(benchmark::State& state) {
     state.counters["lines"] = page.diagram->LinkCount();
     state.counters["blocks"] = page.diagram->BlockCount();
 }
-BENCHMARK(BM_LinkedPageRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkedPageRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two halves on their own, the other one hidden, to see where the time goes.
 void BM_LinesOnly(benchmark::State& state) {
@@ -71,7 +72,7 @@ void BM_LinesOnly(benchmark::State& state) {
     for (auto _ : state)
         page.paint();
 }
-BENCHMARK(BM_LinesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BlocksOnly(benchmark::State& state) {
     LinkedPage page;
@@ -81,7 +82,7 @@ void BM_BlocksOnly(benchmark::State& state) {
     for (auto _ : state)
         page.paint();
 }
-BENCHMARK(BM_BlocksOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlocksOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,15 +1,17 @@
 // Moving 10 of the controls of a comic page (7 picture panels, 30 bubbles)
-// by mouse at zoom 100 on a 1200 x 900 canvas placed in a shown (offscreen)
-// window: one move step (erase and draw the outlines on the window) with the
-// frame it asks for presented, as the next turn of the event loop does, and
-// the release (apply, undo snapshot, repaint). Timed by the wall clock.
+// by mouse at zoom 100 on a 1200 x 900 canvas placed in a shown window: one
+// move step (erase and draw the outlines on the window) and the release
+// (apply, undo snapshot, repaint), each with the frame it asks for
+// presented. Timed by the wall clock; run under xvfb-run (scripts/bench
+// does) to present on a display.
 #include <QApplication>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 
-#include "BenchMain.h"
+#include "FramePresented.h"
 #include "ComicPage.h"
 #include "diagram/Diagram.h"
 #include "platform/QtControl.h"
@@ -28,6 +30,7 @@ struct MoveFixture {
     TBenchDiagram* diagram = form.CreateComponent<TBenchDiagram>();
     QWidget host;
     TPoint grab;
+    std::unique_ptr<TFrameWatch> frames;
 
     MoveFixture() {
         TControlAccess::Widget(*diagram)->setParent(&host);
@@ -44,7 +47,16 @@ struct MoveFixture {
         TRect r = static_cast<TCustomDiagramBlock*>(diagram->GetDControl(36))->BlockRect();
         grab = diagram->CanvasToClient(Point(r.Left + 20, r.Top + 20));
         diagram->Update();
-        QApplication::processEvents();
+        frames = std::make_unique<TFrameWatch>(TControlAccess::Widget(*diagram));
+        TFrameWatch::Settle();
+    }
+    // The step, and the event loop until its frame is on the screen.
+    template <class Step> bool presented(benchmark::State& state, Step step) {
+        const int before = frames->Paints();
+        step();
+        if (frames->Present(before)) return true;
+        state.SkipWithError("no frame was painted");
+        return false;
     }
     ~MoveFixture() { form.DestroyComponents(); }
     void press() { diagram->MouseDown(mbLeft, TShiftState{ssLeft}, grab.X, grab.Y); }
@@ -60,8 +72,7 @@ void BM_MoveStep(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         ++i;
-        f.move(i % 2 ? 13 : 27, i % 2 ? 9 : 3);
-        QApplication::processEvents(); // the frame the step asked for
+        if (!f.presented(state, [&] { f.move(i % 2 ? 13 : 27, i % 2 ? 9 : 3); })) break;
     }
     f.release(0, 0);
 }
@@ -76,11 +87,9 @@ void BM_MoveRelease(benchmark::State& state) {
         f.press();
         f.move(d / 2, d / 2);
         f.move(d, d);
-        QApplication::processEvents();
+        TFrameWatch::Settle(5);
         state.ResumeTiming();
-        f.release(d, d);
-        f.diagram->Update();
-        QApplication::processEvents();
+        if (!f.presented(state, [&] { f.release(d, d); })) break;
     }
 }
 BENCHMARK(BM_MoveRelease)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -88,5 +97,5 @@ BENCHMARK(BM_MoveRelease)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunQtBenchmarks<QApplication>(argc, argv);
+    return RunWindowBenchmarks<QApplication>(argc, argv);
 }

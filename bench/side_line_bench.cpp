@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -33,7 +34,8 @@ struct SideLinePage {
     std::vector<TDiagramBlock*> blocks;
     TBitmap target{1200, 900};
 
-    SideLinePage() {
+    // rows of 20 blocks: the window shows the first ten.
+    explicit SideLinePage(int rows = 10) {
         TControlAccess::Widget(*diagram)->setParent(&host);
         diagram->SetBounds(0, 0, 1200, 900);
         host.resize(1200, 900);
@@ -41,7 +43,7 @@ struct SideLinePage {
         diagram->SetShowCrossIndicators(true);
         // 20 columns by 10 rows, each block with a link point on every side
         // facing out.
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 20 * rows; ++i) {
             auto* b = static_cast<TDiagramBlock*>(
                 diagram->CreateDControl(TDiagramBlock::StaticClass(), ""));
             b->SetBounds(10 + (i % 20) * 59, 10 + (i / 20) * 88, 36, 40);
@@ -70,18 +72,20 @@ struct SideLinePage {
     }
 };
 
-// Lines through the gaps between the rows: 180 from the bottom of every
-// block to the top of the one below, then 120 from the bottom of a block
-// to the bottom of the block three columns on, a U under the row that
-// hops over the two vertical lines it crosses.
+// Lines through the gaps between the rows: from the bottom of every block
+// to the top of the one below (180 for 10 rows), then 12 per row from the
+// bottom of a block to the bottom of the block three columns on, a U under
+// the row that hops over the two vertical lines it crosses. Ten rows make
+// 300 lines; 80 rows 2540.
 void joinGrid(SideLinePage& page) {
+    const int rows = int(page.blocks.size()) / 20;
     auto at = [&](int column, int row) { return page.blocks[size_t(row * 20 + column)]; };
-    for (int row = 0; row < 9; ++row)
+    for (int row = 0; row + 1 < rows; ++row)
         for (int column = 0; column < 20; ++column)
             page.join(at(column, row), 2, at(column, row + 1), 0);
     int made = 0;
-    for (int row = 0; row < 10 && made < 120; ++row)
-        for (int column = 0; column < 17 && made < 120; column += 1 + row % 2, ++made)
+    for (int row = 0; row < rows && made < 12 * rows; ++row)
+        for (int column = 0; column < 17 && made < 12 * rows; column += 1 + row % 2, ++made)
             page.join(at(column, row), 2, at(column + 3, row), 2);
 }
 
@@ -96,15 +100,36 @@ void BM_SideLinePageRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_SideLinePageRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same page painted in its window, to the presented frame.
+// The same page painted in its window, to the presented frame; with more
+// rows the page runs on below the window, and the lines the window shows
+// still hop over every earlier line they cross.
 void BM_SideLineWindowRepaint(benchmark::State& state) {
-    SideLinePage page;
+    SideLinePage page(int(state.range(0)));
     joinGrid(page);
     page.repaint();
     for (auto _ : state)
         page.repaint();
+    state.counters["lines"] = page.diagram->LinkCount();
 }
-BENCHMARK(BM_SideLineWindowRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SideLineWindowRepaint)->Arg(10)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole page painted at once into a bitmap of the window's size, zoomed
+// out until it fits: every line is drawn, with its hops.
+void BM_SideLineWholePagePaint(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    SideLinePage page(rows);
+    joinGrid(page);
+    page.diagram->SetZoom(std::min(100, 100 * 10 / rows));
+    page.paint();
+    for (auto _ : state)
+        page.paint();
+    state.counters["lines"] = page.diagram->LinkCount();
+}
+BENCHMARK(BM_SideLineWholePagePaint)
+    ->Arg(10)
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same page without hops, to see what the crossings cost.
 void BM_SideLinePageRepaintNoHops(benchmark::State& state) {

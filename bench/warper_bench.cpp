@@ -1,5 +1,6 @@
 // Hot paths of the warper: one brush application with its re-rendering, the
-// full-frame remap (beside OpenCV's nearest-neighbour remap when available),
+// full-frame remap with each inner loop this processor has (beside OpenCV's
+// nearest-neighbour remap when available),
 // and one mesh snapshot written and read. Everything on one thread.
 #include "ScratchFolder.h"
 #include "warper/RemapRows.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #ifdef GRIMASKA_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -61,7 +63,14 @@ void BM_ApplyBrush(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyBrush)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
-void TransformWarpedPhotograph(benchmark::State& state) {
+// The full-frame remap with one inner loop forced; a loop this processor
+// lacks is reported as skipped.
+void BM_TransformBitmap(benchmark::State& state, RemapRowsPath loop) {
+    const RemapRowsPath chosen = CurrentRemapRowsPath();
+    if (!UseRemapRowsPath(loop)) {
+        state.SkipWithError("this processor lacks the loop");
+        return;
+    }
     const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
     TWarpSession session;
     session.SetPicture(Photograph(w, h));
@@ -71,21 +80,6 @@ void TransformWarpedPhotograph(benchmark::State& state) {
     for (auto _ : state)
         TransformBitmap(view, session.OriginalImage(), session.Warp());
     benchmark::DoNotOptimize(view.Bits());
-}
-
-// With the inner loop chosen for this processor.
-void BM_TransformBitmap(benchmark::State& state) {
-    TransformWarpedPhotograph(state);
-}
-
-// With the AVX2 loop, where this processor has chosen another: the two side by side.
-void BM_TransformBitmapAVX2(benchmark::State& state) {
-    const RemapRowsPath chosen = CurrentRemapRowsPath();
-    if (chosen == RemapRowsPath::AVX2 || !UseRemapRowsPath(RemapRowsPath::AVX2)) {
-        state.SkipWithError("the AVX2 loop is the one chosen, or not available");
-        return;
-    }
-    TransformWarpedPhotograph(state);
     UseRemapRowsPath(chosen);
 }
 
@@ -93,8 +87,11 @@ void BM_TransformBitmapAVX2(benchmark::State& state) {
 void FrameSizes(benchmark::internal::Benchmark* b) {
     b->Args({4000, 3000})->Args({6000, 4000})->Args({8000, 6000})->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(BM_TransformBitmap)->Apply(FrameSizes);
-BENCHMARK(BM_TransformBitmapAVX2)->Apply(FrameSizes);
+constexpr const char* kFrameSizes[] = {"4000/3000", "6000/4000", "8000/6000"};
+
+std::string LoopBenchmark(RemapRowsPath loop) {
+    return std::string("BM_TransformBitmap/") + RemapRowsPathName(loop);
+}
 
 #ifdef GRIMASKA_BENCH_OPENCV
 void BM_OpenCVRemap(benchmark::State& state) {
@@ -159,19 +156,44 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // By default every benchmark runs three times, the runs in random order:
+    // a drift of the machine's load then falls on OpenCV's remap and on ours
+    // alike, and the ratios use the medians. Flags given on the command line
+    // come later and win.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char repetitions[] = "--benchmark_repetitions=3";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, {interleave, repetitions});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    for (RemapRowsPath loop : kRemapRowsPaths)
+        benchmark::RegisterBenchmark(LoopBenchmark(loop).c_str(), BM_TransformBitmap, loop)
+            ->Apply(FrameSizes);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* size : {"4000/3000", "6000/4000", "8000/6000"}) {
+    // On CPU time, which a loaded machine disturbs less than the wall clock.
+    std::printf("remap loop chosen for this processor: %s\n",
+                RemapRowsPathName(CurrentRemapRowsPath()));
+    for (const char* size : kFrameSizes) {
         auto theirs = reporter.times.find(std::string("BM_OpenCVRemap/") + size);
-        for (const char* loop : {"", "AVX2"}) {
-            auto ours = reporter.times.find(std::string("BM_TransformBitmap") + loop + "/" + size);
-            if (ours != reporter.times.end() && theirs != reporter.times.end())
-                std::printf(
-                    "full remap %s: ours%s%s / OpenCV = %.3f (real time), %.3f (CPU time)\n", size,
-                    *loop ? " with the loop " : "", loop, ours->second.first / theirs->second.first,
-                    ours->second.second / theirs->second.second);
+        const char* fastest = nullptr;
+        double best = 0;
+        for (RemapRowsPath loop : kRemapRowsPaths) {
+            auto ours = reporter.times.find(LoopBenchmark(loop) + "/" + size);
+            if (ours == reporter.times.end()) continue;
+            const double cpu = ours->second.second;
+            if (!fastest || cpu < best) fastest = RemapRowsPathName(loop), best = cpu;
+            if (theirs != reporter.times.end())
+                std::printf("full remap %s, loop %-6s: %.2f ms CPU, / OpenCV %.2f ms = %.3f\n",
+                            size, RemapRowsPathName(loop), cpu, theirs->second.second,
+                            cpu / theirs->second.second);
+            else
+                std::printf("full remap %s, loop %-6s: %.2f ms CPU\n", size,
+                            RemapRowsPathName(loop), cpu);
         }
+        if (fastest)
+            std::printf("full remap %s: fastest loop measured %s, chosen %s\n", size, fastest,
+                        RemapRowsPathName(CurrentRemapRowsPath()));
     }
     benchmark::Shutdown();
     return 0;

@@ -231,12 +231,18 @@ public:
     void btnExportClick();
     // Writes the page as a JPEG file at the encoder's default quality.
     bool bmpToJpeg(const std::string& target);
-    // The page differs from what was last saved, opened or loaded as a template.
-    bool pageChanged();
-    // True when the page may be replaced: unchanged, or the user says "Oui".
+    // The page was edited since it was last saved, opened or loaded as a
+    // template: the canvas reported a change (the zoom and scrolling report
+    // none), the editor made one, or text is typed in the open editor.
+    // Asking changes nothing on the page.
+    bool pageChanged() const;
+    // True when the page may be replaced: unchanged, or the user says "Oui";
+    // then page-edit mode is left and the text editor closed.
     bool mayDiscardPage();
     // The page as it is now becomes the one last saved or opened.
     void markPageSaved();
+    // Reports an edit the editor made itself, and repaints.
+    void pageEdited();
 
     // --- the canvas actions of the clipboard buttons and "Editer texte",
     // each working on Diagram1; their update steps decide the buttons'
@@ -291,6 +297,7 @@ private:
     void bringBubblesAbovePanels();
     void panelBlockLeaving(TDiagramControl* control);
     void hidePanelInfo();
+    void hideStrayPanelInfo();
     TPoint pagePoint(int x, int y) const;
     void showLockedPanelInfo(TDiagramBlock& panel, const TRect& r);
     void placePanelInfo(TDiagramBlock& panel, bool unlocked);
@@ -300,6 +307,6 @@ private:
 
     std::unique_ptr<TEditorSession> session_;
     TPanelEditing panels_;
-    // The page's text as last saved, opened or loaded from a template.
-    std::string savedPage_;
+    // Set by the canvas's change notification, cleared by a save or a load.
+    bool pageModified_ = false;
 };

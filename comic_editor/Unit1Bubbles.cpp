@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace {
 
@@ -152,6 +153,8 @@ void TForm1::wireBubbles() {
     ExecDrag = [](QDrag& drag) { drag.exec(Qt::CopyAction); };
     Diagram1->OnInsertDControl = [this](TObject*, TDiagramControl* c) {
         Diagram1InsertDControl(c);
+        // A paste reads its controls in silence: their arrival is the change.
+        Diagram1->Modified();
     };
 }
 
@@ -207,7 +210,11 @@ TDiagramBlock* TForm1::bulleInserer(const std::string& name, int x, int y, int32
     // Every bubble has a name of its own: the clipboard and the document
     // reader rely on it.
     block->SetName(Diagram1->UniqueDControlName(block, "bulle"));
-    block->SetBounds(x, y, 240, 160);
+    // A drop past the edge of the range a page stores lands at the edge.
+    const auto edge = [](int v, int size) {
+        return std::clamp(v, -MaxStoredMagnitude, MaxStoredMagnitude - size);
+    };
+    block->SetBounds(edge(x, 240), edge(y, 160), 240, 160);
     block->SetDiagram(Diagram1);
     block->SetShape(bsNoShape);
     block->SetMetafile(&art);

@@ -125,6 +125,9 @@ void TForm1::wireCanvas() {
     d.OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
         Diagram1MouseUp(b, s, x, y);
     };
+    // Every edit of the page, the canvas's and the editor's own, comes
+    // through here; the zoom and scrolling report none.
+    d.OnModified = [this](TObject*) { pageModified_ = true; };
 }
 
 void TForm1::Diagram1DControlClick(TDiagramControl* control) {

@@ -6,7 +6,6 @@
 #include "diagram/Diagram.h"
 #include "platform/Bitmap.h"
 #include "platform/EncodedImages.h"
-#include "platform/Streams.h"
 #include "platform/widgets/AdvGlowButton.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RibbonPager.h"
@@ -16,7 +15,6 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <string_view>
 
 namespace {
 const QString kDocumentFilter = QStringLiteral("*.pgo|*.pgo");
@@ -35,32 +33,6 @@ QString completedName(const QString& typed, bool exportFilter, int filterIndex) 
     return typed.endsWith(ext, Qt::CaseInsensitive) ? typed : typed + ext;
 }
 
-// Lines of the page's document that are the window's, not the user's work:
-// the rulers (painting gives them the snap grid's colour), the zoom and the
-// scroll bars. Changing only these leaves the page as the user sees it.
-bool isViewLine(std::string_view line) {
-    for (std::string_view view :
-         {"  LeftRuler.", "  TopRuler.", "  Zoom = ", "  HorzScrollBar.", "  VertScrollBar."})
-        if (line.starts_with(view)) return true;
-    return false;
-}
-
-// The page as a document, less what only the view sets.
-std::string pageText(TDiagram& diagram) {
-    TMemoryStream text;
-    diagram.SaveToStream(text, true);
-    const std::string_view all(reinterpret_cast<const char*>(text.Memory()), size_t(text.Size()));
-    std::string kept;
-    kept.reserve(all.size());
-    for (size_t at = 0; at < all.size();) {
-        size_t end = all.find('\n', at);
-        end = end == std::string_view::npos ? all.size() : end + 1;
-        const std::string_view line = all.substr(at, end - at);
-        if (!isViewLine(line)) kept += line;
-        at = end;
-    }
-    return kept;
-}
 } // namespace
 
 void TForm1::wireFiles() {
@@ -112,19 +84,34 @@ void TForm1::closeInplaceEditor() {
 }
 
 void TForm1::markPageSaved() {
-    savedPage_ = pageText(*Diagram1);
+    pageModified_ = false;
 }
 
-bool TForm1::pageChanged() {
-    leavePageEditMode();
-    closeInplaceEditor();
-    return pageText(*Diagram1) != savedPage_;
+void TForm1::pageEdited() {
+    // The editor's own edits push no undo step; they report the change the
+    // way the canvas reports its own, so that one flag hears of every one.
+    Diagram1->Modified();
+    Diagram1->Redraw();
+}
+
+bool TForm1::pageChanged() const {
+    if (pageModified_) return true;
+    // Text typed in the open editor is not in its cell yet.
+    const TDiagramMemo* editor = Diagram1->Editor();
+    const TTextCell* cell = editor ? editor->Cell() : nullptr;
+    return cell && editor->Text() != cell->Text();
 }
 
 bool TForm1::mayDiscardPage() {
-    if (!pageChanged()) return true;
-    return AskYesNo && AskYesNo(QStringLiteral("La planche a été modifiée depuis son dernier "
-                                               "enregistrement.\nAbandonner les modifications ?"));
+    if (pageChanged() &&
+        !(AskYesNo && AskYesNo(QStringLiteral("La planche a été modifiée depuis son dernier "
+                                              "enregistrement.\nAbandonner les modifications ?"))))
+        return false;
+    // The page goes: nothing of page-edit mode or of the text editor may
+    // stay behind on it.
+    leavePageEditMode();
+    closeInplaceEditor();
+    return true;
 }
 
 void TForm1::AdvGlowButton15Click() {

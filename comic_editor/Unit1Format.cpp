@@ -85,6 +85,7 @@ void TForm1::updateText() {
             block->SetAlignment(taRightJustify);
     }
     applyTextFormat(*s->Font());
+    pageEdited();
 }
 
 void TForm1::applyTextFormat(TFont& font) const {

@@ -12,11 +12,14 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RibbonPager.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QImage>
 #include <QSlider>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -27,6 +30,22 @@ const QString kPictureFilter = QStringLiteral(
     "Tous (*.png;*.gif;*.jpg;*.jpeg;*.bmp)|*.png;*.gif;*.jpg;*.jpeg;*.bmp;|Portable Network "
     "Graphics (*.png)|*.png|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|Bitmaps "
     "(*.bmp)|*.bmp");
+
+// Runs a check before every paint of the canvas's window.
+class TBeforePaint : public QObject {
+public:
+    TBeforePaint(QObject* owner, std::function<void()> check)
+        : QObject(owner), check_(std::move(check)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) check_();
+        return false;
+    }
+
+private:
+    std::function<void()> check_;
+};
 
 // A panel: a plain block (not a library block) of Tag 1.
 TDiagramBlock* asPanel(TDiagramControl* control) {
@@ -64,6 +83,20 @@ void TForm1::wirePanels() {
     AdvToolBarPager1->OnMouseMove = [this](Qt::MouseButtons, QPoint) {
         AdvToolBarPager1MouseMove();
     };
+    // Whatever moved the page under it (the zoom, a scroll bar, the
+    // keyboard), the page is painted again before it shows.
+    Diagram1Window->installEventFilter(new TBeforePaint(this, [this] { hideStrayPanelInfo(); }));
+}
+
+void TForm1::hideStrayPanelInfo() {
+    // The info panel sits on its panel's bottom-left corner as the window
+    // showed it. Once a zoom or a scroll has moved the panel, it would float
+    // over whatever lies there now: it hides until the mouse comes back.
+    const TDiagramBlock* panel = panels_.infoBlock;
+    if (!panel || panelInfo->isHidden()) return;
+    const TRect r = Diagram1->CanvasToClientRect(panel->GetBlockRect());
+    if (panelInfo->x() != r.Left || panelInfo->y() != r.Bottom - panelInfo->height())
+        hidePanelInfo();
 }
 
 void TForm1::panelBlockLeaving(TDiagramControl* control) {
@@ -170,9 +203,14 @@ void TForm1::panPicture(TDiagramBlock& panel, int x, int y) {
     // The picture follows the mouse: client pixels become page units.
     const double zoom = Diagram1->GetZoomFactor();
     panel.SetCursor(crSizeAll);
-    panel.SetOffsetX(state.panStartOffsetX + int32_t(std::nearbyint((state.panStartX - x) / zoom)));
-    panel.SetOffsetY(state.panStartOffsetY + int32_t(std::nearbyint((state.panStartY - y) / zoom)));
-    Diagram1->Redraw();
+    // It stops at the edge of the range a page stores offsets in.
+    const auto offset = [zoom](int from, int start, int at) {
+        const double v = from + std::nearbyint((start - at) / zoom);
+        return int32_t(std::clamp(v, -double(MaxStoredMagnitude), double(MaxStoredMagnitude)));
+    };
+    panel.SetOffsetX(offset(state.panStartOffsetX, state.panStartX, x));
+    panel.SetOffsetY(offset(state.panStartOffsetY, state.panStartY, y));
+    pageEdited();
 }
 
 void TForm1::AdvToolBarPager1MouseMove() {
@@ -189,13 +227,13 @@ void TForm1::butonLoadPictureClick() {
     state.panStartOffsetX = state.panStartOffsetY = 0;
     state.skipMouseMove = true;
     LoadPanelPhotograph(*panel, fileName.toStdString());
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::zoomBackgroundChange() {
     if (!panels_.infoBlock) return;
     panels_.infoBlock->SetScale(zoomBackground->value());
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::lockPictureClick() {
@@ -203,12 +241,13 @@ void TForm1::lockPictureClick() {
     if (!panel || panel->Tag() != 1) return;
     panel->SetIsLocked(lockPicture->isChecked());
     setPanelControlsVisible(!lockPicture->isChecked());
+    pageEdited();
 }
 
 void TForm1::setPanelShape(TBlockShape shape) {
     if (!panels_.infoBlock) return;
     panels_.infoBlock->SetShape(shape);
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::rectShapeBtnClick() {

@@ -37,7 +37,7 @@ void TForm1::setPage() {
         block->Pen()->SetColor(borderColor->SelectedColor());
         block->Pen()->SetWidth(borderWidth->SelectedIndex() + 1);
     }
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::shadowCheckboxClick() {
@@ -60,14 +60,14 @@ void TForm1::updateShadow() {
         shadow.SetVisible(shown);
         shadow.SetTransparency(transparenceCombo->ItemIndex() * 10);
     }
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::backgroundColor1SelectColor() {
     TDiagramGradient& gradient = *Diagram1->Background()->Gradient();
     gradient.SetStartColor(backgroundColor1->SelectedColor());
     gradient.SetEndColor(backgroundColor2->SelectedColor());
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::AdvGlowButton31Click() {
@@ -76,13 +76,13 @@ void TForm1::AdvGlowButton31Click() {
     // A picture no class reads raises and the previous one stays.
     Diagram1->Background()->Picture()->LoadFromFile(fileName.toStdString());
     Diagram1->Background()->Changed();
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::AdvGlowButton36Click() {
     Diagram1->Background()->Picture()->SetGraphic(nullptr);
     Diagram1->Background()->Changed();
-    Diagram1->Redraw();
+    pageEdited();
 }
 
 void TForm1::zoomGlobalChange() {

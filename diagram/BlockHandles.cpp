@@ -207,6 +207,12 @@ TRect TCustomDiagramBlock::ResizeByHandle(int data, int dx, int dy) const {
     // puts the fixed corner back.
     if (n.Right - n.Left < minWidth_) n.Right = n.Left + minWidth_;
     if (n.Bottom - n.Top < minHeight_) n.Top = n.Bottom - minHeight_;
+    // Nor larger than a page stores a size: the same edges give way.
+    const auto notPastRange = [](TRect& r) {
+        if (r.Right - r.Left > MaxStoredMagnitude) r.Right = r.Left + MaxStoredMagnitude;
+        if (r.Bottom - r.Top > MaxStoredMagnitude) r.Top = r.Bottom - MaxStoredMagnitude;
+    };
+    notPastRange(n);
     const int ow = old.Right - old.Left, oh = old.Bottom - old.Top;
     // A block of no width or height has no ratio to keep.
     if (Restrictions().Contains(crKeepRatio) && ow != 0 && oh != 0) {
@@ -224,6 +230,7 @@ TRect TCustomDiagramBlock::ResizeByHandle(int data, int dx, int dy) const {
             else
                 n.Right = n.Left + w2;
         }
+        notPastRange(n);
     }
     return anchorResizedRect(data, n);
 }

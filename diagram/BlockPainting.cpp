@@ -140,6 +140,17 @@ void TCustomDiagramBlock::DrawBlock(TCanvas& canvas, const TRect& rect) {
     DrawShape(canvas, rect, angle);
 }
 
+void TCustomDiagramBlock::UndecodedPictures(std::vector<const TDgrGraphic*>& out) const {
+    const auto add = [&out](const TDgrGraphic* g) {
+        if (g && g->Undecoded()) out.push_back(g);
+    };
+    if (!Bitmap()->Empty() && BitmapMode() <= 3) add(BitmapGraphic());
+    if (!PictureIsEmpty(Picture())) {
+        const auto* own = dynamic_cast<const TDgrGraphic*>(Picture()->Graphic());
+        add(own ? own : PictureGraphic());
+    }
+}
+
 void TCustomDiagramBlock::DrawGraphicGdiPlus(TGPBlockDrawer& drawer, int transparency, int mode,
                                              double angle, const TDgrGraphic* graphic) {
     if (!Diagram() || dgrGraphicIsEmpty(graphic)) return;

@@ -13,6 +13,7 @@
 #include "platform/Picture.h"
 #include "platform/Properties.h"
 #include "platform/Region.h"
+#include "platform/ScopeExit.h"
 
 using namespace gp;
 
@@ -296,6 +297,29 @@ void TCustomDiagramBlock::GetExtentRect(TRect& rect) {
         y1 = std::max(y1, double(p.Y));
     }
     rect = Rect(Round(x0), Round(y0), Round(x1), Round(y1));
+}
+
+TRect TCustomDiagramBlock::GetPaintedRect(float onePixel) {
+    TRect rect;
+    GetExtentRect(rect);
+    // The paths the layers draw (Paint): the shape filled and outlined, and
+    // its shadow, the same shape placed on the rectangle moved by the
+    // shadow's offsets.
+    UpdateGPDrawer(GPDrawer());
+    GraphicsPath shape;
+    GetDrawPath(shape);
+    UnionPaintedPath(rect, shape, Pen(), onePixel);
+    if (Shadow()->Visible()) {
+        const TRectX dest = GPDrawer().GetDestRect();
+        ScopeExit back([&] { GPDrawer().SetDestRect(dest); });
+        const float h = float(Shadow()->HOffset()), v = float(Shadow()->VOffset());
+        GPDrawer().SetDestRect(
+            FloatRect(dest.Left + h, dest.Top + v, dest.Right + h, dest.Bottom + v));
+        GraphicsPath shadow;
+        GetDrawPath(shadow);
+        UnionPaintedPath(rect, shadow, nullptr, onePixel);
+    }
+    return rect;
 }
 
 void TCustomDiagramBlock::UpdateDrawer(TBlockDrawer& drawer) {

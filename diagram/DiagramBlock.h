@@ -169,6 +169,8 @@ public:
     virtual void DrawBlock(TCanvas& canvas, const TRect& rect);
     void DrawGraphicGdiPlus(TGPBlockDrawer& drawer, int transparency, int mode, double angle,
                             const TDgrGraphic* graphic);
+    // The raster pictures DrawBlock would draw that are still undecoded.
+    void UndecodedPictures(std::vector<const TDgrGraphic*>& out) const;
 
     // --- handles and drag steps
     void UpdateHandles();
@@ -196,6 +198,7 @@ public:
     void MoveBy(int dx, int dy) override;
     void GetBoundsRect(TRect& rect) override { rect = GetBlockRect(); }
     void GetExtentRect(TRect& rect) override;
+    TRect GetPaintedRect(float onePixel) override;
     void StartMove() override {}
     void UpdateMove(TControlMoveInfo& info) override;
     void UpdateInsert(TInsertInfo& info) override;

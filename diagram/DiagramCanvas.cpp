@@ -227,6 +227,7 @@ void TDiagram::SetZoom(int32_t value) {
     if (value == Zoom()) return;
     long double f = static_cast<long double>(value) / 100;
     zoomFactor_ = double(std::clamp(f, 0.01L, 10.0L));
+    zoomSettling_ = true;
     zoomRulers();
     UpdateScrollRange();
     // The text being edited keeps its size on the page.
@@ -460,8 +461,21 @@ void TDiagram::FreeDControl(TDiagramControl* control) {
 }
 
 void TDiagram::Clear() {
-    while (controls_.Count() > 0)
-        FreeDControl(controls_[0]);
+    {
+        // The scroll range is set once, for the empty page, when the lock
+        // opens: set at each removal, over the controls left, a page of n
+        // controls took n * n to clear.
+        RedrawLock lock(*this);
+        // The selection block refills itself from the selection when it is
+        // next used; emptied first, it is not searched at every removal.
+        selectionBlock_->ReleaseMembers();
+        while (controls_.Count() > 0)
+            FreeDControl(controls_[0]);
+    }
+    // The empty page may have lost its scroll bars in that last setting,
+    // which widens the client area it was set from: set once more from the
+    // area the bars leave, as the removals one by one came to.
+    UpdateScrollRange();
     ResetDiagramState();
     CancelInsertion();
 }

@@ -27,6 +27,7 @@ class Graphics;
 
 class TCustomDiagramBlock;
 class TCustomDiagramLine;
+class THopIndex;
 class TRegion;
 class TStream;
 class TDiagramMemo;
@@ -136,8 +137,17 @@ class TDiagram : public TCustomControl, public TDiagramView {
     void TakeMoveSnapshot();
     void ReleaseMoveSnapshot();
     bool UsingSnapshot() const { return useSnapshot_; }
-    // Moves the selection back out of negative coordinates after a gesture.
+    // Moves the selection back out of negative coordinates after a gesture,
+    // and back inside the stored range (KeepInRange).
     void KeepInBounds();
+    // Moves the selection back inside the range a page stores coordinates
+    // in, when an edit carried it past an edge.
+    void KeepInRange();
+    // The part of the step (dx, dy) that keeps the controls inside that
+    // range; controls already past an edge may come back, not go further.
+    TPoint StepWithinRange(const std::vector<TDiagramControl*>& controls, int dx, int dy) const;
+    // The point brought inside that range.
+    static TPoint PointWithinRange(TPoint p);
     void UpdateScrollBars();
     void RulerChanged() override;
     int GetScreenDPI() const override;
@@ -167,7 +177,11 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // Percent. Reads back Round(factor x 100), so writing what it reads
     // changes nothing.
     int32_t Zoom() const;
+    // The window's next frames show the pictures stretched from their copies
+    // at the previous zoom; the exact frame follows once no zoom step has
+    // come for kZoomRestMilliseconds.
     void SetZoom(int32_t value);
+    static constexpr int kZoomRestMilliseconds = 150;
     double GetZoomFactor() const override { return zoomFactor_; }
     // The zoom the rulers show; Clear leaves it until the next zoom change.
     int32_t RulerZoom() const { return rulerZoom_; }
@@ -190,6 +204,9 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // line's geometry changes while its elements are drawn, so what a line
     // checked once in a paint still holds later in that paint.
     uint64_t PaintPass() const { return paintPass_; }
+    // The side lines of the paint under way, found by where they lie (null
+    // outside a paint).
+    THopIndex* PaintHopIndex() const { return paintHopIndex_; }
     void SetShowCrossIndicators(bool v);
     TDiagramKeyActions KeyActions() const { return keyActions_; }
     void SetKeyActions(TDiagramKeyActions v) { keyActions_ = v; }
@@ -447,6 +464,7 @@ protected:
     void EraseBackground(TCanvas&) override {}
     void Resize() override;
     void PaintWindow() override;
+    void Rested() override;
     void Ctl3DChanged() override;
     // The frame round the window follows Ctl3D, BorderStyle and BorderColor.
     virtual void UpdateWindowFrame();
@@ -497,17 +515,24 @@ protected:
     std::unique_ptr<TDiagramScrollBar> horzScrollBar_, vertScrollBar_;
     std::unique_ptr<TBitmap> moveSnapshot_;
     bool useSnapshot_ = false, hideSelectionFrame_ = false, scrollBarsUpdating_ = false;
+    // A zoom changed and the window may still show pictures drawn for the
+    // previous one (see SetZoom).
+    bool zoomSettling_ = false;
     TPoint paintOffset_;
     TPaintTarget paintTarget_ = ptScreen;
     bool painting_ = false;
     uint64_t paintPass_ = 0, paintPasses_ = 0;
     gp::Graphics* paintGraphics_ = nullptr; // lent to the controls for one paint
+    THopIndex* paintHopIndex_ = nullptr;     // likewise
     std::unique_ptr<TDiagramMemo> editor_;
     std::unique_ptr<TDiagramUndoStack> undoStack_;
     std::unique_ptr<TSelectionBlock> selectionBlock_;
 
 private:
     void paintPipeline(TCanvas& canvas);
+    // Whether the control's client bounds (set) meet the area painted.
+    bool meetsPaintArea(TCanvas& canvas, TDiagramControl* control, TRect& client);
+    void decodePicturesAhead(TCanvas& canvas);
     void setAndRedraw(bool& field, bool v);
     TList<TCustomDiagramBlock> blocks_;
     TList<TCustomDiagramLine> links_;

@@ -208,7 +208,7 @@ std::vector<TDiagramControl*> TDiagram::copySelection() {
         const std::string ownName = Name();
         SetName("");
         ScopeExit renamed([&] { SetName(ownName); });
-        text = TreeToText(ComponentToTree(*this));
+        text = ComponentToText(*this);
     }
     Clipboard()->SetFormatAndText(DiagramClipboardFormatName, text, Windows1252ToUtf8(text));
 
@@ -325,10 +325,11 @@ void TDiagram::PasteFromClipboard() {
             const bool counted = counts(b);
             const int64_t steps = corners.FreeSteps(x, y, counted, counted);
             if (steps == 0) continue;
-            // The block stops where the next step would leave the page.
+            // The block stops where the next step would carry it past the
+            // range a page stores.
             const int64_t past =
-                std::min(firstStepPast(x, int64_t(INT_MAX) - pasteShift - b->Width()),
-                         firstStepPast(y, int64_t(INT_MAX) - pasteShift - b->Height()));
+                std::min(firstStepPast(x, int64_t(MaxStoredMagnitude) - pasteShift - b->Width()),
+                         firstStepPast(y, int64_t(MaxStoredMagnitude) - pasteShift - b->Height()));
             const int64_t moved = std::min(steps, past);
             if (counted) {
                 corners.Leave(x, y);

@@ -7,9 +7,9 @@
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramMemo.h"
 #include "diagram/GdipClasses.h"
 #include "diagram/GroupBlock.h"
-#include "diagram/DiagramMemo.h"
 #include "platform/Properties.h"
 
 const TEnumInfo ControlRestrictionInfo("TControlRestriction",
@@ -403,4 +403,8 @@ TTextCell* TDiagramControl::NextTextCell(TTextCell* cell, bool forward) {
     return cells[size_t(forward ? (i + 1) % n : (i - 1 + n) % n)];
 }
 
-
+TRect TDiagramControl::GetPaintedRect(float) {
+    TRect rect;
+    GetExtentRect(rect);
+    return rect;
+}

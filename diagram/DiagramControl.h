@@ -210,6 +210,11 @@ class TDiagramControl : public TComponent {
     virtual void MoveBy(int dx, int dy) = 0;
     virtual void GetBoundsRect(TRect& rect) = 0;
     virtual void GetExtentRect(TRect& rect) = 0;
+    // All that painting the element covers, in diagram units rounded
+    // outwards: its extent and whatever its outline, shadow or arrow heads
+    // reach beyond it. onePixel is a pixel of the target in diagram units: a
+    // thinner pen draws that wide.
+    virtual TRect GetPaintedRect(float onePixel);
     virtual void StartMove() = 0;
     virtual void UpdateMove(TControlMoveInfo& info) = 0;
     virtual void UpdateInsert(TInsertInfo& info) = 0;

@@ -5,12 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <numbers>
 
-#include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
-#include "diagram/DiagramLine.h"
-#include "diagram/LineArrow.h"
 #include "platform/Bitmap.h"
 #include "platform/Metafile.h"
 #include "platform/ScopeExit.h"
@@ -28,42 +24,6 @@ constexpr long double maxSide = 32767, maxPixels = 64.0L * 1024 * 1024;
                            std::max(w, 0.0L), std::max(h, 0.0L)));
 }
 
-// All that painting a control covers, in diagram units: its extent and what
-// the outline and shadow of a block, or the pen and arrow heads of a line,
-// reach beyond it.
-TRect paintedExtent(TDiagramControl* c) {
-    TRect rect;
-    c->GetExtentRect(rect);
-    if (auto* block = dynamic_cast<TCustomDiagramBlock*>(c)) {
-        // Without a shape neither the outline nor the shadow is drawn.
-        if (block->Shape() == bsNoShape) return rect;
-        const TRect extent = rect;
-        if (block->Pen()->Style() != psClear) {
-            // The outline is centred on the shape's edge: half the pen lies
-            // outside, more along both axes when the block is turned.
-            const long double a = block->Angle() * std::numbers::pi_v<long double> / 180;
-            const long double turn = std::fabs(std::cos(a)) + std::fabs(std::sin(a));
-            const long double half = std::max(1, block->Pen()->Width()) / 2.0L * turn;
-            const int reach = int(std::ceil(half - 1e-9L));
-            InflateRect(rect, reach, reach);
-        }
-        const TBlockShadow& shadow = *block->Shadow();
-        if (shadow.Visible()) {
-            TRect moved = extent;
-            OffsetRect(moved, shadow.HOffset(), shadow.VOffset());
-            UnionRect(rect, rect, moved);
-        }
-    } else if (auto* line = dynamic_cast<TCustomDiagramLine*>(c)) {
-        // Half the pen beside the path; the arrow heads stand across its ends.
-        int reach = (std::max(1, line->Pen()->Width()) + 1) / 2;
-        for (const TLineArrow* arrow : {line->SourceArrow(), line->TargetArrow()})
-            if (arrow && arrow->Shape() != asNone)
-                reach = std::max(reach, std::max(arrow->Width(), arrow->Height()) + reach);
-        InflateRect(rect, reach, reach);
-    }
-    return rect;
-}
-
 } // namespace
 
 TPoint TDiagram::exportSize(int mode, TPoint& offset) const {
@@ -73,9 +33,11 @@ TPoint TDiagram::exportSize(int mode, TPoint& offset) const {
     const bool range = mode != 1 && mode != 2;
     long double l = 0, t = 0, r = 0, b = 0;
     bool any = false;
+    // A pen thinner than a pixel of the image draws a pixel wide.
+    const float onePixel = zoomFactor_ > 0 ? float(1 / zoomFactor_) : 1.0f;
     for (TDiagramControl* c : controls_) {
         if (range && (!c->IsDrawable() || IsGroupBlock(c))) continue;
-        const TRect e = paintedExtent(c);
+        const TRect e = c->GetPaintedRect(onePixel);
         l = any ? std::min<long double>(l, e.Left) : e.Left;
         t = any ? std::min<long double>(t, e.Top) : e.Top;
         r = any ? std::max<long double>(r, e.Right) : e.Right;

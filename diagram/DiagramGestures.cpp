@@ -304,6 +304,12 @@ void THandleDragGesture::fill(TDragStep mode, int x, int y) {
             unzoomed(diagram_, diagram_.CanvasToClient(linkPosition(anchor)) - dragStart_);
     else
         info_.Delta = diagram_.SnapToGrid(unzoomed(diagram_, Point(x, y) - dragStart_));
+    // The handle stops at the edge of the range a page stores.
+    if (handle_) {
+        TPoint from;
+        control_->GetHandlePosition(handle_, from);
+        info_.Delta = TDiagram::PointWithinRange(from + info_.Delta) - from;
+    }
 }
 
 void THandleDragGesture::Step(TShiftState, int x, int y, TCursor& cursor) {
@@ -451,6 +457,16 @@ void TInsertGesture::fill(TDragStep mode, int x, int y) {
         info_.ControlUnder = diagram_.FindDControlAt(diagram_.ClientToCanvas(Point(x, y)));
         info_.EndPoint = info_.EndLink ? linkPosition(info_.EndLink)
                                        : diagram_.SnapToGrid(diagram_.ClientToCanvas(Point(x, y)));
+    }
+    // What is drawn stays inside the range a page stores, and no larger.
+    info_.StartPoint = TDiagram::PointWithinRange(info_.StartPoint);
+    info_.EndPoint = TDiagram::PointWithinRange(info_.EndPoint);
+    if (mode != dmErase) {
+        const auto near = [](int v, int from) {
+            return std::clamp(v, from - MaxStoredMagnitude, from + MaxStoredMagnitude);
+        };
+        info_.EndPoint = Point(near(info_.EndPoint.X, info_.StartPoint.X),
+                               near(info_.EndPoint.Y, info_.StartPoint.Y));
     }
     info_.SmallDrag = std::abs(info_.StartPoint.X - info_.EndPoint.X) <= 10 &&
                       std::abs(info_.StartPoint.Y - info_.EndPoint.Y) <= 10;

@@ -84,8 +84,12 @@ void TDiagram::KeyDown(uint16_t& key, TShiftState shift) {
 }
 
 void TDiagram::MoveSelection(int dx, int dy) {
-    if (dx == 0 && dy == 0) return;
     std::vector<TDiagramControl*> moved(selection_.begin(), selection_.end());
+    // The whole selection stops at the edge of the stored range.
+    const TPoint step = StepWithinRange(moved, dx, dy);
+    dx = step.X;
+    dy = step.Y;
+    if (dx == 0 && dy == 0) return;
     {
         BeginUpdate();
         ScopeExit endUpdate([this] { EndUpdate(); });

@@ -129,6 +129,7 @@ class TCustomDiagramLine : public TDiagramControl {
     void MoveBy(int dx, int dy) override;
     void GetBoundsRect(TRect& rect) override;
     void GetExtentRect(TRect& rect) override { GetBoundsRect(rect); }
+    TRect GetPaintedRect(float onePixel) override;
     void StartMove() override;
     void UpdateMove(TControlMoveInfo& info) override;
     void UpdateInsert(TInsertInfo& info) override;
@@ -148,6 +149,9 @@ private:
     void arrangeCells(TTextCells& cells);
     void placeCentreCell(TTextCell* cell);
     void drawArrowHeads(TCanvas& canvas);
+    // Sets each head's tail and tip on the first and last segments of the
+    // path that have a length; false for a head with none to sit on.
+    void placeArrowHeads(bool& source, bool& target);
     // The line's own path, rounded, computed from its handles, and the box
     // around it, for the lines painted after it to hop over. Kept with what
     // it was computed from and computed again only when that changed: every
@@ -161,6 +165,7 @@ private:
     };
     const TCrossingPath& crossingPath();
     bool crossingPathCurrent() const;
+    friend class THopIndex;
 
     // The styles' own ways from ends to handles and from handles to a path
     // (SideLineRouting.cpp, CurvePaths.cpp).

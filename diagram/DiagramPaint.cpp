@@ -1,11 +1,18 @@
 // How the canvas paints itself: the pipeline for the window and for export
 // surfaces, the rulers, the move snapshot and the scroll range.
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <sched.h>
 #include <cmath>
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/GdipClasses.h"
 #include "diagram/GroupBlock.h"
+#include "diagram/HopIndex.h"
 #include "diagram/DiagramGestures.h"
 #include "diagram/DiagramMemo.h"
 #include "diagram/DiagramFurniture.h"
@@ -57,18 +64,57 @@ TRect TDiagram::GetPaintRect(TCanvas& canvas) const {
     return exportArea_;
 }
 
+bool TDiagram::meetsPaintArea(TCanvas& canvas, TDiagramControl* control, TRect& client) {
+    TRect bounds;
+    control->GetBoundsRect(bounds);
+    client = CanvasToClientRect(bounds);
+    const TRect area = GetPaintRect(canvas);
+    // Touching edges count as meeting.
+    return !(client.Left > area.Right || client.Right < area.Left || client.Top > area.Bottom ||
+             client.Bottom < area.Top);
+}
+
 void TDiagram::PaintDControl(TCanvas& canvas, TDiagramControl* control) {
     if (!control->IsDrawable()) return;
     control->BeforePaint(canvas);
-    TRect bounds;
-    control->GetBoundsRect(bounds);
-    const TRect client = CanvasToClientRect(bounds);
-    const TRect area = GetPaintRect(canvas);
-    // Touching edges count as meeting.
-    if (client.Left > area.Right || client.Right < area.Left || client.Top > area.Bottom ||
-        client.Bottom < area.Top)
-        return;
+    TRect client;
+    if (!meetsPaintArea(canvas, control, client)) return;
     control->PaintControl(canvas, client, paintGraphics_);
+}
+
+void TDiagram::decodePicturesAhead(TCanvas& canvas) {
+    // A page just opened holds several photographs still in their file
+    // bytes; decoding them one by one as the blocks paint makes the user
+    // wait for the sum, side by side for the longest.
+    std::vector<const TDgrGraphic*> pending;
+    for (TDiagramControl* c : controls_) {
+        TRect client;
+        if (auto* block = dynamic_cast<TCustomDiagramBlock*>(c);
+            block && c->IsDrawable() && meetsPaintArea(canvas, c, client))
+            block->UndecodedPictures(pending);
+    }
+    // A graphic listed twice would be decoded by two threads at once.
+    std::sort(pending.begin(), pending.end());
+    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+    if (pending.size() < 2) return;
+    // As many threads as processors this process may run on (a process
+    // confined to one gets none: helpers would only wait for each other).
+    size_t processors = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = size_t(CPU_COUNT(&allowed));
+    const size_t threads = std::clamp<size_t>(processors, 1, pending.size());
+    if (threads < 2) return;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < pending.size();)
+            pending[i]->GetImage();
+    };
+    std::vector<std::future<void>> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.push_back(std::async(std::launch::async, work));
+    work();
+    for (auto& h : helpers)
+        h.get();
 }
 
 void TDiagram::paintPipeline(TCanvas& canvas) {
@@ -78,6 +124,8 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     } guard{painting_};
     painting_ = true;
     TemporaryChange<uint64_t> passFor(paintPass_, ++paintPasses_);
+    THopIndex hops(*this);
+    TemporaryChange<THopIndex*> hopsFor(paintHopIndex_, &hops);
     gp::Graphics graphics(canvas);
     struct Lend {
         gp::Graphics*& slot;
@@ -100,6 +148,11 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     // The window shows the same pictures at the same size paint after paint;
     // an export is drawn once and keeps nothing.
     graphics.SetKeepScaledPictures(screen);
+    // Right after a zoom the window shows its pictures stretched from the
+    // copies kept at the last scale; they are made again for the new one
+    // when the zoom rests (Rested).
+    const bool window = screen && Painting();
+    graphics.SetApproximateScaledPictures(window && zoomSettling_);
     // The move snapshot is a picture of the window: never part of an export.
     const bool snapshot = useSnapshot_ && screen;
     if (snapshot) {
@@ -135,6 +188,7 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     }
 
     if (!snapshot) {
+        decodePicturesAhead(canvas);
         if (paintLinesFirst_) {
             for (TDiagramControl* c : controls_)
                 if (isLine(c)) PaintDControl(canvas, c);
@@ -153,6 +207,13 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     // The frame of a group selection is editing furniture like the handles
     // above: an export leaves it out.
     if (screen && IsGroupSelection() && !hideSelectionFrame_) selectionBlock_->DrawHandles(canvas);
+
+    if (window && zoomSettling_) {
+        if (graphics.DrewApproximately())
+            RestartRestTimer(kZoomRestMilliseconds);
+        else
+            zoomSettling_ = false; // this frame is already the exact one
+    }
 
     if (!snapshot && screen) {
         PaintRulers(canvas, false);
@@ -208,7 +269,22 @@ void TDiagram::DrawXorDottedRect(TCanvas& canvas, const TRect& rect) {
     canvas.SetBrush(&brush);
 }
 
+void TDiagram::Rested() {
+    if (!zoomSettling_) return;
+    zoomSettling_ = false;
+    Redraw();
+}
+
 void TDiagram::TakeMoveSnapshot() {
+    // A move starts right after the press has painted the window: while its
+    // back buffer still shows exactly that paint, it is the snapshot (only a
+    // group selection's frame, which the snapshot leaves out, would differ),
+    // and the whole page need not be painted a second time.
+    if (const TBitmap* shown = PaintedBuffer(); shown && !useSnapshot_ && !IsGroupSelection()) {
+        moveSnapshot_->Assign(shown);
+        useSnapshot_ = true;
+        return;
+    }
     if (moveSnapshot_->Width() != ClientWidth() || moveSnapshot_->Height() != ClientHeight())
         moveSnapshot_->SetSize(ClientWidth(), ClientHeight());
     hideSelectionFrame_ = true;
@@ -303,6 +379,7 @@ void TDiagram::UpdateScrollRange() {
 }
 
 void TDiagram::KeepInBounds() {
+    KeepInRange();
     if (canMoveOutOfBounds_ || redrawLock_ > 0 || !HasParentWindow()) return;
     int minL = 0, minT = 0;
     for (TDiagramControl* c : controls_) {

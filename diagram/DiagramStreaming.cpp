@@ -76,7 +76,7 @@ void TDiagram::SaveToStream(TStream& stream, bool textForm) {
     } clearFlag{writeAllControls_};
     TNameCleared unnamed(*this);
     if (textForm) {
-        WriteTreeText(stream, ComponentToTree(*this));
+        WriteComponentText(stream, *this);
         return;
     }
     // The binary form is written straight from the controls: every editing

@@ -38,6 +38,17 @@ void takeBlockPen(TCustomDiagramBlock& block) {
 void addSourceRect(TGPBlockDrawer& drawer, GraphicsPath& path) {
     path.AddRectangle(FloatRectToXYWH(drawer.GetSourceRect()));
 }
+
+// The extent and the symbol (source units) placed on the block, turned and
+// outlined in its pen.
+TRect symbolPaintedRect(TCustomDiagramBlock& block, GraphicsPath& symbol, float onePixel) {
+    TRect rect;
+    block.GetExtentRect(rect);
+    block.UpdateGPDrawer(block.GPDrawer());
+    block.GPDrawer().TransformPath(symbol);
+    UnionPaintedPath(rect, symbol, block.Pen(), onePixel);
+    return rect;
+}
 } // namespace
 
 const TClass& TElectricBlock::StaticClass() {
@@ -99,18 +110,25 @@ void TElectricBlock::GetShapePath(GraphicsPath& path) {
     addSourceRect(GPDrawer(), path);
 }
 
+TRect TElectricBlock::GetPaintedRect(float onePixel) {
+    GraphicsPath symbol;
+    AddSymbol(symbol);
+    return symbolPaintedRect(*this, symbol, onePixel);
+}
+
+void TResistorBlock::AddSymbol(GraphicsPath& path) {
+    path.AddLines(kResistor);
+}
+
 void TResistorBlock::DrawBlock(TCanvas&, const TRect&) {
     takeBlockPen(*this);
     SymbolPath->Reset();
-    SymbolPath->AddLines(kResistor);
+    AddSymbol(*SymbolPath);
     GPDrawer().TransformPath(*SymbolPath);
     GPDrawer().Canvas()->OutlinePath(*SymbolPath);
 }
 
-void TCapacitorBlock::DrawBlock(TCanvas&, const TRect&) {
-    takeBlockPen(*this);
-    GraphicsPath& p = *SymbolPath;
-    p.Reset();
+void TCapacitorBlock::AddSymbol(GraphicsPath& p) {
     p.AddLine(0, 20, 35, 20);
     p.AddLine(35, 5, 35, 35);
     p.AddLine(35, 5, 35, 20);
@@ -118,13 +136,24 @@ void TCapacitorBlock::DrawBlock(TCanvas&, const TRect&) {
     p.AddLine(80, 20, 45, 20);
     p.AddLine(45, 5, 45, 35);
     p.AddLine(45, 35, 45, 20);
+}
+
+void TCapacitorBlock::DrawBlock(TCanvas&, const TRect&) {
+    takeBlockPen(*this);
+    GraphicsPath& p = *SymbolPath;
+    p.Reset();
+    AddSymbol(p);
     GPDrawer().TransformPath(p);
     GPDrawer().Canvas()->OutlinePath(p);
 }
 
+void TDiodeBlock::AddSymbol(GraphicsPath& path) {
+    path.AddLines(kDiode);
+}
+
 void TDiodeBlock::DrawBlock(TCanvas&, const TRect&) {
     SymbolPath->Reset();
-    SymbolPath->AddLines(kDiode);
+    AddSymbol(*SymbolPath);
     GPDrawer().TransformPath(*SymbolPath);
     takeBlockPen(*this);
     TDgrBrush& brush = *GPDrawer().Canvas()->Brush();
@@ -134,10 +163,14 @@ void TDiodeBlock::DrawBlock(TCanvas&, const TRect&) {
     GPDrawer().Canvas()->DrawPath(*SymbolPath);
 }
 
+void TBulle1::AddSymbol(GraphicsPath& path) {
+    path.AddClosedCurve(kBubble);
+}
+
 void TBulle1::DrawBlock(TCanvas&, const TRect&) {
     takeBlockPen(*this);
     SymbolPath->Reset();
-    SymbolPath->AddClosedCurve(kBubble);
+    AddSymbol(*SymbolPath);
     GPDrawer().TransformPath(*SymbolPath);
     GPDrawer().Canvas()->OutlinePath(*SymbolPath);
 }
@@ -160,15 +193,25 @@ void TLampBlock::GetShapePath(GraphicsPath& path) {
     addSourceRect(GPDrawer(), path);
 }
 
-void TLampBlock::DrawBlock(TCanvas&, const TRect&) {
+void TLampBlock::addSymbol(GraphicsPath& path) {
     // One figure: the straight joins between the three arcs are the two
     // diagonals of the bulb.
-    GraphicsPath path;
     path.AddLine(0, 20, 5, 20);
     path.AddArc(5, 5, 30, 30, 180, 315);
     path.AddArc(5, 5, 30, 30, 315, -270);
     path.AddArc(5, 5, 30, 30, 225, 135);
     path.AddLine(35, 20, 40, 20);
+}
+
+TRect TLampBlock::GetPaintedRect(float onePixel) {
+    GraphicsPath symbol;
+    addSymbol(symbol);
+    return symbolPaintedRect(*this, symbol, onePixel);
+}
+
+void TLampBlock::DrawBlock(TCanvas&, const TRect&) {
+    GraphicsPath path;
+    addSymbol(path);
     takeBlockPen(*this);
     GPDrawer().TransformPath(path);
     GPDrawer().Canvas()->OutlinePath(path);

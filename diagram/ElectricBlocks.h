@@ -32,8 +32,12 @@ public:
 
     // The whole source square: the block is hit and clipped as its rectangle.
     void GetShapePath(gp::GraphicsPath& path) override;
+    // The symbol outlined in the block's pen: no shape, no shadow.
+    TRect GetPaintedRect(float onePixel) override;
 
 protected:
+    // The symbol in the source square, as DrawBlock draws it.
+    virtual void AddSymbol(gp::GraphicsPath&) {}
     // Scratch, rebuilt at every paint.
     std::unique_ptr<gp::GraphicsPath> SymbolPath;
 
@@ -45,12 +49,18 @@ class TResistorBlock : public TElectricBlock {
     PLATFORM_CLASS(TResistorBlock)
     TResistorBlock() = default;
     void DrawBlock(TCanvas& canvas, const TRect& rect) override;
+
+protected:
+    void AddSymbol(gp::GraphicsPath& path) override;
 };
 
 class TCapacitorBlock : public TElectricBlock {
     PLATFORM_CLASS(TCapacitorBlock)
     TCapacitorBlock() = default;
     void DrawBlock(TCanvas& canvas, const TRect& rect) override;
+
+protected:
+    void AddSymbol(gp::GraphicsPath& path) override;
 };
 
 // The only symbol filled solid, in its pen colour.
@@ -58,6 +68,9 @@ class TDiodeBlock : public TElectricBlock {
     PLATFORM_CLASS(TDiodeBlock)
     TDiodeBlock() = default;
     void DrawBlock(TCanvas& canvas, const TRect& rect) override;
+
+protected:
+    void AddSymbol(gp::GraphicsPath& path) override;
 };
 
 // A speech bubble: a smooth closed curve with a tail, in the upper right of
@@ -66,6 +79,9 @@ class TBulle1 : public TElectricBlock {
     PLATFORM_CLASS(TBulle1)
     TBulle1() = default;
     void DrawBlock(TCanvas& canvas, const TRect& rect) override;
+
+protected:
+    void AddSymbol(gp::GraphicsPath& path) override;
 };
 
 // A plain block, not an electric one: it publishes only what every block
@@ -77,6 +93,11 @@ class TLampBlock : public TCustomDiagramBlock {
     TLampBlock();
     void GetShapePath(gp::GraphicsPath& path) override;
     void DrawBlock(TCanvas& canvas, const TRect& rect) override;
+    TRect GetPaintedRect(float onePixel) override;
+
+private:
+    // The bulb in the source square, as DrawBlock draws it.
+    static void addSymbol(gp::GraphicsPath& path);
 };
 
 // Registers the five symbol classes under "Electric", in their order.

@@ -1,10 +1,39 @@
 #include "diagram/GdipClasses.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "platform/GdiObjects.h"
 
 using namespace gp;
+
+void UnionPaintedPath(TRect& rect, const GraphicsPath& path, const TPen* pen, float onePixel) {
+    if (path.GetPointCount() == 0) return;
+    RectF b = path.GetBounds();
+    if (pen && pen->Style() != psClear) {
+        const float width = std::max(float(pen->Width()), onePixel), half = width / 2;
+        const RectF along = b;
+        b = path.GetBounds(nullptr, Pen(0, width));
+        // Where a sharp corner's miter reaches past the half pen, the end of
+        // that long thin spike is where the rasteriser's rounding shows: it
+        // may land a fraction of a pixel further, so a pixel more is kept.
+        const float slack = 1e-3f;
+        const float left = b.X < along.X - half - slack ? onePixel : 0;
+        const float top = b.Y < along.Y - half - slack ? onePixel : 0;
+        const float right = b.X + b.Width > along.X + along.Width + half + slack ? onePixel : 0;
+        const float bottom = b.Y + b.Height > along.Y + along.Height + half + slack ? onePixel : 0;
+        b = RectF(b.X - left, b.Y - top, b.Width + left + right, b.Height + top + bottom);
+    }
+    // Float noise must not cost a whole unit more.
+    constexpr float slack = 1e-3f;
+    auto whole = [](double v) { return int(std::clamp(v, double(INT_MIN), double(INT_MAX))); };
+    // An empty rect (a flat line's extent) still counts: no UnionRect here.
+    rect = Rect(std::min(rect.Left, whole(std::floor(b.X + slack))),
+                std::min(rect.Top, whole(std::floor(b.Y + slack))),
+                std::max(rect.Right, whole(std::ceil(double(b.X) + b.Width - slack))),
+                std::max(rect.Bottom, whole(std::ceil(double(b.Y) + b.Height - slack))));
+}
 
 int TransparencyToAlpha(int transparency) {
     // Integer arithmetic: a floating product lands just below the half at 10

@@ -11,6 +11,7 @@
 #include "diagram/DiagramUtils.h"
 #include "platform/Classes.h"
 #include "platform/Colors.h"
+#include "platform/GdiObjects.h"
 #include "platform/GdiPlus.h"
 #include "platform/Graphic.h"
 #include "platform/Picture.h"
@@ -29,6 +30,10 @@ gp::ARGB ColorToARGB(TColor color, int alpha);
 gp::RectF FloatRectToXYWH(const TRectX& r);
 TRectX XYWHToFloatRect(const gp::RectF& r);
 void SetFloatPoint(TPointX& p, float x, float y);
+// Grows rect (diagram units, rounded outwards) to hold the path filled and,
+// unless the pen is clear, outlined by it; the pen draws at least onePixel
+// wide.
+void UnionPaintedPath(TRect& rect, const gp::GraphicsPath& path, const TPen* pen, float onePixel);
 
 class TDgrGraphicsObject : public TPersistent {
     PLATFORM_CLASS(TDgrGraphicsObject)
@@ -292,6 +297,9 @@ class TDgrGraphic : public TGraphic {
     // The decoded picture (bitmaps as 32-bit ARGB); null when the bytes do
     // not decode.
     const gp::Image* GetImage() const;
+    // GetImage would decode the bytes now. Decoding touches nothing but
+    // this graphic, so graphics may be decoded side by side on threads.
+    bool Undecoded() const { return !image_ && !raw_.empty(); }
     // Notifies, then drops the decoded picture.
     void Changed() override;
 

@@ -221,6 +221,10 @@ void TGroupMemberList::DControlRemoved(TDiagramControl* control) {
     if (group_) group_->MemberRemoved(control);
 }
 
+void TGroupMemberList::ReferencesRead() {
+    if (group_) group_->MembersRead();
+}
+
 // --- bounds --------------------------------------------------------------------
 
 TRect CalcControlListRect(const std::vector<TDiagramControl*>& list, bool blocksOnly,
@@ -491,8 +495,23 @@ void TGroupBlock::CheckMember(TDiagramControl* control) {
 }
 
 void TGroupBlock::MemberAdded(TDiagramControl* control) {
-    UpdateGroupBounds();
+    if (ComponentState().Contains(csLoading))
+        boundsPending_ = true;
+    else
+        UpdateGroupBounds();
     control->JoinGroup(this);
+}
+
+void TGroupBlock::MembersRead() {
+    if (!boundsPending_) return;
+    boundsPending_ = false;
+    UpdateGroupBounds();
+}
+
+void TGroupBlock::Loaded() {
+    // Members set while loading other than by the reader's references.
+    MembersRead();
+    TBaseGroupBlock::Loaded();
 }
 
 void TGroupBlock::MemberRemoved(TDiagramControl* control) {

@@ -63,6 +63,7 @@ public:
     void CheckDControl(TDiagramControl* control) override;
     void DControlAdded(TDiagramControl* control) override;
     void DControlRemoved(TDiagramControl* control) override;
+    void ReferencesRead() override;
 
 private:
     friend class TBaseGroupBlock;
@@ -90,6 +91,8 @@ public:
     virtual void MemberAdded(TDiagramControl*) {}
     virtual void MemberRemoved(TDiagramControl*) {}
     virtual void RefreshMembers() {}
+    // The members read with a page are all in.
+    virtual void MembersRead() {}
 
     void GroupMembers(std::vector<TDiagramControl*>& out) const override;
     // Proc for the group, then for every member in list order, nested
@@ -127,8 +130,16 @@ class TGroupBlock : public TBaseGroupBlock {
     // A group may not hold itself, a group holding it, or a control that
     // belongs to a group already.
     void CheckMember(TDiagramControl* control) override;
+    // Measures the group again, then joins the control. While the group is
+    // read, the measure waits until its members are all in (MembersRead):
+    // measuring at each would make a group of n members cost n * n.
     void MemberAdded(TDiagramControl* control) override;
     void MemberRemoved(TDiagramControl* control) override;
+    void MembersRead() override;
+    void Loaded() override;
+
+private:
+    bool boundsPending_ = false;
 };
 
 class TSelectionBlock : public TBaseGroupBlock {

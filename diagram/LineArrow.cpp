@@ -77,6 +77,13 @@ void TLineArrow::Draw(TCanvas&) {
     gc.Brush()->Assign(brush_.get());
     gc.Pen()->Assign(line_->Pen());
     gp::GraphicsPath path;
+    if (GetPath(path))
+        gc.DrawPath(path);
+    else
+        gc.StrokePath(path);
+}
+
+bool TLineArrow::GetPath(gp::GraphicsPath& path) const {
     const TPoint t = tailPoint_, p = tipPoint_;
     TPoint w1, w2;
     const int a = int(Round(width_ / 2.0)), b = int(Round(height_ / 2.0));
@@ -86,31 +93,28 @@ void TLineArrow::Draw(TCanvas&) {
         path.AddLine(p.X, p.Y, w1.X, w1.Y);
         path.AddLine(w2.X, w2.Y, p.X, p.Y);
         path.CloseFigure();
-        gc.DrawPath(path);
-        break;
+        return true;
     case asLineArrow:
         ArrowWingPoints(t, p, Point(width_, height_), w1, w2);
         path.AddLine(w1.X, w1.Y, p.X, p.Y);
         path.AddLine(p.X, p.Y, w2.X, w2.Y);
-        gc.StrokePath(path);
-        break;
+        return false;
     case asDiamond:
         path.AddLine(p.X - a, p.Y, p.X, p.Y - b);
         path.AddLine(p.X + a, p.Y, p.X, p.Y + b);
         path.CloseFigure();
-        gc.DrawPath(path);
-        break;
+        return true;
     case asRectangle:
-        gc.Rectangle(p.X - a, p.Y - b, p.X + a + 1, p.Y + b + 1);
-        break;
+        path.AddRectangle(
+            gp::RectF(float(p.X - a), float(p.Y - b), float(2 * a + 1), float(2 * b + 1)));
+        return true;
     case asEllipse:
-        gc.Ellipse(p.X - a, p.Y - b, p.X + a + 1, p.Y + b + 1);
-        break;
+        path.AddEllipse(float(p.X - a), float(p.Y - b), float(2 * a + 1), float(2 * b + 1));
+        return true;
     case asHalfLine:
         ArrowWingPoints(t, p, Point(width_, height_), w1, w2);
         path.AddLine(p.X, p.Y, w2.X, w2.Y);
-        gc.StrokePath(path);
-        break;
+        return false;
     case asAngledDiamond: {
         TPoint s1, s2, r, unused;
         ArrowWingPoints(t, p, Point(width_, height_ / 2), s1, s2);
@@ -118,10 +122,10 @@ void TLineArrow::Draw(TCanvas&) {
         path.AddLine(p.X, p.Y, s1.X, s1.Y);
         path.AddLine(r.X, r.Y, s2.X, s2.Y);
         path.CloseFigure();
-        gc.DrawPath(path);
-        break;
+        return true;
     }
     case asNone:
         break;
     }
+    return false;
 }

@@ -11,6 +11,9 @@
 #include "platform/Properties.h"
 
 class TCanvas;
+namespace gp {
+class GraphicsPath;
+}
 class TCustomDiagramLine;
 
 enum TArrowShape : uint8_t {
@@ -52,6 +55,9 @@ class TLineArrow : public TPersistent {
     // In diagram units, through the line's GDI+ drawer; nothing without a
     // line on a diagram.
     virtual void Draw(TCanvas& canvas);
+    // The head at its tip, in diagram units, as Draw fills and outlines it
+    // (the line's pen); returns whether it is filled. Nothing for asNone.
+    bool GetPath(gp::GraphicsPath& path) const;
 
 private:
     void ArrowChanged();

@@ -10,6 +10,7 @@
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramLine.h"
 #include "diagram/GdipClasses.h"
+#include "diagram/HopIndex.h"
 #include "diagram/LineArrow.h"
 #include "platform/Canvas.h"
 #include "platform/GpGraphics.h"
@@ -153,18 +154,22 @@ void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, boo
             own = Rect(std::min(own.Left, r.Left), std::min(own.Top, r.Top),
                        std::max(own.Right, r.Right), std::max(own.Bottom, r.Bottom));
         }
-        const TClass& lineClass = TCustomDiagramLine::StaticClass();
-        for (int k = 0; k < diagram->DControlCount(); ++k) {
-            TDiagramControl* c = diagram->GetDControl(k);
-            if (c == this) break;
-            // The class description answers without a dynamic_cast: this
-            // runs for every element before every side line on every paint.
-            if (!c->ClassType()->InheritsFrom(lineClass)) continue;
-            auto* other = static_cast<TCustomDiagramLine*>(c);
-            if (!other->HopsOverCrossings()) continue;
-            const TCrossingPath& e = other->crossingPath();
-            // A crossing lies strictly inside both lines' boxes.
-            if (e.path.size() > 1 && RectsOverlap(own, e.box)) earlier.push_back(&e);
+        // A crossing lies strictly inside both lines' boxes. In a paint the
+        // paint's index finds the earlier lines whose boxes meet this one;
+        // a line drawn alone (a drag outline) asks every earlier line.
+        if (THopIndex* index = diagram->PaintHopIndex()) {
+            index->Earlier(this, own, earlier);
+        } else {
+            const TClass& lineClass = TCustomDiagramLine::StaticClass();
+            for (int k = 0; k < diagram->DControlCount(); ++k) {
+                TDiagramControl* c = diagram->GetDControl(k);
+                if (c == this) break;
+                if (!c->ClassType()->InheritsFrom(lineClass)) continue;
+                auto* other = static_cast<TCustomDiagramLine*>(c);
+                if (!other->HopsOverCrossings()) continue;
+                const TCrossingPath& e = other->crossingPath();
+                if (e.path.size() > 1 && RectsOverlap(own, e.box)) earlier.push_back(&e);
+            }
         }
     }
 
@@ -234,22 +239,60 @@ void TCustomDiagramLine::DrawLine(TCanvas& canvas, TStretchHandles* handles, boo
     if (drawArrows) drawArrowHeads(canvas);
 }
 
-void TCustomDiagramLine::drawArrowHeads(TCanvas& canvas) {
+void TCustomDiagramLine::placeArrowHeads(bool& source, bool& target) {
+    source = target = false;
     const size_t n = pathPoints_.size();
     for (size_t i = 1; i < n; ++i) {
         if (pathPoints_[i - 1] == pathPoints_[i]) continue;
         SourceArrow()->SetTailPoint(RoundFloatPoint(pathPoints_[i]));
         SourceArrow()->SetTipPoint(RoundFloatPoint(pathPoints_[i - 1]));
-        SourceArrow()->Draw(canvas);
+        source = true;
         break;
     }
     for (size_t k = n - 1; k >= 1; --k) {
         if (pathPoints_[k - 1] == pathPoints_[k]) continue;
         TargetArrow()->SetTailPoint(RoundFloatPoint(pathPoints_[k - 1]));
         TargetArrow()->SetTipPoint(RoundFloatPoint(pathPoints_[k]));
-        TargetArrow()->Draw(canvas);
+        target = true;
         break;
     }
+}
+
+void TCustomDiagramLine::drawArrowHeads(TCanvas& canvas) {
+    bool source, target;
+    placeArrowHeads(source, target);
+    if (source) SourceArrow()->Draw(canvas);
+    if (target) TargetArrow()->Draw(canvas);
+}
+
+TRect TCustomDiagramLine::GetPaintedRect(float onePixel) {
+    TRect rect;
+    GetExtentRect(rect);
+    UpdatePoints(Handles());
+    if (pathPoints_.size() < 2) return rect;
+    // The path as DrawLine strokes it, in the pen Paint gives it.
+    gp::GraphicsPath path;
+    for (size_t i = 1; i < pathPoints_.size(); ++i)
+        path.AddLine(pathPoints_[i - 1].X, pathPoints_[i - 1].Y, pathPoints_[i].X,
+                     pathPoints_[i].Y);
+    const TPen* pen = CurrentPen();
+    TRect stroke = rect;
+    UnionPaintedPath(stroke, path, pen, onePixel);
+    // A hop over an earlier line rises 4 units beside the path.
+    if (HopsOverCrossings() && Diagram() && Diagram()->ShowCrossIndicators())
+        InflateRect(stroke, 4, 4);
+    rect = stroke;
+    bool source, target;
+    placeArrowHeads(source, target);
+    for (const TLineArrow* arrow :
+         {source ? SourceArrow() : nullptr, target ? TargetArrow() : nullptr}) {
+        if (!arrow) continue;
+        gp::GraphicsPath head;
+        arrow->GetPath(head);
+        // Draw outlines a head in the line's own pen.
+        UnionPaintedPath(rect, head, Pen(), onePixel);
+    }
+    return rect;
 }
 
 void TCustomDiagramLine::DrawDragOutline(TCanvas& canvas, TStretchHandles* handles) {

@@ -397,6 +397,36 @@ void TCustomPolygonBlock::movePoint(int index, TPoint delta) {
     }
 }
 
+void TCustomPolygonBlock::movePointWithinRange(int index, TPoint delta) {
+    // A polygon read larger than that may shrink, not grow.
+    const TRect b0 = PointsBounds(*polygon_);
+    const int64_t maxWidth = std::max<int64_t>(MaxStoredMagnitude, int64_t(b0.Right) - b0.Left);
+    const int64_t maxHeight = std::max<int64_t>(MaxStoredMagnitude, int64_t(b0.Bottom) - b0.Top);
+    const auto fits = [&] {
+        const TRect b = PointsBounds(*polygon_);
+        return int64_t(b.Right) - b.Left <= maxWidth && int64_t(b.Bottom) - b.Top <= maxHeight;
+    };
+    std::vector<TPoint> before;
+    for (int i = 0; i < polygon_->Count(); ++i)
+        before.push_back(polygon_->Items(i)->GetPoint());
+    const auto moveBy = [&](double part) {
+        for (int i = 0; i < polygon_->Count(); ++i)
+            polygon_->Items(i)->SetPoint(before[size_t(i)]);
+        movePoint(index, Point(int(delta.X * part), int(delta.Y * part)));
+    };
+    movePoint(index, delta);
+    if (fits()) return;
+    // The turned picture makes the part that fits no simple sum: it is
+    // found by halving, as a drag stops at an edge.
+    double fitting = 0, tooFar = 1;
+    for (int step = 0; step < 24; ++step) {
+        const double part = (fitting + tooFar) / 2;
+        moveBy(part);
+        (fits() ? fitting : tooFar) = part;
+    }
+    moveBy(fitting);
+}
+
 void TCustomPolygonBlock::UpdateHandleDrag(THandleDragInfo& info) {
     TPolygonPoint* pt = polygon_->FindPointByHandle(info.Handle);
     const bool feedback = info.Mode == dmErase || info.Mode == dmDraw;
@@ -410,7 +440,7 @@ void TCustomPolygonBlock::UpdateHandleDrag(THandleDragInfo& info) {
             q->SetPoint(Point(q->X() + info.Delta.X, q->Y() + info.Delta.Y));
             DrawPolygonOutline(*info.Canvas, *previewPoints_);
         } else if (info.Mode == dmApply) {
-            movePoint(k, info.Delta);
+            movePointWithinRange(k, info.Delta);
             const TRect b = PointsBounds(*polygon_);
             SetDesignRect(b);
             SetBlockRect(b);

@@ -81,6 +81,9 @@ class TCustomPolygonBlock : public TCustomDiagramBlock {
 
 private:
     void movePoint(int index, TPoint delta);
+    // movePoint with as much of delta as keeps the points' bounds no larger
+    // than a page stores a block's size.
+    void movePointWithinRange(int index, TPoint delta);
     void drawRubberEdge(TCanvas* canvas, TDiagram* diagram);
     std::unique_ptr<TPolygonPoints> polygon_, previewPoints_;
     TPoint rubberPoint_{0, 0};

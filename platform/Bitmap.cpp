@@ -29,10 +29,10 @@ TBitmap::~TBitmap() {
 }
 
 int TBitmap::Width() const {
-    return d_->image.width();
+    return reduction_ > 1 ? fileWidth_ : d_->image.width();
 }
 int TBitmap::Height() const {
-    return d_->image.height();
+    return reduction_ > 1 ? fileHeight_ : d_->image.height();
 }
 
 void TBitmap::SetSize(int width, int height) {
@@ -50,6 +50,7 @@ void TBitmap::SetSize(int width, int height) {
         d_->image = std::move(image);
     }
     raw_.clear();
+    reduction_ = 1;
     changed();
 }
 
@@ -64,6 +65,7 @@ void TCanvasAccess::SetImage(TBitmap& bitmap, const QImage& image) {
     EndPainting(*bitmap.canvas_);
     bitmap.d_->image = std::move(own);
     bitmap.raw_.clear();
+    bitmap.reduction_ = 1;
     bitmap.changed();
 }
 
@@ -79,6 +81,9 @@ void TBitmap::Assign(const TPersistent* source) {
     TCanvasAccess::EndPainting(*canvas_);
     d_->image = std::move(copy);
     raw_ = std::move(raw);
+    reduction_ = bitmap->reduction_;
+    fileWidth_ = bitmap->fileWidth_;
+    fileHeight_ = bitmap->fileHeight_;
     pixelFormat_ = bitmap->pixelFormat_;
     SetTransparent(bitmap->Transparent());
     changed();

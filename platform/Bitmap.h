@@ -56,6 +56,9 @@ class TBitmap : public TGraphic {
     void SetPixelFormat(TPixelFormat value) { pixelFormat_ = value; }
 
     // BMP files only; anything else raises EInvalidGraphic and changes nothing.
+    // A file of more than MaxShownPixels is read reduced (by whole blocks,
+    // as it is read): it keeps its size and its file bytes, and its pixels
+    // and canvas are the reduced ones.
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) const override;
     void Draw(TCanvas& canvas, const TRect& rect) const override;
@@ -76,10 +79,17 @@ private:
     // The BMP bytes the pixels came from, when they still describe them.
     std::vector<uint8_t> fileBytes() const;
     void loadBmp(std::vector<uint8_t> bytes);
+    // AssignRaster without the change notification.
+    void setRaster(const TRasterImage& raster);
     std::unique_ptr<Data> d_;
     std::unique_ptr<TCanvas> canvas_;
     TPixelFormat pixelFormat_ = pfDevice;
     // Kept from the last load; dropped when the size changes and checked
     // against the pixels before it is written (the canvas draws unseen).
     std::vector<uint8_t> raw_;
+    // A file past MaxShownPixels is held reduced by this factor, as it is
+    // shown; Width and Height stay the file's. Anything that sets pixels
+    // anew ends it.
+    int64_t reduction_ = 1;
+    int fileWidth_ = 0, fileHeight_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/QtBridge.h"
+#include "platform/ReducedRows.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -52,6 +53,11 @@ TRasterImage TBitmap::ToRaster() const {
 }
 
 void TBitmap::AssignRaster(const TRasterImage& raster) {
+    setRaster(raster);
+    changed();
+}
+
+void TBitmap::setRaster(const TRasterImage& raster) {
     QImage image;
     if (!raster.Empty()) {
         image = QImage(raster.Width(), raster.Height(), QImage::Format_RGB32);
@@ -69,18 +75,27 @@ void TBitmap::AssignRaster(const TRasterImage& raster) {
     TCanvasAccess::EndPainting(*Canvas());
     TCanvasAccess::Image(*this) = std::move(image);
     raw_.clear();
-    changed();
+    reduction_ = 1;
 }
 
 void TBitmap::loadBmp(std::vector<uint8_t> bytes) {
+    int fileWidth = 0, fileHeight = 0;
+    ProbeBmpSize(bytes.data(), bytes.size(), fileWidth, fileHeight);
+    const int64_t reduction = ReductionAtMost(fileWidth, fileHeight, MaxShownPixels);
     TRasterImage raster;
-    DecodeBmp(bytes.data(), bytes.size(), raster);
+    DecodeBmpReduced(bytes.data(), bytes.size(), reduction, raster);
     int bits = bytes.size() >= 30 ? bytes[28] | bytes[29] << 8 : 24;
     if (bytes.size() >= 18 && bytes[14] == 12 && bytes.size() >= 26)
         bits = bytes[24] | bytes[25] << 8; // the small core header
-    AssignRaster(raster);
+    // Told once the bitmap is whole: a listener that saves it (the block's
+    // picture copy) gets the file's own bytes.
+    setRaster(raster);
     pixelFormat_ = PixelFormatOfDepth(bits);
     raw_ = std::move(bytes);
+    reduction_ = reduction;
+    fileWidth_ = fileWidth;
+    fileHeight_ = fileHeight;
+    changed();
 }
 
 void TBitmap::LoadFromStream(TStream& stream) {
@@ -90,10 +105,11 @@ void TBitmap::LoadFromStream(TStream& stream) {
 std::vector<uint8_t> TBitmap::fileBytes() const {
     std::vector<uint8_t> out;
     if (Empty()) return out;
+    // A reduced bitmap is compared with its file read the same way.
     TRasterImage pixels = ToRaster();
     if (!raw_.empty()) {
         TRasterImage original;
-        DecodeBmp(raw_.data(), raw_.size(), original);
+        DecodeBmpReduced(raw_.data(), raw_.size(), reduction_, original);
         // Alpha is not part of the picture in memory; compare colours only.
         bool same = original.Width() == pixels.Width() && original.Height() == pixels.Height();
         for (int y = 0; same && y < pixels.Height(); ++y) {

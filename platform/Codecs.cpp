@@ -1,9 +1,6 @@
 #include "platform/Codecs.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
+#include "platform/ReducedRows.h"
 
 #include <algorithm>
 #include <bit>
@@ -109,32 +106,6 @@ TImageFormat SniffImageFormat(const uint8_t* data, size_t size) {
     return TImageFormat::Unknown;
 }
 
-void DecodeGif(const uint8_t* data, size_t size, TRasterImage& image) {
-    if (SniffImageFormat(data, size) != TImageFormat::Gif)
-        throw EInvalidGraphic("Fichier GIF incorrect");
-    if (size > static_cast<size_t>(std::numeric_limits<int>::max()))
-        throw EInvalidGraphic("Fichier GIF trop grand");
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "gif");
-    QSize sz = reader.size();
-    if (!sz.isValid()) throw EInvalidGraphic("Fichier GIF incorrect");
-    CheckImageSize(sz.width(), sz.height());
-    QImage q;
-    if (!reader.read(&q) || q.isNull())
-        throw EInvalidGraphic("Fichier GIF incorrect (" + reader.errorString().toStdString() + ")");
-    bool alpha = q.hasAlphaChannel();
-    q = q.convertToFormat(QImage::Format_ARGB32);
-    TRasterImage result(q.width(), q.height());
-    for (int y = 0; y < q.height(); ++y)
-        std::memcpy(result.Scanline(y), q.constScanLine(y),
-                    static_cast<size_t>(q.width()) * sizeof(uint32_t));
-    result.SetHasAlpha(alpha);
-    image.swap(result);
-}
-
 void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image) {
     TRasterImage spare;
     DecodeJpeg(data, size, image, spare);
@@ -169,6 +140,27 @@ void DecodeImage(const uint8_t* data, size_t size, TRasterImage& image) {
     throw EInvalidGraphic("Fichier image incorrect : format inconnu");
 }
 
+void DecodeImageReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image) {
+    switch (SniffImageFormat(data, size)) {
+    case TImageFormat::Jpeg:
+        return DecodeJpegReduced(data, size, k, image);
+    case TImageFormat::Png:
+        return DecodePngReduced(data, size, k, image);
+    case TImageFormat::Bmp:
+        return DecodeBmpReduced(data, size, k, image);
+    case TImageFormat::Gif:
+        return DecodeGifReduced(data, size, k, image);
+    default:
+        return DecodeImage(data, size, image); // raises as it does
+    }
+}
+
+void DecodeImageAtMost(const uint8_t* data, size_t size, int64_t maxPixels, TRasterImage& image) {
+    int width = 0, height = 0;
+    ProbeImageSize(data, size, width, height);
+    DecodeImageReduced(data, size, ReductionAtMost(width, height, maxPixels), image);
+}
+
 void ProbeImageSize(const uint8_t* data, size_t size, int& width, int& height) {
     switch (SniffImageFormat(data, size)) {
     case TImageFormat::Jpeg:
@@ -178,12 +170,7 @@ void ProbeImageSize(const uint8_t* data, size_t size, int& width, int& height) {
     case TImageFormat::Bmp:
         return ProbeBmpSize(data, size, width, height);
     case TImageFormat::Gif:
-        if (size < 10)
-            throw EInvalidGraphic("Fichier GIF incorrect");
-        CheckImageSize(data[6] | data[7] << 8, data[8] | data[9] << 8);
-        width = data[6] | data[7] << 8;
-        height = data[8] | data[9] << 8;
-        return;
+        return ProbeGifSize(data, size, width, height);
     case TImageFormat::Emf:
     case TImageFormat::Wmf:
         throw EInvalidGraphic("Un métafichier n'est pas une image point par point");

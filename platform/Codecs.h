@@ -94,18 +94,37 @@ void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterIm
 void DecodeJpegAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight,
                        TRasterImage& image);
 void DecodePng(const uint8_t* data, size_t size, TRasterImage& image);
-// The same kind of reduced decode for PNG: rows are read one by one and
-// averaged over k by k blocks on the fly, k the largest whole factor that
-// keeps at least minWidth by minHeight, so memory follows the result and not
-// the picture (an interlaced picture reduced less than 4 times is decoded
-// whole).
+// The same kind of reduced decode for PNG, by DecodePngReduced with the
+// largest whole factor that keeps at least minWidth by minHeight.
 void DecodePngAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight,
                       TRasterImage& image);
 void DecodePng(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare);
 void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image);
 void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare);
+// The first picture of the file on its logical screen; what the picture
+// leaves uncovered is transparent.
 void DecodeGif(const uint8_t* data, size_t size, TRasterImage& image);
 void DecodeImage(const uint8_t* data, size_t size, TRasterImage& image);
+
+// Reduced decoders: the picture averaged over k by k blocks as its rows are
+// read (k = 1: the whole picture), so memory follows the result and never
+// the picture: ceil(width / k) by ceil(height / k). An interlaced PNG or GIF
+// takes each reduced row from one whole row of its block. JPEG is scaled in
+// its inverse DCT by the smallest eighth of at least 1 / k and averaged the
+// rest of the way, so its result may be up to an eighth larger on a side.
+void DecodeBmpReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image);
+void DecodeGifReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image);
+void DecodePngReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image);
+void DecodeJpegReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image);
+void DecodeImageReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image);
+
+// Pictures a page shows are decoded with at most this many pixels (2048 by
+// 2048, a full page at twice its size on the screen): what they show of a
+// larger picture is reduced as it is read.
+constexpr int64_t MaxShownPixels = int64_t(1) << 22;
+// The picture reduced by the smallest whole factor that brings it within
+// maxPixels (read from its header first).
+void DecodeImageAtMost(const uint8_t* data, size_t size, int64_t maxPixels, TRasterImage& image);
 
 // The size a picture file announces, read from its header only (the JPEG and
 // PNG headers are checked by their libraries). Raises EInvalidGraphic for a
@@ -115,6 +134,7 @@ void ProbeImageSize(const uint8_t* data, size_t size, int& width, int& height);
 void ProbeJpegSize(const uint8_t* data, size_t size, int& width, int& height);
 void ProbePngSize(const uint8_t* data, size_t size, int& width, int& height);
 void ProbeBmpSize(const uint8_t* data, size_t size, int& width, int& height);
+void ProbeGifSize(const uint8_t* data, size_t size, int& width, int& height);
 
 // Encoders write a whole file into out, replacing its content (its capacity is
 // reused). An empty image raises EInvalidGraphic; on failure out is cleared.

@@ -1,10 +1,12 @@
 // BMP reader and writer of our own. Every offset and size is computed in 64
 // bits and checked against the file before a byte is read.
 #include "platform/Codecs.h"
+#include "platform/ReducedRows.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -158,13 +160,10 @@ struct Palette {
     uint32_t operator[](uint32_t i) const { return i < count ? colors[i] : 0xFF000000u; }
 };
 
-// Uncompressed rows of every depth.
-void readRows(const Header& hd, const uint8_t* pixels, uint64_t stride, const Palette& pal,
-              TRasterImage& img) {
-    int w = img.Width();
-    bool anyAlpha = false;
+// The channels of 16- and 32-bit pixels.
+struct Channels {
     Channel r, g, b, a;
-    if (hd.bpp == 16 || hd.bpp == 32) {
+    explicit Channels(const Header& hd) {
         if (hd.hasMasks) {
             r = Channel(hd.masks[0]);
             g = Channel(hd.masks[1]);
@@ -183,73 +182,82 @@ void readRows(const Header& hd, const uint8_t* pixels, uint64_t stride, const Pa
             a = Channel(0xFF000000);
         }
     }
-    for (int y = 0; y < img.Height(); ++y) {
-        const uint8_t* src =
-            pixels + stride * static_cast<uint64_t>(hd.topDown ? y : img.Height() - 1 - y);
-        uint32_t* dst = img.Scanline(y);
+};
+
+// Uncompressed rows of every depth, handed over from the top down. Returns
+// whether any pixel carried alpha (16 and 32 bits only).
+bool readRows(const Header& hd, const uint8_t* pixels, uint64_t stride, const Palette& pal,
+              TReducedRows& rows) {
+    const int64_t w = hd.width;
+    bool anyAlpha = false;
+    const Channels ch(hd);
+    std::vector<uint32_t> line(static_cast<size_t>(w));
+    uint32_t* dst = line.data();
+    for (int64_t y = 0; y < hd.height; ++y) {
+        const uint8_t* src = pixels + stride * static_cast<uint64_t>(hd.topDown ? y : hd.height - 1 - y);
         switch (hd.bpp) {
         case 1:
-            for (int x = 0; x < w; ++x)
+            for (int64_t x = 0; x < w; ++x)
                 dst[x] = pal[(src[x >> 3] >> (7 - (x & 7))) & 1];
             break;
         case 4:
-            for (int x = 0; x < w; ++x)
+            for (int64_t x = 0; x < w; ++x)
                 dst[x] = pal[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
             break;
         case 8:
-            for (int x = 0; x < w; ++x)
+            for (int64_t x = 0; x < w; ++x)
                 dst[x] = pal[src[x]];
             break;
         case 24:
-            for (int x = 0; x < w; ++x)
+            for (int64_t x = 0; x < w; ++x)
                 dst[x] = 0xFF000000u | uint32_t(src[3 * x + 2]) << 16 |
                          uint32_t(src[3 * x + 1]) << 8 | src[3 * x];
             break;
         case 16:
         case 32:
-            for (int x = 0; x < w; ++x) {
+            for (int64_t x = 0; x < w; ++x) {
                 uint32_t px = hd.bpp == 16 ? u16(src + 2 * x) : u32(src + 4 * x);
-                uint32_t alpha = a(px);
+                uint32_t alpha = ch.a(px);
                 anyAlpha |= alpha != 0;
-                dst[x] = alpha << 24 | r(px) << 16 | g(px) << 8 | b(px);
+                dst[x] = alpha << 24 | ch.r(px) << 16 | ch.g(px) << 8 | ch.b(px);
             }
             break;
         }
+        rows.Row(y, dst);
     }
-    if (hd.bpp == 16 || hd.bpp == 32) {
-        // An alpha channel that is zero everywhere is an unused byte, not an
-        // invisible picture.
-        img.SetHasAlpha(anyAlpha);
-        if (!anyAlpha)
-            for (int y = 0; y < img.Height(); ++y) {
-                uint32_t* dst = img.Scanline(y);
-                for (int x = 0; x < w; ++x)
-                    dst[x] |= 0xFF000000u;
-            }
-    }
+    return anyAlpha;
 }
 
-// Run-length encoded rows (8 or 4 bits per index). Pixels the runs skip keep
-// the first palette colour.
+// Run-length encoded rows (8 or 4 bits per index), handed over in file
+// order. Pixels the runs skip keep the first palette colour; rows they skip
+// whole are handed over as one colour, without a pass over their pixels.
 void readRle(const Header& hd, const uint8_t* p, const uint8_t* end, const Palette& pal,
-             TRasterImage& img) {
-    int64_t w = img.Width(), h = img.Height();
+             TReducedRows& rows) {
+    const int64_t w = hd.width, h = hd.height;
     int64_t x = 0, row = 0; // row counted in file order
-    bool four = hd.compression == BI_RLE4;
-    // Runs only move forward, so each row gets its background when the runs
-    // reach it: a file that turns out cut has not paid for the whole picture.
-    int64_t filled = 0;
-    auto fillUpTo = [&](int64_t rows) {
-        for (; filled < std::min(rows, h); ++filled) {
-            uint32_t* line = img.Scanline(static_cast<int>(hd.topDown ? filled : h - 1 - filled));
-            std::fill_n(line, w, pal[0]);
+    const bool four = hd.compression == BI_RLE4;
+    std::vector<uint32_t> line(static_cast<size_t>(w), pal[0]);
+    bool touched = false; // line holds pixels of file row done
+    int64_t done = 0;     // file rows handed over
+    // Hands over every file row before r.
+    auto handTo = [&](int64_t r) {
+        r = std::min(r, h);
+        if (done >= r) return;
+        if (touched) {
+            rows.Row(hd.topDown ? done : h - 1 - done, line.data());
+            std::fill(line.begin(), line.end(), pal[0]);
+            touched = false;
+            ++done;
+        }
+        if (done < r) {
+            rows.Uniform(hd.topDown ? done : h - r, r - done, pal[0]);
+            done = r;
         }
     };
     auto put = [&](uint32_t index) {
         if (x < w && row < h) {
-            fillUpTo(row + 1);
-            int64_t y = hd.topDown ? row : h - 1 - row;
-            img.SetPixel(static_cast<int>(x), static_cast<int>(y), pal[index]);
+            line[static_cast<size_t>(x)] = pal[index];
+            touched = true;
         }
         ++x;
     };
@@ -262,7 +270,7 @@ void readRle(const Header& hd, const uint8_t* p, const uint8_t* end, const Palet
                 put(four ? (i & 1 ? value & 0x0F : value >> 4) : value);
         } else if (value == 0) {
             x = 0;
-            ++row;
+            handTo(++row);
         } else if (value == 1) {
             break;
         } else if (value == 2) {
@@ -270,6 +278,7 @@ void readRle(const Header& hd, const uint8_t* p, const uint8_t* end, const Palet
             x += p[0];
             row += p[1];
             p += 2;
+            handTo(row);
         } else {
             int64_t bytes = four ? (value + 1) / 2 : value;
             int64_t padded = (bytes + 1) & ~int64_t(1);
@@ -280,7 +289,7 @@ void readRle(const Header& hd, const uint8_t* p, const uint8_t* end, const Palet
         }
         if (row >= h) break;
     }
-    fillUpTo(h);
+    handTo(h + 1);
 }
 
 void put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
@@ -294,7 +303,10 @@ void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 
 } // namespace
 
-void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
+namespace {
+
+void decodeBmp(const uint8_t* data, size_t size, int64_t k, TRasterImage& image,
+               TRasterImage* spare) {
     Header hd = readHeader(data, size);
     Palette pal;
     if (hd.bpp <= 8) {
@@ -313,13 +325,37 @@ void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image, TRasterIma
     // Checked before allocating: a cut file must not cost a huge buffer.
     if (!rle && offBits + stride * static_cast<uint64_t>(hd.height) > size) truncated();
 
-    TRasterImage& result = spare;
-    result.SetSize(static_cast<int>(hd.width), static_cast<int>(hd.height));
+    using TOrder = TReducedRows::TOrder;
+    TReducedRows rows(hd.width, hd.height, k,
+                      rle && !hd.topDown ? TOrder::BottomUp : TOrder::TopDown, spare);
+    bool anyAlpha = false;
     if (rle)
-        readRle(hd, data + offBits, data + size, pal, result);
+        readRle(hd, data + offBits, data + size, pal, rows);
     else
-        readRows(hd, data + offBits, stride, pal, result);
+        anyAlpha = readRows(hd, data + offBits, stride, pal, rows);
+    TRasterImage& result = rows.Finish();
+    if (hd.bpp == 16 || hd.bpp == 32) {
+        // An alpha channel that is zero everywhere is an unused byte, not an
+        // invisible picture.
+        result.SetHasAlpha(anyAlpha);
+        if (!anyAlpha)
+            for (int y = 0; y < result.Height(); ++y) {
+                uint32_t* dst = result.Scanline(y);
+                for (int x = 0; x < result.Width(); ++x)
+                    dst[x] |= 0xFF000000u;
+            }
+    }
     image.swap(result);
+}
+
+} // namespace
+
+void DecodeBmp(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
+    decodeBmp(data, size, 1, image, &spare);
+}
+
+void DecodeBmpReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image) {
+    decodeBmp(data, size, k, image, nullptr);
 }
 
 void ProbeBmpSize(const uint8_t* data, size_t size, int& width, int& height) {

@@ -3,11 +3,13 @@
 // owns no C++ object, and the caller turns the failure into an exception. No
 // exception ever crosses the library's C frames.
 #include "platform/Codecs.h"
+#include "platform/ReducedRows.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -216,6 +218,35 @@ bool jpegReadPixels(jpeg_decompress_struct* cinfo, JpegErrorManager* err, uint8_
     return true;
 }
 
+// Phase 2 for a picture reduced further than the inverse DCT goes: rows
+// through a scratch band of up to 16, each handed to take (which must not
+// raise) after the CMYK conversion when cmyk is set.
+void cmykToArgb(uint8_t* row, int width, bool inverted);
+
+bool jpegReadRowsInto(jpeg_decompress_struct* cinfo, JpegErrorManager* err, uint8_t* band,
+                      size_t stride, bool cmyk, void (*take)(void*, JDIMENSION, uint8_t*),
+                      void* target) {
+    if (setjmp(err->jump)) return false;
+    JSAMPROW rows[16];
+    for (int i = 0; i < 16; ++i)
+        rows[i] = band + size_t(i) * stride;
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const JDIMENSION first = cinfo->output_scanline;
+        const JDIMENSION n = jpeg_read_scanlines(
+            cinfo, rows, std::min<JDIMENSION>(16, cinfo->output_height - first));
+        if (n == 0) {
+            err->code = JWRN_JPEG_EOF;
+            return false;
+        }
+        for (JDIMENSION i = 0; i < n; ++i) {
+            if (cmyk) cmykToArgb(rows[i], int(cinfo->output_width), cinfo->saw_Adobe_marker);
+            take(target, first + i, rows[i]);
+        }
+    }
+    jpeg_abort_decompress(cinfo);
+    return true;
+}
+
 // Adobe writes CMYK inverted (0 = full ink); other writers do not.
 void cmykToArgb(uint8_t* row, int width, bool inverted) {
     for (int x = 0; x < width; ++x) {
@@ -366,6 +397,33 @@ void decodeJpeg(const uint8_t* data, size_t size, int minWidth, int minHeight,
 }
 
 } // namespace
+
+void DecodeJpegReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image) {
+    if (k <= 1) return DecodeJpeg(data, size, image);
+    int width = 0, height = 0;
+    ProbeJpegSize(data, size, width, height);
+    const int minWidth = int((width + k - 1) / k), minHeight = int((height + k - 1) / k);
+    JpegReader reader(data, size);
+    jpeg_decompress_struct& cinfo = reader.cinfo;
+    JpegErrorManager& err = reader.err;
+    if (!jpegStart(&cinfo, &err, minWidth, minHeight)) raiseJpegError(err);
+    // What the inverse DCT left of the reduction is done by averaging.
+    const int64_t rest = k * int64_t(cinfo.scale_num) / 8;
+    if (rest <= 1) return DecodeJpegAtLeast(data, size, minWidth, minHeight, image);
+    CheckImageSize(cinfo.output_width, cinfo.output_height);
+    if (!jpegBegin(&cinfo, &err)) raiseJpegError(err);
+    if (err.endOfData && !progressionComplete(cinfo)) throw EInvalidGraphic("Image JPEG tronquée");
+    TReducedRows rows(cinfo.output_width, cinfo.output_height, rest, TReducedRows::TOrder::TopDown);
+    const size_t stride = size_t(cinfo.output_width) * 4;
+    std::vector<uint8_t> band(stride * 16);
+    auto take = [](void* target, JDIMENSION y, uint8_t* row) {
+        static_cast<TReducedRows*>(target)->Row(y, reinterpret_cast<const uint32_t*>(row));
+    };
+    if (!jpegReadRowsInto(&cinfo, &err, band.data(), stride, cinfo.out_color_space == JCS_CMYK,
+                          take, &rows))
+        raiseJpegError(err);
+    image.swap(rows.Finish());
+}
 
 void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
     decodeJpeg(data, size, 0, 0, image, spare);

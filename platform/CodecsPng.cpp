@@ -2,6 +2,7 @@
 // library's error handler longjumps into small C-like functions and the
 // callers raise. Writing is in CodecsPngWrite.cpp.
 #include "platform/Codecs.h"
+#include "platform/ReducedRows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -116,49 +117,6 @@ bool pngReadRow(png_structp png, png_bytep row) {
     return true;
 }
 
-// Sums of k by k blocks of pixels, per channel, for the rows of blocks that
-// are being filled.
-class BlockSums {
-public:
-    BlockSums(png_uint_32 width, png_uint_32 height, png_uint_32 k, png_uint_32 blockRows)
-        : width_(width), height_(height), k_(k), outWidth_((width + k - 1) / k),
-          sums_(size_t(outWidth_) * blockRows * 4, 0) {}
-
-    // The pixels at columns x0, x0 + step, ... of row y, which falls in the
-    // held block row blockRow.
-    void add(const uint8_t* pixels, png_uint_32 count, png_uint_32 x0, png_uint_32 step,
-             png_uint_32 blockRow) {
-        uint64_t* row = sums_.data() + size_t(blockRow) * outWidth_ * 4;
-        for (png_uint_32 i = 0, x = x0; i < count; ++i, x += step) {
-            uint64_t* s = row + size_t(x / k_) * 4;
-            const uint8_t* p = pixels + size_t(i) * 4;
-            s[0] += p[0];
-            s[1] += p[1];
-            s[2] += p[2];
-            s[3] += p[3];
-        }
-    }
-    // Averages the held block row blockRow into the output row outY, and
-    // clears it for the next.
-    void emit(png_uint_32 blockRow, png_uint_32 outY, TRasterImage& out) {
-        uint64_t* row = sums_.data() + size_t(blockRow) * outWidth_ * 4;
-        const uint64_t rows = std::min<uint64_t>(k_, height_ - uint64_t(outY) * k_);
-        auto* dest = reinterpret_cast<uint8_t*>(out.Scanline(int(outY)));
-        for (png_uint_32 x = 0; x < outWidth_; ++x) {
-            const uint64_t cols = std::min<uint64_t>(k_, width_ - uint64_t(x) * k_);
-            const uint64_t n = rows * cols;
-            for (int c = 0; c < 4; ++c) {
-                dest[size_t(x) * 4 + c] = uint8_t((row[size_t(x) * 4 + c] + n / 2) / n);
-                row[size_t(x) * 4 + c] = 0;
-            }
-        }
-    }
-
-private:
-    png_uint_32 width_, height_, k_, outWidth_;
-    std::vector<uint64_t> sums_;
-};
-
 // A reader over a PNG held in memory, its header read and its size checked
 // before anything is allocated for the pixels.
 struct PngReader {
@@ -186,46 +144,44 @@ struct PngReader {
 
 void DecodePngAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight,
                       TRasterImage& image) {
+    int width = 0, height = 0;
+    ProbePngSize(data, size, width, height);
+    DecodePngReduced(data, size, ReductionAtLeast(width, height, minWidth, minHeight), image);
+}
+
+void DecodePngReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image) {
     PngReader reader(data, size);
     const png_uint_32 width = reader.width, height = reader.height;
     png_structp png = reader.guard.png;
-    const png_uint_32 k =
-        png_uint_32(std::max<int64_t>(1, std::min(int64_t(width) / std::max(minWidth, 1),
-                                                  int64_t(height) / std::max(minHeight, 1))));
+    if (k <= 1) return DecodePng(data, size, image);
     const bool interlaced = png_get_interlace_type(png, reader.guard.info) != PNG_INTERLACE_NONE;
-    // An interlaced picture needs sums for the whole result, as its passes
-    // each cover all of it: worth it only when that is well below the
-    // picture itself.
-    if (k == 1 || (interlaced && k < 4)) return DecodePng(data, size, image);
 
     bool hasAlpha = false;
     if (!pngSetup(png, reader.guard.info, &hasAlpha, false)) raisePngError(reader.st);
-    const png_uint_32 outHeight = (height + k - 1) / k;
-    TRasterImage result((width + k - 1) / k, outHeight);
-    std::vector<uint8_t> row(size_t(width) * 4);
+    using TOrder = TReducedRows::TOrder;
+    TReducedRows rows(width, height, k, interlaced ? TOrder::Interlaced : TOrder::TopDown);
+    std::vector<uint32_t> row(width);
+    auto* bytes = reinterpret_cast<png_bytep>(row.data());
     if (!interlaced) {
-        BlockSums sums(width, height, k, 1);
         for (png_uint_32 y = 0; y < height; ++y) {
-            if (!pngReadRow(png, row.data())) raisePngError(reader.st);
-            sums.add(row.data(), width, 0, 1, 0);
-            if (y % k == k - 1 || y == height - 1) sums.emit(0, y / k, result);
+            if (!pngReadRow(png, bytes)) raisePngError(reader.st);
+            rows.Row(y, row.data());
         }
     } else {
-        BlockSums sums(width, height, k, outHeight);
+        // Every pass is read (so a reduced picture is refused exactly when
+        // the whole one is), but only the last, whose rows are whole, is
+        // kept: the odd rows, one at least in every block of two or more.
         for (int pass = 0; pass < 7; ++pass) {
             const png_uint_32 cols = PNG_PASS_COLS(width, pass);
-            const png_uint_32 rows = PNG_PASS_ROWS(height, pass);
-            if (cols == 0 || rows == 0) continue; // the library skips empty passes
-            for (png_uint_32 j = 0; j < rows; ++j) {
-                if (!pngReadRow(png, row.data())) raisePngError(reader.st);
-                const png_uint_32 y = PNG_ROW_FROM_PASS_ROW(j, pass);
-                sums.add(row.data(), cols, PNG_PASS_START_COL(pass),
-                         png_uint_32(1) << PNG_PASS_COL_SHIFT(pass), y / k);
+            const png_uint_32 passRows = PNG_PASS_ROWS(height, pass);
+            if (cols == 0 || passRows == 0) continue; // the library skips empty passes
+            for (png_uint_32 j = 0; j < passRows; ++j) {
+                if (!pngReadRow(png, bytes)) raisePngError(reader.st);
+                if (pass == 6) rows.Row(PNG_ROW_FROM_PASS_ROW(j, pass), row.data());
             }
         }
-        for (png_uint_32 y = 0; y < outHeight; ++y)
-            sums.emit(y, y, result);
     }
+    TRasterImage& result = rows.Finish();
     result.SetHasAlpha(hasAlpha);
     image.swap(result);
 }

@@ -7,25 +7,13 @@
 
 namespace {
 
-const char kBadValue[] = "Valeur de propriété incorrecte";
-
 [[noreturn]] void BadValue() {
-    throw EPropertyError(kBadValue);
+    throw EPropertyValueError();
 }
 
 // Where a property of the text form stands, for messages.
 std::string AtLine(const TStreamProp& p) {
     return p.Line > 0 ? Format(" à la ligne %d", p.Line) : std::string();
-}
-
-// A value outside the property's limits is refused before any setter sees
-// it: the sums the canvas makes with it later must fit.
-// path: the property as the stream names it, made only for a message.
-template <class Path> void CheckLimits(const TPropInfo& p, const Path& path, double value) {
-    if (!p.HasLimits || (value >= double(p.MinValue) && value <= double(p.MaxValue))) return;
-    throw EPropertyError(Format("Valeur hors limites pour la propriété %s (de %s à %s)",
-                                path().c_str(), std::to_string(p.MinValue).c_str(),
-                                std::to_string(p.MaxValue).c_str()));
 }
 
 // --- Reading ------------------------------------------------------------------
@@ -47,8 +35,7 @@ public:
         loaded_.push_back(&root_);
         ApplyProps(root_, tree.Props);
         ReadChildren(root_, tree.Children);
-        for (const TFixup& f : fixups_)
-            SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
+        resolveReferences();
         for (TComponent* c : loaded_)
             c->Loaded();
     }
@@ -101,8 +88,7 @@ public:
             loaded_.push_back(s.Child);
         }
         staged_.clear();
-        for (const TFixup& f : fixups_)
-            SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
+        resolveReferences();
         for (TComponent* c : loaded_)
             c->Loaded();
     }
@@ -114,6 +100,23 @@ private:
     };
     TComponent staging_;
     std::vector<TStaged> staged_;
+
+    // References are set in the order they were read. Those of the items of
+    // one collection come one after another; the collection hears when its
+    // run is over (a group is then measured once, not at every member).
+    void resolveReferences() {
+        const auto collectionOf = [](TPersistent* o) {
+            auto* item = dynamic_cast<TCollectionItem*>(o);
+            return item ? item->Collection() : nullptr;
+        };
+        for (size_t i = 0; i < fixups_.size(); ++i) {
+            const TFixup& f = fixups_[i];
+            SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
+            TCollection* c = collectionOf(f.Object);
+            if (c && (i + 1 == fixups_.size() || collectionOf(fixups_[i + 1].Object) != c))
+                c->ReferencesRead();
+        }
+    }
 
     void ReadChildren(TComponent& parent, const std::vector<TStreamObject>& children) {
         for (const TStreamObject& node : children) {
@@ -155,13 +158,12 @@ private:
                 ApplyProp(o, p.Name, p.Value, prefix);
             } catch (const EPropertyReadError&) {
                 throw;
-            } catch (const EPropertyError& e) {
+            } catch (const EPropertyValueError& e) {
                 // Say what and where: the property and its line.
-                const std::string what = e.Message == kBadValue
-                                             ? Format("Valeur incorrecte pour la propriété %s",
-                                                      (prefix + p.Name).c_str())
-                                             : e.Message;
-                throw EPropertyReadError(what + AtLine(p));
+                throw EPropertyReadError(
+                    Format("%s : %s", e.Message.c_str(), (prefix + p.Name).c_str()) + AtLine(p));
+            } catch (const EPropertyError& e) {
+                throw EPropertyReadError(e.Message + AtLine(p));
             }
         }
     }
@@ -246,9 +248,11 @@ private:
     void SetPublished(TPersistent& o, const TPropInfo& p, const TStreamValue& v, const Path& path) {
         switch (p.Kind) {
         case TPropKind::Integer:
+            // A value past the property's limits but of its type is brought
+            // to the nearest edge: a page saved with it still opens.
             if (v.Kind == TStreamValue::Integer) {
-                CheckLimits(p, path, double(v.Int));
-                SetOrdProp(o, p, v.Int);
+                if (!PropTypeFits(p, v.Int)) BadValue();
+                SetOrdProp(o, p, p.Clamped(v.Int));
             } else if (v.Kind == TStreamValue::Ident)
                 SetOrdProp(o, p, TextToOrd(p, v.Text));
             else
@@ -273,8 +277,8 @@ private:
         case TPropKind::Float: {
             if (v.Kind != TStreamValue::Float && v.Kind != TStreamValue::Integer) BadValue();
             const double value = v.Kind == TStreamValue::Float ? v.Real : double(v.Int);
-            CheckLimits(p, path, value);
-            SetFloatProp(o, p, value);
+            if (!PropTypeFits(p, value)) BadValue();
+            SetFloatProp(o, p, p.Clamped(value));
             return;
         }
         case TPropKind::String:
@@ -539,11 +543,6 @@ TStreamObject BinaryToTree(const TBytes& bytes) {
     TStreamObject tree = r.Object();
     r.End();
     return tree;
-}
-
-void WriteComponentText(TStream& stream, TComponent& root) {
-    const std::string text = TreeToText(ComponentToTree(root));
-    WriteBytes(stream, text.data(), text.size());
 }
 
 void WriteComponentBinary(TStream& stream, TComponent& root) {

@@ -64,6 +64,9 @@ TStreamObject ComponentToTree(TComponent& root);
 // The binary form of that tree, byte for byte TreeToBinary(ComponentToTree
 // (root)), written without building the tree. sizeHint: bytes to reserve.
 TBytes ComponentToBinary(TComponent& root, size_t sizeHint = 0);
+// The text form of that tree, byte for byte TreeToText(ComponentToTree(root)),
+// written without building the tree.
+std::string ComponentToText(TComponent& root);
 // Reads the tree into root: the root's own class name is not checked; children
 // are created by class name, owned by root's GetChildOwner (root when null),
 // and attached through SetParentComponent. References are resolved once every

@@ -1,6 +1,7 @@
 // The text form of component streams: writer and parser.
 #include "platform/ComponentStreams.h"
 #include "platform/ScopeExit.h"
+#include "platform/TextFormWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,6 @@
 
 namespace {
 
-const char* const kEol = "\r\n";
 constexpr size_t kStringPiece = 64;
 constexpr size_t kBinaryRun = 32;
 constexpr size_t kFlushSize = size_t(1) << 16;
@@ -118,141 +118,201 @@ std::string QuotePiece(const std::vector<char32_t>& cps, size_t from, size_t to)
     return out;
 }
 
-class TTextWriter {
+// A tree written through the pieces of the text form.
+class TTextWriter : public TTextFormWriter {
 public:
-    std::string out;
-    // When set, the text goes on to it in pieces as it is written.
-    TStream* sink = nullptr;
-
-    void Flush() {
-        if (sink && !out.empty()) sink->WriteBuffer(out.data(), int64_t(out.size()));
-        out.clear();
-    }
-
     void Object(const TStreamObject& o, int indent) {
-        pad(indent);
-        out += "object ";
-        if (!o.Name.empty()) out += o.Name + ": ";
-        out += o.ClassName;
-        out += kEol;
+        ObjectLine(o.Name, o.ClassName, indent);
         Props(o.Props, indent + 2);
         for (const auto& child : o.Children)
             Object(child, indent + 2);
-        pad(indent);
-        out += "end";
-        out += kEol;
+        EndLine(indent);
     }
 
 private:
-    void pad(int n) { out.append(size_t(n), ' '); }
-
     void Props(const std::vector<TStreamProp>& props, int indent) {
         for (const auto& p : props) {
-            pad(indent);
-            out += p.Name + " = ";
+            PropName({}, p.Name, indent);
             Value(p.Value, indent);
-            out += kEol;
+            LineEnd();
         }
     }
 
     void Value(const TStreamValue& v, int indent) {
         switch (v.Kind) {
         case TStreamValue::Integer:
-            out += std::to_string(v.Int);
+            Int(v.Int);
             break;
         case TStreamValue::Float:
-            out += StreamFloatText(v.Real);
+            Float(v.Real);
             break;
         case TStreamValue::Ident:
-            out += v.Text;
+            Ident(v.Text);
             break;
         case TStreamValue::Set:
-            out += '[';
-            for (size_t i = 0; i < v.Names.size(); ++i)
-                out += (i ? ", " : "") + v.Names[i];
-            out += ']';
+            Set(v.Names);
             break;
         case TStreamValue::String:
             String(v.Text, indent);
             break;
         case TStreamValue::Binary:
-            out += '{';
-            Binary(v.Bytes, v.Bytes.size() >= kBinaryRun ? indent + 2 : -1);
-            out += '}';
+            Binary(v.Bytes, indent);
             break;
         case TStreamValue::List:
+            // Items of a list read from a stream may be of any kind.
             out += '(';
             for (const auto& item : v.Items) {
-                out += kEol;
-                pad(indent + 2);
+                LineEnd();
+                out.append(size_t(indent + 2), ' ');
                 Value(item, indent + 2);
             }
             out += ')';
             break;
         case TStreamValue::Collection:
-            out += '<';
+            BeginCollection();
             for (const auto& item : v.Elements) {
-                out += kEol;
-                pad(indent + 2);
-                out += "item";
-                out += kEol;
+                BeginItem(indent);
                 Props(item, indent + 4);
-                pad(indent + 2);
-                out += "end";
+                EndItem(indent);
             }
-            out += '>';
+            EndCollection();
             break;
         }
     }
-
-    // Pictures make up most of a page: their digits go out a line at a time,
-    // two digits per table look-up. With indent < 0 they stay on the
-    // property's line, else each run of 32 bytes takes a line of its own.
-    void Binary(const TBytes& bytes, int indent) {
-        static const auto pairs = [] {
-            std::array<char, 512> t{};
-            for (int b = 0; b < 256; ++b) {
-                t[size_t(2 * b)] = kHex[b >> 4];
-                t[size_t(2 * b + 1)] = kHex[b & 15];
-            }
-            return t;
-        }();
-        const size_t lead = indent < 0 ? 0 : 2 + size_t(indent);
-        std::string line(lead + 2 * kBinaryRun, ' ');
-        if (lead) {
-            line[0] = '\r';
-            line[1] = '\n';
-        }
-        for (size_t at = 0; at < bytes.size(); at += kBinaryRun) {
-            const size_t n = indent < 0 ? bytes.size() : std::min(kBinaryRun, bytes.size() - at);
-            if (indent < 0) line.resize(2 * n);
-            char* p = line.data() + lead;
-            for (size_t i = 0; i < n; ++i, p += 2)
-                std::memcpy(p, &pairs[size_t(2 * bytes[at + i])], 2);
-            out.append(line.data(), lead + 2 * n);
-            if (sink && out.size() >= kFlushSize) Flush();
-            if (indent < 0) break;
-        }
-    }
-
-    void String(const std::string& s, int indent) {
-        const std::vector<char32_t> cps = DecodeUtf8(s);
-        if (cps.empty()) {
-            out += "''";
-            return;
-        }
-        if (cps.size() <= kStringPiece) {
-            out += QuotePiece(cps, 0, cps.size());
-            return;
-        }
-        for (size_t from = 0; from < cps.size(); from += kStringPiece) {
-            if (from) out += " +";
-            out += kEol;
-            pad(indent + 2);
-            out += QuotePiece(cps, from, std::min(cps.size(), from + kStringPiece));
-        }
-    }
 };
+
+} // namespace
+
+void TTextFormWriter::Flush() {
+    if (sink && !out.empty()) sink->WriteBuffer(out.data(), int64_t(out.size()));
+    out.clear();
+}
+
+void TTextFormWriter::FlushIfFull() {
+    if (sink && out.size() >= kFlushSize) Flush();
+}
+
+void TTextFormWriter::ObjectLine(const std::string& name, const std::string& className,
+                                 int indent) {
+    pad(indent);
+    out += "object ";
+    if (!name.empty()) {
+        out += name;
+        out += ": ";
+    }
+    out += className;
+    LineEnd();
+}
+
+void TTextFormWriter::EndLine(int indent) {
+    pad(indent);
+    out += "end";
+    LineEnd();
+}
+
+void TTextFormWriter::PropName(std::string_view prefix, std::string_view name, int indent) {
+    pad(indent);
+    out += prefix;
+    out += name;
+    out += " = ";
+}
+
+void TTextFormWriter::Int(int64_t n) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, end);
+}
+
+void TTextFormWriter::Float(double d) {
+    out += StreamFloatText(d);
+}
+
+void TTextFormWriter::Set(const std::vector<std::string>& names) {
+    out += '[';
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) out += ", ";
+        out += names[i];
+    }
+    out += ']';
+}
+
+void TTextFormWriter::List(const std::vector<std::string>& lines, int indent) {
+    out += '(';
+    for (const auto& line : lines) {
+        LineEnd();
+        pad(indent + 2);
+        String(line, indent + 2);
+    }
+    out += ')';
+}
+
+void TTextFormWriter::BeginItem(int indent) {
+    LineEnd();
+    pad(indent + 2);
+    out += "item";
+    LineEnd();
+}
+
+void TTextFormWriter::EndItem(int indent) {
+    pad(indent + 2);
+    out += "end";
+}
+
+void TTextFormWriter::Binary(const TBytes& bytes, int indent) {
+    out += '{';
+    binaryRuns(bytes, bytes.size() >= kBinaryRun ? indent + 2 : -1);
+    out += '}';
+}
+
+// Pictures make up most of a page: their digits go out a line at a time,
+// two digits per table look-up. With indent < 0 they stay on the
+// property's line, else each run of 32 bytes takes a line of its own.
+void TTextFormWriter::binaryRuns(const TBytes& bytes, int indent) {
+    static const auto pairs = [] {
+        std::array<char, 512> t{};
+        for (int b = 0; b < 256; ++b) {
+            t[size_t(2 * b)] = kHex[b >> 4];
+            t[size_t(2 * b + 1)] = kHex[b & 15];
+        }
+        return t;
+    }();
+    const size_t lead = indent < 0 ? 0 : 2 + size_t(indent);
+    std::string line(lead + 2 * kBinaryRun, ' ');
+    if (lead) {
+        line[0] = '\r';
+        line[1] = '\n';
+    }
+    for (size_t at = 0; at < bytes.size(); at += kBinaryRun) {
+        const size_t n = indent < 0 ? bytes.size() : std::min(kBinaryRun, bytes.size() - at);
+        if (indent < 0) line.resize(2 * n);
+        char* p = line.data() + lead;
+        for (size_t i = 0; i < n; ++i, p += 2)
+            std::memcpy(p, &pairs[size_t(2 * bytes[at + i])], 2);
+        out.append(line.data(), lead + 2 * n);
+        FlushIfFull();
+        if (indent < 0) break;
+    }
+}
+
+void TTextFormWriter::String(const std::string& s, int indent) {
+    const std::vector<char32_t> cps = DecodeUtf8(s);
+    if (cps.empty()) {
+        out += "''";
+        return;
+    }
+    if (cps.size() <= kStringPiece) {
+        out += QuotePiece(cps, 0, cps.size());
+        return;
+    }
+    for (size_t from = 0; from < cps.size(); from += kStringPiece) {
+        if (from) out += " +";
+        LineEnd();
+        pad(indent + 2);
+        out += QuotePiece(cps, from, std::min(cps.size(), from + kStringPiece));
+    }
+}
+
+namespace {
 
 // --- Parser -------------------------------------------------------------------
 
@@ -304,8 +364,8 @@ public:
     }
 
     [[noreturn]] void badValue() const {
-        if (!propName_) error("Valeur de propriété incorrecte");
-        error(Format("Valeur incorrecte pour la propriété %s", propName_->c_str()));
+        if (!propName_) error(EPropertyValueError::Text);
+        error(Format("%s : %s", EPropertyValueError::Text, propName_->c_str()));
     }
 
 private:
@@ -668,11 +728,33 @@ private:
 
 } // namespace
 
+namespace {
+// Whether the text reads back as the value, or, for a value a Single
+// property holds, as that Single.
+bool ReadsBack(const char* first, const char* last, double value) {
+    double back = 0;
+    auto [ptr, ec] = std::from_chars(first, last, back);
+    if (ec != std::errc() || ptr != last) return false;
+    if (back == value) return true;
+    const float single = float(value);
+    return double(single) == value && float(back) == single;
+}
+} // namespace
+
 std::string StreamFloatText(double value) {
     if (value == 0) return "0"; // also -0, which would read back as an integer
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    if (ec != std::errc()) return "0";
+    // Fifteen significant digits, as pages have always been written; 16 or
+    // 17 when those do not read back the same number (1.79769313486232E308
+    // would round past the largest double).
+    char* end = buf;
+    for (int digits : {15, 16, 17}) {
+        auto [last, ec] =
+            std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+        if (ec != std::errc()) return "0";
+        end = last;
+        if (ReadsBack(buf, end, value)) break;
+    }
     std::string s(buf, end);
     // "1e+20" -> "1E20", "1e-05" -> "1E-5"
     const size_t e = s.find('e');

@@ -11,11 +11,12 @@
 #include <string_view>
 
 #include "platform/Components.h"
+#include "platform/TextFormWriter.h"
 
 namespace {
 
 [[noreturn]] void BadValue() {
-    throw EPropertyError("Valeur de propriété incorrecte");
+    throw EPropertyValueError();
 }
 
 // A property's path in the stream: the path of the nested object holding
@@ -99,7 +100,9 @@ private:
     void Published(TPersistent& o, const TPropInfo& p) {
         switch (p.Kind) {
         case TPropKind::Integer: {
-            const int64_t n = GetOrdProp(o, p);
+            // Past its limits a value is written at their edge, as the
+            // reader would bring it there: what is saved opens as saved.
+            const int64_t n = p.Clamped(GetOrdProp(o, p));
             if (p.HasDefault && n == p.DefaultValue) return;
             prop(p);
             std::string ident;
@@ -110,7 +113,7 @@ private:
             return;
         }
         case TPropKind::Float: {
-            const double d = GetFloatProp(o, p);
+            const double d = p.Clamped(GetFloatProp(o, p));
             if (d == 0) return;
             prop(p);
             sink_.Float(d);
@@ -376,7 +379,110 @@ private:
     std::vector<TOpenCount> counts_;
 };
 
+// --- Into the text form -------------------------------------------------------
+
+// Writes what TreeToText writes for the tree that TTreeSink would build. A
+// page of many controls made a tree many times the size of its text.
+class TTextSink {
+public:
+    explicit TTextSink(TTextFormWriter& w) : w_(w) {}
+
+    void BeginObject(const std::string& name, const std::string& className) {
+        const int indent = objects_.empty() ? 0 : objects_.back() + 2;
+        w_.ObjectLine(name, className, indent);
+        objects_.push_back(indent);
+    }
+    void EndObject() {
+        w_.EndLine(objects_.back());
+        objects_.pop_back();
+        w_.FlushIfFull();
+    }
+    void BeginChildren() {}
+    void EndChildren() {}
+
+    // An object's properties are written two further in than its object
+    // line; an item's four further in than the property holding the list.
+    void BeginProps() {
+        if (!collections_.empty() && collections_.back().Props == props_.size()) {
+            w_.BeginItem(collections_.back().Indent);
+            props_.push_back(collections_.back().Indent + 4);
+        } else {
+            props_.push_back(objects_.back() + 2);
+        }
+    }
+    void EndProps() {
+        props_.pop_back();
+        if (!collections_.empty() && collections_.back().Props == props_.size())
+            w_.EndItem(collections_.back().Indent);
+    }
+    void Prop(const TPropPath& path) { w_.PropName(path.Prefix, path.Name, props_.back()); }
+
+    // Each value is followed by the end of its property's line.
+    void Int(int64_t n) {
+        w_.Int(n);
+        w_.LineEnd();
+    }
+    void Float(double d) {
+        w_.Float(d);
+        w_.LineEnd();
+    }
+    void Ident(std::string_view text) {
+        w_.Ident(text);
+        w_.LineEnd();
+    }
+    void String(const std::string& text) {
+        w_.String(text, props_.back());
+        w_.LineEnd();
+    }
+    void Set(const std::vector<std::string>& names) {
+        w_.Set(names);
+        w_.LineEnd();
+    }
+    void Binary(const TBytes& bytes) {
+        w_.Binary(bytes, props_.back());
+        w_.LineEnd();
+    }
+    void List(const std::vector<std::string>& lines) {
+        w_.List(lines, props_.back());
+        w_.LineEnd();
+    }
+    void BeginCollection(int) {
+        w_.BeginCollection();
+        collections_.push_back({props_.back(), props_.size()});
+    }
+    void EndCollection() {
+        collections_.pop_back();
+        w_.EndCollection();
+        w_.LineEnd();
+    }
+
+private:
+    struct TOpenCollection {
+        int Indent;   // of the property holding it
+        size_t Props; // depth of the property lists when it opened
+    };
+    TTextFormWriter& w_;
+    std::vector<int> objects_, props_;
+    std::vector<TOpenCollection> collections_;
+};
+
 } // namespace
+
+std::string ComponentToText(TComponent& root) {
+    TTextFormWriter w;
+    TTextSink sink(w);
+    TPropWalk<TTextSink>(sink, &root).Object(root);
+    return std::move(w.out);
+}
+
+void WriteComponentText(TStream& stream, TComponent& root) {
+    // In pieces: a page of many controls is not held twice.
+    TTextFormWriter w;
+    w.sink = &stream;
+    TTextSink sink(w);
+    TPropWalk<TTextSink>(sink, &root).Object(root);
+    w.Flush();
+}
 
 TStreamObject ComponentToTree(TComponent& root) {
     TStreamObject tree;

@@ -289,8 +289,7 @@ TCollectionItem* TCollection::Insert(int index) {
 }
 
 TCollectionItem* TCollection::AddItem(std::unique_ptr<TCollectionItem> item) {
-    if (!item || item->collection_ || !item->InheritsFrom(*itemClass_))
-        throw EPropertyError("Valeur de propriété incorrecte");
+    if (!item || item->collection_ || !item->InheritsFrom(*itemClass_)) throw EPropertyValueError();
     TCollectionItem* raw = item.get();
     item->collection_ = this;
     item->id_ = nextId_++;

@@ -203,6 +203,10 @@ class TCollection : public TPersistent {
     void BeginUpdate() { ++updateCount_; }
     void EndUpdate();
     int UpdateCount() const { return updateCount_; }
+    // A stream's reader has just set, one after another, the component
+    // references its items were read with. A collection that held work back
+    // while they came does it now.
+    virtual void ReferencesRead() {}
 
     // From another collection: the items are replaced by copies of its items.
     void Assign(const TPersistent* source) override;

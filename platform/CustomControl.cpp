@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
@@ -204,6 +205,7 @@ struct TCustomControl::Window : QWidget {
         }
     }
     TCustomControl& control;
+    QTimer* rest = nullptr; // see RestartRestTimer; a child of the window
 
     // A bar of the window and the position the control last gave it.
     struct Bar {
@@ -658,8 +660,29 @@ TScreen* Screen() {
 }
 
 TCanvas* TCustomControl::Canvas() {
-    if (!painting_ && window_) window_->updateClient(); // present what is about to be drawn
+    if (!painting_) {
+        bufferAltered_ = true;
+        if (window_) window_->updateClient(); // present what is about to be drawn
+    }
     return buffer_->Canvas();
+}
+
+void TCustomControl::RestartRestTimer(int milliseconds) {
+    if (!window_) return;
+    Window& w = *window_;
+    if (!w.rest) {
+        w.rest = new QTimer(&w);
+        w.rest->setSingleShot(true);
+        QObject::connect(w.rest, &QTimer::timeout, &w, [&w] { guarded([&] { w.control.Rested(); }); });
+    }
+    w.rest->start(milliseconds);
+}
+
+const TBitmap* TCustomControl::PaintedBuffer() const {
+    if (dirty_ || bufferAltered_ || painting_ || buffer_->Empty() ||
+        buffer_->Width() != clientWidth_ || buffer_->Height() != clientHeight_)
+        return nullptr;
+    return buffer_.get();
 }
 
 void TCustomControl::Invalidate() {
@@ -681,12 +704,14 @@ void TCustomControl::renderBuffer() {
     if (buffer_->Width() != clientWidth_ || buffer_->Height() != clientHeight_)
         buffer_->SetSize(clientWidth_, clientHeight_);
     dirty_ = false;
+    bufferAltered_ = false;
     if (buffer_->Empty()) return;
     painting_ = true;
     try {
         PaintWindow();
     } catch (...) {
         painting_ = false;
+        bufferAltered_ = true; // a paint cut short
         throw;
     }
     painting_ = false;

@@ -121,6 +121,13 @@ class TCustomControl : public TComponent {
     // Runs a pending Paint and presents the window now.
     void Update();
     bool Painting() const { return painting_; }
+    // The back buffer while it still holds exactly what the last whole
+    // paint drew: null once a paint is pending, the client size changed or
+    // anything was drawn on Canvas() outside a paint.
+    const TBitmap* PaintedBuffer() const;
+    // Calls Rested once, milliseconds after the last call: a burst of
+    // changes (zoom steps) is followed by one step when it has ended.
+    void RestartRestTimer(int milliseconds);
 
     // The window sits in a form, or is shown as a window of its own; a
     // control that was never placed has no window to scroll or keep in.
@@ -178,6 +185,8 @@ protected:
     virtual void ShowHintChanged() {}
     // After Ctl3D changed.
     virtual void Ctl3DChanged() {}
+    // The wait started by RestartRestTimer has passed.
+    virtual void Rested() {}
     // The mouse rests at pos (client pixels): true shows hint, which stays
     // while the mouse is inside cursorRect (client pixels). By default the
     // control's own Hint over the whole client area, when ShowHint is set.
@@ -211,5 +220,8 @@ private:
     TWindowFrame frame_ = wfNone;
     TColor frameColor_ = clBlack;
     bool dirty_ = true, painting_ = false, clicked_ = false;
+    // Drawn on outside a paint, or a paint cut short: the buffer is not
+    // what a whole paint would give.
+    bool bufferAltered_ = false;
     int wheelAccumulator_ = 0;
 };

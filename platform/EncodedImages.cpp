@@ -55,11 +55,13 @@ const TClass& TGIFImage::StaticClass() {
 void TEncodedGraphic::LoadFromStream(TStream& stream) {
     std::vector<uint8_t> bytes = ReadRemainingBytes(stream);
     checkFormat(bytes, Format());
+    int w = 0, h = 0;
+    ProbeImageSize(bytes.data(), bytes.size(), w, h);
     TRasterImage pixels;
-    DecodeImage(bytes.data(), bytes.size(), pixels);
+    DecodeImageAtMost(bytes.data(), bytes.size(), MaxShownPixels, pixels);
     bytes_ = std::move(bytes);
-    width_ = pixels.Width();
-    height_ = pixels.Height();
+    width_ = w;
+    height_ = h;
     pixels_ = std::move(pixels);
     fromPixels_ = false;
     encodePending_ = false;
@@ -105,7 +107,8 @@ const std::vector<uint8_t>& TEncodedGraphic::Bytes() const {
 const TRasterImage& TEncodedGraphic::Pixels() const {
     if (!pixels_) {
         TRasterImage pixels;
-        if (!bytes_.empty()) DecodeImage(bytes_.data(), bytes_.size(), pixels);
+        if (!bytes_.empty())
+            DecodeImageAtMost(bytes_.data(), bytes_.size(), MaxShownPixels, pixels);
         pixels_ = std::move(pixels);
     }
     return *pixels_;

@@ -19,8 +19,10 @@ class TEncodedGraphic : public TGraphic {
     int Width() const override { return width_; }
     int Height() const override { return height_; }
 
-    // Decodes the whole picture before anything changes: a broken or cut file
-    // raises EInvalidGraphic and the graphic stays as it was.
+    // Decodes the whole file before anything changes: a broken or cut file
+    // raises EInvalidGraphic and the graphic stays as it was. The pixels of
+    // a picture past MaxShownPixels are reduced as they are read; its size
+    // stays the one its header gives.
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) const override;
     // Alpha-blended onto the canvas, honouring its clip region.
@@ -33,7 +35,8 @@ class TEncodedGraphic : public TGraphic {
     void ReadData(TStream& stream) override;
 
     // The file bytes (encoding pending pixels first) and the decoded pixels
-    // (raising EInvalidGraphic when stored bytes cannot be decoded).
+    // (raising EInvalidGraphic when stored bytes cannot be decoded; reduced
+    // past MaxShownPixels, so possibly smaller than Width by Height).
     const std::vector<uint8_t>& Bytes() const;
     const TRasterImage& Pixels() const;
     // Replaces the picture with these file bytes; only the header is read

@@ -482,7 +482,8 @@ namespace {
 // lands on the same pixels. False, with nothing drawn, where the transform
 // turns or mirrors the picture: such a drawing is left to Qt.
 bool drawKeptScaled(QPainter& p, const QTransform& world, const QImage& pixels, const QRectF& dest,
-                    const QRectF& source, ScaledPicture& kept) {
+                    const QRectF& source, ScaledPicture& kept, bool approximate,
+                    bool& drewApproximately) {
     if (world.type() > QTransform::TxScale || world.m11() <= 0 || world.m22() <= 0 ||
         dest.width() <= 0 || dest.height() <= 0)
         return false;
@@ -497,9 +498,20 @@ bool drawKeptScaled(QPainter& p, const QTransform& world, const QImage& pixels, 
     const QRect area = world.mapRect(dest).toAlignedRect() & device;
     if (area.isEmpty()) return true; // nothing of it can show
     const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
-    if (kept.pixels.isNull() || kept.source != pixels.cacheKey() || kept.world != world ||
-        kept.dest != dest || kept.from != source || kept.area != area ||
-        kept.antialiased != antialiased) {
+    const bool samePicture = !kept.pixels.isNull() && kept.source == pixels.cacheKey() &&
+                             kept.dest == dest && kept.from == source &&
+                             kept.antialiased == antialiased;
+    if (approximate && samePicture && (kept.world != world || kept.area != area) &&
+        kept.world.isInvertible()) {
+        // From the copy's device pixels to where the picture lies now; the
+        // copy stays as it was made, exact for the scale it was made at.
+        p.setTransform(kept.world.inverted() * world);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(QRectF(kept.area), kept.pixels);
+        drewApproximately = true;
+        return true;
+    }
+    if (!samePicture || kept.world != world || kept.area != area) {
         QImage copy(area.size(), QImage::Format_ARGB32_Premultiplied);
         if (copy.isNull()) return false;
         copy.fill(Qt::transparent);
@@ -551,10 +563,15 @@ void Graphics::DrawImage(const Image& image, const RectF& dest, float srcX, floa
         const int w = std::clamp(int(std::ceil(std::fabs(dest.Width) * sx)), 1, 4096);
         const int h = std::clamp(int(std::ceil(std::fabs(dest.Height) * sy)), 1, 4096);
         if (mf->GetWidth() <= 0 || mf->GetHeight() <= 0) return;
-        const Metafile::Played& played = mf->PlayedAt(w, h);
+        const Metafile::Played* last = mf->LastPlayed();
+        const bool reuse = approximate_ && keepScaled_ && last &&
+                           (last->width != w || last->height != h);
+        const Metafile::Played& played = reuse ? *last : mf->PlayedAt(w, h);
+        if (reuse) drewApproximately_ = true;
         pixels = played.image;
         kept = &played.scaled;
-        const double kx = double(w) / mf->GetWidth(), ky = double(h) / mf->GetHeight();
+        const double kx = double(played.width) / mf->GetWidth(),
+                     ky = double(played.height) / mf->GetHeight();
         source = QRectF(srcX * kx, srcY * ky, srcWidth * kx, srcHeight * ky);
     }
     if (pixels.isNull()) return;
@@ -564,7 +581,8 @@ void Graphics::DrawImage(const Image& image, const RectF& dest, float srcX, floa
             !attributes || attributes->IsIdentity() || alphaOnly(*attributes, factor);
         if (fadeOnly) p.setOpacity(std::clamp(factor, 0.0f, 1.0f));
         if (fadeOnly && keepScaled_ && kept && p.device()->devType() == QInternal::Image &&
-            drawKeptScaled(p, world, pixels, ToQRectF(dest), source, *kept))
+            drawKeptScaled(p, world, pixels, ToQRectF(dest), source, *kept, approximate_,
+                           drewApproximately_))
             return;
         if (!fadeOnly) {
             QImage straight = pixels.convertToFormat(QImage::Format_ARGB32);

@@ -132,6 +132,12 @@ public:
     // same, instead of being resampled on every paint. Off by default, so
     // one-off drawings (exports, files) never hold such copies.
     void SetKeepScaledPictures(bool keep) { keepScaled_ = keep; }
+    // While the scene is being zoomed, with kept pictures: a picture kept at
+    // another scale is drawn from that copy, stretched, and a metafile from
+    // its last playing, instead of being made again; DrewApproximately then
+    // says so, and the caller paints once more, exactly, when the zoom rests.
+    void SetApproximateScaledPictures(bool approximate) { approximate_ = approximate; }
+    bool DrewApproximately() const { return drewApproximately_; }
 
     // UTF-8 text laid out in the rectangle by the format: wrapped at its
     // width unless no-wrap is set (a zero width or height means no limit
@@ -163,6 +169,7 @@ private:
     std::vector<std::pair<GraphicsState, State>> saved_;
     GraphicsState nextState_ = 1;
     bool keepScaled_ = false;
+    bool approximate_ = false, drewApproximately_ = false;
     std::unique_ptr<Target> target_;
 };
 

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
 
 #include "platform/Codecs.h"
 #include "platform/GpPrivate.h"
@@ -126,15 +128,25 @@ std::unique_ptr<Image> Image::FromBytes(const uint8_t* data, size_t size) {
     }
     TRasterImage raster;
     try {
-        DecodeImage(data, size, raster);
+        // A picture is drawn stretched into its place: past what a page can
+        // show it is reduced as it is read, never held at its full size.
+        DecodeImageAtMost(data, size, MaxShownPixels, raster);
     } catch (const EInvalidGraphic&) {
         // Undecodable bytes are a status here, not an error: nothing to draw.
         return nullptr;
     }
-    const QImage view(reinterpret_cast<const uchar*>(raster.Bits()), raster.Width(),
-                      raster.Height(), qsizetype(raster.Width()) * 4, QImage::Format_ARGB32);
+    // Premultiplied row by row into the image drawn from, without a second
+    // copy of the picture.
+    QImage image(raster.Width(), raster.Height(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return nullptr;
+    for (int y = 0; y < raster.Height(); ++y) {
+        const uint32_t* src = raster.Scanline(y);
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < raster.Width(); ++x)
+            dst[x] = qPremultiply(src[x]);
+    }
     auto d = std::make_unique<Bitmap::Data>();
-    d->image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    d->image = std::move(image);
     return std::make_unique<Bitmap>(std::move(d));
 }
 
@@ -178,12 +190,49 @@ void Bitmap::SetPixel(int x, int y, ARGB color) {
 Metafile::Metafile(std::unique_ptr<TMetafile> metafile)
     : Image(ImageTypeMetafile), metafile_(std::move(metafile)) {}
 Metafile::~Metafile() = default;
+namespace {
+
+// A page repeats its clip art (every bubble of a kind is the same
+// metafile, each in a metafile object of its own): a playing at one size is
+// shared by all metafiles with the same records. The few most recent small
+// playings are kept; the pixels are shared, not copied.
+QImage sharedPlaying(const TMetafile& metafile, int width, int height) {
+    struct Entry {
+        std::vector<uint8_t> records;
+        int width, height;
+        QImage image;
+    };
+    constexpr size_t kEntries = 16;
+    constexpr qint64 kLargest = 1024 * 1024; // pixels of a playing worth sharing
+    static std::mutex lock;
+    static std::list<Entry> recent; // most recently used first
+    const std::vector<uint8_t>& records = metafile.Bytes();
+    const bool shareable = qint64(width) * height <= kLargest;
+    if (shareable) {
+        const std::lock_guard<std::mutex> held(lock);
+        for (auto e = recent.begin(); e != recent.end(); ++e)
+            if (e->width == width && e->height == height && e->records == records) {
+                recent.splice(recent.begin(), recent, e);
+                return e->image;
+            }
+    }
+    QImage image = RasterizeMetafile(metafile, width, height);
+    if (shareable && !image.isNull()) {
+        const std::lock_guard<std::mutex> held(lock);
+        recent.push_front({records, width, height, image});
+        if (recent.size() > kEntries) recent.pop_back();
+    }
+    return image;
+}
+
+} // namespace
+
 const Metafile::Played& Metafile::PlayedAt(int width, int height) const {
     if (!played_ || played_->width != width || played_->height != height) {
         auto p = std::make_unique<Played>();
         p->width = width;
         p->height = height;
-        p->image = RasterizeMetafile(*metafile_, width, height);
+        p->image = sharedPlaying(*metafile_, width, height);
         played_ = std::move(p);
     }
     return *played_;

@@ -181,8 +181,9 @@ public:
     Image& operator=(const Image&) = delete;
 
     // Decodes a picture file held in memory (bitmaps of every format the
-    // codecs read, enhanced and placeable metafiles); null when the bytes
-    // are not a picture this layer reads.
+    // codecs read, reduced to at most MaxShownPixels; enhanced and
+    // placeable metafiles); null when the bytes are not a picture this
+    // layer reads. A reduced bitmap is smaller than the picture's size.
     static std::unique_ptr<Image> FromBytes(const uint8_t* data, size_t size);
 
     ImageType GetType() const { return type_; }
@@ -230,6 +231,8 @@ public:
     // size do not play the records again.
     struct Played;
     const Played& PlayedAt(int width, int height) const;
+    // The last playing, whatever its size; null before the first.
+    const Played* LastPlayed() const { return played_.get(); }
 
 private:
     std::unique_ptr<TMetafile> metafile_;

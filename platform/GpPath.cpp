@@ -1,8 +1,10 @@
+#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "platform/GpPaint.h"
 #include "platform/GpPrivate.h"
 #include "platform/QtBridge.h"
 
@@ -226,6 +228,18 @@ RectF GraphicsPath::GetBounds(const Matrix* matrix) const {
     if (d_->path.elementCount() == 0) return {};
     const QPainterPath p = matrix ? ToQTransform(*matrix).map(d_->path) : d_->path;
     return FromQRectF(p.boundingRect());
+}
+
+RectF GraphicsPath::GetBounds(const Matrix* matrix, const Pen& pen) const {
+    if (d_->path.elementCount() == 0) return {};
+    const QPainterPath p = matrix ? ToQTransform(*matrix).map(d_->path) : d_->path;
+    // The outline of the graphics' own stroke: flat caps, mitred joins.
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::max(std::fabs(pen.GetWidth()), 1e-3f));
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    stroker.setMiterLimit(pen.GetMiterLimit());
+    return FromQRectF(stroker.createStroke(p).boundingRect().united(p.boundingRect()));
 }
 
 bool GraphicsPath::IsVisible(float x, float y) const {

@@ -14,6 +14,7 @@
 namespace gp {
 
 class Graphics;
+class Pen;
 
 class GraphicsPath {
 public:
@@ -64,6 +65,10 @@ public:
     // Bounds of the points after an optional transform; the pen is not
     // counted.
     RectF GetBounds(const Matrix* matrix = nullptr) const;
+    // Bounds of what the pen draws along the path, mitred corners included
+    // (dashes are taken as solid), in the units of the pen's width; the
+    // transform applies to the points before the outline is taken.
+    RectF GetBounds(const Matrix* matrix, const Pen& pen) const;
 
     // Whether the filled path holds the point, by the path's fill mode.
     // Open figures count as closed. No graphics object is needed.

@@ -12,7 +12,7 @@
 namespace {
 
 [[noreturn]] void badValue() {
-    throw EPropertyError("Valeur de propriété incorrecte");
+    throw EPropertyValueError();
 }
 
 std::string upper(std::string_view s) {
@@ -242,7 +242,9 @@ void expect(bool ok) {
     if (!ok) badValue();
 }
 
-bool fits(const TPropInfo& p, int64_t v) {
+} // namespace
+
+bool PropTypeFits(const TPropInfo& p, int64_t v) {
     switch (p.Kind) {
     case TPropKind::Boolean:
         return v == 0 || v == 1;
@@ -272,7 +274,10 @@ bool fits(const TPropInfo& p, int64_t v) {
     return true;
 }
 
-} // namespace
+bool PropTypeFits(const TPropInfo& p, double v) {
+    return p.FloatType != TFloatType::Single || !std::isfinite(v) ||
+           std::fabs(v) <= std::numeric_limits<float>::max();
+}
 
 int64_t GetOrdProp(const TPersistent& o, const TPropInfo& p) {
     expect(isOrdinal(p.Kind));
@@ -280,7 +285,7 @@ int64_t GetOrdProp(const TPersistent& o, const TPropInfo& p) {
 }
 
 void SetOrdProp(TPersistent& o, const TPropInfo& p, int64_t v) {
-    expect(isOrdinal(p.Kind) && fits(p, v));
+    expect(isOrdinal(p.Kind) && PropTypeFits(p, v));
     p.SetOrd(o, v);
 }
 
@@ -290,9 +295,7 @@ double GetFloatProp(const TPersistent& o, const TPropInfo& p) {
 }
 
 void SetFloatProp(TPersistent& o, const TPropInfo& p, double v) {
-    expect(p.Kind == TPropKind::Float);
-    if (p.FloatType == TFloatType::Single && std::isfinite(v))
-        expect(std::fabs(v) <= std::numeric_limits<float>::max());
+    expect(p.Kind == TPropKind::Float && PropTypeFits(p, v));
     p.SetFloat(o, v);
 }
 
@@ -424,7 +427,7 @@ int64_t TextToOrd(const TPropInfo& p, std::string_view text) {
     default: {
         int64_t v = 0;
         if (p.Idents && p.Idents->FromIdent(text, v)) return v;
-        expect(parseInteger(text, v) && fits(p, v));
+        expect(parseInteger(text, v) && PropTypeFits(p, v));
         return v;
     }
     }

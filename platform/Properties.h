@@ -3,6 +3,8 @@
 // published properties once, in declaration order; a class's list is its
 // parent's list followed by its own. Documents, undo snapshots, Assign and the
 // clipboard all reach an object's state through these descriptions.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +25,13 @@ using TBytes = std::vector<uint8_t>;
 class EPropertyError : public Exception {
 public:
     using Exception::Exception;
+};
+// A value of a kind or size the property cannot hold: "Valeur de propriété
+// incorrecte". Readers tell it from other property errors by its type.
+class EPropertyValueError : public EPropertyError {
+public:
+    EPropertyValueError() : EPropertyError(Text) {}
+    static constexpr const char* Text = "Valeur de propriété incorrecte";
 };
 // A class name no one registered.
 class EClassNotFound : public Exception {
@@ -73,8 +82,10 @@ enum class TPropKind {
 // offset, a pen width or a font height (2^16 = 65,536 units). Pages reach
 // the screen through zoom factors up to 10 and through design units (a value
 // times a block size over 100); with every such value within this bound all
-// those sums and products stay far inside 32 bits. The stream reader refuses
-// values past it (see TPropInfo::Limits).
+// those sums and products stay far inside 32 bits. The properties' limits
+// (TPropInfo::Limits) are the one table of these ranges: the stream writer
+// and reader both bring a value past them to the nearest edge, and the
+// editing code stops there.
 constexpr int32_t MaxStoredMagnitude = 1 << 16;
 
 // Width and sign of an integer property.
@@ -101,10 +112,17 @@ struct TPropInfo {
     enum TRedeclare : uint8_t { Declared, MovedHere, Unpublished };
     TRedeclare Redeclare = Declared;
     // Integer and Float only: the values a stream may give the property.
-    // The stream reader refuses any other before the setter sees it.
+    // The stream reader and writer bring any other to the nearest of them
+    // (Clamped) before the setter sees it or the page holds it.
     bool HasLimits = false;
     int64_t MinValue = 0;
     int64_t MaxValue = 0;
+
+    int64_t Clamped(int64_t v) const { return HasLimits ? std::clamp(v, MinValue, MaxValue) : v; }
+    double Clamped(double v) const {
+        if (!HasLimits || std::isnan(v)) return v;
+        return std::clamp(v, double(MinValue), double(MaxValue));
+    }
 
     std::function<int64_t(const TPersistent&)> GetOrd;
     std::function<void(TPersistent&, int64_t)> SetOrd;
@@ -272,7 +290,7 @@ public:
         p.GetComponent = [get](const TPersistent& o) -> TComponent* { return (self(o).*get)(); };
         p.SetComponent = [set](TPersistent& o, TComponent* c) {
             R* r = dynamic_cast<R*>(c);
-            if (c && !r) throw EPropertyError("Valeur de propriété incorrecte");
+            if (c && !r) throw EPropertyValueError();
             (self(o).*set)(r);
         };
         return p;
@@ -367,7 +385,7 @@ private:
 std::vector<TDefinedProperty> DefinedProperties(TPersistent& object);
 
 // Typed views of a defined property's value; a value of another kind raises
-// EPropertyError "Valeur de propriété incorrecte".
+// EPropertyValueError.
 int64_t PropValueInt(const TPropValue& v);
 bool PropValueBool(const TPropValue& v);
 const std::string& PropValueStr(const TPropValue& v);
@@ -381,8 +399,13 @@ const TPropInfo& GetPropInfo(const TPersistent& object, std::string_view name);
 // object holding the last name, and that property.
 std::pair<TPersistent*, const TPropInfo*> FindPropPath(TPersistent& object, std::string_view path);
 
+// Whether the value fits the property's type (its width and sign, the
+// names of an enumeration or set, a Single's range), whatever its limits.
+bool PropTypeFits(const TPropInfo& p, int64_t v);
+bool PropTypeFits(const TPropInfo& p, double v);
+
 int64_t GetOrdProp(const TPersistent& o, const TPropInfo& p);
-// Raises EPropertyError when the value does not fit the property's type.
+// Raises EPropertyValueError when the value does not fit the property's type.
 void SetOrdProp(TPersistent& o, const TPropInfo& p, int64_t v);
 double GetFloatProp(const TPersistent& o, const TPropInfo& p);
 void SetFloatProp(TPersistent& o, const TPropInfo& p, double v);
@@ -398,8 +421,8 @@ void SetBinaryProp(TPersistent& o, const TPropInfo& p, const TBytes& v);
 // Identifiers of ordinal values: an enumeration's name, a named integer's
 // identifier (else the decimal number), True/False, a set as "[a, b]".
 std::string OrdToText(const TPropInfo& p, int64_t v);
-// The reverse, without regard to case; raises EPropertyError
-// "Valeur de propriété incorrecte" for text that names no value.
+// The reverse, without regard to case; raises EPropertyValueError for text
+// that names no value.
 int64_t TextToOrd(const TPropInfo& p, std::string_view text);
 
 // The stored-rule of the property (true when it has none).

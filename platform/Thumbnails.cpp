@@ -1,5 +1,6 @@
 #include "platform/Thumbnails.h"
 
+#include "platform/ReducedRows.h"
 #include "platform/Resamplers.h"
 #include "platform/SysUtils.h"
 
@@ -22,16 +23,20 @@ void ResamplePhotograph(const uint8_t* data, size_t size, int width, int height,
     CheckThumbnailSize(width, height);
     TRasterImage photo;
     const TImageFormat format = SniffImageFormat(data, size);
-    if (!fullResolution && (format == TImageFormat::Jpeg || format == TImageFormat::Png)) {
+    if (!fullResolution) {
         // Twice the thumbnail's size keeps the result within a grey level of
         // a full-resolution filter while the decoder skips most of the work
         // (and a huge picture never needs its full size in memory).
         const int minWidth = int(std::min<int64_t>(int64_t(width) * 2, MaxThumbnailSide * 2));
         const int minHeight = int(std::min<int64_t>(int64_t(height) * 2, MaxThumbnailSide * 2));
-        if (format == TImageFormat::Jpeg)
+        if (format == TImageFormat::Jpeg) {
             DecodeJpegAtLeast(data, size, minWidth, minHeight, photo);
-        else
-            DecodePngAtLeast(data, size, minWidth, minHeight, photo);
+        } else {
+            int photoWidth = 0, photoHeight = 0;
+            ProbeImageSize(data, size, photoWidth, photoHeight);
+            DecodeImageReduced(
+                data, size, ReductionAtLeast(photoWidth, photoHeight, minWidth, minHeight), photo);
+        }
     } else {
         DecodeImage(data, size, photo);
     }

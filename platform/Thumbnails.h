@@ -18,9 +18,9 @@ void CheckThumbnailSize(int64_t width, int64_t height);
 
 // The photograph resampled to width by height. A JPEG is decoded at the
 // smallest reduced DCT scale that keeps at least twice the thumbnail's size
-// (so the Lanczos pass still sees the detail it filters), a PNG averaged
-// over whole blocks down to at least that size, unless fullResolution asks
-// for every pixel; other formats are decoded whole.
+// (so the Lanczos pass still sees the detail it filters), a PNG, BMP or GIF
+// averaged over whole blocks down to at least that size as it is read,
+// unless fullResolution asks for every pixel.
 // Raises EInvalidGraphic for a picture it cannot read or a refused size.
 void ResamplePhotograph(const uint8_t* data, size_t size, int width, int height, TRasterImage& out,
                         bool fullResolution = false);

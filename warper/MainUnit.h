@@ -137,9 +137,9 @@ public:
     void DrawBrushPreview();
     void ApplyBrush(TPoint p);
 
-    // Strokes, an undo or a reset changed the picture since it was last
-    // opened or saved.
-    bool PhotoModified() const { return modified_; }
+    // The picture shown differs from the one last opened or saved: strokes
+    // made it, or an undo or a reset went to a state other than that one.
+    bool PhotoModified() const { return shownState_ != savedState_; }
     // True when the picture may be replaced or the window closed: unchanged,
     // or the user says "Oui".
     bool mayDiscardPhoto();
@@ -160,6 +160,8 @@ private:
     void createObjects();
     void setUpWorkFolder();
     void loadStartPicture();
+    // Clears the remembered picture, in the window and in the settings.
+    void forgetPicture();
     void showPicture();
     // Runs a handler, showing what it raises instead of letting it escape.
     void guarded(const std::function<void()>& handler);
@@ -171,5 +173,11 @@ private:
     std::unique_ptr<QLockFile> workLock_;
     bool undoAvailable_ = false;
     bool closed_ = false;
-    bool modified_ = false;
+    // Which picture is shown, as a number: kUnwarped for the photograph as
+    // opened, a new number for every brush application. Each snapshot keeps
+    // the number of what it holds, so an undo brings it back with the warp
+    // and "changed" is a comparison with the number last opened or saved.
+    static constexpr uint64_t kUnwarped = 0;
+    uint64_t shownState_ = kUnwarped, savedState_ = kUnwarped, lastState_ = kUnwarped;
+    uint64_t snapshotStates_[kMaxUndoIndex + 1] = {};
 };

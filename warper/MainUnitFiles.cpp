@@ -159,6 +159,9 @@ void TMainForm::loadStartPicture() {
             return;
         } catch (const std::exception& e) {
             ShowMessage(QString::fromUtf8(e.what()));
+            // A remembered picture that cannot be opened is forgotten, so
+            // the next start neither reads it again nor tells it again.
+            if (path == fileLabel) forgetPicture();
         }
     }
     TBitmap32 blank(320, 240);
@@ -166,6 +169,12 @@ void TMainForm::loadStartPicture() {
     session_->SetPicture(blank);
     ShowMessage(QStringLiteral("Aucune image n'a pu être ouverte : une page blanche la remplace. "
                                "Ouvrez une photo par le menu Fichier."));
+}
+
+void TMainForm::forgetPicture() {
+    fileLabel = QStringLiteral("fileLabel");
+    TRegistryStore(QString::fromUtf8(kStoreKey))
+        .DeleteValue(QString::fromUtf8(kStoreSection), QString::fromUtf8(kStoreItem));
 }
 
 void TMainForm::showPicture() {
@@ -180,7 +189,7 @@ void TMainForm::mOpenImageClick() {
 }
 
 bool TMainForm::mayDiscardPhoto() {
-    if (!modified_) return true;
+    if (!PhotoModified()) return true;
     return AskYesNo && AskYesNo(QStringLiteral("La photo a été modifiée. Abandonner les "
                                                "modifications ?"));
 }
@@ -194,8 +203,8 @@ void TMainForm::OpenImageFile(const QString& fileName) {
     session_->SetPicture(std::move(picture));
     fileLabel = fileName;
     showPicture();
+    shownState_ = savedState_ = kUnwarped;
     init_save();
-    modified_ = false;
 }
 
 void TMainForm::mSaveImageClick() {
@@ -214,7 +223,7 @@ void TMainForm::SaveImageFile(const QString& fileName) {
     const TBitmap32& picture = DstImg->Bitmap();
     const TWaitCursor busy(int64_t(picture.Width()) * picture.Height() >= kWaitCursorPixels);
     WritePicture(picture, fileName, format);
-    modified_ = false;
+    savedState_ = shownState_;
 }
 
 void TMainForm::zoomgaugeChange() {

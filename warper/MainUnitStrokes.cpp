@@ -52,7 +52,7 @@ void TMainForm::ApplyBrush(TPoint p) {
     // The session clears and re-renders the brush square on the view's
     // bitmap, which marks it for repaint.
     session_->ApplyBrush(p, DstImg->Bitmap());
-    modified_ = true;
+    shownState_ = ++lastState_;
 }
 
 void TMainForm::RateBarChange() {

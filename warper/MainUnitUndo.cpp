@@ -29,6 +29,7 @@ void TMainForm::save_temp() {
     }
     try {
         session_->Warp().VectorMap().SaveToFile(SnapshotFile(UndoIndex).toStdString());
+        snapshotStates_[UndoIndex] = shownState_;
     } catch (const std::exception& e) {
         // Nothing was written: the index must still name the newest file.
         --UndoIndex;
@@ -68,15 +69,15 @@ void TMainForm::Annuler1Click() {
     session_->RenderView(view, view.BoundsRect());
     DstImg->Repaint();
     updateButtons();
-    modified_ = true;
+    shownState_ = snapshotStates_[UndoIndex];
 }
 
 void TMainForm::mResetMeshClick() {
     if (!session_) return;
-    // Strokes since the picture was opened are undone: the picture now
-    // differs from any file saved after them.
-    if (UndoIndex > 0) modified_ = true;
     session_->Warp().VectorMap().Clear();
+    // The photograph as opened again: a change only when something else was
+    // shown since the open or saved since.
+    shownState_ = kUnwarped;
     DstImg->Bitmap().Assign(&session_->OriginalImage());
     session_->Warp().SetScale(1, 1);
     resetBtnClick();

@@ -42,6 +42,18 @@ void CheckPictureFitsMemory(const std::string& fileName, int64_t width, int64_t 
         static_cast<unsigned long long>(memory / WorkingBytesPerPixel / 1000000)));
 }
 
+void CheckPictureSize(const std::string& fileName, int64_t width, int64_t height) {
+    if (width * height <= MaxPicturePixels) return;
+    std::string megapixels = Format("%.1f", double(width) * double(height) / 1e6);
+    std::replace(megapixels.begin(), megapixels.end(), '.', ',');
+    throw EInvalidGraphic(Format("L'image « %s » est trop grande : %lld × %lld pixels, soit %s "
+                                 "mégapixels ; GrimaskaPhoto ouvre des images d'au plus %lld "
+                                 "mégapixels.",
+                                 fileName.c_str(), static_cast<long long>(width),
+                                 static_cast<long long>(height), megapixels.c_str(),
+                                 static_cast<long long>(MaxPicturePixels / 1000000)));
+}
+
 void LoadPictureFile(const std::string& fileName, TBitmap32& bitmap, uint64_t memory) {
     std::vector<uint8_t> bytes;
     try {
@@ -55,10 +67,9 @@ void LoadPictureFile(const std::string& fileName, TBitmap32& bitmap, uint64_t me
         // before anything is allocated for it.
         int width = 0, height = 0;
         ProbeImageSize(bytes.data(), bytes.size(), width, height);
+        CheckPictureSize(fileName, width, height);
         CheckPictureFitsMemory(fileName, width, height, memory);
         DecodeImage(bytes.data(), bytes.size(), image);
-        // A GIF's frames may be larger than the screen its header gives.
-        CheckPictureFitsMemory(fileName, image.Width(), image.Height(), memory);
     } catch (const EInvalidGraphic& e) {
         if (e.Message.find(fileName) != std::string::npos) throw;
         throw EInvalidGraphic(Format("Impossible d'ouvrir l'image « %s » : %s.", fileName.c_str(),

@@ -18,9 +18,20 @@ constexpr uint64_t WorkingBytesPerPixel = 16;
 void CheckPictureFitsMemory(const std::string& fileName, int64_t width, int64_t height,
                             uint64_t memory);
 
+// The largest picture GrimaskaPhoto opens, in pixels. The largest
+// photographs cameras make are about 100 million pixels (medium format,
+// 11648 × 8736); 120 million leaves them room and keeps a picture's
+// working memory under 2 GB.
+constexpr int64_t MaxPicturePixels = 120'000'000;
+
+// Raises EInvalidGraphic with a French message naming the file, its size in
+// pixels and megapixels and the limit, past MaxPicturePixels.
+void CheckPictureSize(const std::string& fileName, int64_t width, int64_t height);
+
 // Any picture format the codecs read (BMP, JPEG, PNG, GIF), whatever the
-// name says. Raises with a French message naming the file; a picture whose
-// working memory would not fit in memory bytes is refused from its header.
+// name says. Raises with a French message naming the file; a picture past
+// MaxPicturePixels, or whose working memory would not fit in memory bytes,
+// is refused from its header, before anything is decoded.
 // The bitmap changes only once the picture is decoded (short of memory for
 // it, it may be left empty).
 void LoadPictureFile(const std::string& fileName, TBitmap32& bitmap,

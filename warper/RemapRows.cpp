@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#define GRIMASKA_REMAP_AVX2 1
+#define GRIMASKA_REMAP_X86 1
 #endif
 
 namespace {
@@ -68,7 +70,85 @@ void rowScalar(const Frame& f, const RowJob& job, int32_t from, int32_t to) {
     }
 }
 
-#ifdef GRIMASKA_REMAP_AVX2
+// The plain loop works in two passes over blocks of a row: first the
+// source offset of every pixel (arithmetic only, no branch, no call: the pass
+// a compiler vectorises for any processor), then the samples and their
+// combination.
+constexpr int32_t kBlock = 256;
+constexpr int32_t kOutside = -1; // offset of a pixel whose source lies outside the clip rectangle
+
+// Offsets of pixels [from, from + n) of the row into cells; the source has
+// fewer than 2^31 pixels.
+template <bool kWithVectors>
+void cellsPlain(const Frame& f, const RowJob& job, int32_t from, int32_t n, int32_t* cells) {
+    const auto& t = f.terms;
+    const TFixedPoint* v = job.vectors + from;
+    const TFixed* col = job.columnTerms + from;
+    const TFixed csx = t.CombinedScale.X, csy = t.CombinedScale.Y;
+    const TFixed ssx = t.SrcScale.X, ssy = t.SrcScale.Y;
+    const TFixed stx = t.SrcTranslate.X, sty = t.SrcTranslate.Y;
+    const TFixed rowTerm = f.rowTerm;
+    const uint32_t left = uint32_t(f.clip.Left), top = uint32_t(f.clip.Top);
+    const uint32_t width = uint32_t(f.clip.Right - f.clip.Left);
+    const uint32_t height = uint32_t(f.clip.Bottom - f.clip.Top);
+    const uint32_t stride = uint32_t(f.srcStride);
+    for (int32_t k = 0; k < n; ++k) {
+        const TFixed vx = kWithVectors ? v[k].X : 0, vy = kWithVectors ? v[k].Y : 0;
+        const TFixed tx = FixedAdd(col[k], FixedMultiply(vx, csx));
+        const TFixed ty = FixedAdd(rowTerm, FixedMultiply(vy, csy));
+        const uint32_t sx = uint32_t(FixedToInteger(FixedAdd(stx, FixedMultiply(tx, ssx))));
+        const uint32_t sy = uint32_t(FixedToInteger(FixedAdd(sty, FixedMultiply(ty, ssy))));
+        // One unsigned comparison per axis also rejects coordinates left of
+        // or above the clip rectangle.
+        const bool inside = (sx - left < width) & (sy - top < height);
+        cells[k] = inside ? int32_t(sy * stride + sx) : kOutside;
+    }
+}
+
+void cellsPlainRow(const Frame& f, const RowJob& job, int32_t from, int32_t n, int32_t* cells) {
+    if (job.vectors)
+        cellsPlain<true>(f, job, from, n, cells);
+    else
+        cellsPlain<false>(f, job, from, n, cells);
+}
+
+// All samples of a block are read before the first pixel is written: a
+// store followed by a load whose address matches it in the low 12 bits
+// (source and view rows often do) would make the load wait for the store.
+void drawCells(const Frame& f, TColor32* dst, const int32_t* cells, int32_t n) {
+    const TColor32* s = f.srcBits;
+    const TColor32 outer = f.outer;
+    alignas(64) TColor32 samples[kBlock];
+    // Outside pixels read the first source pixel too: a loop without branches,
+    // which a compiler can make gathers of.
+    for (int32_t k = 0; k < n; ++k) {
+        const TColor32 sample = s[std::max(cells[k], 0)];
+        samples[k] = cells[k] != kOutside ? sample : outer;
+    }
+    if (f.combine == Combine::Replace) {
+        std::copy_n(samples, n, dst);
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        const uint32_t alpha = samples[k] >> 24;
+        if (alpha == 0xFF)
+            dst[k] = samples[k];
+        else if (alpha != 0)
+            dst[k] = MergeReg(samples[k], dst[k]);
+    }
+}
+
+// One row of the plain loop, in blocks.
+void rowInBlocks(const Frame& f, const RowJob& job) {
+    alignas(64) int32_t cells[kBlock];
+    for (int32_t from = 0; from < job.count; from += kBlock) {
+        const int32_t n = std::min(kBlock, job.count - from);
+        cellsPlainRow(f, job, from, n, cells);
+        drawCells(f, job.dst + from, cells, n);
+    }
+}
+
+#ifdef GRIMASKA_REMAP_X86
 // Low 32 bits of (a * b) >> 16 per lane, from the signed 64-bit products;
 // b holds one value in every lane.
 __attribute__((target("avx2"))) inline __m256i fixedMul(__m256i a, __m256i b) {
@@ -246,15 +326,79 @@ __attribute__((target("avx512f,avx512vl"))) int32_t rowAVX512(const Frame& f, co
     return i;
 }
 
-// The AVX-512 loop on AMD processors, where it was measured faster than the
-// AVX2 loop; the AVX2 loop on the others, where it was measured first and won.
-RemapRowsPath detectPath() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_is("amd") && __builtin_cpu_supports("avx512f") &&
-        __builtin_cpu_supports("avx512vl"))
-        return RemapRowsPath::AVX512;
-    if (__builtin_cpu_supports("avx2")) return RemapRowsPath::AVX2;
-    return RemapRowsPath::Plain;
+// Low 32 bits of (a * b) >> 16 per lane, from the signed 64-bit products;
+// b holds one value in every lane.
+__attribute__((target("sse4.1"))) inline __m128i fixedMulSSE41(__m128i a, __m128i b) {
+    const __m128i even = _mm_srli_epi64(_mm_mul_epi32(a, b), 16);
+    const __m128i odd = _mm_slli_epi64(_mm_mul_epi32(_mm_srli_epi64(a, 32), b), 16);
+    return _mm_blend_epi16(even, odd, 0xCC);
+}
+
+// Four pixels a step, for the processors without AVX2: SSE4.1 has the signed
+// 32 x 32 -> 64-bit multiply that the fixed-point products need. Plain
+// stores: streaming ones, as the AVX2 loop uses, gained nothing measurable.
+// Returns the number of pixels done; the scalar loop finishes the rest.
+__attribute__((target("sse4.1"))) int32_t rowSSE41(const Frame& f, const RowJob& job) {
+    if (f.combine == Combine::General) return 0;
+    const auto& t = f.terms;
+    const __m128i csx = _mm_set1_epi32(t.CombinedScale.X);
+    const __m128i csy = _mm_set1_epi32(t.CombinedScale.Y);
+    const __m128i ssx = _mm_set1_epi32(t.SrcScale.X);
+    const __m128i ssy = _mm_set1_epi32(t.SrcScale.Y);
+    // The rounding term of FixedToInteger joins the translation (wrapping sums).
+    const __m128i stx = _mm_set1_epi32(FixedAdd(t.SrcTranslate.X, 32767));
+    const __m128i sty = _mm_set1_epi32(FixedAdd(t.SrcTranslate.Y, 32767));
+    const __m128i rowTerm = _mm_set1_epi32(f.rowTerm);
+    const __m128i clipL = _mm_set1_epi32(f.clip.Left - 1);
+    const __m128i clipR = _mm_set1_epi32(f.clip.Right);
+    const __m128i clipT = _mm_set1_epi32(f.clip.Top - 1);
+    const __m128i clipB = _mm_set1_epi32(f.clip.Bottom);
+    const __m128i stride = _mm_set1_epi32(f.srcStride);
+    const __m128i opaqueAlpha = _mm_set1_epi32(0xFF);
+    const TColor32* s = f.srcBits;
+
+    int32_t i = 0;
+    for (; i + 4 <= job.count; i += 4) {
+        __m128i vx = _mm_setzero_si128(), vy = _mm_setzero_si128();
+        if (job.vectors) {
+            const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(job.vectors + i));
+            const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(job.vectors + i + 2));
+            vx = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            vy = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        const __m128i col = _mm_loadu_si128(reinterpret_cast<const __m128i*>(job.columnTerms + i));
+        const __m128i tx = _mm_add_epi32(col, fixedMulSSE41(vx, csx));
+        const __m128i ty = _mm_add_epi32(rowTerm, fixedMulSSE41(vy, csy));
+        const __m128i sx = _mm_srai_epi32(_mm_add_epi32(stx, fixedMulSSE41(tx, ssx)), 16);
+        const __m128i sy = _mm_srai_epi32(_mm_add_epi32(sty, fixedMulSSE41(ty, ssy)), 16);
+        const __m128i inside = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi32(sx, clipL), _mm_cmpgt_epi32(clipR, sx)),
+            _mm_and_si128(_mm_cmpgt_epi32(sy, clipT), _mm_cmpgt_epi32(clipB, sy)));
+        alignas(16) int32_t cells[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cells),
+                        _mm_add_epi32(_mm_mullo_epi32(sy, stride), sx));
+        const int insideMask = _mm_movemask_ps(_mm_castsi128_ps(inside));
+        TColor32* out = job.dst + i;
+        if (insideMask == 0xF) {
+            // All four samples are read before any pixel is written.
+            const __m128i samples = _mm_setr_epi32(int32_t(s[cells[0]]), int32_t(s[cells[1]]),
+                                                   int32_t(s[cells[2]]), int32_t(s[cells[3]]));
+            const __m128i opaque = _mm_cmpeq_epi32(_mm_srli_epi32(samples, 24), opaqueAlpha);
+            if (f.combine == Combine::Replace || _mm_movemask_epi8(opaque) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), samples);
+                continue;
+            }
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            const TColor32 sample = (insideMask >> lane) & 1 ? s[cells[lane]] : f.outer;
+            const uint32_t alpha = sample >> 24;
+            if (f.combine == Combine::Replace || alpha == 0xFF)
+                out[lane] = sample;
+            else if (alpha != 0)
+                out[lane] = MergeReg(sample, out[lane]);
+        }
+    }
+    return i;
 }
 
 bool supported(RemapRowsPath path) {
@@ -264,19 +408,41 @@ bool supported(RemapRowsPath path) {
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     case RemapRowsPath::AVX2:
         return __builtin_cpu_supports("avx2");
+    case RemapRowsPath::SSE41:
+        return __builtin_cpu_supports("sse4.1");
     default:
         return true;
     }
 }
 #else
-RemapRowsPath detectPath() {
-    return RemapRowsPath::Plain;
-}
-
 bool supported(RemapRowsPath path) {
     return path == RemapRowsPath::Plain;
 }
 #endif
+
+// The rule: the widest loop the processor has, by its features alone
+// (AVX-512 F and VL, then AVX2, then SSE4.1, then the plain loop). On the
+// processor measured (an AMD EPYC of family 26 at 2.1 GHz, one pinned core,
+// a full remap of 12, 24 and 48 megapixels, CPU time, medians of three)
+// each loop beat the next narrower one at every size (in one run of five,
+// AVX-512 fell behind AVX2 at 24 megapixels under load; no other run
+// repeated it), as a share of OpenCV's nearest-neighbour remap: AVX-512 0.53-0.59, AVX2 0.57-0.69,
+// SSE4.1 0.80-0.93, plain 1.42-1.71. The benchmark prints the fastest loop
+// it measured beside this choice, so the rule can be checked on any other
+// processor; GRIMASKA_REMAP_LOOP overrides it.
+RemapRowsPath widestPath() {
+    RemapRowsPath widest = RemapRowsPath::Plain;
+    for (RemapRowsPath path : kRemapRowsPaths)
+        if (supported(path)) widest = path;
+    return widest;
+}
+
+RemapRowsPath detectPath() {
+    std::string warning;
+    const RemapRowsPath path = ChooseRemapRowsPath(std::getenv("GRIMASKA_REMAP_LOOP"), warning);
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+    return path;
+}
 
 RemapRowsPath gPath = detectPath();
 
@@ -288,6 +454,41 @@ bool RemapRowsVectorised() {
 
 RemapRowsPath CurrentRemapRowsPath() {
     return gPath;
+}
+
+bool RemapRowsPathAvailable(RemapRowsPath path) {
+    return supported(path);
+}
+
+RemapRowsPath ChooseRemapRowsPath(const char* setting, std::string& warning) {
+    warning.clear();
+    const RemapRowsPath widest = widestPath();
+    if (!setting || !*setting) return widest;
+    for (RemapRowsPath path : kRemapRowsPaths)
+        if (SameText(setting, RemapRowsPathName(path))) {
+            if (supported(path)) return path;
+            warning = Format("GRIMASKA_REMAP_LOOP=%s : ce processeur n'a pas cette boucle ; "
+                             "boucle %s utilisée.",
+                             setting, RemapRowsPathName(widest));
+            return widest;
+        }
+    warning = Format("GRIMASKA_REMAP_LOOP=%s : boucle inconnue (plain, sse41, avx2 ou avx512) ; "
+                     "boucle %s utilisée.",
+                     setting, RemapRowsPathName(widest));
+    return widest;
+}
+
+const char* RemapRowsPathName(RemapRowsPath path) {
+    switch (path) {
+    case RemapRowsPath::SSE41:
+        return "sse41";
+    case RemapRowsPath::AVX2:
+        return "avx2";
+    case RemapRowsPath::AVX512:
+        return "avx512";
+    default:
+        return "plain";
+    }
 }
 
 bool UseRemapRowsPath(RemapRowsPath path) {
@@ -313,11 +514,14 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
     else
         f.combine = Combine::General;
 
-    // The AVX2 loop indexes source pixels with 32-bit lanes; the AVX-512 one
-    // reads the first pixel for lanes outside the source.
+    // The plain, SSE4.1 and AVX2 loops index source pixels with 32 bits; the
+    // AVX-512 one reads the first pixel for lanes outside the source.
     const RemapRowsPath path = gPath;
-    const bool avx2 =
-        path == RemapRowsPath::AVX2 && int64_t(src.Width()) * src.Height() < int64_t(INT32_MAX);
+    const bool index32 = int64_t(src.Width()) * src.Height() < int64_t(INT32_MAX);
+    const bool avx2 = path == RemapRowsPath::AVX2 && index32;
+    const bool sse41 = path == RemapRowsPath::SSE41 && index32;
+    const bool plain = path == RemapRowsPath::Plain && index32 && src.Width() > 0 &&
+                       src.Height() > 0 && f.combine != Combine::General;
     const bool avx512 = path == RemapRowsPath::AVX512 && src.Width() > 0 && src.Height() > 0;
     const TVectorMap& map = t.VectorMap();
     const TFixedPoint* vectors = map.Vectors();
@@ -345,13 +549,19 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
                            ? vectors + (size_t(cellY) * size_t(map.Width()) + size_t(from - offX))
                            : nullptr,
                        columnTerms.data() + (from - r.Left), dstRow + from, to - from, false};
+            if (plain) {
+                rowInBlocks(f, job);
+                return;
+            }
             int32_t done = 0;
-#ifdef GRIMASKA_REMAP_AVX2
+#ifdef GRIMASKA_REMAP_X86
             if (avx512) {
                 PendingMerge* pending = pendingMerges.data();
                 done = rowAVX512(f, job, pending);
                 for (const PendingMerge* m = pendingMerges.data(); m != pending; ++m)
                     *m->at = MergeReg(m->sample, *m->at);
+            } else if (sse41) {
+                done = rowSSE41(f, job);
             } else if (avx2) {
                 if (stream) {
                     // Plain pixels up to the first 32-byte boundary.
@@ -378,7 +588,7 @@ void RenderRemapRows(TBitmap32& dst, const TBitmap32& src, const TRemapTransform
             run(r.Left, r.Right, false);
         }
     }
-#ifdef GRIMASKA_REMAP_AVX2
+#ifdef GRIMASKA_REMAP_X86
     if (stream) _mm_sfence(); // streamed pixels are visible before the change is signalled
 #endif
 }

@@ -162,6 +162,12 @@ void TRegistryStore::WriteString(const QString& section, const QString& item,
     s.setValue(item, value);
 }
 
+void TRegistryStore::DeleteValue(const QString& section, const QString& item) {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, keyName_);
+    s.beginGroup(section);
+    s.remove(item);
+}
+
 QString ApplicationDataFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';

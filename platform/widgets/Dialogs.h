@@ -63,6 +63,8 @@ public:
     QString ReadString(const QString& section, const QString& item,
                        const QString& defaultValue) const;
     void WriteString(const QString& section, const QString& item, const QString& value);
+    // The value is gone: the next read gives the default.
+    void DeleteValue(const QString& section, const QString& item);
 
 private:
     QString keyName_;

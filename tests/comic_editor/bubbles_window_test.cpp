@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -37,7 +39,6 @@ protected:
     TAdvGlowButton* button(const char* name) {
         return form->findChild<TAdvGlowButton*>(QString::fromLatin1(name));
     }
-
 
     // Presses on the gallery button, moves past the drag distance and lets
     // the drag it starts fall on the page at client point at.
@@ -388,4 +389,55 @@ TEST_F(BubblesTest, TextInAMissingLetteringFontStillDraws) {
     const int blank = centreInk();
     b->Strings()->SetText("MMMM");
     EXPECT_GT(centreInk(), blank + 40);
+}
+
+// Every name of the font list lettering four lines in a speech bubble: the
+// text stays inside the bubble's outline, its lines spaced about as the
+// list's first name (the default) spaces them, accents included.
+TEST_F(BubblesTest, EveryListedFontKeepsFourLinesInsideTheBubble) {
+    useResources();
+    form->fontsizeCombo->SelectFontSize(16);
+    struct Box {
+        int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+        void add(int x, int y) {
+            left = std::min(left, x), top = std::min(top, y);
+            right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+        int height() const { return bottom - top + 1; }
+    };
+    int defaultHeight = 0;
+    ASSERT_EQ(form->FontCombo->count(), 18);
+    for (int i = 0; i < form->FontCombo->count(); ++i) {
+        const QString name = form->FontCombo->itemText(i);
+        SCOPED_TRACE(name.toStdString());
+        form->setCurrentTextFont(name);
+        TDiagramBlock* b = form->bulleInserer("blegendes/bulle1", 100, 100, 0);
+        page().CloseEditor(true);
+        b->Font()->SetColor(clRed);
+        b->Strings()->SetText("Élan\r\nÇà et là\r\nŒuvre\r\nÎle");
+        page().Invalidate();
+        QApplication::processEvents();
+        const QImage shot = canvas()->grab().toImage();
+        // The text in red, the bubble's outline dark, within a wide margin
+        // round the bubble's rectangle.
+        Box text, outline;
+        const QPoint from = clientOf(TPoint{0, 0}), to = clientOf(TPoint{440, 360});
+        for (int y = std::max(0, from.y()); y < std::min(shot.height(), to.y()); ++y)
+            for (int x = std::max(0, from.x()); x < std::min(shot.width(), to.x()); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110)
+                    text.add(x, y);
+                else if (qGray(p) < 90)
+                    outline.add(x, y);
+            }
+        ASSERT_GE(text.right, 0) << "no text drawn";
+        ASSERT_GE(outline.right, 0) << "no bubble drawn";
+        EXPECT_GT(text.top, outline.top);
+        EXPECT_LT(text.bottom, outline.bottom);
+        EXPECT_GT(text.left, outline.left);
+        EXPECT_LT(text.right, outline.right);
+        if (i == 0) defaultHeight = text.height();
+        EXPECT_LE(text.height(), defaultHeight * 1.3) << "default " << defaultHeight;
+        b->SetVisible(false);
+    }
 }

@@ -10,10 +10,13 @@
 #include <sys/stat.h>
 
 #include "HugePng.h"
+#include "PictureBombs.h"
 #include "PageFixture.h"
 #include "TestSupport.h"
 #include "comic_editor/ImgSize.h"
 #include "comic_editor/PanelPictures.h"
+#include "diagram/GdipClasses.h"
+#include "platform/Bitmap.h"
 #include "platform/Codecs.h"
 #include "platform/EncodedImages.h"
 #include "platform/Picture.h"
@@ -134,6 +137,101 @@ TEST(PanelPictures, APictureBombIsDecodedAtTheSizeItIsShown) {
     ASSERT_EQ(thumbnail.Height(), 320);
     EXPECT_GE(thumbnail.Pixel(40, 160) & 0xFF, 250u); // left half white
     EXPECT_LE(thumbnail.Pixel(280, 160) & 0xFF, 5u);  // right half black
+}
+
+namespace {
+
+std::string writeFile(const QTemporaryDir& dir, const char* name, const std::vector<uint8_t>& bytes) {
+    const std::string file = dir.filePath(name).toStdString();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return file;
+}
+
+std::vector<uint8_t> fileBytes(const std::string& file) {
+    TMemoryStream stream;
+    stream.LoadFromFile(file);
+    return stream.Bytes();
+}
+
+} // namespace
+
+// Every kind of picture a page can hold, each announcing 16,000 × 16,000
+// pixels (1 GB whole): the page opens, paints and saves with the pictures
+// reduced to what it shows, and saves their files' bytes as they were.
+TEST(PanelPictures, PictureBombsInAPageAreShownReducedAndSavedUnchanged) {
+    QTemporaryDir dir;
+    const std::string rle = writeFile(dir, "rle.bmp", HugeRleBmp(16000, 16000));
+    const std::string rle4 = writeFile(dir, "rle4.bmp", HugeRleBmp(16000, 16000, true));
+    const std::string gif = writeFile(dir, "bomb.gif", HugeGif(16000, 16000));
+    const std::string png = writeFile(dir, "bomb.png", HugeHalfWhitePng(16000, 16000));
+    const std::string page = dir.filePath("page.pgo").toStdString();
+    {
+        TPageForm form;
+        int left = 0;
+        auto next = [&] {
+            TDiagramBlock* panel = form.panel(left, 0, 200, 200);
+            panel->SetPictureMode(pmScaled);
+            panel->SetScale(1); // 160 by 160 on the page
+            left += 210;
+            return panel;
+        };
+        next()->Picture()->LoadFromFile(rle);
+        next()->Picture()->LoadFromFile(gif);
+        next()->Picture()->LoadFromFile(png);
+        auto dgr = std::make_unique<TDgrGraphic>();
+        dgr->LoadFromFile(rle4);
+        next()->Picture()->SetGraphic(std::move(dgr));
+        TDiagramBlock* bitmapPanel = next();
+        bitmapPanel->Bitmap()->LoadFromFile(rle);
+        bitmapPanel->SetBitmapMode(bmStretch);
+        EXPECT_EQ(bitmapPanel->Bitmap()->Width(), 16000);
+        EXPECT_EQ(bitmapPanel->Bitmap()->Height(), 16000);
+        form.diagram->SaveToFile(page);
+    }
+    const std::string again = dir.filePath("again.pgo").toStdString();
+    // Measured in this process (painting uses Qt's threads, which a child
+    // process would not have): the peak can only rise by what this needs.
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    {
+        TPageForm form;
+        form.diagram->LoadFromFile(page);
+        TBitmap screen(1100, 240);
+        form.diagram->PaintTo(*screen.Canvas(), ptScreen);
+        form.diagram->SaveToFile(again);
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // Five pictures of 2000 × 2000 (16 MB each, a few copies) at most, and
+    // what painting needs; far from the 5 GB they announce.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 300 * 1024); // kilobytes
+
+    // Opened, painted and saved, then opened again: each picture still
+    // saves the very bytes of its file.
+    TPageForm form;
+    form.diagram->LoadFromFile(again);
+    ASSERT_EQ(form.diagram->BlockCount(), 5);
+    auto saved = [](const TGraphic* graphic) {
+        TMemoryStream stream;
+        if (graphic) graphic->SaveToStream(stream);
+        return stream.Bytes();
+    };
+    auto block = [&](int i) { return static_cast<TDiagramBlock*>(form.diagram->GetBlock(i)); };
+    EXPECT_EQ(saved(block(0)->Picture()->Graphic()), fileBytes(rle));
+    EXPECT_EQ(saved(block(1)->Picture()->Graphic()), fileBytes(gif));
+    EXPECT_EQ(saved(block(2)->Picture()->Graphic()), fileBytes(png));
+    EXPECT_EQ(saved(block(3)->Picture()->Graphic()), fileBytes(rle4));
+    EXPECT_EQ(saved(block(4)->Bitmap()), fileBytes(rle));
+    TBitmap screen(1100, 240);
+    screen.Canvas()->Brush()->SetColor(clBlue);
+    screen.Canvas()->FillRect(TRect{0, 0, 1100, 240});
+    form.diagram->PaintTo(*screen.Canvas(), ptScreen);
+    const TRasterImage pixels = screen.ToRaster();
+    EXPECT_EQ(pixels.Pixel(80, 80) & 0xFFFFFF, 0xFFFFFFu);       // the white BMP
+    EXPECT_EQ(pixels.Pixel(210 + 80, 80) & 0xFFFFFF, 0xFF0000u); // the red GIF
+    EXPECT_GE(pixels.Pixel(420 + 40, 80) & 0xFF, 250u);          // the PNG's white half
+    EXPECT_LE(pixels.Pixel(420 + 120, 80) & 0xFF, 5u);           // and its black half
 }
 
 // A FIFO chosen as a picture would block the window in open() until some

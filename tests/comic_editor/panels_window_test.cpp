@@ -14,11 +14,13 @@
 #include <QDir>
 #include <QFrame>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSlider>
 #include <QFileDialog>
 #include <QTest>
 
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -158,6 +160,30 @@ TEST_F(PanelsTest, ATemplateLoadLeavesPageEditModeFirst) {
         EXPECT_EQ(page().GetBlock(i)->Restrictions(), panelRestrictions);
 }
 
+// A template just chosen has nothing to lose: choosing another replaces it
+// without a question. Once edited, the next template asks first, and "Non"
+// keeps the page.
+TEST_F(PanelsTest, OnlyAnEditedTemplateAsksBeforeTheNextReplacesIt) {
+    useResources();
+    form->AdvOfficeToolSelector1->PickTool(0); // two panels
+    form->AdvOfficeToolSelector3->PickTool(1); // four
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_EQ(page().BlockCount(), 4);
+    EXPECT_FALSE(form->pageChanged());
+
+    form->borderWidth->PickTool(2);
+    EXPECT_TRUE(form->pageChanged());
+    answer = false;
+    form->AdvOfficeToolSelector1->PickTool(0);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(page().BlockCount(), 4);
+    answer = true;
+    form->AdvOfficeToolSelector1->PickTool(0);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(page().BlockCount(), 2);
+    EXPECT_FALSE(form->pageChanged());
+}
+
 // The info panel's states as the mouse moves: hidden, full width over an
 // unlocked panel, 40 wide over a locked one.
 TEST_F(PanelsTest, InfoPanelFollowsTheMouseOverPanels) {
@@ -207,6 +233,57 @@ TEST_F(PanelsTest, InfoPanelFollowsTheMouseOverPanels) {
                   Qt::NoModifier);
     QApplication::sendEvent(form->AdvToolBarPager1, &e);
     EXPECT_FALSE(form->panelInfo->isVisible());
+}
+
+// The info panel never stays behind where its panel was: a zoom or a scroll,
+// by the zoom buttons, the keyboard or the scroll bar, hides it until the
+// mouse comes back over the panel, where it shows at the panel's new place.
+TEST_F(PanelsTest, InfoPanelHidesWhenTheZoomOrAScrollMovesItsPanel) {
+    struct Case {
+        const char* name;
+        std::function<void(TForm1&, QWidget* canvas)> change;
+    };
+    // A click on a scroll bar's far arrow scrolls a line.
+    auto arrow = [](Qt::Orientation o) {
+        return [o](TForm1&, QWidget* canvas) {
+            QScrollBar* bar = nullptr;
+            for (QScrollBar* b : canvas->findChildren<QScrollBar*>())
+                if (b->orientation() == o && b->isVisible()) bar = b;
+            ASSERT_NE(bar, nullptr);
+            const QPoint end = o == Qt::Horizontal ? QPoint(bar->width() - 4, bar->height() / 2)
+                                                   : QPoint(bar->width() / 2, bar->height() - 4);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, end);
+        };
+    };
+    const Case cases[] = {
+        {"50%", [](TForm1& f, QWidget*) { QTest::mouseClick(f.zoom50, Qt::LeftButton); }},
+        {"200%", [](TForm1& f, QWidget*) { QTest::mouseClick(f.zoom200, Qt::LeftButton); }},
+        {"vertical scroll bar", arrow(Qt::Vertical)},
+        {"horizontal scroll bar", arrow(Qt::Horizontal)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useResources();
+        TDiagramBlock* p = panel(Rect(300, 200, 600, 420));
+        // Far enough right and down for both scroll bars.
+        block(Rect(2500, 2500, 2600, 2600));
+        page().Redraw();
+        QApplication::processEvents();
+        move(clientOf({400, 300}));
+        ASSERT_TRUE(form->panelInfo->isVisible());
+        const QRect before = form->panelInfo->geometry();
+
+        c.change(*form, canvas());
+        QApplication::processEvents();
+        const TRect r = page().CanvasToClientRect(p->GetBlockRect());
+        ASSERT_NE(QPoint(r.Left, r.Bottom), before.bottomLeft() + QPoint(0, 1)) << "it moved";
+        EXPECT_FALSE(form->panelInfo->isVisible());
+
+        move(clientOf({400, 300}));
+        ASSERT_TRUE(form->panelInfo->isVisible());
+        EXPECT_EQ(form->panelInfo->geometry(), QRect(r.Left, r.Bottom - 25, r.Right - r.Left, 25));
+        form.reset();
+    }
 }
 
 // The info panel's buttons act on the panel it floats over, and on nothing
@@ -260,6 +337,33 @@ TEST_F(PanelsTest, DraggingPansOnlyThePanelThePressLandedOn) {
     QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, clientOf({120, 420}));
     EXPECT_EQ(q->offsetX(), 0);
     EXPECT_EQ(q->offsetY(), 0);
+}
+
+// Panning stops at the edge of the range a page stores offsets in, however
+// many drags at however small a zoom, and the saved page opens as it was.
+TEST_F(PanelsTest, PanningStopsAtTheStoredRangeAndThePageOpensAgain) {
+    useResources();
+    form->zoomGlobal->setValue(30);
+    TDiagramBlock* p = panel(Rect(20, 20, 320, 220));
+    page().Redraw();
+    const QPoint start = clientOf({100, 100});
+    for (int drag = 0; drag < 10; ++drag) {
+        QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, start);
+        move(start + QPoint(-3000, 2000), Qt::LeftButton);
+        QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, start + QPoint(-3000, 2000));
+    }
+    EXPECT_EQ(p->offsetX(), MaxStoredMagnitude);
+    EXPECT_EQ(p->offsetY(), -MaxStoredMagnitude);
+
+    const std::string file = folder.filePath("panned.pgo").toStdString();
+    page().SaveToFile(file);
+    TDiagram& d = page();
+    d.LoadFromFile(file);
+    ASSERT_EQ(d.BlockCount(), 1);
+    auto* back = dynamic_cast<TDiagramBlock*>(d.GetBlock(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->offsetX(), MaxStoredMagnitude);
+    EXPECT_EQ(back->offsetY(), -MaxStoredMagnitude);
 }
 
 TEST_F(PanelsTest, ImageButtonFillsThePanelWithAThumbnailHeldInMemory) {

@@ -9,6 +9,8 @@
 
 #include "DiagramFixtures.h"
 #include "TestSupport.h"
+#include "diagram/ElectricBlocks.h"
+#include "diagram/FlowchartBlocks.h"
 #include "platform/Bitmap.h"
 #include "platform/Codecs.h"
 #include "platform/Metafile.h"
@@ -32,7 +34,9 @@ struct Export : ::testing::Test {
     TDiagram* d = owner.CreateComponent<TDiagram>();
     QTemporaryDir dir;
     ~Export() override { owner.DestroyComponents(); }
-    void SetUp() override { SetPrinterQuery([] { return std::optional<TPrinterPage>(); }); }
+    void SetUp() override {
+        SetPrinterQuery([] { return std::optional<TPrinterPage>(); });
+    }
     void TearDown() override { SetPrinterQuery(nullptr); }
 
     TFillBlock* fill(TRect r) {
@@ -45,8 +49,8 @@ struct Export : ::testing::Test {
     // What ImageMagick's identify says of a file ("" when it cannot read it).
     static QString identify(const std::string& file, const char* format) {
         QProcess p;
-        p.start(QStringLiteral("identify"),
-                {QStringLiteral("-format"), QString::fromLatin1(format), QString::fromStdString(file)});
+        p.start(QStringLiteral("identify"), {QStringLiteral("-format"), QString::fromLatin1(format),
+                                             QString::fromStdString(file)});
         if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
@@ -71,7 +75,8 @@ TEST_F(Export, ModesSizeAndPlaceTheContent) {
     for (const Case& c : cases) {
         d->SetZoom(c.zoom);
         const std::unique_ptr<TBitmap> bmp = d->RenderBitmap(c.mode);
-        const std::string what = "mode " + std::to_string(c.mode) + " zoom " + std::to_string(c.zoom);
+        const std::string what =
+            "mode " + std::to_string(c.mode) + " zoom " + std::to_string(c.zoom);
         ASSERT_EQ(bmp->Width(), c.size.cx) << what;
         ASSERT_EQ(bmp->Height(), c.size.cy) << what;
         const TCanvas& px = *bmp->Canvas();
@@ -138,7 +143,7 @@ bool dark(TColor c) {
 // zoom, in every mode, the image is what is drawn times the zoom, and its
 // edges hold the outer half of the borders and the whole shadows.
 TEST_F(Export, EveryZoomAndModeHoldsBordersAndShadowsWhole) {
-    auto framed = [&](TRect r, int pen, int shadow) {
+    auto framed = [&](TRect r, int pen, int right, int down) {
         auto* b = static_cast<TDiagramBlock*>(d->CreateDControl(TDiagramBlock::StaticClass(), ""));
         b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
         b->SetDiagram(d);
@@ -148,13 +153,13 @@ TEST_F(Export, EveryZoomAndModeHoldsBordersAndShadowsWhole) {
         b->Shadow()->SetVisible(true);
         b->Shadow()->SetColor(clBlack);
         b->Shadow()->SetTransparency(0);
-        b->Shadow()->SetHOffset(shadow);
-        b->Shadow()->SetVOffset(shadow);
+        b->Shadow()->SetHOffset(right);
+        b->Shadow()->SetVOffset(down);
     };
-    framed(Rect(20, 0, 140, 80), 5, 8);    // its border reaches 3 above the page
-    framed(Rect(170, 40, 280, 140), 3, 6); // its shadow to 286 and 146
-    // What is drawn: from (17, -3) to (286, 146).
-    const long double L = 17, T = -3, R = 286, B = 146;
+    framed(Rect(20, 0, 140, 80), 5, 11, 8);    // its border reaches 3 above the page
+    framed(Rect(170, 40, 280, 140), 3, 6, 10); // its shadow to 286 and 150
+    // What is drawn: from (17, -3) to (286, 150).
+    const long double L = 17, T = -3, R = 286, B = 150;
     struct Mode {
         int mode;
         long double ox, oy;        // where the page's origin lands, unzoomed
@@ -277,7 +282,8 @@ TEST_F(Export, AWmfExportKeepsClipArtAsVectors) {
     b->SetShape(bsNoShape);
     b->SetTransparent(true);
     b->SetBounds(10, 10, 240, 160);
-    b->Metafile()->LoadFromFile(std::string(GRIMASKA_SOURCE_DIR) + "/resources/bparlees/bulle1.emf");
+    b->Metafile()->LoadFromFile(std::string(GRIMASKA_SOURCE_DIR) +
+                                "/resources/bparlees/bulle1.emf");
     b->SetDiagram(d);
     const std::string file = path("page.WMF");
     // At its own proportions, and stretched wide and flat.
@@ -327,4 +333,213 @@ TEST_F(Export, PageGeometryComesFromThePrinterOrItsDefaults) {
     EXPECT_EQ(d->PageHeight(), 6500);
     d->SetIgnoreScreenDPI(false);
     EXPECT_EQ(d->GetScreenDPI(), 96); // the offscreen platform stands for no screen
+}
+
+namespace {
+// What is drawn on an export: the image cut down to its pixels that are not
+// the page's white, and whether they reach the image's edge.
+struct Ink {
+    int width = 0, height = 0;
+    std::vector<TColor> pixels;
+};
+// The same drawing: the same size, and the pixels alike but for the
+// rounding of curves computed anew at another place (a few pixels of the
+// edge a little lighter or darker).
+bool sameInk(const Ink& a, const Ink& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    size_t differ = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const TColor p = a.pixels[i], q = b.pixels[i];
+        const int d = std::max({std::abs(int(GetRValue(p)) - int(GetRValue(q))),
+                                std::abs(int(GetGValue(p)) - int(GetGValue(q))),
+                                std::abs(int(GetBValue(p)) - int(GetBValue(q)))});
+        differ += d > 40;
+    }
+    return differ * 100 <= a.pixels.size();
+}
+Ink inkOf(const TBitmap& bmp) {
+    const TCanvas& c = *bmp.Canvas();
+    int l = bmp.Width(), t = bmp.Height(), r = -1, b = -1;
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x)
+            if (c.Pixels(x, y) != clWhite) {
+                l = std::min(l, x);
+                t = std::min(t, y);
+                r = std::max(r, x);
+                b = std::max(b, y);
+            }
+    Ink ink;
+    if (r < 0) return ink;
+    ink.width = r - l + 1;
+    ink.height = b - t + 1;
+    for (int y = t; y <= b; ++y)
+        for (int x = l; x <= r; ++x)
+            ink.pixels.push_back(c.Pixels(x, y));
+    return ink;
+}
+
+// Thick pens, a shadow with unequal offsets and arrow heads, for every kind.
+void dressBlock(TCustomDiagramBlock& b) {
+    b.SetColor(clWhite);
+    b.SetSelColor(clWhite);
+    b.Pen()->SetColor(clRed);
+    b.Pen()->SetWidth(9);
+    b.Shadow()->SetVisible(true);
+    b.Shadow()->SetColor(clBlack);
+    b.Shadow()->SetTransparency(0);
+    b.Shadow()->SetHOffset(14);
+    b.Shadow()->SetVOffset(6);
+}
+
+struct Kind {
+    const char* name;
+    // Builds the kind on the canvas, its extent starting at (0, 0).
+    std::function<TDiagramControl*(TDiagram&)> make;
+};
+
+template <class T> T* placeBlock(TDiagram& d, TRect r) {
+    auto* b = static_cast<T*>(d.CreateDControl(T::StaticClass(), ""));
+    b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    b->SetDiagram(&d);
+    dressBlock(*b);
+    return b;
+}
+template <class T> Kind blockKind(const char* name, TRect r = Rect(0, 0, 100, 60)) {
+    return {name, [r](TDiagram& d) -> TDiagramControl* { return placeBlock<T>(d, r); }};
+}
+Kind shapeKind(const char* name, TBlockShape shape, double angle = 0) {
+    return {name, [=](TDiagram& d) -> TDiagramControl* {
+                auto* b = placeBlock<TDiagramBlock>(d, Rect(0, 0, 100, 60));
+                b->SetShape(shape);
+                b->SetAngle(angle);
+                return b;
+            }};
+}
+template <class T>
+Kind lineKind(const char* name, TArrowShape source, TArrowShape target,
+              std::vector<TPoint> points = {Point(0, 0), Point(120, 70)}) {
+    return {name, [=](TDiagram& d) -> TDiagramControl* {
+                auto* l = static_cast<T*>(d.CreateDControl(T::StaticClass(), ""));
+                TLineEnds ends;
+                ends.SourcePoint = points.front();
+                ends.TargetPoint = points.back();
+                l->BuildHandles(l->Handles(), ends);
+                // Inner points, for the lines that keep them.
+                for (size_t i = 1; i + 1 < points.size() && i < size_t(l->Handles()->Count()); ++i)
+                    l->Handles()->Items(int(i))->SetOrPoint(PointToFloatPoint(points[i]));
+                l->SetDiagram(&d);
+                l->Pen()->SetColor(clRed);
+                l->Pen()->SetWidth(9);
+                l->SourceArrow()->SetShape(source);
+                l->TargetArrow()->SetShape(target);
+                l->SourceArrow()->SetWidth(16);
+                l->TargetArrow()->SetHeight(20);
+                return l;
+            }};
+}
+} // namespace
+
+// Every kind of block and line, alone on the page: exported in every mode at
+// the page's corner and again moved away from it, at 50, 100 and 200 %, it
+// draws the same pixels, only shifted, with nothing cut at the image's edge.
+TEST_F(Export, EveryKindIsDrawnWholeAtThePageCorner) {
+    const std::vector<Kind> kinds = {
+        shapeKind("rectangle", bsRectangle),
+        shapeKind("ellipse", bsEllipse),
+        shapeKind("round rectangle", bsRoundRect),
+        shapeKind("diamond", bsDiamond),
+        shapeKind("square round", bsSquareRound),
+        shapeKind("turned rectangle", bsRectangle, 30),
+        {"text",
+         [](TDiagram& d) -> TDiagramControl* {
+             auto* b = placeBlock<TTextBlock>(d, Rect(0, 0, 100, 60));
+             b->SetShape(bsRectangle);
+             b->Strings()->SetText("Bonjour");
+             return b;
+         }},
+        {"triangle",
+         [](TDiagram& d) -> TDiagramControl* {
+             auto* p = placeBlock<TPolygonBlock>(d, Rect(0, 0, 100, 80));
+             for (TPoint q : {Point(0, 80), Point(50, 0), Point(100, 80)})
+                 p->Polygon()->AddPoint(q.X, q.Y);
+             p->UpdatePolygon();
+             return p;
+         }},
+        blockKind<TFlowDecisionBlock>("decision"),
+        blockKind<TFlowActionBlock>("action"),
+        blockKind<TFlowTerminalBlock>("terminal"),
+        blockKind<TFlowDataBlock>("data"),
+        blockKind<TFlowDocumentBlock>("document"),
+        blockKind<TFlowInputBlock>("input"),
+        blockKind<TFlowCommentBlock>("comment"),
+        blockKind<TFlowListBlock>("list", Rect(0, 0, 100, 120)),
+        blockKind<TDatabaseBlock>("database"),
+        blockKind<TResistorBlock>("resistor"),
+        blockKind<TCapacitorBlock>("capacitor"),
+        blockKind<TDiodeBlock>("diode"),
+        blockKind<TLampBlock>("lamp"),
+        blockKind<TBulle1>("speech bubble", Rect(0, 0, 160, 120)),
+        {"group",
+         [](TDiagram& d) -> TDiagramControl* {
+             auto* member = placeBlock<TDiagramBlock>(d, Rect(0, 0, 100, 60));
+             member->SetShape(bsEllipse);
+             auto* g = static_cast<TGroupBlock*>(d.CreateDControl(TGroupBlock::StaticClass(), ""));
+             g->SetDiagram(&d);
+             g->Members()->AddDControl(member);
+             return g;
+         }},
+        lineKind<TDiagramLine>("line", asSolidArrow, asDiamond),
+        lineKind<TDiagramSideLine>("side line", asRectangle, asEllipse),
+        lineKind<TDiagramArc>("arc", asLineArrow, asHalfLine),
+        lineKind<TDiagramBezier>("bezier", asAngledDiamond, asSolidArrow),
+        lineKind<TDiagramPolyLine>("poly line", asDiamond, asLineArrow,
+                                   {Point(0, 70), Point(60, 0), Point(120, 70)}),
+        // A line with an odd pen along the page's top edge.
+        {"flat line",
+         [](TDiagram& d) -> TDiagramControl* {
+             TDiagramControl* l =
+                 lineKind<TDiagramLine>("", asNone, asNone, {Point(0, 0), Point(120, 0)}).make(d);
+             static_cast<TDiagramLine*>(l)->Pen()->SetWidth(3);
+             return l;
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        owner.DestroyComponents();
+        d = owner.CreateComponent<TDiagram>();
+        // A group moves its member with it.
+        TDiagramControl* c = kind.make(*d);
+        d->UnselectAll();
+        auto moveTo = [&, at = Point(0, 0)](TPoint p) mutable {
+            c->MoveBy(p.X - at.X, p.Y - at.Y);
+            at = p;
+        };
+        for (int zoom : {50, 100, 200}) {
+            d->SetZoom(zoom);
+            // Far from the page's edges (farther than the longest miter
+            // reaches), with the margin mode 1 adds on the far side too:
+            // drawn whole. At 50 % a unit is half a pixel, so
+            // the four ways the drawing can fall on the pixels are kept.
+            std::vector<Ink> whole;
+            for (int dx : {200, 201})
+                for (int dy : {200, 201}) {
+                    if (zoom != 50 && (dx != 200 || dy != 200)) continue;
+                    moveTo(Point(dx, dy));
+                    whole.push_back(inkOf(*d->RenderBitmap(1)));
+                }
+            ASSERT_GT(whole[0].width, 0) << zoom;
+            for (TPoint at : {Point(0, 0), Point(40, 40)}) {
+                moveTo(at);
+                for (int mode : {0, 1, 2}) {
+                    const Ink ink = inkOf(*d->RenderBitmap(mode));
+                    EXPECT_TRUE(std::any_of(whole.begin(), whole.end(),
+                                            [&](const Ink& w) { return sameInk(ink, w); }))
+                        << "zoom " << zoom << " mode " << mode << " at " << at.X << ": drawn "
+                        << ink.width << "×" << ink.height << ", whole " << whole[0].width << "×"
+                        << whole[0].height;
+                }
+            }
+            moveTo(Point(0, 0));
+        }
+    }
 }

@@ -10,59 +10,19 @@
 #include <functional>
 
 #include "CanvasMouse.h"
-#include "LineFixtures.h"
-#include "diagram/Diagram.h"
-#include "diagram/GroupBlock.h"
-#include "platform/QtControl.h"
+#include "ShownCanvas.h"
 
 namespace {
 
 using Pts = std::vector<TPoint>;
 
-struct GroupLines : ::testing::Test {
-    TTestForm f;
-    TDiagram& d = *f.diagram;
-    QWidget* w = TControlAccess::Widget(d);
-
-    void SetUp() override {
-        d.SetBounds(0, 0, 900, 600);
-        w->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    }
-    TDiagramBlock* block(TRect r) {
-        auto* b = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
-        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-        b->SetMinWidth(5);
-        b->SetMinHeight(5);
-        b->SetDiagram(&d);
-        return b;
-    }
-    TGroupBlock* group(std::initializer_list<TDiagramControl*> members) {
-        auto* g = static_cast<TGroupBlock*>(d.CreateDControl(TGroupBlock::StaticClass(), ""));
-        g->SetDiagram(&d);
-        g->SetMinWidth(5);
-        g->SetMinHeight(5);
-        for (TDiagramControl* m : members)
-            g->Members()->AddDControl(m);
-        return g;
-    }
+struct GroupLines : ShownCanvas {
     // The poly line (100,100) (200,100) (200,200).
     TDiagramPolyLine* polyLine() {
-        auto* l = AddLine<TDiagramPolyLine>(f, Point(100, 100), Point(200, 200));
-        l->Handles()->Clear();
-        for (TPoint p : {Point(100, 100), Point(200, 100), Point(200, 200)})
-            l->Handles()->AddHandle(p.X, p.Y, crSizeNWSE, 0, hsSize);
-        l->EnsureLinkPoints();
-        return l;
-    }
-    QPoint client(TPoint p) const {
-        const TPoint q = d.CanvasToClient(p);
-        return QPoint(q.X, q.Y);
+        return ShownCanvas::polyLine({Point(100, 100), Point(200, 100), Point(200, 200)});
     }
     QPoint handleAt(TDiagramControl* c, int data) const {
-        TPoint p;
-        c->Handles()->FindByData(data)->GetPosition(p);
-        return client(p);
+        return ShownCanvas::handleAt(c->Handles()->FindByData(data));
     }
 };
 

@@ -1,9 +1,10 @@
 // Hostile pages: every value the reader takes leaves room for the sums and
 // products the canvas makes with it later. A page holding a value at its
 // limit loads, paints at the smallest and the largest zoom and saves; one
-// past the limit is refused with the property and its line named, and the
-// open page stays as it was. Run under the sanitizers, these pages must give
-// no finding.
+// past the limit opens as the page with the value at the limit, nothing else
+// changed; a value its property cannot hold at all is refused with the
+// property and its line named, and the open page stays as it was. Run under
+// the sanitizers, these pages must give no finding.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -142,35 +143,66 @@ TEST(HostilePages, ValuesAtEachLimitLoadPaintAndSave) {
     }
 }
 
-TEST(HostilePages, ValuesPastEachLimitAreRefusedByName) {
+TEST(HostilePages, ValuesPastEachLimitOpenAtTheLimit) {
     for (const TLimitCase& c : kCases) {
-        for (int64_t value : {c.lo - 1, c.hi + 1}) {
+        const auto [atLo, lineLo] = WithValue(c, std::to_string(c.lo));
+        const auto [atHi, lineHi] = WithValue(c, std::to_string(c.hi));
+        TTestForm lo, hi;
+        LoadText(*lo.diagram, atLo);
+        LoadText(*hi.diagram, atHi);
+        const std::string savedLo = SaveText(*lo.diagram), savedHi = SaveText(*hi.diagram);
+        // Just past the limit, and far past it while the field still holds
+        // the value (a 16-bit scroll step holds nothing past its limit).
+        const bool sixteenBits = c.hi == 32767;
+        std::vector<std::pair<int64_t, const std::string*>> past = {{c.lo - 1, &savedLo}};
+        if (!sixteenBits) {
+            past.push_back({c.lo - 1000000, &savedLo});
+            past.push_back({c.hi + 1, &savedHi});
+            past.push_back({c.hi + 1000000, &savedHi});
+        }
+        for (auto [value, expected] : past) {
             SCOPED_TRACE(std::string(c.property) + " = " + std::to_string(value));
             TTestForm f;
-            f.block(Rect(1, 2, 30, 40))->SetName("Kept");
-            f.diagram->SetZoom(200);
-            const std::string before = SaveText(*f.diagram);
             const auto [text, line] = WithValue(c, std::to_string(value));
-            EXPECT_EQ(MessageOf([&] { LoadText(*f.diagram, text); }),
-                      Format("Valeur hors limites pour la propriété %s (de %lld à %lld) à la "
-                             "ligne %d",
-                             c.property, (long long)c.lo, (long long)c.hi, line));
-            EXPECT_EQ(SaveText(*f.diagram), before);
-            EXPECT_EQ(f.diagram->Zoom(), 200);
+            ASSERT_NO_THROW(LoadText(*f.diagram, text));
+            EXPECT_EQ(SaveText(*f.diagram), *expected);
         }
     }
 }
 
+// A value its property's type cannot hold is still refused, and the open
+// page stays as it was.
+TEST(HostilePages, ValuesPastTheTypeAreRefusedByName) {
+    const TLimitCase& left = kCases[11];
+    const TLimitCase& increment = kCases[9];
+    ASSERT_STREQ(left.property, "Left");
+    ASSERT_STREQ(increment.property, "HorzScrollBar.Increment");
+    const std::pair<const TLimitCase*, int64_t> cases[] = {
+        {&left, int64_t(INT32_MAX) + 1}, {&left, int64_t(INT32_MIN) - 1}, {&increment, 32768}};
+    for (auto [c, value] : cases) {
+        SCOPED_TRACE(std::string(c->property) + " = " + std::to_string(value));
+        TTestForm f;
+        f.block(Rect(1, 2, 30, 40))->SetName("Kept");
+        f.diagram->SetZoom(200);
+        const std::string before = SaveText(*f.diagram);
+        const auto [text, line] = WithValue(*c, std::to_string(value));
+        EXPECT_EQ(MessageOf([&] { LoadText(*f.diagram, text); }),
+                  Format("Valeur de propriété incorrecte : %s à la ligne %d", c->property, line));
+        EXPECT_EQ(SaveText(*f.diagram), before);
+        EXPECT_EQ(f.diagram->Zoom(), 200);
+    }
+}
+
 // A 2 KB page that once froze the program: a ruler of the most negative
-// size with the largest tick length.
-TEST(HostilePages, TheRulerPageIsRefusedAtItsTickLength) {
+// size with the largest tick length. It opens with the ruler at its limits.
+TEST(HostilePages, TheRulerPageOpensWithTheRulerAtItsLimits) {
     TTestForm f;
-    const std::string before = SaveText(*f.diagram);
     const std::string file = std::string(GRIMASKA_SAMPLE_DIR) + "/hostile/ruler.pgo";
-    EXPECT_EQ(MessageOf([&] { f.diagram->LoadFromFile(file); }),
-              "Valeur hors limites pour la propriété LeftRuler.MinorTickLength (de 0 à 1000) à "
-              "la ligne 30");
-    EXPECT_EQ(SaveText(*f.diagram), before);
+    ASSERT_NO_THROW(f.diagram->LoadFromFile(file));
+    EXPECT_EQ(f.diagram->LeftRuler()->MinorTickLength(), 1000);
+    // Read as 0, then grown to hold its ticks, as the ruler does.
+    EXPECT_GE(f.diagram->LeftRuler()->Size(), 1000);
+    Exercise(f);
 }
 
 // Values the 32-bit fields cannot hold at all, and the words the reader
@@ -184,13 +216,13 @@ TEST(HostilePages, MessagesNameThePropertyAndTheLine) {
     };
     const Case cases[] = {
         {"    Left = 20", "    Left = 2147483648",
-         "Valeur hors limites pour la propriété Left (de -65536 à 65536) à la ligne 75"},
+         "Valeur de propriété incorrecte : Left à la ligne 75"},
         {"    Left = 20", "    Left = clRed",
-         "Valeur incorrecte pour la propriété Left à la ligne 75"},
+         "Valeur de propriété incorrecte : Left à la ligne 75"},
         {"  BorderStyle = bsSingle", "  BorderStyle = bsDouble",
-         "Valeur incorrecte pour la propriété BorderStyle à la ligne 70"},
+         "Valeur de propriété incorrecte : BorderStyle à la ligne 70"},
         {"        Width = 100", "        Width = 'wide'",
-         "Valeur incorrecte pour la propriété TextCells.Width à la ligne 98"},
+         "Valeur de propriété incorrecte : TextCells.Width à la ligne 98"},
         {"    Collapsed = False", "    Nowhere = 1",
          "La propriété Nowhere n'existe pas à la ligne 148"},
     };
@@ -236,4 +268,71 @@ TEST(HostilePages, ExtremesTogetherOnATinyDesignRectangle) {
     TTestForm f;
     ASSERT_NO_THROW(LoadText(*f.diagram, text));
     Exercise(f);
+}
+
+// A page's zoom and scroll step out of their ranges open at the nearest
+// allowed ones, as setting them in code gives.
+TEST(HostilePages, ZoomAndScrollStepOpenAtTheNearestAllowed) {
+    struct Case {
+        const char* line;
+        const char* with;
+        double factor;
+        int zoom;
+        int increment;
+    };
+    const Case cases[] = {
+        {"  Zoom = 100", "  Zoom = 0", 0.01, 1, 8},
+        {"  Zoom = 100", "  Zoom = -7", 0.01, 1, 8},
+        {"  Zoom = 100", "  Zoom = 5000", 10, 1000, 8},
+        {"  BorderColor = clGray", "  BorderColor = clGray\r\n  HorzScrollBar.Increment = 0", 1,
+         100, 1},
+        {"  BorderColor = clGray", "  BorderColor = clGray\r\n  HorzScrollBar.Increment = -40", 1,
+         100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.with);
+        std::string text = Document("pagefolio_two_panels");
+        const size_t at = text.find(std::string("\r\n") + c.line + "\r\n");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 2, std::strlen(c.line), c.with);
+        TTestForm f;
+        ASSERT_NO_THROW(LoadText(*f.diagram, text));
+        EXPECT_EQ(f.diagram->GetZoomFactor(), c.factor);
+        EXPECT_EQ(f.diagram->Zoom(), c.zoom);
+        EXPECT_EQ(f.diagram->HorzScrollBar()->Increment(), c.increment);
+        EXPECT_EQ(f.diagram->LeftRuler()->Zoom(), c.zoom);
+    }
+    // The setter clamps alike.
+    TTestForm f;
+    f.diagram->SetZoom(0);
+    EXPECT_EQ(f.diagram->GetZoomFactor(), 0.01);
+    f.diagram->SetZoom(5000);
+    EXPECT_EQ(f.diagram->GetZoomFactor(), 10);
+    f.diagram->HorzScrollBar()->SetIncrement(0);
+    EXPECT_EQ(f.diagram->HorzScrollBar()->Increment(), 1);
+}
+
+// Any number a page holds is written back with the digits that read it
+// again: the largest double as a text cell's angle, a third as a grid step.
+TEST(HostilePages, NumbersAreWrittenSoTheyReadBackTheSame) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"        DControlAngle = True",
+         "        DControlAngle = False\r\n        Angle = 1.7976931348623157E308"},
+        {"  SnapGrid.SizeX = 7.55905511811024", "  SnapGrid.SizeX = 0.3333333333333333"},
+    };
+    for (auto [line, with] : cases) {
+        SCOPED_TRACE(with);
+        std::string text = Document("pagefolio_two_panels");
+        const size_t at = text.find(std::string("\r\n") + line + "\r\n");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 2, std::strlen(line), with);
+        TTestForm f;
+        ASSERT_NO_THROW(LoadText(*f.diagram, text));
+        const std::string saved = SaveText(*f.diagram);
+        EXPECT_NE(saved.find(std::string(with).substr(std::string(with).rfind(" = "))),
+                  std::string::npos);
+        TTestForm again;
+        ASSERT_NO_THROW(LoadText(*again.diagram, saved));
+        EXPECT_EQ(SaveText(*again.diagram), saved);
+    }
 }

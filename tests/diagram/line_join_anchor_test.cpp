@@ -27,6 +27,11 @@ struct Joins : ::testing::Test {
         d.SetBounds(0, 0, 700, 500);
         w->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        placeJoin();
+    }
+    // A block, a join on its right edge's middle and a line ending on the
+    // join.
+    void placeJoin() {
         anchor = block(Rect(100, 100, 200, 200));
         // The middle of its right edge.
         anchor->LinkPoints()->AddLinkPoint(100, 50);
@@ -82,17 +87,38 @@ TEST_F(Joins, DraggedWithItsAnchorItEndsOnIt) {
     expectOnAnchor();
 }
 
-TEST_F(Joins, NudgedWithItsAnchorItEndsOnIt) {
-    anchor->SetSelected(true);
-    join->SetSelected(true);
-    QTest::keyClick(w, Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(pointOf(join, 0), Point(201, 150));
-    expectOnAnchor();
-    // The other order of the list: the join before its anchor.
-    d.BringToFront(anchor);
-    QTest::keyClick(w, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(pointOf(join, 0), Point(201, 151));
-    expectOnAnchor();
+// Nudged with its anchor, the join keeps its place on it, whichever of the
+// two the page moves first (the selection's order), also after nudges of its
+// own before.
+TEST_F(Joins, NudgedWithItsAnchorItKeepsItsPlaceOnIt) {
+    struct Case {
+        const char* name;
+        int nudgedAlone; // Ctrl+Right presses with the join alone selected
+        bool joinFirst;  // the join selected, so moved, before its anchor
+    };
+    const Case cases[] = {{"anchor first", 0, false},
+                          {"join first", 0, true},
+                          {"nudged alone, then with its anchor first", 2, false},
+                          {"nudged alone, then with the join first", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.Clear();
+        placeJoin();
+        join->SetSelected(true);
+        for (int i = 0; i < c.nudgedAlone; ++i)
+            QTest::keyClick(w, Qt::Key_Right, Qt::ControlModifier);
+        const TPoint offset = Point(c.nudgedAlone, 0);
+        expectOnAnchor(offset);
+        if (!c.joinFirst) join->SetSelected(false);
+        anchor->SetSelected(true);
+        join->SetSelected(true);
+        ASSERT_EQ(d.GetSelected(0), c.joinFirst ? static_cast<TDiagramControl*>(join) : anchor);
+        const TPoint before = pointOf(join, 0);
+        QTest::keyClick(w, Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(pointOf(join, 0), Point(before.X + 1, before.Y + 1));
+        expectOnAnchor(offset);
+    }
 }
 
 TEST_F(Joins, NudgedAloneItKeepsItsNewPlaceOnItsAnchor) {

@@ -340,6 +340,59 @@ TEST_F(MouseEditing, EscapeDuringAMoveLeavesEverythingInPlace) {
     EXPECT_FALSE(d.UsingSnapshot());
 }
 
+// The press that starts a move paints the page once: the move snapshot is
+// the window as that paint left it, except under a group selection, whose
+// frame the snapshot leaves out, when the page is painted again for it.
+// Either way the snapshot shows what a fresh paint shows, and a press
+// released where it was made leaves no undo step.
+TEST_F(MouseEditing, ThePressThatStartsAMovePaintsThePageOnceForItsSnapshot) {
+    struct Case {
+        const char* name;
+        bool group;
+        int blockPaints;
+    };
+    for (const Case& c : {Case{"one block", false, 2}, Case{"group selection", true, 4}}) {
+        SCOPED_TRACE(c.name);
+        TTestForm form;
+        TDiagram& page = *form.diagram;
+        page.SetBounds(0, 0, 300, 200);
+        QWidget* window = TControlAccess::Widget(page);
+        window->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        for (TRect r : {Rect(20, 20, 120, 100), Rect(150, 40, 260, 160)}) {
+            auto* b =
+                static_cast<TDiagramBlock*>(page.CreateDControl(TDiagramBlock::StaticClass(), ""));
+            b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+            b->SetColor(clYellow);
+            b->SetDiagram(&page);
+            b->SetSelected(c.group);
+        }
+        if (c.group) page.SetSelectionMode(slmGroup);
+        ASSERT_EQ(page.IsGroupSelection(), c.group);
+        page.Repaint();
+        QApplication::processEvents();
+        int paints = 0;
+        page.OnDrawBlock = [&](TObject*, TCustomDiagramBlock*, TCanvas*, TRect, bool&) { ++paints; };
+        const int undo = page.UndoStack()->Count();
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(60, 60));
+        ASSERT_EQ(page.EditState(), esMoving);
+        ASSERT_TRUE(page.UsingSnapshot());
+        EXPECT_EQ(paints, c.blockPaints);
+
+        TBitmap fromSnapshot(300, 200), fresh(300, 200);
+        page.PaintTo(*fromSnapshot.Canvas(), ptScreen);
+        page.ReleaseMoveSnapshot();
+        page.PaintTo(*fresh.Canvas(), ptScreen);
+        for (int y = 0; y < 200; y += 3)
+            for (int x = 0; x < 300; x += 3)
+                ASSERT_EQ(fromSnapshot.Canvas()->Pixels(x, y), fresh.Canvas()->Pixels(x, y))
+                    << x << "," << y;
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(60, 60));
+        EXPECT_EQ(page.UndoStack()->Count(), undo);
+        page.OnDrawBlock = nullptr;
+    }
+}
+
 TEST_F(MouseEditing, TheOutlineIsErasedExactly) {
     block(Rect(100, 100, 200, 200));
     d.Repaint();

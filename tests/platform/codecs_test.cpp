@@ -16,6 +16,9 @@
 #include <sys/resource.h>
 
 #include "HugePng.h"
+#include "PeakMemory.h"
+#include "PictureBombs.h"
+#include "platform/ReducedRows.h"
 
 namespace {
 
@@ -369,22 +372,47 @@ TEST(Codecs, PngOfEveryColourTypeAndDepthReadsAsQtReadsIt) {
     EXPECT_EQ(maxDifference(img, rgba), 0);
 }
 
-// k by k block averages of a decoded picture, rounded to nearest, the last
-// blocks of a row or column holding what is left.
+// The average of the pixels in columns x0 .. x1 - 1 and rows y0 .. y1 - 1,
+// rounded to nearest, channel by channel.
+uint32_t averageOf(const TRasterImage& full, int x0, int x1, int y0, int y1) {
+    uint64_t sum[4] = {}, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n)
+            for (int c = 0; c < 4; ++c)
+                sum[c] += (full.Pixel(x, y) >> (8 * c)) & 0xFF;
+    uint32_t p = 0;
+    for (int c = 0; c < 4; ++c)
+        p |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
+    return p;
+}
+
+// k by k block averages of a decoded picture, the last blocks of a row or
+// column holding what is left.
 TRasterImage boxAverage(const TRasterImage& full, int k) {
     TRasterImage out((full.Width() + k - 1) / k, (full.Height() + k - 1) / k);
     for (int oy = 0; oy < out.Height(); ++oy)
-        for (int ox = 0; ox < out.Width(); ++ox) {
-            uint64_t sum[4] = {}, n = 0;
-            for (int y = oy * k; y < std::min(full.Height(), oy * k + k); ++y)
-                for (int x = ox * k; x < std::min(full.Width(), ox * k + k); ++x, ++n)
-                    for (int c = 0; c < 4; ++c)
-                        sum[c] += (full.Pixel(x, y) >> (8 * c)) & 0xFF;
-            uint32_t p = 0;
-            for (int c = 0; c < 4; ++c)
-                p |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
-            out.SetPixel(ox, oy, p);
-        }
+        for (int ox = 0; ox < out.Width(); ++ox)
+            out.SetPixel(ox, oy,
+                         averageOf(full, ox * k, std::min(full.Width(), ox * k + k), oy * k,
+                                   std::min(full.Height(), oy * k + k)));
+    out.SetHasAlpha(full.HasAlpha());
+    return out;
+}
+
+// What an interlaced picture reduces to: each row of blocks averages across
+// the first whole row the last pass gives for it (the odd rows), or repeats
+// the row above when its block has none.
+TRasterImage oddRowAverage(const TRasterImage& full, int k) {
+    TRasterImage out((full.Width() + k - 1) / k, (full.Height() + k - 1) / k);
+    for (int oy = 0; oy < out.Height(); ++oy) {
+        const int y = oy * k + (oy * k % 2 == 0 ? 1 : 0);
+        const bool none = y >= std::min(full.Height(), oy * k + k);
+        for (int ox = 0; ox < out.Width(); ++ox)
+            out.SetPixel(ox, oy,
+                         none ? (oy > 0 ? out.Pixel(ox, oy - 1) : 0)
+                              : averageOf(full, ox * k, std::min(full.Width(), ox * k + k), y,
+                                          y + 1));
+    }
     out.SetHasAlpha(full.HasAlpha());
     return out;
 }
@@ -405,7 +433,8 @@ TEST(Codecs, ReducedPngDecodeAveragesWholeBlocks) {
         {"plain larger than asked", plain, 100, 100, 1},
         {"interlaced by 5", interlaced, 4, 4, 5},
         {"interlaced by 9", interlaced, 4, 2, 9},
-        {"interlaced by 2, decoded whole", interlaced, 10, 10, 1},
+        {"interlaced by 2", interlaced, 10, 10, 2},
+        {"interlaced whole", interlaced, 20, 20, 1},
         {"grey by 3", grey, 12, 7, 3},
     };
     for (const Case& c : cases) {
@@ -413,7 +442,8 @@ TEST(Codecs, ReducedPngDecodeAveragesWholeBlocks) {
         TRasterImage full, reduced;
         DecodePng(c.file.data(), c.file.size(), full);
         DecodePngAtLeast(c.file.data(), c.file.size(), c.minWidth, c.minHeight, reduced);
-        EXPECT_EQ(reduced, c.k == 1 ? full : boxAverage(full, c.k));
+        const bool odd = &c.file == &interlaced;
+        EXPECT_EQ(reduced, c.k == 1 ? full : odd ? oddRowAverage(full, c.k) : boxAverage(full, c.k));
     }
     // Broken data raises as the full decoder does and leaves the image alone.
     Bytes cut(plain.begin(), plain.begin() + plain.size() / 2);
@@ -441,6 +471,114 @@ TEST(Codecs, ReducedPngDecodeOfAPictureBombStaysSmall) {
     EXPECT_EQ(img.Pixel(639, 639), 0xFF000000u);
     // Peak memory grew by far less than the full picture (kilobytes).
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024);
+}
+
+TEST(Codecs, GifIsReadWholeInterlacedOrNotAndReducedByWholeBlocks) {
+    const int w = 37, h = 23;
+    std::vector<uint8_t> indices(size_t(w) * h);
+    std::vector<uint32_t> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[size_t(i)] = uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t(i * 3 % 256);
+    TRasterImage expected(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t index = uint8_t((x * 7 + y * 13) % 256);
+            indices[size_t(y) * w + x] = index;
+            expected.SetPixel(x, y, 0xFF000000u | palette[index]);
+        }
+    const Bytes plain = MakeGif(w, h, indices, palette);
+    const Bytes interlaced = MakeGif(w, h, indices, palette, true);
+    for (const Bytes* file : {&plain, &interlaced}) {
+        TRasterImage whole;
+        DecodeGif(file->data(), file->size(), whole);
+        EXPECT_EQ(whole, expected);
+    }
+    TRasterImage reduced;
+    DecodeGifReduced(plain.data(), plain.size(), 5, reduced);
+    EXPECT_EQ(reduced, boxAverage(expected, 5));
+    // Cut in its codes, the picture keeps what they reached; the rest is
+    // transparent.
+    Bytes cut(plain.begin(), plain.begin() + long(plain.size() / 2));
+    TRasterImage part;
+    DecodeGif(cut.data(), cut.size(), part);
+    EXPECT_TRUE(part.HasAlpha());
+    EXPECT_EQ(part.Pixel(0, 0), expected.Pixel(0, 0));
+    EXPECT_EQ(part.Pixel(w - 1, h - 1), 0u);
+}
+
+TEST(Codecs, ReducedBmpDecodeAveragesWholeBlocksInEveryLayout) {
+    const QImage picture = testPicture(37, 23, false);
+    Bytes topDown = qtEncode(picture, "bmp");
+    // The same rows stored from the top: a negative height and rows reversed.
+    {
+        Bytes flipped = topDown;
+        const uint32_t offBits = flipped[10] | flipped[11] << 8;
+        const size_t stride = (37 * 3 + 3) / 4 * 4;
+        for (int y = 0; y < 23; ++y)
+            std::memcpy(flipped.data() + offBits + y * stride,
+                        topDown.data() + offBits + (22 - y) * stride, stride);
+        const int32_t negative = -23;
+        std::memcpy(flipped.data() + 22, &negative, 4);
+        topDown = flipped;
+    }
+    const struct Case {
+        const char* name;
+        Bytes file;
+        int k;
+    } cases[] = {
+        {"24 bits", qtEncode(picture, "bmp"), 5},
+        {"24 bits from the top", topDown, 4},
+        {"run-length 8 bits", HugeRleBmp(300, 250), 7},
+        {"run-length 4 bits", HugeRleBmp(300, 250, true), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRasterImage full, reduced;
+        DecodeBmp(c.file.data(), c.file.size(), full);
+        DecodeBmpReduced(c.file.data(), c.file.size(), c.k, reduced);
+        EXPECT_EQ(reduced, boxAverage(full, c.k));
+    }
+}
+
+TEST(Codecs, PictureBombsAreReadReducedInLittleMemory) {
+    // Each announces 16,000 × 16,000 pixels, 1 GB decoded whole, in at most
+    // a few hundred kilobytes.
+    const struct Case {
+        const char* name;
+        Bytes file;
+        uint32_t topLeft, bottomLeft;
+    } cases[] = {
+        // One red row in every eighth of the bottom block row's first blocks.
+        {"run-length BMP, 8 bits", HugeRleBmp(16000, 16000), 0xFFFFFFFFu, 0xFFFFDFDFu},
+        {"run-length BMP, 4 bits", HugeRleBmp(16000, 16000, true), 0xFFFFFFFFu, 0xFFFFDFDFu},
+        {"GIF", HugeGif(16000, 16000), 0xFFFF0000u, 0xFFFF0000u},
+        {"PNG", HugeHalfWhitePng(16000, 16000), 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.file.size(), 300000u);
+        TRasterImage shown;
+        const int64_t rise = PeakMemoryRise(
+            [&] { DecodeImageAtMost(c.file.data(), c.file.size(), MaxShownPixels, shown); });
+        ASSERT_GE(rise, 0);
+        // The reduced picture (16 MB) and a few rows, far from the whole.
+        EXPECT_LT(rise, 64 << 20);
+        DecodeImageAtMost(c.file.data(), c.file.size(), MaxShownPixels, shown);
+        EXPECT_EQ(shown.Width(), 2000); // by 8
+        EXPECT_EQ(shown.Height(), 2000);
+        EXPECT_EQ(shown.Pixel(0, 0), c.topLeft);
+        EXPECT_EQ(shown.Pixel(0, 1999), c.bottomLeft);
+        EXPECT_EQ(shown.Pixel(1999, 1000), c.name[0] == 'P' ? 0xFF000000u : c.topLeft);
+    }
+}
+
+TEST(Codecs, ReductionFactorsKeepWhatIsAskedOrStayWithinTheLimit) {
+    EXPECT_EQ(ReductionAtMost(16000, 16000, MaxShownPixels), 8);
+    EXPECT_EQ(ReductionAtMost(2048, 2048, MaxShownPixels), 1);
+    EXPECT_EQ(ReductionAtMost(2049, 2048, MaxShownPixels), 2);
+    EXPECT_EQ(ReductionAtMost(int64_t(1) << 28, 1, MaxShownPixels), 64);
+    EXPECT_EQ(ReductionAtLeast(16000, 16000, 640, 640), 25);
+    EXPECT_EQ(ReductionAtLeast(300, 300, 640, 640), 1);
 }
 
 TEST(Codecs, TransparentPngKeepsItsAlphaBothWays) {

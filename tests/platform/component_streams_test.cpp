@@ -215,6 +215,31 @@ TEST(ComponentStreams, BinaryWrittenStraightIsTheBinaryOfTheTree) {
     EXPECT_EQ(std::string(text.Bytes().begin(), text.Bytes().end()), kSampleText);
 }
 
+// The text form too is written straight from the objects, for pages of
+// many controls; it must be exactly the text of the tree.
+TEST(ComponentStreams, TextWrittenStraightIsTheTextOfTheTree) {
+    SampleDocument doc;
+    TSampleRoot bare;
+    // Long texts split over lines, pictures split into runs, lists of
+    // lines and empty ones, inside an item of a collection too.
+    auto* box3 = doc.root.CreateComponent<TSampleBlock>();
+    box3->SetName("box3");
+    box3->SetCaption(std::string(150, 'a') + "\xE2\x82\xAC'\r\n" + std::string(70, 'z'));
+    box3->SetData(TBytes(70, 0xC3));
+    box3->Points()->Add();
+    box3->Points()->Add();
+    box3->Points()->ItemAs<TSamplePoint>(1)->SetX(-3);
+    for (TComponent* root :
+         {static_cast<TComponent*>(&doc.root), static_cast<TComponent*>(&bare)}) {
+        SCOPED_TRACE(root == &bare ? "no children" : "every kind");
+        EXPECT_EQ(ComponentToText(*root), TreeToText(ComponentToTree(*root)));
+    }
+    TMemoryStream stream;
+    WriteComponentText(stream, doc.root);
+    EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()),
+              TreeToText(ComponentToTree(doc.root)));
+}
+
 TEST(ComponentStreams, ReaderIgnoresCaseOfKeywordsAndNames) {
     RegisterSamples();
     TSampleRoot root;
@@ -347,22 +372,30 @@ TEST(ComponentStreams, ListsAndFloatsAsWritten) {
     EXPECT_EQ(text, "object T\r\n  Strings = (\r\n    'un'\r\n    'deux')\r\nend\r\n");
     EXPECT_EQ(TextToTree(text).Props[0].Value.Items.size(), 2u);
 
-    const std::pair<double, const char*> floats[] = {{7.55905511811024, "7.55905511811024"},
-                                                     {30, "30"},
-                                                     {-0.25, "-0.25"},
-                                                     {1.0 / 3, "0.333333333333333"},
-                                                     {-0.0, "0"},
-                                                     {1e20, "1E20"},
-                                                     {1.5e-7, "1.5E-7"}};
+    // Fifteen significant digits where they read back the same number (and
+    // for the Singles that pen widths are), 16 or 17 where they fall short.
+    const std::pair<double, const char*> floats[] = {
+        {7.55905511811024, "7.55905511811024"},
+        {30, "30"},
+        {-0.25, "-0.25"},
+        {1.0 / 3, "0.3333333333333333"},
+        {-0.0, "0"},
+        {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"},
+        {double(0.24f), "0.239999994635582"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.7976931348623157e308, "1.7976931348623157E308"}};
     for (auto [value, written] : floats) {
         EXPECT_EQ(StreamFloatText(value), written);
         TStreamObject t{"", "T", {{"F", {}}}, {}};
         t.Props[0].Value.Kind = TStreamValue::Float;
         t.Props[0].Value.Real = value;
         const TStreamValue back = TextToTree(TreeToText(t)).Props[0].Value;
-        // Fifteen significant digits: exact for the values documents hold.
-        EXPECT_NEAR(back.Kind == TStreamValue::Float ? back.Real : double(back.Int), value,
-                    std::abs(value) * 1e-14);
+        const double read = back.Kind == TStreamValue::Float ? back.Real : double(back.Int);
+        if (value == double(0.24f))
+            EXPECT_EQ(float(read), 0.24f);
+        else
+            EXPECT_EQ(read, value);
     }
 }
 
@@ -377,7 +410,7 @@ TEST(ComponentStreams, MalformedTextRaisesWithLineAndChangesNothing) {
         {"TPF0\x01\x02", "'object' attendu à la ligne 1"},
         {"object TSampleRoot\r\n  Left 3\r\nend\r\n", "'=' attendu à la ligne 2"},
         {"object TSampleRoot\r\n  Left = \r\n",
-         "Valeur incorrecte pour la propriété Left à la ligne 3"},
+         "Valeur de propriété incorrecte : Left à la ligne 3"},
         {"object TSampleRoot\r\n  Caption = 'abc\r\nend\r\n", "Chaîne non terminée à la ligne 2"},
         {"object TSampleRoot\r\n  Caption = 'a' +\r\n  3\r\nend\r\n",
          "Chaîne attendue à la ligne 3"},
@@ -430,15 +463,15 @@ TEST(ComponentStreams, ObjectErrorsKeepWhatWasReadAndFreeTheFailingChild) {
         {"  object Bad: TSampleControl\r\n    Frame.Nope = 1\r\n  end\r\n",
          "La propriété Frame.Nope n'existe pas à la ligne 6"},
         {"  object Bad: TSampleControl\r\n    Left = 'x'\r\n  end\r\n",
-         "Valeur incorrecte pour la propriété Left à la ligne 6"},
+         "Valeur de propriété incorrecte : Left à la ligne 6"},
         {"  object Bad: TSampleControl\r\n    Visible = 1\r\n  end\r\n",
-         "Valeur incorrecte pour la propriété Visible à la ligne 6"},
+         "Valeur de propriété incorrecte : Visible à la ligne 6"},
         {"  object Bad: TSampleControl\r\n    Shape = shStar\r\n  end\r\n",
-         "Valeur incorrecte pour la propriété Shape à la ligne 6"},
+         "Valeur de propriété incorrecte : Shape à la ligne 6"},
         {"  object Bad: TSampleControl\r\n    Level = 256\r\n  end\r\n",
-         "Valeur incorrecte pour la propriété Level à la ligne 6"},
+         "Valeur de propriété incorrecte : Level à la ligne 6"},
         {"  object Bad: TSampleControl\r\n    Anchor = Good\r\n    Collapsed = 3\r\n  end\r\n",
-         "Valeur incorrecte pour la propriété Collapsed à la ligne 7"},
+         "Valeur de propriété incorrecte : Collapsed à la ligne 7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail);

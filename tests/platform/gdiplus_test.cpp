@@ -546,6 +546,48 @@ TEST(GpImage, AKeptScaledPictureMatchesAFreshDrawingAndFollowsChanges) {
     EXPECT_EQ(c & 0xFFFFFF, 0x0000FFu);
 }
 
+// While zooming, a picture kept at another scale is stretched from its copy
+// at once (close to, not exactly, the fresh drawing) and the graphics says
+// so; drawn exactly again, it matches a fresh drawing.
+TEST(GpImage, WhileZoomingAKeptPictureIsStretchedUntilDrawnExactlyAgain) {
+    const auto picture = [] {
+        auto img = std::make_unique<Bitmap>(64, 48);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                img->SetPixel(x, y, MakeARGB(255, x * 4, y * 5, (x * 7 + y * 3) % 256));
+        return img;
+    };
+    const auto draw = [](TBitmap& target, const Bitmap& img, float zoom, bool approximate) {
+        target.Canvas()->Brush()->SetColor(clWhite);
+        target.Canvas()->FillRect(Rect(0, 0, 200, 150));
+        Graphics g(*target.Canvas());
+        g.SetKeepScaledPictures(true);
+        g.SetApproximateScaledPictures(approximate);
+        g.ScaleTransform(zoom, zoom);
+        g.DrawImage(img, RectF{5.25f, 4.5f, 90.3f, 70.1f}, 0, 0, 64, 48);
+        return g.DrewApproximately();
+    };
+    // The same picture drawn by a graphics that never kept a copy of it.
+    const auto fresh = [&](float zoom) {
+        TBitmap out(200, 150);
+        draw(out, *picture(), zoom, false);
+        return TCanvasAccess::Image(out).copy();
+    };
+    const auto shown = picture();
+    TBitmap window(200, 150);
+    EXPECT_FALSE(draw(window, *shown, 1.7f, true)) << "nothing kept yet: drawn exactly";
+    EXPECT_EQ(TCanvasAccess::Image(window), fresh(1.7f));
+
+    EXPECT_TRUE(draw(window, *shown, 1.3f, true)) << "stretched from the copy kept at 1.7";
+    const QImage exact = fresh(1.3f);
+    EXPECT_NE(TCanvasAccess::Image(window), exact);
+    const QRgb near = TCanvasAccess::Image(window).pixel(60, 45), far = exact.pixel(60, 45);
+    EXPECT_LE(std::abs(qRed(near) - qRed(far)) + std::abs(qGreen(near) - qGreen(far)), 40);
+
+    EXPECT_FALSE(draw(window, *shown, 1.3f, false)) << "at rest";
+    EXPECT_EQ(TCanvasAccess::Image(window), exact);
+}
+
 TEST(GpImage, DecodesBytesAndKeepsAlpha) {
     QImage src(7, 5, QImage::Format_ARGB32);
     src.fill(QColor(10, 20, 30, 100));

@@ -698,7 +698,121 @@ TEST(MetafileWmf, TransparentLayersStayInvisibleAndClippedPicturesStayInside) {
     expectProbes(played, probes, "through the Windows format");
 }
 
+uint16_t u16At(const Bytes& b, size_t off) {
+    return uint16_t(b[off] | b[off + 1] << 8);
+}
+
+// The point counts of the polygons (and of each member of a polypolygon)
+// and of the polylines a metafile holds, enhanced or placeable Windows.
+struct Shapes {
+    std::vector<uint32_t> polygons, polylines;
+};
+Shapes shapesOf(const Bytes& b) {
+    Shapes out;
+    if (b.size() >= 4 && u32At(b, 0) == wmf::PLACEABLE_KEY) {
+        for (size_t at = 22 + 18; at + 8 <= b.size();) {
+            const uint32_t words = u32At(b, at);
+            const uint16_t fn = u16At(b, at + 4);
+            if (fn == 0 || words < 3 || at + size_t(words) * 2 > b.size()) break;
+            if (fn == wmf::POLYGON) out.polygons.push_back(u16At(b, at + 6));
+            if (fn == wmf::POLYLINE) out.polylines.push_back(u16At(b, at + 6));
+            if (fn == wmf::POLYPOLYGON)
+                for (uint16_t i = 0, n = u16At(b, at + 6); i < n; ++i)
+                    out.polygons.push_back(u16At(b, at + 8 + 2 * i));
+            at += size_t(words) * 2;
+        }
+        return out;
+    }
+    for (const RecordAt& r : records(b)) {
+        if (r.type == emf::POLYGON || r.type == emf::POLYGON16)
+            out.polygons.push_back(u32At(b, r.off + 24));
+        if (r.type == emf::POLYLINE || r.type == emf::POLYLINE16)
+            out.polylines.push_back(u32At(b, r.off + 24));
+        if (r.type == emf::POLYPOLYGON || r.type == emf::POLYPOLYGON16)
+            for (uint32_t i = 0, n = u32At(b, r.off + 24); i < n; ++i)
+                out.polygons.push_back(u32At(b, r.off + 32 + 4 * i));
+    }
+    return out;
+}
+
+// What cannot be seen is left out, and what encloses nothing is not
+// written as a polygon (other readers drop more than such a record), in the
+// enhanced format and in the Windows one it is converted to; what can be
+// seen of it still draws.
 TEST(MetafileCanvas, LeavesOutWhatCannotBeSeen) {
+    struct Case {
+        const char* name;
+        std::function<void(TEmfWriter&)> draw;
+        bool windows;              // checked after the trip through a .wmf
+        std::vector<Probe> probes; // on the picture played back
+    };
+    // A closed figure through the points, stroked in a black pen.
+    const auto closedOutline = [](std::vector<TPoint> points) {
+        return [points](TEmfWriter& w) {
+            w.SelectObject(w.CreatePen(gdi::PS_SOLID, 3, clBlack));
+            w.BeginPath();
+            w.MoveTo(points[0].X, points[0].Y);
+            for (size_t i = 1; i < points.size(); ++i)
+                w.LineTo(points[i].X, points[i].Y);
+            w.CloseFigure();
+            w.EndPath();
+            w.StrokePath();
+        };
+    };
+    const std::vector<Case> cases = {
+        {"two-point polygon",
+         [](TEmfWriter& w) {
+             const TPoint two[] = {{10, 10}, {90, 90}};
+             w.Polygon(two);
+         },
+         false,
+         {}},
+        {"two-point member of a polypolygon",
+         [](TEmfWriter& w) {
+             w.PolyPolygon({{{10, 10}, {90, 90}}, {{60, 60}, {95, 60}, {95, 95}}});
+         },
+         false,
+         {{88, 70, clRed}}},
+        {"one-point polyline",
+         [](TEmfWriter& w) {
+             const TPoint one[] = {{10, 10}};
+             w.Polyline(one);
+         },
+         false,
+         {}},
+        {"closed two-point outline, as Windows lines",
+         closedOutline({{10, 50}, {90, 50}}),
+         true,
+         {{50, 50, clBlack}, {50, 20, clWhite}}},
+        {"closed triangle outline, a Windows polygon",
+         closedOutline({{10, 90}, {50, 10}, {90, 90}}),
+         true,
+         {{50, 90, clBlack}, {50, 60, clWhite}}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMetafile m;
+        m.LoadFromBytes(picture(c.draw));
+        Bytes written = m.Bytes();
+        if (c.windows) {
+            const std::string wmf = dir.filePath("shape.wmf").toStdString();
+            m.SaveToFile(wmf);
+            TMemoryStream s;
+            s.LoadFromFile(wmf);
+            written = s.Bytes();
+            m.LoadFromFile(wmf);
+        }
+        const Shapes shapes = shapesOf(written);
+        for (uint32_t n : shapes.polygons)
+            EXPECT_GE(n, 3u) << "a polygon of " << n << " points";
+        for (uint32_t n : shapes.polylines)
+            EXPECT_GE(n, 2u) << "a polyline of " << n << " points";
+        TBitmap played(100, 100);
+        m.Draw(*played.Canvas(), {0, 0, 100, 100});
+        expectProbes(played, c.probes, c.name);
+    }
+
     TMetafile m;
     {
         TMetafileCanvas rec(m, 100, 100);

@@ -3,6 +3,10 @@
 #include "warper/Transforms.h"
 
 #include "TestSupport.h"
+#include <QProcess>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,19 +20,20 @@ template <class T> void SetUpWarp(T& warp, const TBitmap32& picture) {
     warp.SetMappingRect(FloatRect(picture.BoundsRect()));
 }
 
-// Runs the check with each inner loop this processor has (the vectorised ones
-// must equal the plain one), then puts back the loop chosen at start.
-template <class Check> void WithEachRemapLoop(Check check) {
-    struct Restore {
-        RemapRowsPath chosen = CurrentRemapRowsPath();
-        ~Restore() { UseRemapRowsPath(chosen); }
-    } restore;
-    for (RemapRowsPath path : {RemapRowsPath::Plain, RemapRowsPath::AVX2, RemapRowsPath::AVX512}) {
-        if (!UseRemapRowsPath(path)) continue;
-        SCOPED_TRACE(testing::Message() << "inner loop " << int(path));
-        check();
+// Runs a test once per inner loop, with that loop in use (each must equal the
+// plain one); a loop this processor lacks is reported as skipped. The loop
+// chosen at start is put back afterwards.
+class RemapLoop : public testing::TestWithParam<RemapRowsPath> {
+protected:
+    void SetUp() override {
+        if (!UseRemapRowsPath(GetParam()))
+            GTEST_SKIP() << "this processor lacks the loop " << RemapRowsPathName(GetParam());
     }
-}
+    void TearDown() override { UseRemapRowsPath(chosen_); }
+
+private:
+    RemapRowsPath chosen_ = CurrentRemapRowsPath();
+};
 
 TBitmap32 Photograph(int32_t w, int32_t h) {
     TBitmap32 b = CoordinateBitmap(w, h);
@@ -113,7 +118,7 @@ TEST(RemapTransformation, RenderingIsClippedAndSignalsTheRenderedRectangle) {
     EXPECT_EQ(changes, (std::vector<TRect>{{0, 0, 3, 3}}));
 }
 
-TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
+TEST_P(RemapLoop, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
     struct {
         int32_t w, h, maxPixels;
         TRect clip;
@@ -133,7 +138,7 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
         {1031, 1030, 20, {0, 0, 1031, 1030}, dmBlend, 1, 1},
         {1100, 1000, 4, {3, 1, 1099, 1000}, dmOpaque, 1, 1},
     };
-    WithEachRemapLoop([&] {
+    {
         uint32_t seed = 1;
         for (const auto& c : cases) {
             TBitmap32 photo = Photograph(c.w, c.h);
@@ -172,10 +177,10 @@ TEST(RemapTransformation, FastRenderingEqualsThePerPixelMappingOnRandomMaps) {
                         << "case " << seed << " at " << x << "," << y;
             ++seed;
         }
-    });
+    }
 }
 
-TEST(RemapTransformation, ADestinationBeyondTheMapReadsNoVectorOutsideIt) {
+TEST_P(RemapLoop, ADestinationBeyondTheMapReadsNoVectorOutsideIt) {
     TBitmap32 photo = Photograph(10, 10);
     TRemapTransformation warp;
     SetUpWarp(warp, photo);
@@ -188,13 +193,91 @@ TEST(RemapTransformation, ADestinationBeyondTheMapReadsNoVectorOutsideIt) {
     FillRandom(plain.VectorMap(), 9, 2);
     TBitmap32 expected(10, 10);
     TransformBitmap(expected, photo, plain);
-    WithEachRemapLoop([&] {
-        TBitmap32 view(10, 10);
-        TransformBitmap(view, photo, warp);
-        for (int32_t y = 0; y < 10; ++y)
-            for (int32_t x = 0; x < 10; ++x)
-                ASSERT_EQ(view.Pixel(x, y), expected.Pixel(x, y));
-    });
+    TBitmap32 view(10, 10);
+    TransformBitmap(view, photo, warp);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            ASSERT_EQ(view.Pixel(x, y), expected.Pixel(x, y));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLoop, RemapLoop, testing::ValuesIn(kRemapRowsPaths),
+                         [](const testing::TestParamInfo<RemapRowsPath>& info) {
+                             return std::string(RemapRowsPathName(info.param));
+                         });
+
+// The rule without a setting: the widest loop this processor has.
+RemapRowsPath WidestLoop() {
+    RemapRowsPath widest = RemapRowsPath::Plain;
+    for (RemapRowsPath path : kRemapRowsPaths)
+        if (RemapRowsPathAvailable(path)) widest = path;
+    return widest;
+}
+
+TEST(RemapLoopSetting, NamesALoopThisProcessorHasOrFallsBackToTheRuleWithAWarning) {
+    std::string warning;
+    EXPECT_EQ(ChooseRemapRowsPath(nullptr, warning), WidestLoop());
+    EXPECT_EQ(warning, "");
+    EXPECT_EQ(ChooseRemapRowsPath("", warning), WidestLoop());
+    EXPECT_EQ(warning, "");
+    EXPECT_EQ(ChooseRemapRowsPath("PLAIN", warning), RemapRowsPath::Plain) << "any case";
+    EXPECT_EQ(warning, "");
+    for (RemapRowsPath path : kRemapRowsPaths) {
+        SCOPED_TRACE(RemapRowsPathName(path));
+        const bool available = RemapRowsPathAvailable(path);
+        EXPECT_EQ(ChooseRemapRowsPath(RemapRowsPathName(path), warning),
+                  available ? path : WidestLoop());
+        EXPECT_EQ(warning.empty(), available) << warning;
+        if (!available) {
+            EXPECT_NE(warning.find("n'a pas cette boucle"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(ChooseRemapRowsPath("sse3", warning), WidestLoop());
+    EXPECT_NE(warning.find("GRIMASKA_REMAP_LOOP=sse3 : boucle inconnue"), std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find(std::string("boucle ") + RemapRowsPathName(WidestLoop()) + " utilisée"),
+              std::string::npos)
+        << warning;
+}
+
+// The environment variable is read once, when the program starts: the test
+// program runs itself with it set and this test, told so, prints the loop in use.
+TEST(RemapLoopSetting, TheEnvironmentVariableChoosesTheLoopAtStart) {
+    if (std::getenv("GRIMASKA_REMAP_LOOP_PROBE")) {
+        std::printf("loop in use: %s\n", RemapRowsPathName(CurrentRemapRowsPath()));
+        return;
+    }
+    struct Case {
+        const char* setting;
+        RemapRowsPath expected;
+        bool warns;
+    } cases[] = {{"plain", RemapRowsPath::Plain, false},
+                 {"nonsense", WidestLoop(), true},
+                 {"avx2", RemapRowsPathAvailable(RemapRowsPath::AVX2) ? RemapRowsPath::AVX2
+                                                                      : WidestLoop(),
+                  !RemapRowsPathAvailable(RemapRowsPath::AVX2)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GRIMASKA_REMAP_LOOP"), QString::fromUtf8(c.setting));
+        env.insert(QStringLiteral("GRIMASKA_REMAP_LOOP_PROBE"), QStringLiteral("1"));
+        run.setProcessEnvironment(env);
+        run.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                  {QStringLiteral("--gtest_filter=RemapLoopSetting."
+                                  "TheEnvironmentVariableChoosesTheLoopAtStart")});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const std::string out = run.readAllStandardOutput().toStdString();
+        const std::string err = run.readAllStandardError().toStdString();
+        EXPECT_NE(out.find(std::string("loop in use: ") + RemapRowsPathName(c.expected) + "\n"),
+                  std::string::npos)
+            << out;
+        const auto first = err.find("GRIMASKA_REMAP_LOOP=");
+        EXPECT_EQ(first != std::string::npos, c.warns) << err;
+        if (c.warns) {
+            EXPECT_EQ(err.find("GRIMASKA_REMAP_LOOP=", first + 1), std::string::npos)
+                << "warned once: " << err;
+        }
+    }
 }
 
 TEST(RemapTransformation, PreparationChecksItsRectanglesAndTheMeshSize) {

@@ -3,6 +3,8 @@
 #include "WindowFixture.h"
 
 #include "HugePng.h"
+#include "PeakMemory.h"
+#include "PictureBombs.h"
 #include "platform/Codecs.h"
 #include "warper/PictureFiles.h"
 
@@ -36,17 +38,17 @@ std::vector<uint8_t> tooWideJpeg() {
 
 TEST_F(WindowTest, APictureTooLargeForTheMachineIsRefusedFromItsHeader) {
     const QString bomb = path("bomb.png");
-    writeBytes(bomb, HugeHalfWhitePng(16000, 16000));
-    const uint64_t twoGigabytes = uint64_t(2) << 30;
+    writeBytes(bomb, HugeHalfWhitePng(10000, 10000));
+    const uint64_t oneGigabyte = uint64_t(1) << 30;
     TBitmap32 bitmap;
     try {
-        LoadPictureFile(bomb.toStdString(), bitmap, twoGigabytes);
+        LoadPictureFile(bomb.toStdString(), bitmap, oneGigabyte);
         ADD_FAILURE() << "no error";
     } catch (const EInvalidGraphic& e) {
         EXPECT_EQ(e.Message, "L'image « " + bomb.toStdString() +
-                                 " » est trop grande : ses 16000 × 16000 pixels demandent "
-                                 "environ 3,8 Go de mémoire de travail, et cette machine n'a que "
-                                 "2,0 Go de mémoire (au plus 134 millions de pixels).");
+                                 " » est trop grande : ses 10000 × 10000 pixels demandent "
+                                 "environ 1,5 Go de mémoire de travail, et cette machine n'a que "
+                                 "1,0 Go de mémoire (au plus 67 millions de pixels).");
     }
     EXPECT_TRUE(bitmap.Empty());
 
@@ -74,4 +76,45 @@ TEST_F(WindowTest, ACodecErrorIsShownInFrenchWithTheFileName) {
     EXPECT_EQ(errors[0], "Impossible d'ouvrir l'image « " + openName +
                              " » : Fichier JPEG incorrect (image trop grande : au plus 65500 "
                              "pixels de côté).");
+}
+
+// Past the largest photographs cameras make, a picture is refused from its
+// header whatever the machine's memory, before a pixel is decoded.
+TEST_F(WindowTest, APictureOfMoreMegapixelsThanCamerasMakeIsRefusedFromItsHeader) {
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"bomb.bmp", HugeRleBmp(16000, 16000)},
+        {"bomb.gif", HugeGif(16000, 16000)},
+        {"bomb.png", HugeHalfWhitePng(16000, 16000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(c.name).toStdString();
+        writeBytes(path(c.name), c.bytes);
+        TBitmap32 bitmap;
+        std::string message;
+        const int64_t rise = PeakMemoryRise([&] {
+            try {
+                LoadPictureFile(file, bitmap, UINT64_MAX);
+            } catch (const EInvalidGraphic&) {
+            }
+        });
+        ASSERT_GE(rise, 0);
+        EXPECT_LT(rise, 16 << 20); // nothing of the picture decoded
+        try {
+            LoadPictureFile(file, bitmap, UINT64_MAX);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphic& e) {
+            message = e.Message;
+        }
+        EXPECT_EQ(message, "L'image « " + file +
+                               " » est trop grande : 16000 × 16000 pixels, soit 256,0 mégapixels ; "
+                               "GrimaskaPhoto ouvre des images d'au plus 120 mégapixels.");
+        EXPECT_TRUE(bitmap.Empty());
+    }
+    // The limit itself: 120 million pixels pass, one row more does not.
+    EXPECT_NO_THROW(CheckPictureSize("a.png", 12000, 10000));
+    EXPECT_THROW(CheckPictureSize("a.png", 12000, 10001), EInvalidGraphic);
 }

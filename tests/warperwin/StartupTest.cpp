@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "PictureBombs.h"
 
 #include "platform/Codecs.h"
 #include "platform/Streams.h"
@@ -105,6 +106,28 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"RememberedFileBroken", true, "broken", 512, true},
                       StartCase{"NothingToOpenGivesABlankPage", false, "gone", 320, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A remembered picture that cannot be opened (too large, or broken) is
+// told once and forgotten: the next start opens the default picture at once
+// and says nothing.
+TEST_F(WindowTest, ARememberedPictureThatCannotBeOpenedIsForgotten) {
+    putDefaultPicture();
+    QFile bomb(path("bomb.bmp"));
+    ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+    const std::vector<uint8_t> bytes = HugeRleBmp(16000, 16000);
+    bomb.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    bomb.close();
+    remember(path("bomb.bmp"));
+    TMainForm& form = start();
+    EXPECT_EQ(form.DstImg->Bitmap().Width(), 512);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("16000 × 16000 pixels")));
+    EXPECT_EQ(form.fileLabel, QStringLiteral("fileLabel"));
+    EXPECT_EQ(TRegistryStore(QStringLiteral("Grimaska"))
+                  .ReadString(QStringLiteral("Main"), QStringLiteral("fileLabel.Caption"),
+                              QStringLiteral("(none)")),
+              QStringLiteral("(none)"));
+}
 
 TEST_F(WindowTest, WorkFolderThatCannotBeCreatedDisablesUndoOnly) {
     putDefaultPicture();

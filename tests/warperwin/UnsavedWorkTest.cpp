@@ -119,6 +119,66 @@ TEST_F(UnsavedWorkTest, NoQuestionWithoutUnsavedWork) {
     }
 }
 
+// The question comes exactly when the picture shown differs from the one
+// last opened or saved, however the history went there: undoing back to that
+// picture or resetting an unwarped one leaves nothing to lose; undoing past a
+// save, or resetting what was saved warped, does.
+TEST_F(UnsavedWorkTest, AsksOnlyWhenThePictureDiffersFromTheOneOpenedOrSaved) {
+    struct Case {
+        const char* name;
+        // s a stroke, S a save, u an undo, r a reset.
+        const char* steps;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"nothing done", "", false},
+        {"undo every stroke back to the picture as opened", "ssuu", false},
+        {"undo back to the picture saved", "sSsu", false},
+        {"reset on a picture with no warp", "r", false},
+        {"reset after undoing every stroke", "sur", false},
+        {"reset after a save of the unwarped picture", "suSr", false},
+        {"a stroke", "s", true},
+        {"undo after a save, back past it", "ssSu", true},
+        {"undo after a save, back to the picture as opened", "sSu", true},
+        {"reset after one stroke and a save", "sSr", true},
+        {"a new stroke after undoing to the save", "sSsus", true},
+        {"undo from a stroke past the last snapshot", "ssssssssssSsu", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        asked.clear();
+        TMainForm& f = start();
+        saveName = path(QStringLiteral("saved.png"));
+        int spot = 0;
+        for (const char* step = c.steps; *step; ++step) {
+            switch (*step) {
+            case 's': {
+                const QPoint at(60 + 25 * (spot % 8), 60 + 40 * (spot / 8));
+                ++spot;
+                stroke(at, at + QPoint(12, 6));
+                break;
+            }
+            case 'S':
+                f.mSaveImage->trigger();
+                break;
+            case 'u':
+                f.Annuler1->trigger();
+                break;
+            case 'r':
+                f.mResetMesh->trigger();
+                break;
+            }
+        }
+        EXPECT_EQ(f.PhotoModified(), c.changed);
+        answer = false;
+        EXPECT_EQ(closeWindow(), !c.changed);
+        ASSERT_EQ(asked.size(), c.changed ? 1u : 0u);
+        if (c.changed) EXPECT_EQ(asked[0], kQuestion);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 // The save dialog filled in as the user would: a name typed without an
 // extension takes the extension of the type chosen in the dialog, and the
 // file written is of that type.

@@ -1,9 +1,14 @@
-// The BMP reader on arbitrary bytes.
+// The BMP reader on arbitrary bytes, whole and reduced.
 #include "PictureFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckPictureDecoder(data, size, [](const uint8_t* d, size_t n, TRasterImage& image) {
         DecodeBmp(d, n, image);
     });
+    CheckReducedDecoder(
+        data, size, [](const uint8_t* d, size_t n, TRasterImage& image) { DecodeBmp(d, n, image); },
+        [](const uint8_t* d, size_t n, int k, TRasterImage& image) {
+            DecodeBmpReduced(d, n, k, image);
+        });
     return 0;
 }

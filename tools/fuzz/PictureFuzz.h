@@ -38,3 +38,36 @@ template <class Decode> int CheckPictureDecoder(const uint8_t* data, size_t size
         sum += image.Scanline(y)[image.Width() - 1];
     return sum == 0xFFFFFFFFu ? 1 : 0;
 }
+
+// A reduced decoder reads the same rows as the whole one: it accepts exactly
+// what the whole decode accepts, and gives ceil(width / k) by
+// ceil(height / k).
+template <class Whole, class Reduced>
+void CheckReducedDecoder(const uint8_t* data, size_t size, Whole whole, Reduced reduced) {
+    int width = 0, height = 0;
+    try {
+        ProbeImageSize(data, size, width, height);
+    } catch (const EInvalidGraphic&) {
+    }
+    if (int64_t(width) * height > (int64_t(1) << 22)) return;
+    TRasterImage image;
+    bool wholeRead = true;
+    try {
+        whole(data, size, image);
+    } catch (const EInvalidGraphic&) {
+        wholeRead = false;
+    }
+    for (int k : {2, 3, 8}) {
+        TRasterImage small;
+        bool reducedRead = true;
+        try {
+            reduced(data, size, k, small);
+        } catch (const EInvalidGraphic&) {
+            reducedRead = false;
+        }
+        if (reducedRead != wholeRead) std::abort();
+        if (reducedRead &&
+            (small.Width() != (width + k - 1) / k || small.Height() != (height + k - 1) / k))
+            std::abort();
+    }
+}

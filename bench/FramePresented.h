@@ -1,0 +1,77 @@
+#pragma once
+// Timing to the frame a user sees: the window benchmarks run on the display
+// when there is one (xvfb-run gives one, as scripts/bench does), offscreen
+// otherwise, and a step counts as done when the event loop has painted the
+// watched window and handed the frame to the window system.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include "BenchMain.h"
+
+#include <cstdlib>
+#include <functional>
+
+// Counts the paints a widget receives.
+class TFrameWatch : public QObject {
+public:
+    explicit TFrameWatch(QWidget* watched) : watched_(watched) { watched->installEventFilter(this); }
+    ~TFrameWatch() override {
+        if (watched_) watched_->removeEventFilter(this);
+    }
+    int Paints() const { return paints_; }
+
+    // Runs the event loop until the watched widget has painted since the
+    // count paintsBefore was taken (the paint may already have happened
+    // inside the step) and nothing more is waiting, so the frame the step
+    // asked for is on the screen. False when no frame came within 5 s.
+    bool Present(int paintsBefore) const {
+        QElapsedTimer waited;
+        waited.start();
+        QApplication::processEvents();
+        while (paints_ == paintsBefore) {
+            if (waited.elapsed() > 5000) return false;
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        QApplication::processEvents();
+        return true;
+    }
+
+    // Lets whatever is waiting (paints, timers due soon) run, untimed.
+    static void Settle(int milliseconds = 50) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < milliseconds)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == watched_ && event->type() == QEvent::Paint) ++paints_;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> watched_; // the window may go first
+    int paints_ = 0;
+};
+
+// The body of a window benchmark program: the display's platform when a
+// display is given, offscreen otherwise; the platform used is reported.
+template <class App>
+int RunWindowBenchmarks(int argc, char** argv, const std::function<void()>& start = {},
+                        const std::function<void()>& finish = {}) {
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return RunQtBenchmarks<App>(
+        argc, argv,
+        [&] {
+            benchmark::AddCustomContext("qt_platform", App::platformName().toStdString());
+            if (start) start();
+        },
+        finish);
+}

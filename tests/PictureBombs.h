@@ -1,0 +1,181 @@
+#pragma once
+// Picture bombs for the tests: files of a few kilobytes whose headers
+// announce a huge picture, built in memory so no test ever holds the
+// picture itself. (The PNG one is in HugePng.h.)
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace bombs {
+
+inline void put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+inline void put32(std::vector<uint8_t>& out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// The start of a GIF file: header, logical screen, a global palette of
+// 2^paletteBits colours given as 0xRRGGBB (missing ones black).
+inline std::vector<uint8_t> gifStart(uint16_t width, uint16_t height, int paletteBits,
+                                     const std::vector<uint32_t>& palette) {
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    put16(out, width);
+    put16(out, height);
+    out.insert(out.end(), {uint8_t(0x80 | (paletteBits - 1)), 0, 0});
+    for (int i = 0; i < (1 << paletteBits); ++i) {
+        const uint32_t c = i < int(palette.size()) ? palette[size_t(i)] : 0;
+        out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    }
+    return out;
+}
+
+// The codes of a GIF picture covering the whole screen, packed low bit
+// first, then written in data sub-blocks with the file's trailer.
+class GifPicture {
+public:
+    GifPicture(std::vector<uint8_t>& out, uint16_t width, uint16_t height, bool interlaced,
+               uint8_t minCodeSize)
+        : out_(out) {
+        out.push_back(0x2C);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, width);
+        put16(out, height);
+        out.push_back(interlaced ? 0x40 : 0);
+        out.push_back(minCodeSize);
+    }
+    void put(int code, int size) {
+        acc_ |= uint32_t(code) << bits_;
+        bits_ += size;
+        while (bits_ >= 8) {
+            data_.push_back(uint8_t(acc_));
+            acc_ >>= 8;
+            bits_ -= 8;
+        }
+    }
+    void end() {
+        if (bits_ > 0) data_.push_back(uint8_t(acc_));
+        for (size_t i = 0; i < data_.size(); i += 255) {
+            const size_t n = std::min<size_t>(255, data_.size() - i);
+            out_.push_back(uint8_t(n));
+            out_.insert(out_.end(), data_.begin() + long(i), data_.begin() + long(i + n));
+        }
+        out_.push_back(0);
+        out_.push_back(0x3B);
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    std::vector<uint8_t> data_;
+    uint32_t acc_ = 0;
+    int bits_ = 0;
+};
+
+} // namespace bombs
+
+// A run-length BMP (8 bits, or 4 with fourBits) of width by height,
+// bottom-up, palette {white, red}: the first file row (the bottom one) holds
+// one red run of 200 pixels, a delta then jumps 100 rows up, a second red
+// run of 200 pixels follows, and the file ends there; every other pixel is
+// the first palette colour (white).
+inline std::vector<uint8_t> HugeRleBmp(int32_t width, int32_t height, bool fourBits = false) {
+    using namespace bombs;
+    const uint8_t red = fourBits ? 0x11 : 1;
+    const std::vector<uint8_t> pixels = {200, red, 0, 2, 0, 100, 200, red, 0, 1};
+    std::vector<uint8_t> out = {'B', 'M'};
+    const uint32_t offBits = 14 + 40 + 8;
+    put32(out, offBits + uint32_t(pixels.size()));
+    put32(out, 0);
+    put32(out, offBits);
+    put32(out, 40);
+    put32(out, uint32_t(width));
+    put32(out, uint32_t(height));
+    put16(out, 1);
+    put16(out, fourBits ? 4 : 8);
+    put32(out, fourBits ? 2 : 1); // BI_RLE4, BI_RLE8
+    put32(out, uint32_t(pixels.size()));
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, 2); // colours used
+    put32(out, 0);
+    const uint8_t palette[] = {255, 255, 255, 0, 0, 0, 255, 0}; // B, G, R, 0
+    out.insert(out.end(), palette, palette + 8);
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+// A GIF of colour indices (width × height, rows top-down) with a palette of
+// 256 0xRRGGBB values, one code a pixel; interlaced writes the rows in the
+// four passes' order. The reader's table is mirrored only to know the code
+// size, and cleared before it fills.
+inline std::vector<uint8_t> MakeGif(int width, int height, const std::vector<uint8_t>& indices,
+                                    const std::vector<uint32_t>& palette,
+                                    bool interlaced = false) {
+    using namespace bombs;
+    std::vector<uint8_t> out = gifStart(uint16_t(width), uint16_t(height), 8, palette);
+    GifPicture picture(out, uint16_t(width), uint16_t(height), interlaced, 8);
+    std::vector<int> order;
+    for (int y = 0; y < height; y += interlaced ? 8 : 1)
+        order.push_back(y);
+    if (interlaced) {
+        for (int y = 4; y < height; y += 8)
+            order.push_back(y);
+        for (int y = 2; y < height; y += 4)
+            order.push_back(y);
+        for (int y = 1; y < height; y += 2)
+            order.push_back(y);
+    }
+    int size = 9, next = 258;
+    bool first = true;
+    picture.put(256, size);
+    for (int y : order)
+        for (int x = 0; x < width; ++x) {
+            picture.put(indices[size_t(y) * size_t(width) + size_t(x)], size);
+            if (!first && next < 4096 && ++next == (1 << size) && size < 12) ++size;
+            first = false;
+            if (next >= 4000) {
+                picture.put(256, size);
+                size = 9;
+                next = 258;
+                first = true;
+            }
+        }
+    picture.put(257, size);
+    picture.end();
+    return out;
+}
+
+// A GIF of width by height pixels all of palette colour 1 (red), coded with
+// strings that grow to the table's longest: about 100 KB for 16,000 by
+// 16,000 pixels.
+inline std::vector<uint8_t> HugeGif(uint16_t width, uint16_t height) {
+    using namespace bombs;
+    std::vector<uint8_t> out = gifStart(width, height, 2, {0xFFFFFF, 0xFF0000});
+    GifPicture picture(out, width, height, false, 2); // clear 4, end 5, first string 6
+    int size = 3, next = 6;
+    picture.put(4, size);
+    uint64_t left = uint64_t(width) * height;
+    picture.put(1, size); // one pixel
+    --left;
+    int length = 1; // of the last string
+    while (left > 0) {
+        // The next string is the last one and one pixel more, while the
+        // table grows; then the longest, and a shorter one at the end.
+        int c = next < 4096 ? next : 4095;
+        int n = next < 4096 ? length + 1 : 4095 - 4;
+        if (uint64_t(n) > left) {
+            n = int(left);
+            c = n == 1 ? 1 : n + 4;
+        }
+        picture.put(c, size);
+        left -= uint64_t(n);
+        length = n;
+        if (next < 4096 && ++next == (1 << size) && size < 12) ++size;
+    }
+    picture.put(5, size);
+    picture.end();
+    return out;
+}

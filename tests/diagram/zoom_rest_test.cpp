@@ -1,0 +1,96 @@
+// Zooming a page of photographs and clip art in a shown window: the steps
+// show the pictures stretched from what was kept, and once the zoom rests
+// the window shows exactly what a page never zoomed step by step shows.
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "DiagramFixtures.h"
+#include "diagram/Diagram.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/EncodedImages.h"
+#include "platform/Metafile.h"
+#include "platform/Picture.h"
+#include "platform/QtBridge.h"
+#include "platform/QtControl.h"
+
+namespace {
+
+// Two panels showing a photograph panned and zoomed, and a clip-art bubble,
+// in a shown 420 x 320 window at a zoom.
+struct ZoomPage {
+    TTestForm form;
+    TDiagram& d = *form.diagram;
+
+    explicit ZoomPage(int zoom) {
+        TBitmap pixels(300, 200);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                pixels.Canvas()->SetPixel(x, y, TColor((x * 5 % 256) | ((y * 3 % 256) << 8) |
+                                                       (((x ^ y) & 0xFF) << 16)));
+        TJPEGImage photo;
+        photo.Assign(&pixels);
+        d.SetBounds(0, 0, 420, 320);
+        for (int i = 0; i < 2; ++i) {
+            auto* b = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
+            b->SetBounds(10 + i * 150, 10, 140, 120);
+            b->Picture()->SetGraphic(&photo);
+            b->SetPictureMode(pmScaled);
+            b->SetScale(40 + 15 * i);
+            b->SetOffsetX(5 * i);
+            b->SetDiagram(&d);
+        }
+        auto* bubble =
+            static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
+        bubble->SetShape(bsNoShape);
+        bubble->SetTransparent(true);
+        bubble->SetBounds(60, 90, 150, 90);
+        bubble->Metafile()->LoadFromFile(std::string(GRIMASKA_SOURCE_DIR) +
+                                         "/resources/bactions/bulle1.emf");
+        bubble->SetDiagram(&d);
+        // Zoomed before the first paint: nothing is kept yet, all is drawn
+        // exactly.
+        d.SetZoom(zoom);
+        TControlAccess::Widget(d)->window()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(TControlAccess::Widget(d)));
+        QApplication::processEvents();
+    }
+    QImage shown() const {
+        const TBitmap* buffer = d.PaintedBuffer();
+        return buffer ? TCanvasAccess::Image(*buffer).copy() : QImage();
+    }
+};
+
+TEST(ZoomRest, AfterTheZoomRestsTheWindowShowsTheExactPage) {
+    ZoomPage stepped(100);
+    QImage steps[3];
+    int i = 0;
+    for (int zoom : {110, 125, 140}) {
+        stepped.d.SetZoom(zoom);
+        QApplication::processEvents();
+        steps[i++] = stepped.shown();
+    }
+    ZoomPage direct(140);
+    const QImage exact = direct.shown();
+    ASSERT_FALSE(exact.isNull());
+    EXPECT_NE(steps[2], exact) << "a step draws from the copies kept at the previous zoom";
+
+    QTest::qWait(TDiagram::kZoomRestMilliseconds * 2);
+    QApplication::processEvents();
+    const QImage rested = stepped.shown();
+    ASSERT_FALSE(rested.isNull());
+    EXPECT_EQ(rested, exact);
+
+    // At rest nothing more is drawn: the exact frame is the last one.
+    int paints = 0;
+    stepped.d.OnDrawBlock = [&](TObject*, TCustomDiagramBlock*, TCanvas*, TRect, bool&) {
+        ++paints;
+    };
+    QTest::qWait(TDiagram::kZoomRestMilliseconds * 2);
+    EXPECT_EQ(paints, 0);
+    stepped.d.OnDrawBlock = nullptr;
+}
+
+} // namespace
