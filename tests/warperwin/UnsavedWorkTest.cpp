@@ -174,7 +174,9 @@ TEST_F(UnsavedWorkTest, AsksOnlyWhenThePictureDiffersFromTheOneOpenedOrSaved) {
         answer = false;
         EXPECT_EQ(closeWindow(), !c.changed);
         ASSERT_EQ(asked.size(), c.changed ? 1u : 0u);
-        if (c.changed) EXPECT_EQ(asked[0], kQuestion);
+        if (c.changed) {
+            EXPECT_EQ(asked[0], kQuestion);
+        }
     }
     EXPECT_TRUE(errors.empty());
 }
