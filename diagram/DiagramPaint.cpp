@@ -82,10 +82,27 @@ void TDiagram::PaintDControl(TCanvas& canvas, TDiagramControl* control) {
     control->PaintControl(canvas, client, paintGraphics_);
 }
 
+namespace {
+// As many threads as processors this process may run on, counted once (a
+// process confined to one gets no helpers: they would only wait for each
+// other).
+size_t decodeThreads() {
+    static const size_t count = [] {
+        size_t processors = std::thread::hardware_concurrency();
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            processors = size_t(CPU_COUNT(&allowed));
+        return std::max<size_t>(processors, 1);
+    }();
+    return count;
+}
+} // namespace
+
 void TDiagram::decodePicturesAhead(TCanvas& canvas) {
     // A page just opened holds several photographs still in their file
     // bytes; decoding them one by one as the blocks paint makes the user
     // wait for the sum, side by side for the longest.
+    if (decodeThreads() < 2) return;
     std::vector<const TDgrGraphic*> pending;
     for (TDiagramControl* c : controls_) {
         TRect client;
@@ -97,13 +114,7 @@ void TDiagram::decodePicturesAhead(TCanvas& canvas) {
     std::sort(pending.begin(), pending.end());
     pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
     if (pending.size() < 2) return;
-    // As many threads as processors this process may run on (a process
-    // confined to one gets none: helpers would only wait for each other).
-    size_t processors = std::thread::hardware_concurrency();
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = size_t(CPU_COUNT(&allowed));
-    const size_t threads = std::clamp<size_t>(processors, 1, pending.size());
-    if (threads < 2) return;
+    const size_t threads = std::min(decodeThreads(), pending.size());
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i; (i = next++) < pending.size();)

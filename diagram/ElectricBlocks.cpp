@@ -106,6 +106,14 @@ void TElectricBlock::SetTextAlign(TBlockTextAlign value) {
     Changed();
 }
 
+void TElectricBlock::OutlineSymbol() {
+    takeBlockPen(*this);
+    SymbolPath->Reset();
+    AddSymbol(*SymbolPath);
+    GPDrawer().TransformPath(*SymbolPath);
+    GPDrawer().Canvas()->OutlinePath(*SymbolPath);
+}
+
 void TElectricBlock::GetShapePath(GraphicsPath& path) {
     addSourceRect(GPDrawer(), path);
 }
@@ -121,11 +129,7 @@ void TResistorBlock::AddSymbol(GraphicsPath& path) {
 }
 
 void TResistorBlock::DrawBlock(TCanvas&, const TRect&) {
-    takeBlockPen(*this);
-    SymbolPath->Reset();
-    AddSymbol(*SymbolPath);
-    GPDrawer().TransformPath(*SymbolPath);
-    GPDrawer().Canvas()->OutlinePath(*SymbolPath);
+    OutlineSymbol();
 }
 
 void TCapacitorBlock::AddSymbol(GraphicsPath& p) {
@@ -139,12 +143,7 @@ void TCapacitorBlock::AddSymbol(GraphicsPath& p) {
 }
 
 void TCapacitorBlock::DrawBlock(TCanvas&, const TRect&) {
-    takeBlockPen(*this);
-    GraphicsPath& p = *SymbolPath;
-    p.Reset();
-    AddSymbol(p);
-    GPDrawer().TransformPath(p);
-    GPDrawer().Canvas()->OutlinePath(p);
+    OutlineSymbol();
 }
 
 void TDiodeBlock::AddSymbol(GraphicsPath& path) {
@@ -168,11 +167,7 @@ void TBulle1::AddSymbol(GraphicsPath& path) {
 }
 
 void TBulle1::DrawBlock(TCanvas&, const TRect&) {
-    takeBlockPen(*this);
-    SymbolPath->Reset();
-    AddSymbol(*SymbolPath);
-    GPDrawer().TransformPath(*SymbolPath);
-    GPDrawer().Canvas()->OutlinePath(*SymbolPath);
+    OutlineSymbol();
 }
 
 TLampBlock::TLampBlock() {

@@ -38,6 +38,8 @@ public:
 protected:
     // The symbol in the source square, as DrawBlock draws it.
     virtual void AddSymbol(gp::GraphicsPath&) {}
+    // Draws the symbol outlined in the block's pen.
+    void OutlineSymbol();
     // Scratch, rebuilt at every paint.
     std::unique_ptr<gp::GraphicsPath> SymbolPath;
 

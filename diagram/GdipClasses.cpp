@@ -10,6 +10,8 @@ using namespace gp;
 
 void UnionPaintedPath(TRect& rect, const GraphicsPath& path, const TPen* pen, float onePixel) {
     if (path.GetPointCount() == 0) return;
+    // Float noise must not cost a whole unit more, nor count as a spike.
+    constexpr float slack = 1e-3f;
     RectF b = path.GetBounds();
     if (pen && pen->Style() != psClear) {
         const float width = std::max(float(pen->Width()), onePixel), half = width / 2;
@@ -18,15 +20,12 @@ void UnionPaintedPath(TRect& rect, const GraphicsPath& path, const TPen* pen, fl
         // Where a sharp corner's miter reaches past the half pen, the end of
         // that long thin spike is where the rasteriser's rounding shows: it
         // may land a fraction of a pixel further, so a pixel more is kept.
-        const float slack = 1e-3f;
         const float left = b.X < along.X - half - slack ? onePixel : 0;
         const float top = b.Y < along.Y - half - slack ? onePixel : 0;
         const float right = b.X + b.Width > along.X + along.Width + half + slack ? onePixel : 0;
         const float bottom = b.Y + b.Height > along.Y + along.Height + half + slack ? onePixel : 0;
         b = RectF(b.X - left, b.Y - top, b.Width + left + right, b.Height + top + bottom);
     }
-    // Float noise must not cost a whole unit more.
-    constexpr float slack = 1e-3f;
     auto whole = [](double v) { return int(std::clamp(v, double(INT_MIN), double(INT_MAX))); };
     // An empty rect (a flat line's extent) still counts: no UnionRect here.
     rect = Rect(std::min(rect.Left, whole(std::floor(b.X + slack))),

@@ -276,12 +276,10 @@ TRect TCustomDiagramLine::GetPaintedRect(float onePixel) {
         path.AddLine(pathPoints_[i - 1].X, pathPoints_[i - 1].Y, pathPoints_[i].X,
                      pathPoints_[i].Y);
     const TPen* pen = CurrentPen();
-    TRect stroke = rect;
-    UnionPaintedPath(stroke, path, pen, onePixel);
+    UnionPaintedPath(rect, path, pen, onePixel);
     // A hop over an earlier line rises 4 units beside the path.
     if (HopsOverCrossings() && Diagram() && Diagram()->ShowCrossIndicators())
-        InflateRect(stroke, 4, 4);
-    rect = stroke;
+        InflateRect(rect, 4, 4);
     bool source, target;
     placeArrowHeads(source, target);
     for (const TLineArrow* arrow :

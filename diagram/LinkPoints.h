@@ -61,7 +61,6 @@ class TLinkPoint : public TCollectionItem {
 private:
     friend class TLinkPoints;
     friend class TDiagramControl;
-struct TStreamObject;
     // Leaves the target's list and releases every point anchored here, so
     // none keeps a pointer to this one once it is gone.
     void release();

@@ -5,6 +5,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Properties.h"
 #include "platform/QtBridge.h"
+#include "platform/ReducedRows.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -58,7 +59,7 @@ void TEncodedGraphic::LoadFromStream(TStream& stream) {
     int w = 0, h = 0;
     ProbeImageSize(bytes.data(), bytes.size(), w, h);
     TRasterImage pixels;
-    DecodeImageAtMost(bytes.data(), bytes.size(), MaxShownPixels, pixels);
+    DecodeImageReduced(bytes.data(), bytes.size(), ReductionAtMost(w, h, MaxShownPixels), pixels);
     bytes_ = std::move(bytes);
     width_ = w;
     height_ = h;

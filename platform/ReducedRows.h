@@ -42,7 +42,6 @@ public:
     // of a run-length picture, a GIF frame's surroundings).
     void Uniform(int64_t y, int64_t count, uint32_t argb);
 
-    int64_t Factor() const { return k_; }
     // The reduced picture; call once every row was given.
     TRasterImage& Finish();
 

@@ -18,13 +18,18 @@ uint64_t PhysicalMemory() {
 
 namespace {
 
+// A number formatted as the French write it: a comma before the decimals.
+std::string frenchDecimal(const char* format, double value) {
+    std::string text = Format(format, value);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
 // "1,5 Go" or "300 Mo": sizes as the user reads them.
 std::string frenchBytes(uint64_t bytes) {
     const double gib = double(bytes) / double(1ull << 30);
-    std::string text =
-        gib >= 1 ? Format("%.1f Go", gib) : Format("%.0f Mo", double(bytes) / double(1ull << 20));
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text;
+    return gib >= 1 ? frenchDecimal("%.1f Go", gib)
+                    : frenchDecimal("%.0f Mo", double(bytes) / double(1ull << 20));
 }
 
 } // namespace
@@ -44,8 +49,7 @@ void CheckPictureFitsMemory(const std::string& fileName, int64_t width, int64_t 
 
 void CheckPictureSize(const std::string& fileName, int64_t width, int64_t height) {
     if (width * height <= MaxPicturePixels) return;
-    std::string megapixels = Format("%.1f", double(width) * double(height) / 1e6);
-    std::replace(megapixels.begin(), megapixels.end(), '.', ',');
+    const std::string megapixels = frenchDecimal("%.1f", double(width) * double(height) / 1e6);
     throw EInvalidGraphic(Format("L'image « %s » est trop grande : %lld × %lld pixels, soit %s "
                                  "mégapixels ; GrimaskaPhoto ouvre des images d'au plus %lld "
                                  "mégapixels.",
