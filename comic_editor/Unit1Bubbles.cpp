@@ -153,8 +153,6 @@ void TForm1::wireBubbles() {
     ExecDrag = [](QDrag& drag) { drag.exec(Qt::CopyAction); };
     Diagram1->OnInsertDControl = [this](TObject*, TDiagramControl* c) {
         Diagram1InsertDControl(c);
-        // A paste reads its controls in silence: their arrival is the change.
-        Diagram1->Modified();
     };
 }
 

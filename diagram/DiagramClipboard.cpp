@@ -285,9 +285,15 @@ void TDiagram::PasteFromClipboard() {
         // In the order read: what was selected, and the members of the
         // groups selected, which are selected controls like any other.
         const std::unordered_set<TDiagramControl*> chosen(selected.begin(), selected.end());
+        bool arrived = false;
+        // The controls were read in silence: their arrival is the change.
+        ScopeExit modified([&] {
+            if (arrived) Modified();
+        });
         for (TDiagramControl* c : pasted) {
             if (!controls_.Contains(c)) continue;
             if (!chosen.contains(c->IsGroupMember() ? c->OutermostGroup() : c)) continue;
+            arrived = true;
             c->UpdateAnchoredLinks(0);
             if (OnInsertDControl) OnInsertDControl(this, c);
             if (auto* line = dynamic_cast<TCustomDiagramLine*>(c)) {
