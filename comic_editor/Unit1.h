@@ -298,6 +298,8 @@ private:
     void panelBlockLeaving(TDiagramControl* control);
     void hidePanelInfo();
     void hideStrayPanelInfo();
+    // Whether the info panel stands on the bottom-left corner of r.
+    bool panelInfoSitsOn(const TRect& r) const;
     TPoint pagePoint(int x, int y) const;
     void showLockedPanelInfo(TDiagramBlock& panel, const TRect& r);
     void placePanelInfo(TDiagramBlock& panel, bool unlocked);

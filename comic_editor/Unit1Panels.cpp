@@ -95,8 +95,11 @@ void TForm1::hideStrayPanelInfo() {
     const TDiagramBlock* panel = panels_.infoBlock;
     if (!panel || panelInfo->isHidden()) return;
     const TRect r = Diagram1->CanvasToClientRect(panel->GetBlockRect());
-    if (panelInfo->x() != r.Left || panelInfo->y() != r.Bottom - panelInfo->height())
-        hidePanelInfo();
+    if (!panelInfoSitsOn(r)) hidePanelInfo();
+}
+
+bool TForm1::panelInfoSitsOn(const TRect& r) const {
+    return panelInfo->x() == r.Left && panelInfo->y() == r.Bottom - panelInfo->height();
 }
 
 void TForm1::panelBlockLeaving(TDiagramControl* control) {
@@ -158,9 +161,7 @@ void TForm1::Diagram1MouseMove(TShiftState shift, int x, int y) {
     }
     state.panelWidth = panel->Width();
     state.panelHeight = panel->Height();
-    if (panelInfo->x() == r.Left && panelInfo->y() == r.Bottom - panelInfo->height() &&
-        panels_.infoBlock == panel)
-        return;
+    if (panelInfoSitsOn(r) && panels_.infoBlock == panel) return;
     lockPicture->setChecked(false);
     panelInfo->setGeometry(r.Left, r.Bottom - panelInfo->height(), r.Right - r.Left,
                            panelInfo->height());

@@ -150,10 +150,10 @@ void DecodePngAtLeast(const uint8_t* data, size_t size, int minWidth, int minHei
 }
 
 void DecodePngReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image) {
+    if (k <= 1) return DecodePng(data, size, image);
     PngReader reader(data, size);
     const png_uint_32 width = reader.width, height = reader.height;
     png_structp png = reader.guard.png;
-    if (k <= 1) return DecodePng(data, size, image);
     const bool interlaced = png_get_interlace_type(png, reader.guard.info) != PNG_INTERLACE_NONE;
 
     bool hasAlpha = false;
