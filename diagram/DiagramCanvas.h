@@ -533,6 +533,9 @@ private:
     // Whether the control's client bounds (set) meet the area painted.
     bool meetsPaintArea(TCanvas& canvas, TDiagramControl* control, TRect& client);
     void decodePicturesAhead(TCanvas& canvas);
+    // Moves the controls by (dx, dy) as one step, then lets anchored lines
+    // follow.
+    void shiftControls(const std::vector<TDiagramControl*>& controls, int dx, int dy);
     void setAndRedraw(bool& field, bool v);
     TList<TCustomDiagramBlock> blocks_;
     TList<TCustomDiagramLine> links_;

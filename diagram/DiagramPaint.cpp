@@ -400,19 +400,23 @@ void TDiagram::KeepInBounds() {
         minT = std::min(minT, e.Top);
     }
     if (minL >= 0 && minT >= 0) return;
-    const int dx = unitsFromZoomed(minL, zoomFactor_), dy = unitsFromZoomed(minT, zoomFactor_);
-    BeginStreaming();
-    BeginUpdate();
-    try {
-        for (TDiagramControl* c : controls_)
-            if (!c->IsGroupMember() && c->Selected()) c->MoveBy(dx, dy);
-    } catch (...) {
-        EndUpdate();
-        EndStreaming();
-        throw;
+    std::vector<TDiagramControl*> selected;
+    for (TDiagramControl* c : controls_)
+        if (!c->IsGroupMember() && c->Selected()) selected.push_back(c);
+    shiftControls(selected, unitsFromZoomed(minL, zoomFactor_), unitsFromZoomed(minT, zoomFactor_));
+}
+
+void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int dx, int dy) {
+    {
+        BeginStreaming();
+        BeginUpdate();
+        ScopeExit end([this] {
+            EndUpdate();
+            EndStreaming();
+        });
+        for (TDiagramControl* c : controls)
+            c->MoveBy(dx, dy);
     }
-    EndUpdate();
-    EndStreaming();
     for (TDiagramControl* c : controls_)
         c->UpdateAnchoredLinks(0);
 }

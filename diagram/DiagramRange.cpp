@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "diagram/Diagram.h"
-#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -88,19 +87,7 @@ void TDiagram::KeepInRange() {
     const TStoredBox box = SelectionBox(controls_, selected);
     if (box.Empty()) return;
     const int dx = ShiftWithin(box.minX, box.maxX), dy = ShiftWithin(box.minY, box.maxY);
-    if (dx == 0 && dy == 0) return;
-    {
-        BeginStreaming();
-        BeginUpdate();
-        ScopeExit end([this] {
-            EndUpdate();
-            EndStreaming();
-        });
-        for (TDiagramControl* c : selected)
-            c->MoveBy(dx, dy);
-    }
-    for (TDiagramControl* c : controls_)
-        c->UpdateAnchoredLinks(0);
+    if (dx != 0 || dy != 0) shiftControls(selected, dx, dy);
 }
 
 TPoint TDiagram::PointWithinRange(TPoint p) {
