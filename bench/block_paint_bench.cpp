@@ -95,15 +95,21 @@ void BM_PageWindowRepaint(benchmark::State& state) {
     window->setParent(&host);
     diagram->SetBounds(0, 0, 1204, 904);
     host.resize(1204, 904);
+    TFrameWatch frames(window);
     host.show();
     BuildComicPage(*diagram, [&] {
         return static_cast<TDiagramBlock*>(
             diagram->CreateDControl(TDiagramBlock::StaticClass(), ""));
     });
-    QApplication::processEvents();
+    frames.Present(0); // the first frame decodes and plays, untimed
+    TFrameWatch::Settle();
     for (auto _ : state) {
+        const int before = frames.Paints();
         diagram->Invalidate();
-        window->repaint();
+        if (!frames.Present(before)) {
+            state.SkipWithError("no frame was painted");
+            break;
+        }
     }
     form.DestroyComponents();
 }
