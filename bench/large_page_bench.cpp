@@ -281,7 +281,9 @@ BENCHMARK(BM_PaintTextCells)
     ->UseRealTime();
 
 // n blocks copied from one spot and pasted back over themselves: each pasted
-// block has to find a free corner.
+// block has to find a free corner. The last pasted block lands n steps of the
+// paste's shift away, so that n stays within what a page stores (3000 steps
+// of 20 fit; 5000 are refused).
 void BM_PasteAtOneSpot(benchmark::State& state) {
     const int n = int(state.range(0));
     Page page;
@@ -292,7 +294,7 @@ void BM_PasteAtOneSpot(benchmark::State& state) {
     }
     CopyPasteRounds(state, *page.diagram);
 }
-BENCHMARK(BM_PasteAtOneSpot)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteAtOneSpot)->Arg(500)->Arg(2000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
