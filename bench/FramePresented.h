@@ -38,6 +38,16 @@ public:
         return true;
     }
 
+    // Runs step and Present: the step with the frame it asks for. False, and
+    // the benchmark ended with an error, when no frame came.
+    template <class Step> bool Presents(benchmark::State& state, Step step) const {
+        const int before = paints_;
+        step();
+        if (Present(before)) return true;
+        state.SkipWithError("no frame was painted");
+        return false;
+    }
+
     // Lets whatever is waiting (paints, timers due soon) run, untimed.
     static void Settle(int milliseconds = 50) {
         QElapsedTimer waited;

@@ -103,14 +103,8 @@ void BM_PageWindowRepaint(benchmark::State& state) {
     });
     frames.Present(0); // the first frame decodes and plays, untimed
     TFrameWatch::Settle();
-    for (auto _ : state) {
-        const int before = frames.Paints();
-        diagram->Invalidate();
-        if (!frames.Present(before)) {
-            state.SkipWithError("no frame was painted");
-            break;
-        }
-    }
+    for (auto _ : state)
+        if (!frames.Presents(state, [&] { diagram->Invalidate(); })) break;
     form.DestroyComponents();
 }
 BENCHMARK(BM_PageWindowRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -50,12 +50,9 @@ void BM_BubbleDragMoveStep(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         ++i;
-        const int before = frames.Paints();
-        f.mouse(QEvent::MouseMove, at + QPoint(i % 2 ? 13 : 27, i % 2 ? 9 : 3), Qt::LeftButton);
-        if (!frames.Present(before)) {
-            state.SkipWithError("no frame was painted");
+        const QPoint to = at + QPoint(i % 2 ? 13 : 27, i % 2 ? 9 : 3);
+        if (!frames.Presents(state, [&] { f.mouse(QEvent::MouseMove, to, Qt::LeftButton); }))
             break;
-        }
     }
     f.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
 }

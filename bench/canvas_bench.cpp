@@ -36,14 +36,8 @@ static void BM_CanvasRepaint(benchmark::State& state) {
     host.show();
     TFrameWatch frames(window);
     TFrameWatch::Settle();
-    for (auto _ : state) {
-        const int before = frames.Paints();
-        d.Invalidate();
-        if (!frames.Present(before)) {
-            state.SkipWithError("no frame was painted");
-            break;
-        }
-    }
+    for (auto _ : state)
+        if (!frames.Presents(state, [&] { d.Invalidate(); })) break;
     form.DestroyComponents();
 }
 BENCHMARK(BM_CanvasRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -224,16 +224,14 @@ void BM_ClearShownPage(benchmark::State& state) {
     frames.Present(0);
     for (auto _ : state) {
         state.PauseTiming();
-        int before = frames.Paints();
+        const int before = frames.Paints();
         page.read(text);
-        const bool readShown = frames.Present(before);
-        state.ResumeTiming();
-        before = frames.Paints();
-        page.diagram->Clear();
-        if (!readShown || !frames.Present(before)) {
-            state.SkipWithError("no frame was painted");
+        if (!frames.Present(before)) {
+            state.SkipWithError("the page read was not painted");
             break;
         }
+        state.ResumeTiming();
+        if (!frames.Presents(state, [&] { page.diagram->Clear(); })) break;
     }
 }
 BENCHMARK(BM_ClearShownPage)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -79,15 +79,6 @@ struct SideLinePage {
         frames->Present(0);
         TFrameWatch::Settle();
     }
-    // Runs step and the event loop until the window has painted the frame
-    // the step asked for; false (and the benchmark skipped) when none came.
-    template <class Step> bool presented(benchmark::State& state, Step step) {
-        const int before = frames->Paints();
-        step();
-        if (frames->Present(before)) return true;
-        state.SkipWithError("no frame was painted");
-        return false;
-    }
 };
 
 // Lines through the gaps between the rows: from the bottom of every block
@@ -126,7 +117,7 @@ void BM_SideLineWindowRepaint(benchmark::State& state) {
     joinGrid(page);
     page.shown();
     for (auto _ : state)
-        if (!page.presented(state, [&] { page.diagram->Invalidate(); })) break;
+        if (!page.frames->Presents(state, [&] { page.diagram->Invalidate(); })) break;
     state.counters["lines"] = page.diagram->LinkCount();
 }
 BENCHMARK(BM_SideLineWindowRepaint)->Arg(10)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -200,7 +191,7 @@ void hubMoveRelease(benchmark::State& state, bool frame) {
         TFrameWatch::Settle(5);
         state.ResumeTiming();
         if (frame) {
-            if (!page.presented(state, [&] { page.release(d, d); })) break;
+            if (!page.frames->Presents(state, [&] { page.release(d, d); })) break;
         } else {
             page.release(d, d);
         }
