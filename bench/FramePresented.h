@@ -38,6 +38,15 @@ public:
         return true;
     }
 
+    // Untimed, once the window is shown: the event loop runs until the
+    // watched widget's first frame (the watch made before it) and whatever
+    // follows it. False when no frame came within 5 s.
+    bool FirstFrame() const {
+        const bool painted = Present(0);
+        Settle();
+        return painted;
+    }
+
     // Runs step and Present: the step with the frame it asks for. False, and
     // the benchmark ended with an error, when no frame came.
     template <class Step> bool Presents(benchmark::State& state, Step step) const {

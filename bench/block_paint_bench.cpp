@@ -101,8 +101,7 @@ void BM_PageWindowRepaint(benchmark::State& state) {
         return static_cast<TDiagramBlock*>(
             diagram->CreateDControl(TDiagramBlock::StaticClass(), ""));
     });
-    frames.Present(0); // the first frame decodes and plays, untimed
-    TFrameWatch::Settle();
+    frames.FirstFrame(); // decodes and plays, untimed
     for (auto _ : state)
         if (!frames.Presents(state, [&] { diagram->Invalidate(); })) break;
     form.DestroyComponents();

@@ -33,9 +33,9 @@ static void BM_CanvasRepaint(benchmark::State& state) {
     d.SnapGrid()->SetVisible(true);
     d.TopRuler()->SetVisible(true);
     d.LeftRuler()->SetVisible(true);
-    host.show();
     TFrameWatch frames(window);
-    TFrameWatch::Settle();
+    host.show();
+    frames.FirstFrame();
     for (auto _ : state)
         if (!frames.Presents(state, [&] { d.Invalidate(); })) break;
     form.DestroyComponents();

@@ -221,7 +221,7 @@ void BM_ClearShownPage(benchmark::State& state) {
     host.resize(1200, 900);
     TFrameWatch frames(window);
     host.show();
-    frames.Present(0);
+    frames.FirstFrame();
     for (auto _ : state) {
         state.PauseTiming();
         const int before = frames.Paints();

@@ -34,6 +34,7 @@ struct MoveFixture {
 
     MoveFixture() {
         TControlAccess::Widget(*diagram)->setParent(&host);
+        frames = std::make_unique<TFrameWatch>(TControlAccess::Widget(*diagram));
         diagram->SetBounds(0, 0, 1200, 900);
         host.resize(1200, 900);
         host.show();
@@ -46,9 +47,7 @@ struct MoveFixture {
             diagram->GetDControl(i)->SetSelected(true);
         TRect r = static_cast<TCustomDiagramBlock*>(diagram->GetDControl(36))->BlockRect();
         grab = diagram->CanvasToClient(Point(r.Left + 20, r.Top + 20));
-        diagram->Update();
-        frames = std::make_unique<TFrameWatch>(TControlAccess::Widget(*diagram));
-        TFrameWatch::Settle();
+        frames->FirstFrame();
     }
     ~MoveFixture() { form.DestroyComponents(); }
     void press() { diagram->MouseDown(mbLeft, TShiftState{ssLeft}, grab.X, grab.Y); }

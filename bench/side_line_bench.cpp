@@ -74,11 +74,6 @@ struct SideLinePage {
         l->TargetLinkPoint()->AnchorTo(b->LinkPoints()->Items(pb));
     }
     void paint() { diagram->PaintTo(*target.Canvas(), ptScreen); }
-    // Untimed: the window's first frame on the display, and whatever follows.
-    void shown() {
-        frames->Present(0);
-        TFrameWatch::Settle();
-    }
 };
 
 // Lines through the gaps between the rows: from the bottom of every block
@@ -115,7 +110,7 @@ BENCHMARK(BM_SideLinePageRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SideLineWindowRepaint(benchmark::State& state) {
     SideLinePage page(int(state.range(0)));
     joinGrid(page);
-    page.shown();
+    page.frames->FirstFrame();
     for (auto _ : state)
         if (!page.frames->Presents(state, [&] { page.diagram->Invalidate(); })) break;
     state.counters["lines"] = page.diagram->LinkCount();
@@ -166,7 +161,7 @@ struct HubPage : SideLinePage {
         hub->SetSelected(true);
         const TRect r = hub->BlockRect();
         grab = diagram->CanvasToClient(Point(r.Left + 18, r.Top + 20));
-        shown();
+        frames->FirstFrame();
     }
     void press() { diagram->MouseDown(mbLeft, TShiftState{ssLeft}, grab.X, grab.Y); }
     void move(int dx, int dy) { diagram->MouseMove(TShiftState{ssLeft}, grab.X + dx, grab.Y + dy); }
