@@ -1,21 +1,12 @@
 // A saved page of photographs opened into a shown window: its first frame
 // is the page exactly as it was drawn before it was saved, and a photograph
 // whose data is cut leaves its panel empty and the rest of the page whole.
-#include <QApplication>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QWidget>
-#include <gtest/gtest.h>
 
 #include "DiagramFixtures.h"
-#include "diagram/Diagram.h"
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
+#include "ShownWindow.h"
 #include "platform/EncodedImages.h"
 #include "platform/Picture.h"
-#include "platform/QtBridge.h"
-#include "platform/QtControl.h"
-#include "platform/Streams.h"
 
 namespace {
 
@@ -39,7 +30,7 @@ std::vector<uint8_t> photograph(unsigned seed, bool png) {
     return bytes;
 }
 
-// A shown 420 x 320 window.
+// A 420 x 320 canvas in a window of its own.
 struct PhotoWindow {
     TTestForm form;
     TDiagram& d = *form.diagram;
@@ -47,15 +38,6 @@ struct PhotoWindow {
     PhotoWindow() {
         if (!GetClass("TDiagramBlock")) RegisterClass(TDiagramBlock::StaticClass());
         d.SetBounds(0, 0, 420, 320);
-    }
-    void show() {
-        TControlAccess::Widget(d)->window()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(TControlAccess::Widget(d)));
-        QApplication::processEvents();
-    }
-    QImage shown() const {
-        const TBitmap* buffer = d.PaintedBuffer();
-        return buffer ? TCanvasAccess::Image(*buffer).copy() : QImage();
     }
     // Four panels, each with its photograph panned and zoomed (the last
     // one's file cut in its data when cut is set), and a bubble of text.
@@ -95,8 +77,8 @@ TEST(OpenPage, TheFirstFrameIsThePageAsDrawnBeforeItWasSaved) {
         SCOPED_TRACE(cut ? "one photograph cut" : "whole photographs");
         PhotoWindow made;
         made.build(cut);
-        made.show();
-        const QImage before = made.shown();
+        ShowCanvasWindow(made.d);
+        const QImage before = ShownFrame(made.d);
         ASSERT_FALSE(before.isNull());
         const std::string file = dir.filePath(cut ? "cut.pgo" : "whole.pgo").toStdString();
         made.d.SaveToFile(file);
@@ -104,13 +86,13 @@ TEST(OpenPage, TheFirstFrameIsThePageAsDrawnBeforeItWasSaved) {
         // Opened over a page already shown, as the editor does.
         PhotoWindow opened;
         opened.build(false);
-        opened.show();
+        ShowCanvasWindow(opened.d);
         int paints = 0;
         opened.d.OnBeforePaint = [&](TObject*, TCanvas*) { ++paints; };
         opened.d.LoadFromFile(file);
         QApplication::processEvents();
         ASSERT_EQ(paints, 1) << "one frame, complete";
-        EXPECT_EQ(opened.shown(), before);
+        EXPECT_EQ(ShownFrame(opened.d), before);
 
         if (cut) {
             // The cut photograph's panel shows no picture: the same page
@@ -118,8 +100,8 @@ TEST(OpenPage, TheFirstFrameIsThePageAsDrawnBeforeItWasSaved) {
             PhotoWindow without;
             without.build(false);
             static_cast<TDiagramBlock*>(without.d.GetDControl(3))->Picture()->SetGraphic(nullptr);
-            without.show();
-            EXPECT_EQ(without.shown(), before);
+            ShowCanvasWindow(without.d);
+            EXPECT_EQ(ShownFrame(without.d), before);
         }
     }
 }
