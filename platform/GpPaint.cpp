@@ -144,9 +144,9 @@ std::unique_ptr<Image> Image::FromBytes(const uint8_t* data, size_t size) {
     const size_t count = size_t(width) * size_t(height);
     for (size_t i = 0; alpha && i < count; ++i)
         bits[i] = qPremultiply(bits[i]);
-    QImage image(reinterpret_cast<uchar*>(bits.get()), width, height, qsizetype(width) * 4,
-                 QImage::Format_ARGB32_Premultiplied, [](void* p) { TLargeBlockDeleter()(p); },
-                 bits.get());
+    QImage image(
+        reinterpret_cast<uchar*>(bits.get()), width, height, qsizetype(width) * 4,
+        QImage::Format_ARGB32_Premultiplied, [](void* p) { TLargeBlockDeleter()(p); }, bits.get());
     if (image.isNull()) return nullptr;
     bits.release(); // the image frees it with its last copy
     auto d = std::make_unique<Bitmap::Data>();

@@ -17,9 +17,10 @@ std::vector<uint8_t> photograph(unsigned seed, bool png) {
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) {
             const uint32_t alpha = png ? uint32_t(x * 255 / 319) : 0xFF;
-            pixels.SetPixel(x, y, alpha << 24 | uint32_t((x * seed) % 256) << 16 |
-                                      uint32_t((y * 3 + seed * 40) % 256) << 8 |
-                                      uint32_t((x ^ y) * seed % 256));
+            pixels.SetPixel(x, y,
+                            alpha << 24 | uint32_t((x * seed) % 256) << 16 |
+                                uint32_t((y * 3 + seed * 40) % 256) << 8 |
+                                uint32_t((x ^ y) * seed % 256));
         }
     pixels.SetHasAlpha(png);
     std::vector<uint8_t> bytes;

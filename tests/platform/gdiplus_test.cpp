@@ -629,8 +629,11 @@ TEST(GpImage, ReadPicturesHoldTheDecodedPixelsPremultiplied) {
         const char* name;
         std::vector<uint8_t> file;
     };
-    std::vector<Case> cases{{"PNG with alpha", {}}, {"PNG", {}}, {"JPEG", {}},
-                            {"BMP 32 bits", {}},    {"BMP 24 bits", {}}};
+    std::vector<Case> cases{{"PNG with alpha", {}},
+                            {"PNG", {}},
+                            {"JPEG", {}},
+                            {"BMP 32 bits", {}},
+                            {"BMP 24 bits", {}}};
     EncodePng(see, cases[0].file);
     EncodePng(opaque, cases[1].file);
     EncodeJpeg(opaque, 90, cases[2].file);
@@ -668,7 +671,8 @@ TEST(GpImage, APhotographIsHeldInHugePageMemory) {
     EncodeJpeg(photo, 90, file);
     const auto img = Image::FromBytes(file.data(), file.size());
     ASSERT_TRUE(img);
-    const auto at = reinterpret_cast<uintptr_t>(static_cast<Bitmap&>(*img).data().image.constBits());
+    const auto at =
+        reinterpret_cast<uintptr_t>(static_cast<Bitmap&>(*img).data().image.constBits());
     // The flags of the mapping that holds the pixels.
     std::ifstream smaps("/proc/self/smaps");
     std::string line, flags;
