@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 
 static_assert(std::endian::native == std::endian::little,
               "pixels are handed to the codecs as B, G, R, A bytes");
