@@ -39,10 +39,18 @@ public:
     }
 
     // Untimed, once the window is shown: the event loop runs until the
-    // watched widget's first frame (the watch made before it) and whatever
-    // follows it. False when no frame came within 5 s.
+    // watched widget's first frame (the watch made before it), then one more
+    // whole frame, and whatever follows. The first frames handed to the
+    // window system bear one-off costs (its buffers made and attached) that
+    // no later repaint of the shown window pays. False when a frame did not
+    // come within 5 s.
     bool FirstFrame() const {
-        const bool painted = Present(0);
+        bool painted = Present(0);
+        if (painted && watched_) {
+            const int before = paints_;
+            watched_->update();
+            painted = Present(before);
+        }
         Settle();
         return painted;
     }
