@@ -187,16 +187,40 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
         saved = canvas.SaveDC();
         canvas.IntersectClipRect(rect);
     }
+    // Unturned, a band wholly outside the clip (a window paint of a small
+    // invalidated part) leaves no pixel: it is not drawn.
+    const TRect shown = canvas.ClipRect();
     auto fill = [&](const Box& b) {
-        if (angle == 0)
-            canvas.Rectangle(rect.Left + b.x1, rect.Top + b.y1, rect.Left + b.x2 + 1,
-                             rect.Top + b.y2 + 1);
-        else
+        if (angle == 0) {
+            const TRect band = Rect(rect.Left + b.x1, rect.Top + b.y1, rect.Left + b.x2 + 1,
+                                    rect.Top + b.y2 + 1);
+            const TRect span = Rect(std::min(band.Left, band.Right), std::min(band.Top, band.Bottom),
+                                    std::max(band.Left, band.Right), std::max(band.Top, band.Bottom));
+            TRect meet;
+            if (IntersectRect(meet, span, shown))
+                canvas.Rectangle(band.Left, band.Top, band.Right, band.Bottom);
+        } else
             d.Rectangle(b.x1, b.y1, b.x2, b.y2);
     };
+    // Bands across one way only: those of a clip (a part of the window
+    // painted again) are found by their place, two more each side for the
+    // truncations, instead of walking every band of the window.
+    int first = 0, last = n - 1;
+    if (angle == 0 && (dir == grTopBottom || dir == grBottomTop || dir == grLeftRight ||
+                       dir == grRightLeft)) {
+        const bool across = dir == grTopBottom || dir == grBottomTop;
+        const long double step = across ? u : r;
+        const int from = across ? shown.Top - rect.Top : shown.Left - rect.Left;
+        const int to = across ? shown.Bottom - rect.Top : shown.Right - rect.Left;
+        if (step > 0) {
+            first = int(std::clamp<long double>(std::floor((from - 1) / step) - 2, 0, n - 1));
+            last = int(std::clamp<long double>(std::ceil((to + 1) / step) + 2, 0, n - 1));
+        }
+    }
     try {
         std::vector<Box> boxes;
-        for (int i = 0; i < n; ++i) {
+        canvas.Pen()->SetStyle(psClear); // also when no band of the loop is due
+        for (int i = first; i <= last; ++i) {
             canvas.Pen()->SetStyle(psClear);
             int R = R0, G = G0, B = B0;
             if (n >= 2) {
