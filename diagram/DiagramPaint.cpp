@@ -246,18 +246,19 @@ void TDiagram::PaintRulers(TCanvas& canvas, bool drawGrid) {
         r->UpdateSize();
     }
     const TPoint ro = GetRulerOffset();
-    // A ruler without its grid draws in its band (a label may reach a band
-    // further in): a paint clipped away from there leaves it out.
+    // A ruler without its grid draws inside its band (its size holds its
+    // labels; what runs into the corner is covered below): a paint clipped
+    // away from there leaves it out.
     const TRect clip = canvas.ClipRect();
-    const auto reaches = [&](TRect band) {
+    const auto reaches = [&](const TRect& band) {
         TRect meet;
         return drawGrid || IntersectRect(meet, band, clip);
     };
     const TRect top = Rect(ro.X, 0, ClientWidth(), topRuler_->Size());
     const TRect left = Rect(0, ro.Y, leftRuler_->Size(), ClientHeight());
-    if (topRuler_->Visible() && reaches(Rect(top.Left, top.Top, top.Right, 2 * top.Bottom)))
+    if (topRuler_->Visible() && reaches(top))
         topRuler_->Paint(canvas, top, drawGrid, ClientHeight(), horzScrollBar_->Position());
-    if (leftRuler_->Visible() && reaches(Rect(left.Left, left.Top, 2 * left.Right, left.Bottom)))
+    if (leftRuler_->Visible() && reaches(left))
         leftRuler_->Paint(canvas, left, drawGrid, ClientWidth(), vertScrollBar_->Position());
     if (topRuler_->Visible() && leftRuler_->Visible()) {
         const int lw = leftRuler_->Size(), th = topRuler_->Size();

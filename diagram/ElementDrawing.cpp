@@ -156,10 +156,10 @@ int CellTextAlpha(int transparency) {
 }
 
 TRect DrawCellTextOn(gp::Graphics& g, const TFont& font, TRect& bounds, int transparency,
-                    bool drawText, bool clip, TPoint centre, double angle, bool wordWrap,
-                    TVertAlign vertAlign, TAlignment alignment, const std::string& text,
-                    const TRect& layoutRect,
-                    const std::function<void(const gp::RectF&)>& drawFrame) {
+                     bool drawText, bool clip, TPoint centre, double angle, bool wordWrap,
+                     TVertAlign vertAlign, TAlignment alignment, const std::string& text,
+                     const TRect& layoutRect,
+                     const std::function<void(const gp::RectF&)>& drawFrame) {
     gp::StringFormat format(0);
     const TColor c = ColorToRGB(font.Color());
     gp::SolidBrush brush(gp::MakeARGB(uint8_t(CellTextAlpha(transparency)), uint8_t(c & 0xFF),
@@ -205,8 +205,7 @@ TRect DrawCellTextOn(gp::Graphics& g, const TFont& font, TRect& bounds, int tran
         // around it holds them, the frame around the layout rectangle too.
         const float em = std::max(gpFont.GetSize(), 1.0f);
         const float left = std::min(box.X, l.X) - em, top = std::min(box.Y, l.Y) - em;
-        const gp::RectF ink{left, top,
-                            std::max(box.X + box.Width, l.X + l.Width) + em - left,
+        const gp::RectF ink{left, top, std::max(box.X + box.Width, l.X + l.Width) + em - left,
                             std::max(box.Y + box.Height, l.Y + l.Height) + em - top};
         covered = g.DeviceBounds(ink);
         if (drawFrame) drawFrame(l);

@@ -165,8 +165,8 @@ void TDiagramControl::DrawTextCells(TCanvas& canvas) {
     if (!d) return;
     // Noted afresh at each paint on the screen (the text drawers add to it).
     if (d->PaintsToScreen())
-        paintedText_ = {true, TRect{}, d->GetZoomFactor(), TPoint{d->HorzScrollBar()->Position(),
-                                                         d->VertScrollBar()->Position()},
+        paintedText_ = {true, TRect{}, d->GetZoomFactor(),
+                        TPoint{d->HorzScrollBar()->Position(), d->VertScrollBar()->Position()},
                         d->GetRulerOffset()};
     const TBrushStyle saved = canvas.Brush()->Style();
     canvas.Brush()->SetStyle(bsClear);

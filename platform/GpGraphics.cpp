@@ -355,9 +355,7 @@ TRect Graphics::DeviceBounds(const RectF& rect) const {
         r = std::max(r, p.X);
         b = std::max(b, p.Y);
     }
-    const auto whole = [](float v) {
-        return int(std::clamp<double>(v, -1e9, 1e9));
-    };
+    const auto whole = [](float v) { return int(std::clamp<double>(v, -1e9, 1e9)); };
     return Rect(whole(std::floor(l)) - 1, whole(std::floor(t)) - 1, whole(std::ceil(r)) + 1,
                 whole(std::ceil(b)) + 1);
 }
@@ -529,14 +527,14 @@ bool drawKeptScaled(QPainter& p, const QTransform& world, const QImage& pixels, 
     const bool samePicture = !kept.pixels.isNull() && kept.source == pixels.cacheKey() &&
                              kept.dest == dest && kept.from == source &&
                              kept.antialiased == antialiased;
-    const QRect whole =
-        world.mapRect(dest).toAlignedRect() & QRect(0, 0, p.device()->width(), p.device()->height());
+    const QRect whole = world.mapRect(dest).toAlignedRect() &
+                        QRect(0, 0, p.device()->width(), p.device()->height());
     if (samePicture && kept.world == world && kept.area == whole && area != whole) {
         // A part of the device painted again: the copy made for the whole
         // of it holds those pixels already, the clip keeps the rest out.
         p.setTransform(QTransform());
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(kept.area.topLeft(), kept.pixels);
+        p.drawImage(area.topLeft(), kept.pixels, area.translated(-kept.area.topLeft()));
         return true;
     }
     if (approximate && samePicture && (kept.world != world || kept.area != area) &&
@@ -602,8 +600,8 @@ void Graphics::DrawImage(const Image& image, const RectF& dest, float srcX, floa
         const int h = std::clamp(int(std::ceil(std::fabs(dest.Height) * sy)), 1, 4096);
         if (mf->GetWidth() <= 0 || mf->GetHeight() <= 0) return;
         const Metafile::Played* last = mf->LastPlayed();
-        const bool reuse = approximate_ && keepScaled_ && last &&
-                           (last->width != w || last->height != h);
+        const bool reuse =
+            approximate_ && keepScaled_ && last && (last->width != w || last->height != h);
         const Metafile::Played& played = reuse ? *last : mf->PlayedAt(w, h);
         if (reuse) drewApproximately_ = true;
         pixels = played.image;

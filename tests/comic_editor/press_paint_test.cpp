@@ -20,8 +20,8 @@ protected:
         TBitmap pixels(320, 240);
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x)
-                pixels.Canvas()->SetPixel(x, y, TColor((x * 7 % 256) | ((y * 5 % 256) << 8) |
-                                                       (((x ^ y) & 0xFF) << 16)));
+                pixels.Canvas()->SetPixel(
+                    x, y, TColor((x * 7 % 256) | ((y * 5 % 256) << 8) | (((x ^ y) & 0xFF) << 16)));
         TJPEGImage photo;
         photo.Assign(&pixels);
         for (int i = 0; i < 2; ++i) {
@@ -38,7 +38,8 @@ protected:
         corner = bubble(Rect(4, 4, 124, 74), "En haut\r\nà gauche");
         onPhoto = bubble(Rect(80, 120, 230, 210), "Bonjour, voici\r\nla planche");
         astride = bubble(Rect(250, 200, 400, 290), "Entre deux\r\nvignettes");
-        narrow = bubble(Rect(420, 60, 470, 90), "Untrèslongmotsansespace\r\nsur\r\ncinq\r\nlignes\r\nici");
+        narrow = bubble(Rect(420, 60, 470, 90),
+                        "Untrèslongmotsansespace\r\nsur\r\ncinq\r\nlignes\r\nici");
         // An opaque box: the running text shows over it only when in front.
         under = block(Rect(480, 20, 600, 100));
         under->SetColor(TColor(0xC0FFFF));
