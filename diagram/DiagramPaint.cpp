@@ -85,6 +85,13 @@ void TDiagram::PaintDControl(TCanvas& canvas, TDiagramControl* control) {
     control->BeforePaint(canvas);
     TRect client;
     if (!meetsPaintArea(canvas, control, client)) return;
+    // A part of the window painted again: a control known to draw elsewhere
+    // would change none of its pixels.
+    if (&canvas == windowCanvas_ && windowClip_) {
+        TRect area, meet;
+        if (PaintedArea(control, area) && !IntersectRect(meet, area, windowClip_->Bounds()))
+            return;
+    }
     control->PaintControl(canvas, client, paintGraphics_);
 }
 

@@ -684,12 +684,12 @@ RectF Graphics::MeasureString(const std::string& text, const Font& font, const R
     // The same cell texts are measured at every paint of the window, each
     // measurement a whole layout: the answers are kept (a page's worth).
     thread_local std::unordered_map<MeasureKey, RectF, MeasureKeyHash> measured;
-    const QFont qfont = toQFont(font, state_.textHint);
     const QRectF box = layoutBox(layout);
     const int flags = textFlags(format, layout);
+    // What toQFont makes of the font.
     MeasureKey key{text,
                    font.GetFamily(),
-                   qfont.pixelSize(),
+                   std::max(1, int(std::lround(font.GetSize()))),
                    font.GetStyle(),
                    textAntialiased(state_.textHint),
                    float(box.x()),
@@ -698,7 +698,7 @@ RectF Graphics::MeasureString(const std::string& text, const Font& font, const R
                    float(box.height()),
                    flags};
     if (const auto found = measured.find(key); found != measured.end()) return found->second;
-    const QFontMetricsF metrics(qfont);
+    const QFontMetricsF metrics(toQFont(font, state_.textHint));
     const RectF r = FromQRectF(metrics.boundingRect(box, flags, QString::fromStdString(text)));
     if (measured.size() >= 4096) measured.clear();
     measured.emplace(std::move(key), r);
