@@ -351,7 +351,14 @@ void TCustomDiagramBlock::DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiag
 }
 
 void TCustomDiagramBlock::SelectedChanged() {
-    if (Diagram()) Changed();
+    TDiagram* d = Diagram();
+    if (!d) return;
+    // The selection colours and the handles: nothing beyond where it draws.
+    TRect area;
+    if (d->PaintedArea(this, area))
+        d->RedrawRect(area);
+    else
+        Changed();
 }
 
 void TCustomDiagramBlock::Loaded() {

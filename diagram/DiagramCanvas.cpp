@@ -587,7 +587,15 @@ void TDiagram::SelectAll() {
 
 void TDiagram::UnselectAll() {
     SelectionBracket bracket(*this);
-    RedrawLock lock(*this);
+    // Blocks whose look is known each have their part of the window painted
+    // again; anything else is redrawn whole, once, at the end.
+    bool eachKnown = true;
+    for (TDiagramControl* c : selection_) {
+        TRect area;
+        eachKnown = eachKnown && PaintedArea(c, area);
+    }
+    std::optional<RedrawLock> lock;
+    if (!eachKnown) lock.emplace(*this);
     std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
     for (TDiagramControl* c : all)
         if (c->IsDrawable() && c->IsSelected() && !c->IsGroupMember()) c->SetSelected(false);
@@ -684,8 +692,18 @@ void TDiagram::SelectNearest(int direction) {
 
 void TDiagram::BringToFront(TDiagramControl* control) {
     int i = controls_.IndexOf(control);
-    if (i >= 0) controls_.Move(i, controls_.Count() - 1);
-    Redraw();
+    if (i < 0) {
+        Redraw();
+        return;
+    }
+    if (i == controls_.Count() - 1) return; // in front already: nothing moves
+    controls_.Move(i, controls_.Count() - 1);
+    // Only where the control draws can it now cover what covered it.
+    TRect area;
+    if (PaintedArea(control, area))
+        RedrawRect(area);
+    else
+        Redraw();
 }
 
 void TDiagram::SendToBack(TDiagramControl* control) {
@@ -714,6 +732,18 @@ void TDiagram::Modified() {
 void TDiagram::Redraw() {
     if (redrawLock_ > 0 || painting_ || Painting() || Destroying()) return;
     Invalidate();
+}
+
+void TDiagram::RedrawRect(const TRect& r) {
+    // Under a redraw lock the unlock redraws everything. Right after a zoom
+    // the window still shows stretched pictures, which only a whole paint
+    // tells apart from exact ones.
+    if (zoomSettling_) {
+        Redraw();
+        return;
+    }
+    if (redrawLock_ > 0 || painting_ || Painting() || Destroying()) return;
+    InvalidateRect(r);
 }
 
 void TDiagram::EndUpdate() {
@@ -909,12 +939,18 @@ bool TDiagram::DoDrawLinkPoint(TCanvas* canvas, TLinkPoint* linkPoint, TPoint po
 
 void TDiagram::SetClipRegion(TCanvas& canvas, const TRegion& region) {
     // Our canvases keep no window origin, so the region goes in unshifted.
+    // A window paint clipped to an invalidated part stays inside it.
+    if (&canvas == windowCanvas_ && windowClip_) {
+        const TRegion inside = region.Intersected(*windowClip_);
+        canvas.SelectClipRegion(&inside);
+        return;
+    }
     canvas.SelectClipRegion(nullptr);
     canvas.SelectClipRegion(&region);
 }
 
 void TDiagram::ResetClipRegion(TCanvas& canvas) {
-    canvas.SelectClipRegion(nullptr);
+    canvas.SelectClipRegion(&canvas == windowCanvas_ && windowClip_ ? &*windowClip_ : nullptr);
 }
 
 void TDiagram::DoLinkAdded(TDiagramControl* c, TCustomDiagramLine* link, TLinkPoint* lp) {

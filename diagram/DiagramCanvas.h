@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "diagram/DiagramScrollBar.h"
 #include "diagram/DiagramView.h"
 #include "platform/CustomControl.h"
+#include "platform/Region.h"
 
 class TBitmap;
 class TMetafile;
@@ -286,6 +288,14 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // --- change reporting
     virtual void Modified();
     void Redraw() override;
+    // Only the client rectangle r changed its look: the window paints that
+    // part again, the way a whole paint draws it.
+    void RedrawRect(const TRect& r);
+    // Where control draws at the view shown (client pixels): its look, its
+    // text as last painted, its link points and its handles. False when that
+    // is not known short of painting everything (lines, turned blocks,
+    // groups, a text not yet painted at this view).
+    bool PaintedArea(TDiagramControl* control, TRect& area);
     void BeginUpdate() {
         ++updateCount_;
         BeginMoveStep();
@@ -576,6 +586,11 @@ private:
     TPoint exportSize(int mode, TPoint& offset) const;
     // The area an export paints, in target pixels; culling uses it.
     TRect exportArea_;
+    // The window's own canvas during its paint, which lays every step out
+    // for the whole window even when clipped to what was invalidated; the
+    // clip it came with, which the controls' own clips stay inside.
+    TCanvas* windowCanvas_ = nullptr;
+    std::optional<TRegion> windowClip_;
     int pageMargins_[4] = {50, 50, 50, 50};
     std::string clipPrefix_ = "___clip___";
     TColor exportColor_ = 0xFFFFFF;

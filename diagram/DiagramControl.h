@@ -260,6 +260,8 @@ private:
     TPoint cellCentre(TTextCell* cell);
     void drawTextCellGdi(TCanvas& canvas, TTextCell* cell);
     void drawTextCellGP(gp::Graphics& graphics, TTextCell* cell);
+    // Adds device pixels a text of this control covered to paintedText_.
+    void noteText(const TRect& covered);
     void layoutCellText(TCanvas& canvas, const TFont& font, const TRect& rect,
                         const std::string& text, TAlignment alignment, TVertAlign vertAlign,
                         bool wordWrap, double angle, int centreX, int centreY, bool keepFontSize,
@@ -267,6 +269,16 @@ private:
     std::unique_ptr<TStretchHandles> handles_;
     std::unique_ptr<TLinkPoints> linkPoints_;
     std::unique_ptr<TTextCells> textCells_;
+    // Where the text cells showed at the last paint on the screen, in client
+    // pixels, and the view they were laid out for: text may run out of its
+    // control, and what a part of the window painted again must hold is
+    // known without laying it out again.
+    struct PaintedText {
+        bool known = false;
+        TRect area{};
+        double zoom = 0;
+        TPoint scroll{}, rulers{};
+    } paintedText_;
     bool destroying_ = false;
     TDiagram* diagram_ = nullptr;
     bool selected_ = false;

@@ -187,16 +187,41 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
         saved = canvas.SaveDC();
         canvas.IntersectClipRect(rect);
     }
+    // Unturned, a band wholly outside the clip (a window paint of a small
+    // invalidated part) leaves no pixel: it is not drawn.
+    const TRect shown = canvas.ClipRect();
     auto fill = [&](const Box& b) {
-        if (angle == 0)
-            canvas.Rectangle(rect.Left + b.x1, rect.Top + b.y1, rect.Left + b.x2 + 1,
-                             rect.Top + b.y2 + 1);
-        else
+        if (angle == 0) {
+            const TRect band =
+                Rect(rect.Left + b.x1, rect.Top + b.y1, rect.Left + b.x2 + 1, rect.Top + b.y2 + 1);
+            const TRect span =
+                Rect(std::min(band.Left, band.Right), std::min(band.Top, band.Bottom),
+                     std::max(band.Left, band.Right), std::max(band.Top, band.Bottom));
+            TRect meet;
+            if (IntersectRect(meet, span, shown))
+                canvas.Rectangle(band.Left, band.Top, band.Right, band.Bottom);
+        } else
             d.Rectangle(b.x1, b.y1, b.x2, b.y2);
     };
+    // Bands across one way only: those of a clip (a part of the window
+    // painted again) are found by their place, two more each side for the
+    // truncations, instead of walking every band of the window.
+    int first = 0, last = n - 1;
+    if (angle == 0 &&
+        (dir == grTopBottom || dir == grBottomTop || dir == grLeftRight || dir == grRightLeft)) {
+        const bool across = dir == grTopBottom || dir == grBottomTop;
+        const long double step = across ? u : r;
+        const int from = across ? shown.Top - rect.Top : shown.Left - rect.Left;
+        const int to = across ? shown.Bottom - rect.Top : shown.Right - rect.Left;
+        if (step > 0) {
+            first = int(std::clamp<long double>(std::floor((from - 1) / step) - 2, 0, n - 1));
+            last = int(std::clamp<long double>(std::ceil((to + 1) / step) + 2, 0, n - 1));
+        }
+    }
     try {
         std::vector<Box> boxes;
-        for (int i = 0; i < n; ++i) {
+        canvas.Pen()->SetStyle(psClear); // also when no band of the loop is due
+        for (int i = first; i <= last; ++i) {
             canvas.Pen()->SetStyle(psClear);
             int R = R0, G = G0, B = B0;
             if (n >= 2) {
@@ -205,41 +230,49 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
                 B = B0 + MulDiv(i, B1 - B0, n - 1);
             }
             canvas.Brush()->SetColor(TColor(R + G * 256 + B * 65536));
-            const int x0 = int(Trunc(r * i)), x1 = int(Trunc(r * (i + 1)));
-            const int xm = W - int(Trunc(r * (i + 1) - 1)) - 1, xe = W - int(Trunc(r * i));
-            const int y0 = int(Trunc(u * i)), y1 = int(Trunc(u * (i + 1)));
-            const int ym = H - int(Trunc(u * (i + 1) - 1)) - 1, ye = H - int(Trunc(u * i));
+            // Each direction takes only the edges it needs.
+            const auto x0 = [&] { return int(Trunc(r * i)); };
+            const auto x1 = [&] { return int(Trunc(r * (i + 1))); };
+            const auto xm = [&] { return W - int(Trunc(r * (i + 1) - 1)) - 1; };
+            const auto xe = [&] { return W - int(Trunc(r * i)); };
+            const auto y0 = [&] { return int(Trunc(u * i)); };
+            const auto y1 = [&] { return int(Trunc(u * (i + 1))); };
+            const auto ym = [&] { return H - int(Trunc(u * (i + 1) - 1)) - 1; };
+            const auto ye = [&] { return H - int(Trunc(u * i)); };
             switch (dir) {
             case grTopBottom:
             case grBottomTop:
-                boxes = {{0, y0, W, y1}};
+                boxes = {{0, y0(), W, y1()}};
                 break;
             case grLeftRight:
             case grRightLeft:
-                boxes = {{x0, 0, x1, H}};
+                boxes = {{x0(), 0, x1(), H}};
                 break;
             case grLeftTop:
-                boxes = {{0, y0, W, y1}, {x0, 0, x1, H}};
+                boxes = {{0, y0(), W, y1()}, {x0(), 0, x1(), H}};
                 break;
             case grRightTop:
-                boxes = {{0, y0, W, y1}, {xm, 0, xe, H}};
+                boxes = {{0, y0(), W, y1()}, {xm(), 0, xe(), H}};
                 break;
             case grLeftBottom:
-                boxes = {{0, ym, W, ye}, {x0, 0, x1, H}};
+                boxes = {{0, ym(), W, ye()}, {x0(), 0, x1(), H}};
                 break;
             case grRightBottom:
-                boxes = {{0, ym, W, ye}, {xm, 0, xe, H}};
+                boxes = {{0, ym(), W, ye()}, {xm(), 0, xe(), H}};
                 break;
             case grInOut:
             case grOutIn:
-                boxes = {{x0, y0, xm, y1}, {x0, ym, xm, ye}, {x0, y0, x1, ye}, {xm, y0, xe, ye}};
+                boxes = {{x0(), y0(), xm(), y1()},
+                         {x0(), ym(), xm(), ye()},
+                         {x0(), y0(), x1(), ye()},
+                         {xm(), y0(), xe(), ye()}};
                 break;
             case grHorzInOut:
             case grHorzOutIn:
-                boxes = {{0, y0, W, y1}, {0, ym, W, ye}};
+                boxes = {{0, y0(), W, y1()}, {0, ym(), W, ye()}};
                 break;
             default:
-                boxes = {{x0, 0, x1, H}, {xm, 0, xe, H}};
+                boxes = {{x0(), 0, x1(), H}, {xm(), 0, xe(), H}};
                 break;
             }
             for (const Box& b : boxes)

@@ -224,7 +224,9 @@ void TDiagram::pressIdle(TMouseButton button, TShiftState shift, int x, int y) {
             if (!c->IsSelected()) UnselectAll();
             c->SetSelected(true);
         }
-        Repaint();
+        // What the selection changed is painted now; where it changed
+        // nothing the window keeps what it shows.
+        Update();
     };
     switch (action) {
     case Action::SelectAndMove:
@@ -234,7 +236,7 @@ void TDiagram::pressIdle(TMouseButton button, TShiftState shift, int x, int y) {
                 ScopeExit close([this] { EndSelectionChange(); });
                 c->SetSelected(!c->IsSelected());
             }
-            Repaint();
+            Update();
             break;
         }
         selectOnly();

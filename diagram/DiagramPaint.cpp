@@ -55,10 +55,16 @@ void TDiagram::PaintForTarget(TCanvas& canvas, TPaintTarget target, TPoint offse
 }
 
 void TDiagram::Paint() {
-    PaintForTarget(*Canvas(), ptScreen);
+    TCanvas& canvas = *Canvas();
+    TemporaryChange<TCanvas*> windowFor(windowCanvas_, &canvas);
+    TemporaryChange<std::optional<TRegion>> clipFor(windowClip_, canvas.ClipRegion());
+    PaintForTarget(canvas, ptScreen);
 }
 
 TRect TDiagram::GetPaintRect(TCanvas& canvas) const {
+    // A window paint of an invalidated part only is clipped to it, and is
+    // otherwise the whole paint: the same controls, the same gradient bands.
+    if (paintTarget_ == ptScreen && &canvas == windowCanvas_) return ClientRect();
     if (paintTarget_ == ptScreen) return canvas.ClipRect();
     // The export's own surface: the window's size has nothing to do with it.
     return exportArea_;
@@ -79,6 +85,13 @@ void TDiagram::PaintDControl(TCanvas& canvas, TDiagramControl* control) {
     control->BeforePaint(canvas);
     TRect client;
     if (!meetsPaintArea(canvas, control, client)) return;
+    // A part of the window painted again: a control known to draw elsewhere
+    // would change none of its pixels.
+    if (&canvas == windowCanvas_ && windowClip_) {
+        TRect area, meet;
+        if (PaintedArea(control, area) && !IntersectRect(meet, area, windowClip_->Bounds()))
+            return;
+    }
     control->PaintControl(canvas, client, paintGraphics_);
 }
 
@@ -240,12 +253,20 @@ void TDiagram::PaintRulers(TCanvas& canvas, bool drawGrid) {
         r->UpdateSize();
     }
     const TPoint ro = GetRulerOffset();
-    if (topRuler_->Visible())
-        topRuler_->Paint(canvas, Rect(ro.X, 0, ClientWidth(), topRuler_->Size()), drawGrid,
-                         ClientHeight(), horzScrollBar_->Position());
-    if (leftRuler_->Visible())
-        leftRuler_->Paint(canvas, Rect(0, ro.Y, leftRuler_->Size(), ClientHeight()), drawGrid,
-                          ClientWidth(), vertScrollBar_->Position());
+    // A ruler without its grid draws inside its band (its size holds its
+    // labels; what runs into the corner is covered below): a paint clipped
+    // away from there leaves it out.
+    const TRect clip = canvas.ClipRect();
+    const auto reaches = [&](const TRect& band) {
+        TRect meet;
+        return drawGrid || IntersectRect(meet, band, clip);
+    };
+    const TRect top = Rect(ro.X, 0, ClientWidth(), topRuler_->Size());
+    const TRect left = Rect(0, ro.Y, leftRuler_->Size(), ClientHeight());
+    if (topRuler_->Visible() && reaches(top))
+        topRuler_->Paint(canvas, top, drawGrid, ClientHeight(), horzScrollBar_->Position());
+    if (leftRuler_->Visible() && reaches(left))
+        leftRuler_->Paint(canvas, left, drawGrid, ClientWidth(), vertScrollBar_->Position());
     if (topRuler_->Visible() && leftRuler_->Visible()) {
         const int lw = leftRuler_->Size(), th = topRuler_->Size();
         canvas.Brush()->SetStyle(bsSolid);
@@ -259,6 +280,56 @@ void TDiagram::PaintRulers(TCanvas& canvas, bool drawGrid) {
         canvas.Pen()->SetColor(leftRuler_->TickColor());
         canvas.LineTo(-1, th);
     }
+}
+
+bool TDiagram::PaintedArea(TDiagramControl* control, TRect& area) {
+    auto* b = dynamic_cast<TCustomDiagramBlock*>(control);
+    if (!b || b->Angle() != 0 || IsGroupBlock(b) || b->IsGroupMember() || b->IsGrouped() ||
+        selectionMode_ == slmGroup)
+        return false;
+    const auto& text = b->paintedText_;
+    const TPoint scroll{horzScrollBar_->Position(), vertScrollBar_->Position()};
+    if (!text.known || text.zoom != zoomFactor_ || !(text.scroll == scroll) ||
+        !(text.rulers == GetRulerOffset()))
+        return false;
+    const auto add = [&](const TRect& r) {
+        if (IsRectEmpty(area))
+            area = r;
+        else
+            UnionRect(area, area, r);
+    };
+    const auto near = [&](TPoint p, int reach) {
+        p = CanvasToClient(p);
+        add(Rect(p.X - reach, p.Y - reach, p.X + reach + 1, p.Y + reach + 1));
+    };
+    TRect r = CanvasToClientRect(b->GetBlockRect());
+    r = Rect(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+             std::max(r.Top, r.Bottom));
+    area = r;
+    if (b->Shadow()->Visible()) {
+        const int h = int(std::lround(b->Shadow()->HOffset() * zoomFactor_));
+        const int v = int(std::lround(b->Shadow()->VOffset() * zoomFactor_));
+        add(Rect(r.Left + h, r.Top + v, r.Right + h, r.Bottom + v));
+    }
+    // The outline straddles the edge; smoothing reaches a pixel beyond.
+    const int reach = int(std::ceil(std::max(b->Pen()->Width(), 1) * zoomFactor_)) + 3;
+    area = Rect(area.Left - reach, area.Top - reach, area.Right + reach, area.Bottom + reach);
+    // Link points and handles reach 4 pixels around their place, the line
+    // to the turning handle starts at the turning centre.
+    for (int i = 0; i < b->LinkPoints()->Count(); ++i) {
+        TPoint p;
+        b->LinkPoints()->Items(i)->GetPosition(p);
+        near(p, 6);
+    }
+    for (int i = 0; i < b->Handles()->Count(); ++i) {
+        TPoint p;
+        b->Handles()->Items(i)->GetPosition(p);
+        near(p, 6);
+    }
+    const TPointX centre = b->GetRotationCenter();
+    near(Point(int(std::lround(centre.X)), int(std::lround(centre.Y))), 2);
+    if (!IsRectEmpty(text.area)) add(text.area);
+    return true;
 }
 
 void TDiagram::DrawXorDottedRect(TCanvas& canvas, const TRect& rect) {
@@ -291,8 +362,8 @@ void TDiagram::TakeMoveSnapshot() {
     // back buffer still shows exactly that paint, it is the snapshot (only a
     // group selection's frame, which the snapshot leaves out, would differ),
     // and the whole page need not be painted a second time.
-    if (const TBitmap* shown = PaintedBuffer(); shown && !useSnapshot_ && !IsGroupSelection()) {
-        moveSnapshot_->Assign(shown);
+    // The pixels are shared: a press that moves nothing copies none.
+    if (!useSnapshot_ && !IsGroupSelection() && SharePaintedBuffer(*moveSnapshot_)) {
         useSnapshot_ = true;
         return;
     }

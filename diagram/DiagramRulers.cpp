@@ -101,9 +101,15 @@ int TDiagramRuler::ScreenDPI() const {
 }
 
 void TDiagramRuler::UpdateSize() {
-    TCanvas measure;
-    measure.SetFont(font_.get());
-    const int needed = measure.TextHeight("0123456789.,") + minorTickLength_;
+    const MeasuredFont font{font_->Name(), font_->Height(), font_->Style(), font_->Charset(),
+                            font_->Pitch()};
+    if (measuredFor_ != font) {
+        TCanvas measure;
+        measure.SetFont(font_.get());
+        labelHeight_ = measure.TextHeight("0123456789.,");
+        measuredFor_ = font;
+    }
+    const int needed = labelHeight_ + minorTickLength_;
     if (size_ < needed) size_ = needed;
 }
 

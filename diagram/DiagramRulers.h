@@ -3,10 +3,13 @@
 // also draw the ruler-style grid across the page.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "diagram/DiagramView.h"
 #include "platform/Classes.h"
 #include "platform/Colors.h"
+#include "platform/GdiObjects.h"
 #include "platform/Properties.h"
 
 class TCanvas;
@@ -82,6 +85,18 @@ private:
     TRulerUnits units_ = unCenti;
     int32_t divisions_ = 5;
     std::unique_ptr<TFont> font_;
+    // The labels' height for the font it was measured in: every paint lays
+    // the rulers out, and the font seldom changes.
+    struct MeasuredFont {
+        std::string name;
+        int height;
+        TFontStyles style;
+        TFontCharset charset;
+        TFontPitch pitch;
+        bool operator==(const MeasuredFont&) const = default;
+    };
+    std::optional<MeasuredFont> measuredFor_;
+    int labelHeight_ = 0;
     int32_t minorTickLength_ = 4, majorTickLength_ = 6;
     TColor color_ = clWhite;
     int32_t size_ = 0;

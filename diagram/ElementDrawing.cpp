@@ -155,11 +155,11 @@ int CellTextAlpha(int transparency) {
     return std::clamp(int(std::nearbyint(double(a))), 0, 255);
 }
 
-void DrawCellTextOn(gp::Graphics& g, const TFont& font, TRect& bounds, int transparency,
-                    bool drawText, bool clip, TPoint centre, double angle, bool wordWrap,
-                    TVertAlign vertAlign, TAlignment alignment, const std::string& text,
-                    const TRect& layoutRect,
-                    const std::function<void(const gp::RectF&)>& drawFrame) {
+TRect DrawCellTextOn(gp::Graphics& g, const TFont& font, TRect& bounds, int transparency,
+                     bool drawText, bool clip, TPoint centre, double angle, bool wordWrap,
+                     TVertAlign vertAlign, TAlignment alignment, const std::string& text,
+                     const TRect& layoutRect,
+                     const std::function<void(const gp::RectF&)>& drawFrame) {
     gp::StringFormat format(0);
     const TColor c = ColorToRGB(font.Color());
     gp::SolidBrush brush(gp::MakeARGB(uint8_t(CellTextAlpha(transparency)), uint8_t(c & 0xFF),
@@ -168,6 +168,7 @@ void DrawCellTextOn(gp::Graphics& g, const TFont& font, TRect& bounds, int trans
     gp::RectF l(float(layoutRect.Left), float(layoutRect.Top),
                 float(layoutRect.Right - layoutRect.Left),
                 float(layoutRect.Bottom - layoutRect.Top));
+    TRect covered{};
     const gp::GraphicsState state = g.Save();
     try {
         g.TranslateTransform(float(centre.X), float(centre.Y));
@@ -200,13 +201,21 @@ void DrawCellTextOn(gp::Graphics& g, const TFont& font, TRect& bounds, int trans
         const gp::RectF box = g.MeasureString(shown, gpFont, l, &format);
         bounds = Rect(int(Round(box.X)), int(Round(box.Y)), int(Round(box.X + box.Width)),
                       int(Round(box.Y + box.Height)));
+        // Glyphs may ink a little past the box that lays them out: an em
+        // around it holds them, the frame around the layout rectangle too.
+        const float em = std::max(gpFont.GetSize(), 1.0f);
+        const float left = std::min(box.X, l.X) - em, top = std::min(box.Y, l.Y) - em;
+        const gp::RectF ink{left, top, std::max(box.X + box.Width, l.X + l.Width) + em - left,
+                            std::max(box.Y + box.Height, l.Y + l.Height) + em - top};
+        covered = g.DeviceBounds(ink);
         if (drawFrame) drawFrame(l);
-        if (drawText) g.DrawString(shown, gpFont, l, &format, brush);
+        if (drawText && g.IsVisible(ink)) g.DrawString(shown, gpFont, l, &format, brush);
     } catch (...) {
         g.Restore(state);
         throw;
     }
     g.Restore(state);
+    return covered;
 }
 
 TRect MemoBoundsFor(const TRect& r, int margin, int textHeight, TAlignment alignment,

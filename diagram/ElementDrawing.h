@@ -47,7 +47,9 @@ int CellTextAlpha(int transparency);
 // Lays out, measures and draws a cell text on graphics; what the GDI+ way of
 // cell drawing does after its frame is set up. bounds receives the text's box;
 // drawFrame, when given, draws the final layout rectangle under the text.
-void DrawCellTextOn(gp::Graphics& graphics, const TFont& font, TRect& bounds, int transparency,
+// Answers the device pixels the text and frame may cover; text wholly
+// outside the device's clip is laid out but not drawn.
+TRect DrawCellTextOn(gp::Graphics& graphics, const TFont& font, TRect& bounds, int transparency,
                     bool drawText, bool clip, TPoint centre, double angle, bool wordWrap,
                     TVertAlign vertAlign, TAlignment alignment, const std::string& text,
                     const TRect& layoutRect,

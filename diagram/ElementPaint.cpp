@@ -163,6 +163,11 @@ void TDiagramControl::DrawLinkPoint(TCanvas& c, TLinkPoint* lp, TPoint p) {
 void TDiagramControl::DrawTextCells(TCanvas& canvas) {
     TDiagram* d = Diagram();
     if (!d) return;
+    // Noted afresh at each paint on the screen (the text drawers add to it).
+    if (d->PaintsToScreen())
+        paintedText_ = {true, TRect{}, d->GetZoomFactor(),
+                        TPoint{d->HorzScrollBar()->Position(), d->VertScrollBar()->Position()},
+                        d->GetRulerOffset()};
     const TBrushStyle saved = canvas.Brush()->Style();
     canvas.Brush()->SetStyle(bsClear);
     try {
@@ -210,6 +215,7 @@ void TDiagramControl::DrawTextCell(TCanvas& canvas, TTextCell* cell) {
 void TDiagramControl::drawTextCellGdi(TCanvas& canvas, TTextCell* cell) {
     TDiagram* d = Diagram();
     if (!d) return;
+    paintedText_.known = false; // laid out without a measure of where it shows
     const TRect r = d->CanvasToClientRect(cell->GetDrawRect());
     const TPoint c = d->CanvasToClient(cellCentre(cell));
     double a = cell->Angle();
@@ -273,6 +279,15 @@ void TDiagramControl::drawTextCellGdi(TCanvas& canvas, TTextCell* cell) {
     }
 }
 
+void TDiagramControl::noteText(const TRect& covered) {
+    if (IsRectEmpty(covered)) return;
+    TRect& area = paintedText_.area;
+    if (IsRectEmpty(area))
+        area = covered;
+    else
+        UnionRect(area, area, covered);
+}
+
 void TDiagramControl::drawTextCellGP(gp::Graphics& g, TTextCell* cell) {
     if (!Diagram()) return;
     TRect r = cell->GetDrawRect();
@@ -292,8 +307,9 @@ void TDiagramControl::drawTextCellGP(gp::Graphics& g, TTextCell* cell) {
     const int transparency = ClampedTransparency();
     if (frame->AutoFrame()) {
         TRect b;
-        DrawCellTextOn(g, *cell->Font(), b, transparency, false, cell->Clip(), c, a,
-                       cell->WordWrap(), cell->VertAlign(), cell->Alignment(), cell->Text(), r);
+        noteText(DrawCellTextOn(g, *cell->Font(), b, transparency, false, cell->Clip(), c, a,
+                                cell->WordWrap(), cell->VertAlign(), cell->Alignment(),
+                                cell->Text(), r));
         const int m = frame->AutoFrameMargin();
         l = Rect(b.Left - m, b.Top - m, b.Right + m, b.Bottom + m);
     }
@@ -325,10 +341,10 @@ void TDiagramControl::drawTextCellGP(gp::Graphics& g, TTextCell* cell) {
     };
     try {
         TRect bounds;
-        DrawCellTextOn(
+        noteText(DrawCellTextOn(
             g, *cell->Font(), bounds, transparency, true, cell->Clip(), c, a, cell->WordWrap(),
             cell->VertAlign(), cell->Alignment(), cell->Text(), l,
-            [&](const gp::RectF& r) { gc.Rectangle(r.X, r.Y, r.X + r.Width, r.Y + r.Height); });
+            [&](const gp::RectF& r) { gc.Rectangle(r.X, r.Y, r.X + r.Width, r.Y + r.Height); }));
     } catch (...) {
         restore();
         throw;

@@ -89,6 +89,21 @@ void TBitmap::Assign(const TPersistent* source) {
     changed();
 }
 
+void TBitmap::AssignShared(TBitmap& source) {
+    if (&source == this) return;
+    // A painter running on either would draw into both.
+    TCanvasAccess::EndPainting(*source.canvas_);
+    TCanvasAccess::EndPainting(*canvas_);
+    d_->image = source.d_->image;
+    raw_ = source.raw_;
+    reduction_ = source.reduction_;
+    fileWidth_ = source.fileWidth_;
+    fileHeight_ = source.fileHeight_;
+    pixelFormat_ = source.pixelFormat_;
+    SetTransparent(source.Transparent());
+    changed();
+}
+
 void TBitmap::changed() {
     Changed();
 }

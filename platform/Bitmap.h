@@ -40,6 +40,10 @@ class TBitmap : public TGraphic {
     // Copies the pixels of another bitmap (the canvas keeps its own state),
     // or decodes a JPEG or PNG image (alpha laid over white).
     void Assign(const TPersistent* source) override;
+    // As Assign, sharing the pixels until either bitmap is drawn on (that
+    // one then takes a copy of its own): a picture kept of another bitmap
+    // costs nothing while neither is drawn on.
+    void AssignShared(TBitmap& source);
 
     int Width() const override;
     int Height() const override;

@@ -19,6 +19,7 @@
 #include "platform/QtBridge.h"
 #include "platform/QtControl.h"
 #include "platform/Screen.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -285,9 +286,7 @@ struct TCustomControl::Window : QWidget {
 
     void paintEvent(QPaintEvent* e) override {
         guarded([&] {
-            if (control.dirty_ || control.buffer_->Width() != control.clientWidth_ ||
-                control.buffer_->Height() != control.clientHeight_)
-                control.renderBuffer();
+            if (!control.renderDamage() && control.wholePaintDue()) control.renderBuffer();
         });
         TCanvasAccess::EndPainting(*control.buffer_->Canvas());
         QPainter p(this);
@@ -679,15 +678,33 @@ void TCustomControl::RestartRestTimer(int milliseconds) {
 }
 
 const TBitmap* TCustomControl::PaintedBuffer() const {
-    if (dirty_ || bufferAltered_ || painting_ || buffer_->Empty() ||
+    if (dirty_ || bufferAltered_ || painting_ || buffer_->Empty() || !IsRectEmpty(damage_) ||
         buffer_->Width() != clientWidth_ || buffer_->Height() != clientHeight_)
         return nullptr;
     return buffer_.get();
 }
 
+bool TCustomControl::SharePaintedBuffer(TBitmap& into) {
+    if (!PaintedBuffer()) return false;
+    into.AssignShared(*buffer_);
+    return true;
+}
+
 void TCustomControl::Invalidate() {
     dirty_ = true;
+    damage_ = {};
     if (window_) window_->updateClient();
+}
+
+void TCustomControl::InvalidateRect(const TRect& r) {
+    if (dirty_) return; // the whole paint pending covers it
+    TRect area;
+    if (!IntersectRect(area, r, ClientRect())) return;
+    if (IsRectEmpty(damage_))
+        damage_ = area;
+    else
+        UnionRect(damage_, damage_, area);
+    if (window_) window_->update(QRect(area.Left, area.Top, area.Width(), area.Height()));
 }
 
 void TCustomControl::Repaint() {
@@ -696,8 +713,37 @@ void TCustomControl::Repaint() {
 }
 
 void TCustomControl::Update() {
-    if (dirty_) renderBuffer();
+    const TRect area = damage_;
+    if (renderDamage()) {
+        if (window_) window_->repaint(QRect(area.Left, area.Top, area.Width(), area.Height()));
+        return;
+    }
+    if (wholePaintDue()) renderBuffer();
     if (window_) window_->repaint(window_->client());
+}
+
+bool TCustomControl::wholePaintDue() const {
+    return dirty_ || buffer_->Width() != clientWidth_ || buffer_->Height() != clientHeight_;
+}
+
+bool TCustomControl::renderDamage() {
+    if (IsRectEmpty(damage_) || wholePaintDue() || buffer_->Empty()) return false;
+    const TRect area = damage_;
+    damage_ = {};
+    TCanvas& canvas = *buffer_->Canvas();
+    canvas.SetClipRect(area);
+    painting_ = true;
+    ScopeExit done([&] {
+        painting_ = false;
+        canvas.SelectClipRegion(nullptr);
+    });
+    try {
+        PaintWindow();
+    } catch (...) {
+        dirty_ = true; // a paint cut short: the next one paints everything
+        throw;
+    }
+    return true;
 }
 
 void TCustomControl::renderBuffer() {
@@ -705,6 +751,7 @@ void TCustomControl::renderBuffer() {
         buffer_->SetSize(clientWidth_, clientHeight_);
     dirty_ = false;
     bufferAltered_ = false;
+    damage_ = {};
     if (buffer_->Empty()) return;
     painting_ = true;
     try {

@@ -118,13 +118,21 @@ class TCustomControl : public TComponent {
     // Paint runs at the next refresh (Invalidate) or now (Repaint).
     void Invalidate();
     void Repaint();
-    // Runs a pending Paint and presents the window now.
+    // Only the client rectangle r is painted again at the next refresh,
+    // with the buffer's canvas clipped to it: the rest of the buffer keeps
+    // what the last paint drew. A whole paint pending takes it in.
+    void InvalidateRect(const TRect& r);
+    // Runs a pending Paint (the whole one, or the rectangles invalidated)
+    // and presents the window now.
     void Update();
     bool Painting() const { return painting_; }
     // The back buffer while it still holds exactly what the last whole
     // paint drew: null once a paint is pending, the client size changed or
     // anything was drawn on Canvas() outside a paint.
     const TBitmap* PaintedBuffer() const;
+    // Gives into the pixels of PaintedBuffer, shared until either is drawn
+    // on; false, with into unchanged, when PaintedBuffer is null.
+    bool SharePaintedBuffer(TBitmap& into);
     // Calls Rested once, milliseconds after the last call: a burst of
     // changes (zoom steps) is followed by one step when it has ended.
     void RestartRestTimer(int milliseconds);
@@ -203,6 +211,9 @@ private:
     bool ctl3DStored() const { return !parentCtl3D_; }
     bool fontStored() const { return !parentFont_; }
     void renderBuffer();
+    // Paints damage_ alone, clipped to it; false when a whole paint is due.
+    bool renderDamage();
+    bool wholePaintDue() const;
     void sizeChanged(int width, int height);
     void layoutClient();
     std::unique_ptr<Window> window_;
@@ -223,5 +234,7 @@ private:
     // Drawn on outside a paint, or a paint cut short: the buffer is not
     // what a whole paint would give.
     bool bufferAltered_ = false;
+    // Invalidated by InvalidateRect while no whole paint is pending.
+    TRect damage_{};
     int wheelAccumulator_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/GpPrivate.h"
 #include "platform/Metafile.h"
@@ -341,6 +342,31 @@ void Graphics::SetClip(const GraphicsPath& path, CombineMode mode) {
 void Graphics::ResetClip() {
     state_.clip.MakeInfinite();
 }
+TRect Graphics::DeviceBounds(const RectF& rect) const {
+    PointF corners[4] = {{rect.X, rect.Y},
+                         {rect.X + rect.Width, rect.Y},
+                         {rect.X, rect.Y + rect.Height},
+                         {rect.X + rect.Width, rect.Y + rect.Height}};
+    state_.transform.TransformPoints(corners, 4);
+    float l = corners[0].X, t = corners[0].Y, r = l, b = t;
+    for (const PointF& p : corners) {
+        l = std::min(l, p.X);
+        t = std::min(t, p.Y);
+        r = std::max(r, p.X);
+        b = std::max(b, p.Y);
+    }
+    const auto whole = [](float v) { return int(std::clamp<double>(v, -1e9, 1e9)); };
+    return Rect(whole(std::floor(l)) - 1, whole(std::floor(t)) - 1, whole(std::ceil(r)) + 1,
+                whole(std::ceil(b)) + 1);
+}
+
+bool Graphics::IsVisible(const RectF& rect) const {
+    const TCanvas* canvas = target_->canvas;
+    if (!canvas || !canvas->HasClipRegion()) return true;
+    TRect meet;
+    return IntersectRect(meet, DeviceBounds(rect), canvas->ClipRect());
+}
+
 bool Graphics::IsClipEmpty() const {
     return state_.clip.IsEmpty();
 }
@@ -501,6 +527,16 @@ bool drawKeptScaled(QPainter& p, const QTransform& world, const QImage& pixels, 
     const bool samePicture = !kept.pixels.isNull() && kept.source == pixels.cacheKey() &&
                              kept.dest == dest && kept.from == source &&
                              kept.antialiased == antialiased;
+    const QRect whole = world.mapRect(dest).toAlignedRect() &
+                        QRect(0, 0, p.device()->width(), p.device()->height());
+    if (samePicture && kept.world == world && kept.area == whole && area != whole) {
+        // A part of the device painted again: the copy made for the whole
+        // of it holds those pixels already, the clip keeps the rest out.
+        p.setTransform(QTransform());
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(area.topLeft(), kept.pixels, area.translated(-kept.area.topLeft()));
+        return true;
+    }
     if (approximate && samePicture && (kept.world != world || kept.area != area) &&
         kept.world.isInvertible()) {
         // From the copy's device pixels to where the picture lies now; the
@@ -564,8 +600,8 @@ void Graphics::DrawImage(const Image& image, const RectF& dest, float srcX, floa
         const int h = std::clamp(int(std::ceil(std::fabs(dest.Height) * sy)), 1, 4096);
         if (mf->GetWidth() <= 0 || mf->GetHeight() <= 0) return;
         const Metafile::Played* last = mf->LastPlayed();
-        const bool reuse = approximate_ && keepScaled_ && last &&
-                           (last->width != w || last->height != h);
+        const bool reuse =
+            approximate_ && keepScaled_ && last && (last->width != w || last->height != h);
         const Metafile::Played& played = reuse ? *last : mf->PlayedAt(w, h);
         if (reuse) drewApproximately_ = true;
         pixels = played.image;
@@ -622,11 +658,51 @@ void Graphics::DrawString(const std::string& text, const Font& font, PointF orig
     DrawString(text, font, RectF{origin.X, origin.Y, 0, 0}, nullptr, brush);
 }
 
+namespace {
+// What a measurement depends on: the text, the font as Qt is given it, the
+// layout box and the flags.
+struct MeasureKey {
+    std::string text, family;
+    int pixelSize, style;
+    bool antialiased;
+    float x, y, width, height;
+    int flags;
+    bool operator==(const MeasureKey&) const = default;
+};
+struct MeasureKeyHash {
+    size_t operator()(const MeasureKey& k) const {
+        size_t h = std::hash<std::string>()(k.text) ^ (std::hash<std::string>()(k.family) << 1);
+        for (float v : {k.x, k.y, k.width, k.height})
+            h = h * 1000003u ^ std::hash<float>()(v);
+        return h * 1000003u ^ size_t(k.pixelSize * 131 + k.style * 7 + k.flags * 3 + k.antialiased);
+    }
+};
+} // namespace
+
 RectF Graphics::MeasureString(const std::string& text, const Font& font, const RectF& layout,
                               const StringFormat* format) const {
+    // The same cell texts are measured at every paint of the window, each
+    // measurement a whole layout: the answers are kept (a page's worth).
+    thread_local std::unordered_map<MeasureKey, RectF, MeasureKeyHash> measured;
+    const QRectF box = layoutBox(layout);
+    const int flags = textFlags(format, layout);
+    // What toQFont makes of the font.
+    MeasureKey key{text,
+                   font.GetFamily(),
+                   std::max(1, int(std::lround(font.GetSize()))),
+                   font.GetStyle(),
+                   textAntialiased(state_.textHint),
+                   float(box.x()),
+                   float(box.y()),
+                   float(box.width()),
+                   float(box.height()),
+                   flags};
+    if (const auto found = measured.find(key); found != measured.end()) return found->second;
     const QFontMetricsF metrics(toQFont(font, state_.textHint));
-    return FromQRectF(metrics.boundingRect(layoutBox(layout), textFlags(format, layout),
-                                           QString::fromStdString(text)));
+    const RectF r = FromQRectF(metrics.boundingRect(box, flags, QString::fromStdString(text)));
+    if (measured.size() >= 4096) measured.clear();
+    measured.emplace(std::move(key), r);
+    return r;
 }
 
 RectF Graphics::MeasureString(const std::string& text, const Font& font, PointF origin,

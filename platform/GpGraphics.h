@@ -83,6 +83,11 @@ public:
     void IntersectClip(const RectF& rect) { SetClip(rect, CombineModeIntersect); }
     void ResetClip();
     bool IsClipEmpty() const;
+    // The device pixels a world rectangle covers, through the transform.
+    TRect DeviceBounds(const RectF& rect) const;
+    // False when nothing drawn in the world rectangle can show: it lies
+    // wholly outside the clip of the canvas drawn on.
+    bool IsVisible(const RectF& rect) const;
     // The clip in world units (infinite when there is none).
     Region GetClip() const;
 

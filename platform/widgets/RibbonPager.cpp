@@ -141,17 +141,24 @@ void TAdvToolBarPager::setCaption(const QString& caption) {
     update();
 }
 
-QRect TAdvToolBarPager::tabRect(int index) const {
+std::vector<QRect> TAdvToolBarPager::tabRects() const {
     QFont f = font();
     f.setPixelSize(12);
     const QFontMetrics metrics(f);
+    std::vector<QRect> tabs;
+    tabs.reserve(pages_.size());
     int x = 6;
-    for (int i = 0; i < pageCount(); ++i) {
-        const int w = metrics.horizontalAdvance(pages_[size_t(i)]->caption()) + 20;
-        if (i == index) return QRect(x, 3, w, kTabHeight - 3);
+    for (const TAdvPage* page : pages_) {
+        const int w = metrics.horizontalAdvance(page->caption()) + 20;
+        tabs.emplace_back(x, 3, w, kTabHeight - 3);
         x += w + 2;
     }
-    return {};
+    return tabs;
+}
+
+QRect TAdvToolBarPager::tabRect(int index) const {
+    if (index < 0 || index >= pageCount()) return {};
+    return tabRects()[size_t(index)];
 }
 
 void TAdvToolBarPager::layoutPages() {
@@ -173,9 +180,10 @@ void TAdvToolBarPager::paintEvent(QPaintEvent*) {
     QFont f = font();
     f.setPixelSize(12);
     p.setFont(f);
+    const std::vector<QRect> tabs = tabRects();
     for (int i = 0; i < pageCount(); ++i) {
         const TAdvPage* page = pages_[size_t(i)];
-        const QRectF tab = QRectF(tabRect(i)).adjusted(0.5, 0.5, -0.5, 0.5);
+        const QRectF tab = QRectF(tabs[size_t(i)]).adjusted(0.5, 0.5, -0.5, 0.5);
         QPainterPath shape;
         shape.addRoundedRect(tab.adjusted(0, 0, 0, 4), 3, 3);
         if (page == active_) {
@@ -190,7 +198,7 @@ void TAdvToolBarPager::paintEvent(QPaintEvent*) {
         p.drawText(tab, Qt::AlignCenter, page->caption());
     }
     // The caption only where the tabs leave room for it.
-    const int free = pageCount() ? tabRect(pageCount() - 1).right() + 16 : 0;
+    const int free = pageCount() ? tabs.back().right() + 16 : 0;
     if (!caption_.isEmpty() && p.fontMetrics().horizontalAdvance(caption_) < width() - 10 - free) {
         p.setPen(RibbonLook::CaptionText);
         p.drawText(QRect(free, 0, width() - 10 - free, kTabHeight),
@@ -202,8 +210,9 @@ void TAdvToolBarPager::paintEvent(QPaintEvent*) {
 
 void TAdvToolBarPager::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
+        const std::vector<QRect> tabs = tabRects();
         for (int i = 0; i < pageCount(); ++i) {
-            if (tabRect(i).contains(event->position().toPoint()) &&
+            if (tabs[size_t(i)].contains(event->position().toPoint()) &&
                 pages_[size_t(i)]->isEnabled()) {
                 setActivePage(pages_[size_t(i)]);
                 return;
@@ -216,8 +225,9 @@ void TAdvToolBarPager::mousePressEvent(QMouseEvent* event) {
 void TAdvToolBarPager::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     int hot = -1;
+    const std::vector<QRect> tabs = tabRects();
     for (int i = 0; i < pageCount(); ++i)
-        if (tabRect(i).contains(pos)) hot = i;
+        if (tabs[size_t(i)].contains(pos)) hot = i;
     if (hot != hotTab_) {
         hotTab_ = hot;
         update();

@@ -76,6 +76,8 @@ public:
 
     // The tab of page index, in pager pixels.
     QRect tabRect(int index) const;
+    // Every tab, in page order: one measure of each caption.
+    std::vector<QRect> tabRects() const;
 
     // The active page changed.
     std::function<void()> OnChange;

@@ -340,18 +340,20 @@ TEST_F(MouseEditing, EscapeDuringAMoveLeavesEverythingInPlace) {
     EXPECT_FALSE(d.UsingSnapshot());
 }
 
-// The press that starts a move paints the page once: the move snapshot is
-// the window as that paint left it, except under a group selection, whose
-// frame the snapshot leaves out, when the page is painted again for it.
-// Either way the snapshot shows what a fresh paint shows, and a press
-// released where it was made leaves no undo step.
+// The press that starts a move paints what it changed once, the pressed
+// block alone (the other lies elsewhere): the move snapshot is the window as
+// that paint left it, except under a group selection, whose frame the
+// snapshot leaves out, when the page is painted for it (the press on a block
+// already selected changes nothing the window shows, and paints nothing
+// itself). Either way the snapshot shows what a fresh paint shows, and a
+// press released where it was made leaves no undo step.
 TEST_F(MouseEditing, ThePressThatStartsAMovePaintsThePageOnceForItsSnapshot) {
     struct Case {
         const char* name;
         bool group;
         int blockPaints;
     };
-    for (const Case& c : {Case{"one block", false, 2}, Case{"group selection", true, 4}}) {
+    for (const Case& c : {Case{"one block", false, 1}, Case{"group selection", true, 2}}) {
         SCOPED_TRACE(c.name);
         TTestForm form;
         TDiagram& page = *form.diagram;

@@ -31,12 +31,15 @@ public:
     std::vector<std::string> log;
     int paints = 0;
     bool throwOnDown = false;
+    TColor square = clBlue;
+    TRect paintedClip{}; // the canvas's clip at the last paint
 
 protected:
     void Paint() override {
         ++paints;
         TCanvas* c = Canvas();
-        c->Brush()->SetColor(clBlue);
+        paintedClip = c->ClipRect();
+        c->Brush()->SetColor(square);
         c->FillRect(Rect(10, 10, 30, 30));
     }
     void MouseDown(TMouseButton b, TShiftState s, int x, int y) override {
@@ -202,6 +205,35 @@ TEST_F(ControlFixture, PaintRunsOnlyWhenInvalidated) {
     pixel(0, 0);
     EXPECT_EQ(probe.paints, before + 1);
     probe.Repaint();
+    EXPECT_EQ(probe.paints, before + 2);
+}
+
+TEST_F(ControlFixture, AnInvalidatedRectangleAloneIsPaintedAgain) {
+    pixel(0, 0);
+    const int before = probe.paints;
+    probe.square = clRed;
+    probe.InvalidateRect(Rect(5, 5, 20, 40));
+    probe.InvalidateRect(Rect(15, 12, 22, 18)); // rectangles add up
+    probe.Update();
+    EXPECT_EQ(probe.paints, before + 1);
+    EXPECT_EQ(probe.paintedClip, Rect(5, 5, 22, 40));
+    EXPECT_EQ(pixel(15, 20), clRed);
+    EXPECT_EQ(pixel(21, 15), clRed);
+    EXPECT_EQ(pixel(25, 25), clBlue); // outside: what the last paint drew
+    ASSERT_NE(probe.PaintedBuffer(), nullptr);
+
+    // A whole paint pending takes the rectangle in.
+    probe.square = clGreen;
+    probe.Invalidate();
+    probe.InvalidateRect(Rect(0, 0, 5, 5));
+    probe.Update();
+    EXPECT_EQ(probe.paints, before + 2);
+    EXPECT_EQ(probe.paintedClip, probe.ClientRect());
+    EXPECT_EQ(pixel(25, 25), clGreen);
+
+    // Outside the client area there is nothing to paint.
+    probe.InvalidateRect(Rect(200, 200, 300, 300));
+    probe.Update();
     EXPECT_EQ(probe.paints, before + 2);
 }
 

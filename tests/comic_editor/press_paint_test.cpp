@@ -1,0 +1,124 @@
+// The press that selects a bubble and starts its move paints only the part
+// of the window that changed; what the window shows then must be, pixel for
+// pixel, what a whole paint of the page shows.
+#include <QImage>
+#include <QTest>
+
+#include "EditorFixture.h"
+#include "platform/Bitmap.h"
+#include "platform/EncodedImages.h"
+#include "platform/Metafile.h"
+#include "platform/Picture.h"
+#include "platform/QtBridge.h"
+
+namespace {
+
+class PressPaint : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        TBitmap pixels(320, 240);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                pixels.Canvas()->SetPixel(
+                    x, y, TColor((x * 7 % 256) | ((y * 5 % 256) << 8) | (((x ^ y) & 0xFF) << 16)));
+        TJPEGImage photo;
+        photo.Assign(&pixels);
+        for (int i = 0; i < 2; ++i) {
+            TDiagramBlock* p = panel(Rect(20 + i * 300, 20, 300 + i * 300, 330));
+            p->Pen()->SetWidth(3);
+            p->Shadow()->SetVisible(true);
+            p->Picture()->SetGraphic(&photo);
+            p->SetPictureMode(pmScaled);
+            p->SetScale(60 + 20 * i);
+            p->SetOffsetX(10 * i);
+        }
+        // Near the rulers, on a photograph, on two photographs and their
+        // shadows, and a narrow one whose text runs out over its neighbour.
+        corner = bubble(Rect(4, 4, 124, 74), "En haut\r\nà gauche");
+        onPhoto = bubble(Rect(80, 120, 230, 210), "Bonjour, voici\r\nla planche");
+        astride = bubble(Rect(250, 200, 400, 290), "Entre deux\r\nvignettes");
+        narrow = bubble(Rect(420, 60, 470, 90),
+                        "Untrèslongmotsansespace\r\nsur\r\ncinq\r\nlignes\r\nici");
+        // An opaque box: the running text shows over it only when in front.
+        under = block(Rect(480, 20, 600, 100));
+        under->SetColor(TColor(0xC0FFFF));
+        under->Strings()->SetText("Dessous");
+        form->resize(900, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas()));
+        settle();
+    }
+
+    TDiagramBlock* bubble(TRect r, const std::string& text) {
+        TDiagramBlock* b = block(r);
+        b->SetShape(bsNoShape);
+        b->SetTransparent(true);
+        b->Metafile()->LoadFromFile(std::string(GRIMASKA_SOURCE_DIR) +
+                                    "/resources/bactions/bulle1.emf");
+        b->Strings()->SetText(text);
+        return b;
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(10);
+        }
+    }
+    QPoint centre(TDiagramBlock* b) {
+        const TRect r = b->BlockRect();
+        return clientOf(Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    }
+    // What the window shows: its back buffer, which it presents as it is.
+    QImage shown() {
+        const TBitmap* buffer = page().PaintedBuffer();
+        return buffer ? TCanvasAccess::Image(*buffer).copy() : QImage();
+    }
+    // Presses b as a user does and answers what the window shows right
+    // after, and what a whole paint of the page shows once the press is
+    // released without a move (which changes nothing more).
+    std::pair<QImage, QImage> pressAndWholePaint(TDiagramBlock* b) {
+        QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, centre(b));
+        EXPECT_EQ(page().EditState(), esMoving);
+        EXPECT_TRUE(b->IsSelected());
+        const QImage afterPress = shown();
+        QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, centre(b));
+        page().Invalidate();
+        page().Repaint();
+        return {afterPress, shown()};
+    }
+
+public:
+    TDiagramBlock *corner = nullptr, *onPhoto = nullptr, *astride = nullptr, *narrow = nullptr,
+                  *under = nullptr;
+};
+
+TEST_F(PressPaint, ThePressShowsWhatAWholePaintShows) {
+    struct Case {
+        const char* what;
+        TDiagramBlock* PressPaint::*pressed;
+        TDiagramBlock* PressPaint::*selectedBefore;
+    };
+    const Case cases[] = {
+        {"a bubble on a photograph, nothing selected", &PressPaint::onPhoto, nullptr},
+        {"a bubble across two photographs and their shadows", &PressPaint::astride, nullptr},
+        {"a bubble by the rulers", &PressPaint::corner, nullptr},
+        {"another bubble while one is selected", &PressPaint::astride, &PressPaint::onPhoto},
+        {"a bubble whose text runs over its neighbour", &PressPaint::narrow, nullptr},
+        {"the neighbour under that text", &PressPaint::under, &PressPaint::narrow},
+        {"that text again, over the neighbour now in front", &PressPaint::narrow, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page().UnselectAll();
+        if (c.selectedBefore) (this->*c.selectedBefore)->SetSelected(true);
+        page().Update();
+        settle();
+        const auto [afterPress, whole] = pressAndWholePaint(this->*c.pressed);
+        ASSERT_FALSE(afterPress.isNull()) << "the press left a paint pending";
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_TRUE(afterPress == whole);
+    }
+}
+
+} // namespace
