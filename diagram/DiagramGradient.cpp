@@ -238,41 +238,50 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
                 B = B0 + MulDiv(i, B1 - B0, n - 1);
             }
             const TColor color = TColor(R + G * 256 + B * 65536);
-            const int x0 = int(Trunc(r * i)), x1 = int(Trunc(r * (i + 1)));
-            const int xm = W - int(Trunc(r * (i + 1) - 1)) - 1, xe = W - int(Trunc(r * i));
-            const int y0 = int(Trunc(u * i)), y1 = int(Trunc(u * (i + 1)));
-            const int ym = H - int(Trunc(u * (i + 1) - 1)) - 1, ye = H - int(Trunc(u * i));
+            // The band's edges, each worked out only where the direction
+            // uses it.
+            const auto x0 = [&] { return int(Trunc(r * i)); };
+            const auto x1 = [&] { return int(Trunc(r * (i + 1))); };
+            const auto xm = [&] { return W - int(Trunc(r * (i + 1) - 1)) - 1; };
+            const auto xe = [&] { return W - int(Trunc(r * i)); };
+            const auto y0 = [&] { return int(Trunc(u * i)); };
+            const auto y1 = [&] { return int(Trunc(u * (i + 1))); };
+            const auto ym = [&] { return H - int(Trunc(u * (i + 1) - 1)) - 1; };
+            const auto ye = [&] { return H - int(Trunc(u * i)); };
             switch (dir) {
             case grTopBottom:
             case grBottomTop:
-                boxes = {{0, y0, W, y1}};
+                boxes = {{0, y0(), W, y1()}};
                 break;
             case grLeftRight:
             case grRightLeft:
-                boxes = {{x0, 0, x1, H}};
+                boxes = {{x0(), 0, x1(), H}};
                 break;
             case grLeftTop:
-                boxes = {{0, y0, W, y1}, {x0, 0, x1, H}};
+                boxes = {{0, y0(), W, y1()}, {x0(), 0, x1(), H}};
                 break;
             case grRightTop:
-                boxes = {{0, y0, W, y1}, {xm, 0, xe, H}};
+                boxes = {{0, y0(), W, y1()}, {xm(), 0, xe(), H}};
                 break;
             case grLeftBottom:
-                boxes = {{0, ym, W, ye}, {x0, 0, x1, H}};
+                boxes = {{0, ym(), W, ye()}, {x0(), 0, x1(), H}};
                 break;
             case grRightBottom:
-                boxes = {{0, ym, W, ye}, {xm, 0, xe, H}};
+                boxes = {{0, ym(), W, ye()}, {xm(), 0, xe(), H}};
                 break;
             case grInOut:
             case grOutIn:
-                boxes = {{x0, y0, xm, y1}, {x0, ym, xm, ye}, {x0, y0, x1, ye}, {xm, y0, xe, ye}};
+                boxes = {{x0(), y0(), xm(), y1()},
+                         {x0(), ym(), xm(), ye()},
+                         {x0(), y0(), x1(), ye()},
+                         {xm(), y0(), xe(), ye()}};
                 break;
             case grHorzInOut:
             case grHorzOutIn:
-                boxes = {{0, y0, W, y1}, {0, ym, W, ye}};
+                boxes = {{0, y0(), W, y1()}, {0, ym(), W, ye()}};
                 break;
             default:
-                boxes = {{x0, 0, x1, H}, {xm, 0, xe, H}};
+                boxes = {{x0(), 0, x1(), H}, {xm(), 0, xe(), H}};
                 break;
             }
             if (!join) {
