@@ -145,7 +145,7 @@ bool joined(Box& into, const Box& b) {
 }
 } // namespace
 
-void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
+void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle, bool joinBands) {
     TBlockDrawer& d = *drawer_;
     d.Canvas = &canvas;
     d.DesignRect = rect;
@@ -212,12 +212,12 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
         else
             d.Rectangle(b.x1, b.y1, b.x2, b.y2);
     };
-    // A window-wide gradient has a few dozen colours for hundreds of bands:
-    // the bands of one colour that lie side by side are filled as one box.
-    // Filled in one colour, overlapping or not, they show the same pixels;
-    // only unturned boxes, a plain copy and a solid brush are sure of that.
-    const bool join =
-        angle == 0 && canvas.Pen()->Mode() == pmCopy && canvas.Brush()->Style() == bsSolid;
+    // A window-wide gradient has a few dozen colours for hundreds of bands.
+    // Filled in one colour, overlapping or not, bands side by side show the
+    // same pixels as one box; only unturned boxes, a plain copy and a solid
+    // brush are sure of that.
+    const bool join = joinBands && angle == 0 && canvas.Pen()->Mode() == pmCopy &&
+                      canvas.Brush()->Style() == bsSolid;
     std::vector<Box> pending;
     TColor pendingColor = clNone;
     auto flush = [&] {

@@ -190,7 +190,7 @@ TEST(GradientPainter, PaintsNothingPastTheRectangle) {
 
 // The window's background: a gradient of a few dozen colours over hundreds
 // of bands is filled a colour at a time, rows and columns as the bands
-// would leave them.
+// would leave them; a metafile gets every band.
 TEST(GradientPainter, AWideGradientOfFewColoursFillsEachColourOnce) {
     struct {
         TGradientDirection dir;
@@ -208,7 +208,10 @@ TEST(GradientPainter, AWideGradientOfFewColoursFillsEachColourOnce) {
         g.SetStartColor(start);
         g.SetEndColor(end);
         const TRect r = Rect(0, 0, 1400, 832);
-        const auto calls = bands(g, r);
+        EXPECT_EQ(bands(g, r).size(), 701u);
+        TRecordingCanvas window(1400, 832);
+        g.Paint(window, r, 0, true);
+        const auto calls = window.CallsOf("Rectangle");
         // The last box closes the far edge in the end colour.
         for (size_t i = 1; i + 1 < calls.size(); ++i)
             EXPECT_NE(calls[i].BrushColor, calls[i - 1].BrushColor) << i;
@@ -217,7 +220,7 @@ TEST(GradientPainter, AWideGradientOfFewColoursFillsEachColourOnce) {
         TBitmap bmp(1400, 832);
         bmp.Canvas()->Brush()->SetColor(clLime);
         bmp.Canvas()->FillRect(r);
-        g.Paint(*bmp.Canvas(), r, 0);
+        g.Paint(*bmp.Canvas(), r, 0, true);
         const int length = c.rows ? 832 : 1400, across = c.rows ? 1400 : 832;
         const auto at = [&](int along, int side) {
             return c.rows ? bmp.Canvas()->Pixels(side, along) : bmp.Canvas()->Pixels(along, side);
