@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 
 static_assert(std::endian::native == std::endian::little,
               "pixels are handed to the codecs as B, G, R, A bytes");
@@ -22,8 +23,18 @@ void CheckImageSize(int64_t width, int64_t height) {
 
 uint32_t* TRasterImage::allocate(size_t pixels) {
     // Left uninitialised: every decoder writes each pixel, so zeroing would
-    // be a wasted pass over the whole buffer.
-    return new uint32_t[pixels];
+    // be a wasted pass over the whole buffer. A photograph's buffer is tens
+    // of thousands of fresh pages otherwise, each a fault on first write.
+    uint32_t* bits = AllocateLargeArray<uint32_t>(pixels).release();
+    if (!bits) throw std::bad_alloc();
+    return bits;
+}
+
+TLargeArray<uint32_t> TRasterImage::TakeBits() {
+    width_ = height_ = 0;
+    hasAlpha_ = false;
+    capacity_ = 0;
+    return std::move(pixels_);
 }
 
 TRasterImage::TRasterImage(int width, int height) {

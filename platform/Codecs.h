@@ -7,6 +7,7 @@
 // A decoder works in a second image and swaps it in on success; callers that
 // decode again and again pass that second image themselves so that neither
 // buffer is allocated anew (fresh memory costs a page fault per 4 KiB).
+#include "platform/LargeBlock.h"
 #include "platform/SysUtils.h"
 
 #include <cstddef>
@@ -63,13 +64,16 @@ public:
     bool operator==(const TRasterImage& other) const;
 
     void swap(TRasterImage& other) noexcept;
+    // Hands the pixel buffer over (rows as Scanline gives them), leaving the
+    // image empty: a picture kept decoded then holds its pixels once.
+    TLargeArray<uint32_t> TakeBits();
 
 private:
     int width_ = 0;
     int height_ = 0;
     bool hasAlpha_ = false;
     size_t capacity_ = 0; // pixels the buffer holds
-    std::unique_ptr<uint32_t[]> pixels_;
+    TLargeArray<uint32_t> pixels_;
     static uint32_t* allocate(size_t pixels);
 };
 

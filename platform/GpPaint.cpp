@@ -135,16 +135,20 @@ std::unique_ptr<Image> Image::FromBytes(const uint8_t* data, size_t size) {
         // Undecodable bytes are a status here, not an error: nothing to draw.
         return nullptr;
     }
-    // Premultiplied row by row into the image drawn from, without a second
-    // copy of the picture.
-    QImage image(raster.Width(), raster.Height(), QImage::Format_ARGB32_Premultiplied);
+    // Premultiplied in place: the image drawn from takes over the decoded
+    // buffer, so a photograph is held (and its memory first touched) once.
+    // Opaque pixels (alpha 0xFF) are their own premultiplied form.
+    const int width = raster.Width(), height = raster.Height();
+    const bool alpha = raster.HasAlpha();
+    TLargeArray<uint32_t> bits = raster.TakeBits();
+    const size_t count = size_t(width) * size_t(height);
+    for (size_t i = 0; alpha && i < count; ++i)
+        bits[i] = qPremultiply(bits[i]);
+    QImage image(
+        reinterpret_cast<uchar*>(bits.get()), width, height, qsizetype(width) * 4,
+        QImage::Format_ARGB32_Premultiplied, [](void* p) { TLargeBlockDeleter()(p); }, bits.get());
     if (image.isNull()) return nullptr;
-    for (int y = 0; y < raster.Height(); ++y) {
-        const uint32_t* src = raster.Scanline(y);
-        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < raster.Width(); ++x)
-            dst[x] = qPremultiply(src[x]);
-    }
+    bits.release(); // the image frees it with its last copy
     auto d = std::make_unique<Bitmap::Data>();
     d->image = std::move(image);
     return std::make_unique<Bitmap>(std::move(d));

@@ -6,10 +6,15 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <utility>
 
+#include "platform/Codecs.h"
 #include "platform/GdiPlus.h"
+#include "platform/GpPrivate.h"
 #include "platform/Graphics.h"
 #include "platform/Metafile.h"
 #include "platform/QtBridge.h"
@@ -607,6 +612,84 @@ TEST(GpImage, DecodesBytesAndKeepsAlpha) {
     const uint8_t junk[] = {1, 2, 3, 4, 5};
     EXPECT_EQ(Image::FromBytes(junk, sizeof junk), nullptr);
     EXPECT_EQ(Image::FromBytes(nullptr, 0), nullptr);
+}
+
+// A picture file read for drawing holds, pixel for pixel, the decoded
+// pixels premultiplied: opaque or not, whatever the format.
+TEST(GpImage, ReadPicturesHoldTheDecodedPixelsPremultiplied) {
+    TRasterImage see(37, 23), opaque(37, 23);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const uint32_t rgb = uint32_t(x * 7) << 16 | uint32_t(y * 11) << 8 | uint32_t(x ^ y);
+            see.SetPixel(x, y, uint32_t((x * 13 + y * 5) % 256) << 24 | rgb);
+            opaque.SetPixel(x, y, 0xFF000000u | rgb);
+        }
+    see.SetHasAlpha(true);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    std::vector<Case> cases{{"PNG with alpha", {}},
+                            {"PNG", {}},
+                            {"JPEG", {}},
+                            {"BMP 32 bits", {}},
+                            {"BMP 24 bits", {}}};
+    EncodePng(see, cases[0].file);
+    EncodePng(opaque, cases[1].file);
+    EncodeJpeg(opaque, 90, cases[2].file);
+    EncodeBmp(see, 32, cases[3].file);
+    EncodeBmp(opaque, 24, cases[4].file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRasterImage decoded;
+        DecodeImage(c.file.data(), c.file.size(), decoded);
+        const auto img = Image::FromBytes(c.file.data(), c.file.size());
+        ASSERT_TRUE(img);
+        const QImage& held = static_cast<Bitmap&>(*img).data().image;
+        ASSERT_EQ(held.format(), QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(held.size(), QSize(decoded.Width(), decoded.Height()));
+        int wrong = 0;
+        for (int y = 0; y < decoded.Height(); ++y)
+            for (int x = 0; x < decoded.Width(); ++x)
+                wrong += reinterpret_cast<const QRgb*>(held.constScanLine(y))[x] !=
+                         qPremultiply(decoded.Pixel(x, y));
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A photograph read for drawing lies in memory asked for huge pages, where
+// its megabytes cost a few page faults rather than one per 4 KiB (a page of
+// photographs otherwise waits on tens of thousands as it opens).
+TEST(GpImage, APhotographIsHeldInHugePageMemory) {
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "this system has no huge pages";
+    TRasterImage photo(1600, 1200);
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 1600; ++x)
+            photo.SetPixel(x, y, 0xFF000000u | uint32_t(x % 256) << 8 | uint32_t(y % 256));
+    std::vector<uint8_t> file;
+    EncodeJpeg(photo, 90, file);
+    const auto img = Image::FromBytes(file.data(), file.size());
+    ASSERT_TRUE(img);
+    const auto at =
+        reinterpret_cast<uintptr_t>(static_cast<Bitmap&>(*img).data().image.constBits());
+    // The flags of the mapping that holds the pixels.
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line, flags;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = from <= at && at < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            flags = line + " ";
+            break;
+        }
+    }
+    ASSERT_FALSE(flags.empty()) << "the pixels lie in no mapping";
+    EXPECT_NE(flags.find(" hg "), std::string::npos) << flags;
 }
 
 TEST(GpImage, GraphicsOnABitmapKeepsTranslucency) {
