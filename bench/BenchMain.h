@@ -1,7 +1,8 @@
 #pragma once
 // The body of a benchmark program that needs a Qt application: offscreen
 // unless the environment names a platform, with optional steps run once the
-// application exists and after the last benchmark.
+// application exists and after the last benchmark. A program that shows
+// windows uses RunWindowBenchmarks, below, so that they reach a display.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -19,4 +20,20 @@ int RunQtBenchmarks(int argc, char** argv, const std::function<void()>& start = 
     benchmark::Shutdown();
     if (finish) finish();
     return 0;
+}
+
+// The body of a window benchmark program: the display's platform when a
+// display is given, offscreen otherwise; the platform used is reported.
+template <class App>
+int RunWindowBenchmarks(int argc, char** argv, const std::function<void()>& start = {},
+                        const std::function<void()>& finish = {}) {
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return RunQtBenchmarks<App>(
+        argc, argv,
+        [&] {
+            benchmark::AddCustomContext("qt_platform", App::platformName().toStdString());
+            if (start) start();
+        },
+        finish);
 }

@@ -4,6 +4,7 @@
 // two rows, and 30 speech bubbles of clip art with two lines of text each.
 #include <benchmark/benchmark.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <random>
@@ -72,13 +73,19 @@ inline void BuildComicPage(TDiagram& diagram, const std::function<TDiagramBlock*
 }
 
 // Timed rounds of copying every control of the canvas and pasting it back;
-// between rounds, untimed, the pasted controls go again.
+// between rounds, untimed, the pasted controls go again. A paste the canvas
+// refuses ends the benchmark with its message.
 inline void CopyPasteRounds(benchmark::State& state, TDiagram& d) {
     const int kept = d.DControlCount();
     for (auto _ : state) {
         d.SelectAll();
         d.CopyToClipboard();
-        d.PasteFromClipboard();
+        try {
+            d.PasteFromClipboard();
+        } catch (const std::exception& refused) {
+            state.SkipWithError(refused.what());
+            break;
+        }
         state.PauseTiming();
         while (d.DControlCount() > kept)
             d.FreeDControl(d.GetDControl(d.DControlCount() - 1));

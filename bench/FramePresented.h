@@ -1,7 +1,7 @@
 #pragma once
 // Timing to the frame a user sees: the window benchmarks run on the display
-// when there is one (xvfb-run gives one, as scripts/bench does), offscreen
-// otherwise, and a step counts as done when the event loop has painted the
+// when there is one (RunWindowBenchmarks; xvfb-run gives one, as scripts/bench
+// does), and a step counts as done when the event loop has painted the
 // watched window and handed the frame to the window system.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,9 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
-
-#include <cstdlib>
-#include <functional>
 
 // Counts the paints a widget receives.
 class TFrameWatch : public QObject {
@@ -41,6 +38,33 @@ public:
         return true;
     }
 
+    // Untimed, once the window is shown: the event loop runs until the
+    // watched widget's first frame (the watch made before it), then one more
+    // whole frame, and whatever follows. The first frames handed to the
+    // window system bear one-off costs (its buffers made and attached) that
+    // no later repaint of the shown window pays. False when a frame did not
+    // come within 5 s.
+    bool FirstFrame() const {
+        bool painted = Present(0);
+        if (painted && watched_) {
+            const int before = paints_;
+            watched_->update();
+            painted = Present(before);
+        }
+        Settle();
+        return painted;
+    }
+
+    // Runs step and Present: the step with the frame it asks for. False, and
+    // the benchmark ended with an error, when no frame came.
+    template <class Step> bool Presents(benchmark::State& state, Step step) const {
+        const int before = paints_;
+        step();
+        if (Present(before)) return true;
+        state.SkipWithError("no frame was painted");
+        return false;
+    }
+
     // Lets whatever is waiting (paints, timers due soon) run, untimed.
     static void Settle(int milliseconds = 50) {
         QElapsedTimer waited;
@@ -59,19 +83,3 @@ private:
     QPointer<QWidget> watched_; // the window may go first
     int paints_ = 0;
 };
-
-// The body of a window benchmark program: the display's platform when a
-// display is given, offscreen otherwise; the platform used is reported.
-template <class App>
-int RunWindowBenchmarks(int argc, char** argv, const std::function<void()>& start = {},
-                        const std::function<void()>& finish = {}) {
-    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return RunQtBenchmarks<App>(
-        argc, argv,
-        [&] {
-            benchmark::AddCustomContext("qt_platform", App::platformName().toStdString());
-            if (start) start();
-        },
-        finish);
-}

@@ -95,16 +95,15 @@ void BM_PageWindowRepaint(benchmark::State& state) {
     window->setParent(&host);
     diagram->SetBounds(0, 0, 1204, 904);
     host.resize(1204, 904);
+    TFrameWatch frames(window);
     host.show();
     BuildComicPage(*diagram, [&] {
         return static_cast<TDiagramBlock*>(
             diagram->CreateDControl(TDiagramBlock::StaticClass(), ""));
     });
-    QApplication::processEvents();
-    for (auto _ : state) {
-        diagram->Invalidate();
-        window->repaint();
-    }
+    frames.FirstFrame(); // decodes and plays, untimed
+    for (auto _ : state)
+        if (!frames.Presents(state, [&] { diagram->Invalidate(); })) break;
     form.DestroyComponents();
 }
 BENCHMARK(BM_PageWindowRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();

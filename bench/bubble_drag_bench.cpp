@@ -23,6 +23,7 @@ struct PageFixture {
     TForm1 form{GRIMASKA_RESOURCES "/"};
     TDiagram& d = *form.Diagram1;
     QWidget* canvas = form.Diagram1Window;
+    TFrameWatch frames{canvas};
 
     PageFixture() {
         form.resize(1400, 1000);
@@ -30,7 +31,7 @@ struct PageFixture {
         BuildComicPage(d, [this] {
             return static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
         });
-        QApplication::processEvents();
+        frames.FirstFrame();
     }
     void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         QMouseEvent e(type, at, canvas->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
@@ -46,16 +47,13 @@ void BM_BubbleDragMoveStep(benchmark::State& state) {
     const TPoint grab = f.d.CanvasToClient(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
     const QPoint at(grab.X, grab.Y);
     f.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
-    TFrameWatch frames(f.canvas);
+    TFrameWatch::Settle(); // the press's own frame, untimed
     int i = 0;
     for (auto _ : state) {
         ++i;
-        const int before = frames.Paints();
-        f.mouse(QEvent::MouseMove, at + QPoint(i % 2 ? 13 : 27, i % 2 ? 9 : 3), Qt::LeftButton);
-        if (!frames.Present(before)) {
-            state.SkipWithError("no frame was painted");
+        const QPoint to = at + QPoint(i % 2 ? 13 : 27, i % 2 ? 9 : 3);
+        if (!f.frames.Presents(state, [&] { f.mouse(QEvent::MouseMove, to, Qt::LeftButton); }))
             break;
-        }
     }
     f.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
 }

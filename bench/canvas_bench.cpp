@@ -33,17 +33,11 @@ static void BM_CanvasRepaint(benchmark::State& state) {
     d.SnapGrid()->SetVisible(true);
     d.TopRuler()->SetVisible(true);
     d.LeftRuler()->SetVisible(true);
-    host.show();
     TFrameWatch frames(window);
-    TFrameWatch::Settle();
-    for (auto _ : state) {
-        const int before = frames.Paints();
-        d.Invalidate();
-        if (!frames.Present(before)) {
-            state.SkipWithError("no frame was painted");
-            break;
-        }
-    }
+    host.show();
+    frames.FirstFrame();
+    for (auto _ : state)
+        if (!frames.Presents(state, [&] { d.Invalidate(); })) break;
     form.DestroyComponents();
 }
 BENCHMARK(BM_CanvasRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();

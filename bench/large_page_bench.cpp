@@ -3,7 +3,11 @@
 // chain of nested groups, a polygon of many points and a block of many text
 // cells read and painted, and many blocks pasted at one spot. Every case
 // should grow in proportion to its size: compare the figures of one case at
-// its two sizes.
+// its two sizes. Reading, writing, snapshots and pastes are computation on one
+// thread, where processor time and the wall clock agree; paints are timed by
+// the wall clock (Qt's drawing may hand parts to helper threads), and the
+// shown page on the display (run under xvfb-run, as scripts/bench does) to
+// its presented frame.
 #include <QApplication>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -11,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "BenchMain.h"
 #include "ComicPage.h"
+#include "FramePresented.h"
 #include "diagram/Diagram.h"
 #include "diagram/DiagramRegistry.h"
 #include "diagram/GroupBlock.h"
@@ -204,20 +208,30 @@ void BM_ReadFlatGroup(benchmark::State& state) {
 BENCHMARK(BM_ReadFlatGroup)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A page of n bubbles shown in a window and cleared, as the editor clears
-// the page it closes before it opens another or quits.
+// the page it closes before it opens another or quits, to the presented
+// frame of the empty page. Between clears, untimed, the page is read again
+// and its frame presented.
 void BM_ClearShownPage(benchmark::State& state) {
     const std::string text = bubblesText(int(state.range(0)));
     Page page;
     QWidget host;
-    TControlAccess::Widget(*page.diagram)->setParent(&host);
+    QWidget* window = TControlAccess::Widget(*page.diagram);
+    window->setParent(&host);
     page.diagram->SetBounds(0, 0, 1200, 900);
     host.resize(1200, 900);
+    TFrameWatch frames(window);
     host.show();
+    frames.FirstFrame();
     for (auto _ : state) {
         state.PauseTiming();
+        const int before = frames.Paints();
         page.read(text);
+        if (!frames.Present(before)) {
+            state.SkipWithError("the page read was not painted");
+            break;
+        }
         state.ResumeTiming();
-        page.diagram->Clear();
+        if (!frames.Presents(state, [&] { page.diagram->Clear(); })) break;
     }
 }
 BENCHMARK(BM_ClearShownPage)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -247,15 +261,27 @@ void paintBench(benchmark::State& state, const std::string& text) {
 void BM_PaintPolygon(benchmark::State& state) {
     paintBench(state, polygonText(int(state.range(0))));
 }
-BENCHMARK(BM_PaintPolygon)->Arg(6000)->Arg(60000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintPolygon)
+    ->Arg(6000)
+    ->Arg(60000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PaintTextCells(benchmark::State& state) {
     paintBench(state, textCellsText(int(state.range(0))));
 }
-BENCHMARK(BM_PaintTextCells)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintTextCells)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // n blocks copied from one spot and pasted back over themselves: each pasted
-// block has to find a free corner.
+// block has to find a free corner. The last pasted block lands n steps of the
+// paste's shift away, so that n stays within what a page stores (3000 steps
+// of 20 fit; 5000 are refused).
 void BM_PasteAtOneSpot(benchmark::State& state) {
     const int n = int(state.range(0));
     Page page;
@@ -266,10 +292,11 @@ void BM_PasteAtOneSpot(benchmark::State& state) {
     }
     CopyPasteRounds(state, *page.diagram);
 }
-BENCHMARK(BM_PasteAtOneSpot)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteAtOneSpot)->Arg(500)->Arg(2000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunQtBenchmarks<QApplication>(argc, argv, InitializeDiagramUnit, FinalizeDiagramUnit);
+    return RunWindowBenchmarks<QApplication>(argc, argv, InitializeDiagramUnit,
+                                             FinalizeDiagramUnit);
 }

@@ -34,6 +34,7 @@ struct MoveFixture {
 
     MoveFixture() {
         TControlAccess::Widget(*diagram)->setParent(&host);
+        frames = std::make_unique<TFrameWatch>(TControlAccess::Widget(*diagram));
         diagram->SetBounds(0, 0, 1200, 900);
         host.resize(1200, 900);
         host.show();
@@ -46,17 +47,7 @@ struct MoveFixture {
             diagram->GetDControl(i)->SetSelected(true);
         TRect r = static_cast<TCustomDiagramBlock*>(diagram->GetDControl(36))->BlockRect();
         grab = diagram->CanvasToClient(Point(r.Left + 20, r.Top + 20));
-        diagram->Update();
-        frames = std::make_unique<TFrameWatch>(TControlAccess::Widget(*diagram));
-        TFrameWatch::Settle();
-    }
-    // The step, and the event loop until its frame is on the screen.
-    template <class Step> bool presented(benchmark::State& state, Step step) {
-        const int before = frames->Paints();
-        step();
-        if (frames->Present(before)) return true;
-        state.SkipWithError("no frame was painted");
-        return false;
+        frames->FirstFrame();
     }
     ~MoveFixture() { form.DestroyComponents(); }
     void press() { diagram->MouseDown(mbLeft, TShiftState{ssLeft}, grab.X, grab.Y); }
@@ -72,7 +63,8 @@ void BM_MoveStep(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         ++i;
-        if (!f.presented(state, [&] { f.move(i % 2 ? 13 : 27, i % 2 ? 9 : 3); })) break;
+        if (!f.frames->Presents(state, [&] { f.move(i % 2 ? 13 : 27, i % 2 ? 9 : 3); }))
+            break;
     }
     f.release(0, 0);
 }
@@ -89,7 +81,7 @@ void BM_MoveRelease(benchmark::State& state) {
         f.move(d, d);
         TFrameWatch::Settle(5);
         state.ResumeTiming();
-        if (!f.presented(state, [&] { f.release(d, d); })) break;
+        if (!f.frames->Presents(state, [&] { f.release(d, d); })) break;
     }
 }
 BENCHMARK(BM_MoveRelease)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,18 +1,20 @@
 // Side lines with hops on a 1200 x 900 canvas at zoom 100: a full repaint
 // of 200 blocks joined by 300 side lines, and the release of a moved block
 // to which 300 side lines are anchored (every line re-routed, the undo
-// snapshot taken and the page repainted), timed by the wall clock: Qt's
-// drawing may hand parts of a frame to helper threads, and the user waits
-// for those too. The canvas sits in a shown (offscreen) window, so a repaint
-// ends with the frame handed to the window system.
+// snapshot taken and the page repainted). Paints are timed by the wall
+// clock: Qt's drawing may hand parts of a frame to helper threads, and the
+// user waits for those too. The canvas sits in a shown window; the window
+// benchmarks time until the frame is presented on the display (run under
+// xvfb-run, as scripts/bench does).
 #include <QApplication>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "FramePresented.h"
 #include "diagram/Diagram.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -33,10 +35,13 @@ struct SideLinePage {
     QWidget host;
     std::vector<TDiagramBlock*> blocks;
     TBitmap target{1200, 900};
+    std::unique_ptr<TFrameWatch> frames;
 
     // rows of 20 blocks: the window shows the first ten.
     explicit SideLinePage(int rows = 10) {
-        TControlAccess::Widget(*diagram)->setParent(&host);
+        QWidget* window = TControlAccess::Widget(*diagram);
+        window->setParent(&host);
+        frames = std::make_unique<TFrameWatch>(window);
         diagram->SetBounds(0, 0, 1200, 900);
         host.resize(1200, 900);
         host.show();
@@ -55,7 +60,10 @@ struct SideLinePage {
             blocks.push_back(b);
         }
     }
-    ~SideLinePage() { form.DestroyComponents(); }
+    ~SideLinePage() {
+        frames.reset();
+        form.DestroyComponents();
+    }
 
     void join(TDiagramBlock* a, int pa, TDiagramBlock* b, int pb) {
         auto* l = static_cast<TDiagramSideLine*>(
@@ -65,11 +73,6 @@ struct SideLinePage {
         l->TargetLinkPoint()->AnchorTo(b->LinkPoints()->Items(pb));
     }
     void paint() { diagram->PaintTo(*target.Canvas(), ptScreen); }
-    // The window painted again and its frame presented.
-    void repaint() {
-        diagram->Invalidate();
-        diagram->Update();
-    }
 };
 
 // Lines through the gaps between the rows: from the bottom of every block
@@ -106,9 +109,9 @@ BENCHMARK(BM_SideLinePageRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SideLineWindowRepaint(benchmark::State& state) {
     SideLinePage page(int(state.range(0)));
     joinGrid(page);
-    page.repaint();
+    page.frames->FirstFrame();
     for (auto _ : state)
-        page.repaint();
+        if (!page.frames->Presents(state, [&] { page.diagram->Invalidate(); })) break;
     state.counters["lines"] = page.diagram->LinkCount();
 }
 BENCHMARK(BM_SideLineWindowRepaint)->Arg(10)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -157,7 +160,7 @@ struct HubPage : SideLinePage {
         hub->SetSelected(true);
         const TRect r = hub->BlockRect();
         grab = diagram->CanvasToClient(Point(r.Left + 18, r.Top + 20));
-        diagram->Update();
+        frames->FirstFrame();
     }
     void press() { diagram->MouseDown(mbLeft, TShiftState{ssLeft}, grab.X, grab.Y); }
     void move(int dx, int dy) { diagram->MouseMove(TShiftState{ssLeft}, grab.X + dx, grab.Y + dy); }
@@ -166,9 +169,11 @@ struct HubPage : SideLinePage {
     }
 };
 
-// The release alone: the move applied, every line re-routed, the undo
-// snapshot taken. With repaint: and the page painted again after it.
-void hubMoveRelease(benchmark::State& state, bool repaint) {
+// The release's own work: the move applied, every line re-routed, the undo
+// snapshot taken; the frame it asks for is painted afterwards, untimed.
+// With frame: the release to the presented frame of the page, as the user
+// waits for it. The press and the moves, and their frames, are untimed.
+void hubMoveRelease(benchmark::State& state, bool frame) {
     HubPage page;
     int i = 0;
     for (auto _ : state) {
@@ -177,9 +182,13 @@ void hubMoveRelease(benchmark::State& state, bool repaint) {
         page.press();
         page.move(d / 2, d / 2);
         page.move(d, d);
+        TFrameWatch::Settle(5);
         state.ResumeTiming();
-        page.release(d, d);
-        if (repaint) page.diagram->Update();
+        if (frame) {
+            if (!page.frames->Presents(state, [&] { page.release(d, d); })) break;
+        } else {
+            page.release(d, d);
+        }
     }
     state.counters["lines"] = page.diagram->LinkCount();
 }
@@ -215,11 +224,5 @@ BENCHMARK(BM_HubUndoSnapshot)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks<QApplication>(argc, argv);
 }

@@ -5,9 +5,10 @@
 // pipe in GRIMASKA_FIRST_PAINT_FD, times the wait for its "painted" line and
 // ends it. Targets on a quiet machine: GrimaskaPhoto with its default
 // picture and GrimaskaRUN at most 400 ms, GrimaskaPhoto with a remembered
-// 12 MP photograph at most 700 ms. The platform is the environment's
-// QT_QPA_PLATFORM (offscreen when unset); run under a display server to count
-// the real window system in.
+// 12 MP photograph at most 700 ms. The programs show their windows on the
+// display when there is one (run under xvfb-run, as scripts/bench does), so
+// that the window system's part is counted; offscreen otherwise, or on the
+// platform QT_QPA_PLATFORM names.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -56,7 +57,6 @@ struct Sandbox {
         env.push_back("XDG_CONFIG_HOME=" + path("config"));
         env.push_back("XDG_DATA_HOME=" + path("data"));
         env.push_back("XDG_RUNTIME_DIR=" + path("runtime"));
-        if (!std::getenv("QT_QPA_PLATFORM")) env.push_back("QT_QPA_PLATFORM=offscreen");
     }
     std::string path(const char* sub) const { return dir.filePath(QString::fromUtf8(sub)).toStdString(); }
 
@@ -187,5 +187,6 @@ BENCHMARK(PhotoRememberedTwelveMegapixels)
 BENCHMARK(LauncherWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
-    return RunQtBenchmarks<QGuiApplication>(argc, argv);
+    // Sets the platform in the environment the programs inherit.
+    return RunWindowBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -2,9 +2,10 @@
 // into the warp map, re-rendering of the brush square, synchronous repaint of
 // the dirty rectangle) on a 4000 x 3000 photograph, and the start-up from
 // nothing to the first paint with the default picture. Both are timed by the
-// wall clock up to the painted frame of a window shown and exposed; a run in
-// which the view was not painted is reported as an error. Qt runs offscreen
-// unless the environment names a platform.
+// wall clock up to the painted frame of the shown window; a run in which the
+// view was not painted is reported as an error. The window is shown on the
+// display when there is one (run under xvfb-run, as scripts/bench does).
+#include "FramePresented.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
 #include "warper/MainUnit.h"
@@ -14,10 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QSettings>
-#include <QWindow>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -27,36 +25,18 @@ namespace {
 
 QTemporaryDir* scratch;
 
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-// Until the window system exposes the window, a repaint draws nothing.
-bool waitUntilExposed(QWidget* window) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!(window->windowHandle() && window->windowHandle()->isExposed())) {
-        if (clock.elapsed() > 5000) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-std::unique_ptr<TMainForm> startWindow() {
+std::unique_ptr<TMainForm> newWindow() {
     auto form = std::make_unique<TMainForm>();
     form->ShowMessage = [](const QString&) {};
-    form->show();
-    form->FormCreate();
     return form;
+}
+
+// Shows the window as the program starts it and runs the event loop until
+// the view has painted; false when it did not within 5 s.
+bool startWindow(TMainForm& form, const TFrameWatch& view) {
+    form.show();
+    form.FormCreate();
+    return view.Present(0);
 }
 
 void BM_StrokeTick(benchmark::State& state) {
@@ -68,9 +48,10 @@ void BM_StrokeTick(benchmark::State& state) {
                 photo.SetPixel(x, y, Color32(uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y)));
         SavePictureFile(photo, big.toStdString(), TSaveFormat::Bmp);
     }
-    auto form = startWindow();
-    if (!waitUntilExposed(form.get())) {
-        state.SkipWithError("the window was never exposed");
+    auto form = newWindow();
+    TFrameWatch view(form->DstImg->viewport());
+    if (!startWindow(*form, view)) {
+        state.SkipWithError("the window was never painted");
         return;
     }
     form->OpenImageFile(big);
@@ -81,12 +62,17 @@ void BM_StrokeTick(benchmark::State& state) {
     // A stroke held in the middle of the view, which the timer repeats.
     const QPoint at(form->DstImg->viewport()->width() / 2, form->DstImg->viewport()->height() / 2);
     form->DstImgMouseDown(mbLeft, TShiftState{ssLeft}, at.x(), at.y());
-    PaintCounter viewPaints(form->DstImg->viewport());
-    for (auto _ : state)
+    // Each tick repaints the view before it returns, the frame handed to the
+    // window system.
+    for (auto _ : state) {
+        const int before = view.Paints();
         form->UpdateTimerTimer();
+        if (view.Paints() == before) {
+            state.SkipWithError("a stroke tick left the view unpainted");
+            break;
+        }
+    }
     form->DstImgMouseUp(mbLeft, {}, at.x(), at.y());
-    if (viewPaints.paints < state.iterations())
-        state.SkipWithError("a stroke tick left the view unpainted");
     form.reset();
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Grimaska")).clear();
     state.counters["pixels"] = double(state.range(0)) * double(state.range(0));
@@ -97,14 +83,13 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
     // Nothing remembered: the default picture opens.
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Grimaska")).clear();
     for (auto _ : state) {
-        auto form = startWindow();
-        PaintCounter viewPaints(form->DstImg->viewport());
-        const bool exposed = waitUntilExposed(form.get());
-        form->repaint();
+        auto form = newWindow();
+        auto view = std::make_unique<TFrameWatch>(form->DstImg->viewport());
+        const bool painted = startWindow(*form, *view);
         state.PauseTiming();
-        const bool painted = viewPaints.paints > 0;
+        view.reset();
         form.reset();
-        if (!exposed || !painted) {
+        if (!painted) {
             state.SkipWithError("the window was not shown with its picture painted");
             break;
         }
@@ -116,17 +101,13 @@ BENCHMARK(BM_StartupToFirstPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir runtime, config, data, work;
     setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", data.path().toLocal8Bit().constData(), 1);
     scratch = &work;
-    QApplication app(argc, argv);
-    // The default picture is looked for in the current folder.
-    QDir::setCurrent(QStringLiteral(WARPERWIN_RESOURCES));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks<QApplication>(argc, argv, [] {
+        // The default picture is looked for in the current folder.
+        QDir::setCurrent(QStringLiteral(WARPERWIN_RESOURCES));
+    });
 }
