@@ -512,6 +512,8 @@ protected:
     void setGesture(std::unique_ptr<TDiagramGesture> gesture);
     // The rulers take the canvas's zoom.
     void zoomRulers();
+    // The rulers' grid colour and size, as painting them sets them.
+    void layoutRulers();
     // Takes the gesture off the canvas, keeping it alive while it ends.
     TDiagramGesture* retireGesture();
     void freeRetiredGestures();

@@ -197,7 +197,9 @@ void TDiagramBackground::SetVisible(bool v) {
 
 void TDiagramBackground::Paint(TCanvas& canvas) {
     if (!diagram_) return;
-    if (gradient_->Visible()) gradient_->Paint(canvas, diagram_->GetPaintRect(canvas), 0);
+    // The window repaints its gradient at every step of a zoom or a scroll.
+    if (gradient_->Visible())
+        gradient_->Paint(canvas, diagram_->GetPaintRect(canvas), 0, diagram_->PaintsToScreen());
 
     const TGraphic* image = nullptr;
     if (picture_->Width() != 0 || picture_->Height() != 0)

@@ -122,12 +122,30 @@ void TDiagramGradient::PaintGdiPlus(TGPBlockDrawer& drawer) {
 }
 
 namespace {
+// Pixels x1..x2, y1..y2, both ends included.
 struct Box {
     int x1, y1, x2, y2;
 };
+
+bool ordered(const Box& b) {
+    return b.x1 <= b.x2 && b.y1 <= b.y2;
+}
+
+// Whether the two boxes together cover a box, which then becomes into.
+bool joined(Box& into, const Box& b) {
+    if (!ordered(into) || !ordered(b)) return false;
+    const bool rows =
+        into.x1 == b.x1 && into.x2 == b.x2 && b.y1 <= into.y2 + 1 && into.y1 <= b.y2 + 1;
+    const bool columns =
+        into.y1 == b.y1 && into.y2 == b.y2 && b.x1 <= into.x2 + 1 && into.x1 <= b.x2 + 1;
+    if (!rows && !columns) return false;
+    into = {std::min(into.x1, b.x1), std::min(into.y1, b.y1), std::max(into.x2, b.x2),
+            std::max(into.y2, b.y2)};
+    return true;
+}
 } // namespace
 
-void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
+void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle, bool joinBands) {
     TBlockDrawer& d = *drawer_;
     d.Canvas = &canvas;
     d.DesignRect = rect;
@@ -203,6 +221,21 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
         } else
             d.Rectangle(b.x1, b.y1, b.x2, b.y2);
     };
+    // A window-wide gradient has a few dozen colours for hundreds of bands.
+    // Filled in one colour, overlapping or not, bands side by side show the
+    // same pixels as one box; only unturned boxes, a plain copy and a solid
+    // brush are sure of that.
+    const bool join = joinBands && angle == 0 && canvas.Pen()->Mode() == pmCopy &&
+                      canvas.Brush()->Style() == bsSolid;
+    std::vector<Box> pending;
+    TColor pendingColor = clNone;
+    auto flush = [&] {
+        if (pending.empty()) return;
+        canvas.Brush()->SetColor(pendingColor);
+        for (const Box& b : pending)
+            fill(b);
+        pending.clear();
+    };
     // Bands across one way only: those of a clip (a part of the window
     // painted again) are found by their place, two more each side for the
     // truncations, instead of walking every band of the window.
@@ -229,7 +262,7 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
                 G = G0 + MulDiv(i, G1 - G0, n - 1);
                 B = B0 + MulDiv(i, B1 - B0, n - 1);
             }
-            canvas.Brush()->SetColor(TColor(R + G * 256 + B * 65536));
+            const TColor color = TColor(R + G * 256 + B * 65536);
             // Each direction takes only the edges it needs.
             const auto x0 = [&] { return int(Trunc(r * i)); };
             const auto x1 = [&] { return int(Trunc(r * (i + 1))); };
@@ -275,9 +308,27 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle) {
                 boxes = {{x0(), 0, x1(), H}, {xm(), 0, xe(), H}};
                 break;
             }
-            for (const Box& b : boxes)
-                fill(b);
+            if (!join) {
+                canvas.Brush()->SetColor(color);
+                for (const Box& b : boxes)
+                    fill(b);
+                continue;
+            }
+            bool joinedAll = color == pendingColor && pending.size() == boxes.size();
+            for (size_t k = 0; joinedAll && k < boxes.size(); ++k) {
+                Box into = pending[k];
+                joinedAll = joined(into, boxes[k]);
+                if (joinedAll) pending[k] = into;
+            }
+            // A box that did not join leaves the joined ones half grown: all
+            // were of one colour, so they are still just what was drawn.
+            if (!joinedAll) {
+                flush();
+                pending = boxes;
+                pendingColor = color;
+            }
         }
+        flush();
         canvas.Brush()->SetColor(TColor(R1 + G1 * 256 + B1 * 65536));
         switch (dir) {
         case grTopBottom:

@@ -95,8 +95,10 @@ class TDiagramGradient : public TDiagramPersistent {
     // is, with a gradient brush and no outline.
     void PaintGdiPlus(TGPBlockDrawer& drawer);
     // Fills rect (client pixels) with plain rectangles, turned by angle
-    // degrees about its centre.
-    void Paint(TCanvas& canvas, const TRect& rect, double angle);
+    // degrees about its centre: one a band, or, with joinBands, one for the
+    // bands of one colour that lie side by side (the same pixels for a
+    // window; a metafile lists every band).
+    void Paint(TCanvas& canvas, const TRect& rect, double angle, bool joinBands = false);
 
 private:
     TGradientDirection direction_ = grTopBottom;

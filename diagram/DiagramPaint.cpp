@@ -193,7 +193,12 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
         if (OnBeforePaint) OnBeforePaint(this, &canvas);
         if (background_->Visible()) background_->Paint(canvas);
         if (screen) {
-            PaintRulers(canvas, snapGrid_->Visible() && snapGrid_->Style() == gsRuler);
+            // The rulers are drawn again over the controls (below), hiding
+            // all of this drawing but the grid they draw across the page.
+            if (snapGrid_->Visible() && snapGrid_->Style() == gsRuler)
+                PaintRulers(canvas, true);
+            else
+                layoutRulers();
             if (snapGrid_->Visible() && snapGrid_->Style() != gsRuler) snapGrid_->Paint(canvas);
             if (pageLines_->Visible()) pageLines_->Paint(canvas);
         }
@@ -247,11 +252,15 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     }
 }
 
-void TDiagram::PaintRulers(TCanvas& canvas, bool drawGrid) {
+void TDiagram::layoutRulers() {
     for (TDiagramRuler* r : {topRuler_.get(), leftRuler_.get()}) {
         r->SetGridColor(snapGrid_->Pen()->Color());
         r->UpdateSize();
     }
+}
+
+void TDiagram::PaintRulers(TCanvas& canvas, bool drawGrid) {
+    layoutRulers();
     const TPoint ro = GetRulerOffset();
     // A ruler without its grid draws inside its band (its size holds its
     // labels; what runs into the corner is covered below): a paint clipped

@@ -761,14 +761,16 @@ bool isBitmapFace(const std::string& name) {
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     const QFontMetrics& fm = device_->fonts.get(*font_);
     const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    // Laid out once: the rulers write their labels at every zoom step.
+    const int advance = fm.horizontalAdvance(s);
     // The pen ends after the text, ready for more text on the same line.
-    penPos_ = {int(int64_t(x) + fm.horizontalAdvance(s)), y};
+    penPos_ = {int(int64_t(x) + advance), y};
     PaintScope p(*this, device_->begin());
     if (!p || text.empty()) return;
     p->translate(x, y);
     if (font_->Orientation() != 0 && !isBitmapFace(font_->Name()))
         p->rotate(-font_->Orientation() / 10.0);
-    const QRect cell(0, 0, fm.horizontalAdvance(s), fm.height());
+    const QRect cell(0, 0, advance, fm.height());
     if (brush_->Style() == bsSolid)
         p->fillRect(cell, ToQColor(brush_->Color()));
     else if (brush_->Style() != bsClear && bkMode_ == bkOpaque)

@@ -7,15 +7,19 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cstdio>
 
+#include "platform/PaintPieces.h"
 #include "platform/QtBridge.h"
 #include "platform/QtControl.h"
 #include "platform/Screen.h"
@@ -50,6 +54,37 @@ template <class F> void guarded(F&& f) {
     } catch (...) {
         reportException(std::current_exception());
     }
+}
+
+// The application's own style, drawing a scroll bar piece by piece: the
+// bars of a canvas repaint at every zoom step and every scroll.
+class PiecewiseScrollBarStyle : public QProxyStyle {
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        if (control != CC_ScrollBar || !painter || !option) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        // Its outlines are translucent lines, a span per pixel, and it sets
+        // clips of its own: drawn in pieces, each over the bar's background
+        // (a bar that filled its background first would look the same).
+        const QBrush ground =
+            widget ? widget->palette().brush(widget->backgroundRole()) : option->palette.window();
+        PaintInPieces(*painter, option->rect, ground, [&](QPainter& piece) {
+            QProxyStyle::drawComplexControl(control, option, &piece, widget);
+        });
+    }
+};
+
+// One for every bar; it goes with the application.
+QStyle* scrollBarStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new PiecewiseScrollBarStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
 }
 
 uint16_t virtualKey(const QKeyEvent* e) {
@@ -196,6 +231,7 @@ struct TCustomControl::Window : QWidget {
         for (TScrollBarKind kind : {sbHorizontal, sbVertical}) {
             Bar& b = bars[kind];
             b.bar = new QScrollBar(kind == sbHorizontal ? Qt::Horizontal : Qt::Vertical, this);
+            b.bar->setStyle(scrollBarStyle());
             b.bar->setFocusPolicy(Qt::NoFocus);
             b.bar->setRange(0, 0);
             b.bar->hide();

@@ -9,6 +9,7 @@
 #include "platform/GpPrivate.h"
 #include "platform/Metafile.h"
 #include "platform/MetafilePlayer.h"
+#include "platform/PaintPieces.h"
 #include "platform/QtBridge.h"
 
 namespace gp {
@@ -543,7 +544,7 @@ bool drawKeptScaled(QPainter& p, const QTransform& world, const QImage& pixels, 
         // copy stays as it was made, exact for the scale it was made at.
         p.setTransform(kept.world.inverted() * world);
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(QRectF(kept.area), kept.pixels);
+        PaintInRowBands(p, area, [&] { p.drawImage(QRectF(kept.area), kept.pixels); });
         drewApproximately = true;
         return true;
     }

@@ -4,6 +4,7 @@
 #include "platform/Bitmap.h"
 #include "platform/RecordingCanvas.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(BlockShadow, StartsInvisibleGreyOffsetTwoOpaque) {
@@ -103,7 +104,9 @@ TEST(DiagramGradient, ABackgroundGradientRedrawsTheCanvasABlockGradientItsOwner)
 
 namespace {
 std::vector<TCanvasCall> bands(TDiagramGradient& g, TRect r) {
-    TRecordingCanvas c(400, 400);
+    // Big enough to hold every band: bands wholly outside the canvas are
+    // left out.
+    TRecordingCanvas c(std::max(400, r.Right), std::max(400, r.Bottom));
     g.Paint(c, r, 0);
     return c.CallsOf("Rectangle");
 }
@@ -185,6 +188,65 @@ TEST(GradientPainter, PaintsNothingPastTheRectangle) {
             }
         // The clip is the caller's again afterwards.
         EXPECT_FALSE(bmp.Canvas()->HasClipRegion());
+    }
+}
+
+// The window's background: a gradient of a few dozen colours over hundreds
+// of bands is filled a colour at a time, rows and columns as the bands
+// would leave them; a metafile gets every band.
+TEST(GradientPainter, AWideGradientOfFewColoursFillsEachColourOnce) {
+    struct {
+        TGradientDirection dir;
+        bool rows;  // the colour changes down the rows (else across the columns)
+        bool first; // the start colour on the first row or column (else the last)
+    } cases[] = {{grTopBottom, true, true},
+                 {grBottomTop, true, false},
+                 {grLeftRight, false, true},
+                 {grRightLeft, false, false}};
+    const TColor start = clWhite, end = TColor(16776176); // the editor's
+    for (auto c : cases) {
+        SCOPED_TRACE(c.dir);
+        TDiagramGradient g;
+        g.SetDirection(c.dir);
+        g.SetStartColor(start);
+        g.SetEndColor(end);
+        const TRect r = Rect(0, 0, 1400, 832);
+        EXPECT_EQ(bands(g, r).size(), 701u);
+        TRecordingCanvas window(1400, 832);
+        g.Paint(window, r, 0, true);
+        const auto calls = window.CallsOf("Rectangle");
+        // The last box closes the far edge in the end colour.
+        for (size_t i = 1; i + 1 < calls.size(); ++i)
+            EXPECT_NE(calls[i].BrushColor, calls[i - 1].BrushColor) << i;
+        EXPECT_LE(calls.size(), 22u); // 700 bands, at most 21 colours
+
+        TBitmap bmp(1400, 832);
+        bmp.Canvas()->Brush()->SetColor(clLime);
+        bmp.Canvas()->FillRect(r);
+        g.Paint(*bmp.Canvas(), r, 0, true);
+        const int length = c.rows ? 832 : 1400, across = c.rows ? 1400 : 832;
+        const auto at = [&](int along, int side) {
+            return c.rows ? bmp.Canvas()->Pixels(side, along) : bmp.Canvas()->Pixels(along, side);
+        };
+        EXPECT_EQ(at(c.first ? 0 : length - 1, 0), start);
+        EXPECT_EQ(at(c.first ? length - 1 : 0, 0), end);
+        int changes = 0;
+        for (int a = 0; a < length; ++a) {
+            for (int side : {0, across / 2, across - 1})
+                ASSERT_EQ(at(a, side), at(a, 0)) << a << " " << side;
+            if (a > 0 && at(a, 0) != at(a - 1, 0)) {
+                ++changes;
+                // Red falls from 255 to 240 and green from 255 to 250 the
+                // whole way, a step at a time.
+                const TColor before = at(c.first ? a - 1 : a, 0),
+                             after = at(c.first ? a : a - 1, 0);
+                const int red = GetRValue(before) - GetRValue(after),
+                          green = GetGValue(before) - GetGValue(after);
+                EXPECT_TRUE((red == 0 || red == 1) && (green == 0 || green == 1)) << a;
+            }
+        }
+        EXPECT_GE(changes, 15);
+        EXPECT_LE(changes, 20);
     }
 }
 

@@ -18,8 +18,9 @@
 
 namespace {
 
-// Two panels showing a photograph panned and zoomed, and a clip-art bubble,
-// in a shown 420 x 320 window at a zoom.
+// Two panels showing a photograph panned and zoomed, and a clip-art bubble
+// with two lines of text, on a gradient between rulers as the editor has
+// them, in a shown 420 x 320 window at a zoom.
 struct ZoomPage {
     TTestForm form;
     TDiagram& d = *form.diagram;
@@ -49,7 +50,16 @@ struct ZoomPage {
         bubble->SetBounds(60, 90, 150, 90);
         bubble->Metafile()->LoadFromFile(std::string(GRIMASKA_SOURCE_DIR) +
                                          "/resources/bactions/bulle1.emf");
+        bubble->Strings()->SetText("Bonjour, voici\r\nla planche");
         bubble->SetDiagram(&d);
+        for (TDiagramRuler* ruler : {d.LeftRuler(), d.TopRuler()}) {
+            ruler->SetVisible(true);
+            ruler->SetUnits(unCenti);
+            ruler->SetSize(16);
+        }
+        d.Background()->SetVisible(true);
+        d.Background()->Gradient()->SetVisible(true);
+        d.Background()->Gradient()->SetEndColor(TColor(16776176));
         // Zoomed before the first paint: nothing is kept yet, all is drawn
         // exactly.
         d.SetZoom(zoom);
@@ -76,6 +86,15 @@ TEST(ZoomRest, AfterTheZoomRestsTheWindowShowsTheExactPage) {
     const QImage exact = direct.shown();
     ASSERT_FALSE(exact.isNull());
     EXPECT_NE(steps[2], exact) << "a step draws from the copies kept at the previous zoom";
+
+    // An export drawn before the zoom rests is exact all the same.
+    const auto exported = [](TDiagram& d) {
+        const std::unique_ptr<TBitmap> page = d.RenderBitmap(0);
+        return page ? TCanvasAccess::Image(*page).copy() : QImage();
+    };
+    const QImage exportedExact = exported(direct.d);
+    ASSERT_FALSE(exportedExact.isNull());
+    EXPECT_EQ(exported(stepped.d), exportedExact);
 
     QTest::qWait(TDiagram::kZoomRestMilliseconds * 2);
     QApplication::processEvents();

@@ -214,3 +214,39 @@ TEST(ControlScrollBars, ANewFrameLeavesTheBarsUnpaintedUntilTheyChange) {
     EXPECT_GE(counter.paints, 1);
     v->removeEventFilter(&counter);
 }
+
+// A canvas's bars repaint at every zoom step; however they are drawn, they
+// look as the application's style draws any bar of their size, range and
+// colour, with or without a least thumb length (drawn in pieces, a
+// translucent outline may cover a corner pixel twice: a few at most).
+TEST(ControlScrollBars, BarsLookAsTheApplicationStyleDrawsThem) {
+    TBarControl c;
+    c.SetBounds(0, 0, 900, 700); // bars of several hundred pixels
+    c.SetScrollInfo(sbVertical, 0, 3000, 600, 700);
+    c.SetScrollInfo(sbHorizontal, 0, 2000, 800, 150);
+    c.SetScrollBarShown(sbVertical, true);
+    c.SetScrollBarShown(sbHorizontal, true);
+    c.SetScrollBarLook(sbVertical, 0, clRed, 0);
+    c.SetScrollBarLook(sbHorizontal, 0, clLime, 40);
+    for (Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+        QScrollBar* bar = windowBar(c, o);
+        ASSERT_NE(bar, nullptr);
+        QScrollBar plain(o);
+        plain.setPalette(bar->palette());
+        plain.setStyleSheet(bar->styleSheet());
+        plain.setRange(bar->minimum(), bar->maximum());
+        plain.setPageStep(bar->pageStep());
+        plain.setValue(bar->value());
+        plain.resize(bar->size());
+        const auto image = [](QWidget& w) {
+            return w.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const QImage drawn = image(*bar), expected = image(plain);
+        ASSERT_EQ(drawn.size(), expected.size()) << o;
+        int differ = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differ += drawn.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_LE(differ, 8) << o;
+    }
+}
