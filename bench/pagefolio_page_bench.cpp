@@ -43,16 +43,7 @@ struct PhotoPage {
             return true;
         };
         form.markPageSaved();
-        TFrameWatch::Settle();
-    }
-    // Runs step and waits for its frame; false (and the benchmark skipped)
-    // when none came.
-    template <class Step> bool timed(benchmark::State& state, Step step) {
-        const int before = frames.Paints();
-        step();
-        if (frames.Present(before)) return true;
-        state.SkipWithError("no frame was painted");
-        return false;
+        frames.FirstFrame();
     }
     void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         QWidget* canvas = form.Diagram1Window;
@@ -64,10 +55,14 @@ struct PhotoPage {
 void BM_OpenPhotoPageToFirstFrame(benchmark::State& state) {
     PhotoPage page(state.range(0) != 0);
     for (auto _ : state)
-        if (!page.timed(state, [&] { page.form.AdvGlowButton16Click(); })) break;
+        if (!page.frames.Presents(state, [&] { page.form.AdvGlowButton16Click(); })) break;
     state.counters["controls"] = page.d.DControlCount();
 }
-BENCHMARK(BM_OpenPhotoPageToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenPhotoPageToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Steps of 10 along the bar, up from 100 to 200 and down again: no step
 // finds the page at the zoom it was last drawn at.
@@ -79,7 +74,7 @@ void BM_ZoomStepOnPhotoPage(benchmark::State& state) {
     for (auto _ : state) {
         if (zoom + step > 200 || zoom + step < 100) step = -step;
         zoom += step;
-        if (!page.timed(state, [&] { page.form.zoomGlobal->setValue(zoom); })) break;
+        if (!page.frames.Presents(state, [&] { page.form.zoomGlobal->setValue(zoom); })) break;
     }
 }
 BENCHMARK(BM_ZoomStepOnPhotoPage)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -98,11 +93,15 @@ void BM_PressStartingDragOnPhotoPage(benchmark::State& state) {
         const TPoint grab =
             page.d.CanvasToClient(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
         const QPoint at(grab.X, grab.Y);
-        if (!page.timed(state, [&] { page.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton); }))
+        if (!page.frames.Presents(
+                state, [&] { page.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton); }))
             break;
         state.PauseTiming();
         page.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
         page.d.UnselectAll();
+        // What the release and the unselection left to paint is painted
+        // now, so that no press is timed with it.
+        page.form.Diagram1Window->repaint();
         TFrameWatch::Settle();
         state.ResumeTiming();
     }
@@ -112,5 +111,6 @@ BENCHMARK(BM_PressStartingDragOnPhotoPage)->Unit(benchmark::kMillisecond)->UseRe
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWindowBenchmarks<QApplication>(argc, argv, InitializeDiagramUnit, FinalizeDiagramUnit);
+    return RunWindowBenchmarks<QApplication>(argc, argv, InitializeDiagramUnit,
+                                             FinalizeDiagramUnit);
 }
