@@ -22,8 +22,8 @@
 #include "platform/PaintPieces.h"
 #include "platform/QtBridge.h"
 #include "platform/QtControl.h"
-#include "platform/Screen.h"
 #include "platform/ScopeExit.h"
+#include "platform/Screen.h"
 
 namespace {
 
@@ -60,6 +60,7 @@ template <class F> void guarded(F&& f) {
 // bars of a canvas repaint at every zoom step and every scroll.
 class PiecewiseScrollBarStyle : public QProxyStyle {
 public:
+    using QProxyStyle::QProxyStyle;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget) const override {
         if (control != CC_ScrollBar || !painter || !option) {
@@ -81,7 +82,9 @@ public:
 QStyle* scrollBarStyle() {
     static QPointer<QStyle> style;
     if (!style) {
-        style = new PiecewiseScrollBarStyle;
+        // The application's own style underneath, made anew: a proxy owns
+        // its base.
+        style = new PiecewiseScrollBarStyle(QApplication::style()->name());
         style->setParent(QCoreApplication::instance());
     }
     return style;
@@ -416,7 +419,8 @@ struct TCustomControl::Window : QWidget {
 
     void mouseMoveEvent(QMouseEvent* e) override {
         const QPoint p = e->position().toPoint();
-        guarded([&] { control.MouseMove(ShiftStateOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+        guarded(
+            [&] { control.MouseMove(ShiftStateOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         TMouseButton b;
@@ -435,7 +439,8 @@ struct TCustomControl::Window : QWidget {
         const int delta = e->angleDelta().y();
         if (delta == 0) return;
         guarded([&] {
-            control.DoMouseWheel(ShiftStateOf(e->modifiers(), e->buttons()), delta, Point(p.x(), p.y()));
+            control.DoMouseWheel(ShiftStateOf(e->modifiers(), e->buttons()), delta,
+                                 Point(p.x(), p.y()));
         });
     }
     void keyPressEvent(QKeyEvent* e) override {
@@ -708,7 +713,8 @@ void TCustomControl::RestartRestTimer(int milliseconds) {
     if (!w.rest) {
         w.rest = new QTimer(&w);
         w.rest->setSingleShot(true);
-        QObject::connect(w.rest, &QTimer::timeout, &w, [&w] { guarded([&] { w.control.Rested(); }); });
+        QObject::connect(w.rest, &QTimer::timeout, &w,
+                         [&w] { guarded([&] { w.control.Rested(); }); });
     }
     w.rest->start(milliseconds);
 }

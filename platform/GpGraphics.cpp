@@ -542,9 +542,13 @@ bool drawKeptScaled(QPainter& p, const QTransform& world, const QImage& pixels, 
         kept.world.isInvertible()) {
         // From the copy's device pixels to where the picture lies now; the
         // copy stays as it was made, exact for the scale it was made at.
-        p.setTransform(kept.world.inverted() * world);
+        const QTransform now = kept.world.inverted() * world;
+        p.setTransform(now);
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        PaintInRowBands(p, area, [&] { p.drawImage(QRectF(kept.area), kept.pixels); });
+        // Banded over all the stretched copy reaches, not just the picture's
+        // exact place: its edge pixels show as one drawing would show them.
+        const QRect reached = now.mapRect(QRectF(kept.area)).toAlignedRect() & device;
+        PaintInRowBands(p, reached, [&] { p.drawImage(QRectF(kept.area), kept.pixels); });
         drewApproximately = true;
         return true;
     }

@@ -13,6 +13,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cmath>
 
 // Rows (or columns) of a piece: below the batch at which the engine splits.
 inline constexpr int kPaintPieceSide = 64;
@@ -47,13 +48,15 @@ template <class Draw> void PaintInRowBands(QPainter& p, const QRect& area, Draw 
 // a translucent pen may cover its corner twice where it crosses pieces.
 template <class Draw>
 void PaintInPieces(QPainter& p, const QRect& area, const QBrush& ground, Draw draw) {
+    // Pieces lie on the device's pixel grid only at a whole pixel ratio.
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
     if ((area.height() <= kPaintPieceSide && area.width() <= kPaintPieceSide) ||
-        p.transform().type() > QTransform::TxTranslate || !p.device()) {
+        p.transform().type() > QTransform::TxTranslate || !p.device() ||
+        ratio != std::floor(ratio)) {
         p.fillRect(area, ground);
         draw(p);
         return;
     }
-    const qreal ratio = p.device()->devicePixelRatioF();
     for (int top = area.top(); top <= area.bottom(); top += kPaintPieceSide)
         for (int left = area.left(); left <= area.right(); left += kPaintPieceSide) {
             const QRect piece(left, top, std::min(kPaintPieceSide, area.right() + 1 - left),

@@ -91,3 +91,40 @@ TEST(PaintPieces, PiecesDrawOverTheirGroundAsOneDrawingDoes) {
     }
     EXPECT_EQ(pieces, whole);
 }
+
+// On a screen scaled by a fraction, a piece at an odd place would not lie
+// on the device's pixels: the bar is then drawn whole.
+TEST(PaintPieces, PiecesLieOnTheDevicePixelsAtEveryScale) {
+    const QBrush ground(QColor(230, 225, 210));
+    const QRect area(133, 1, 17, 250);
+    // What a bar draws: translucent outlines and a groove, inside itself.
+    const auto bar = [&](QPainter& on) {
+        on.setPen(QPen(QColor(0, 0, 0, 90), 0));
+        on.drawRect(area.adjusted(0, 0, -1, -1));
+        on.fillRect(area.adjusted(3, 20, -3, -20), QColor(20, 90, 20, 70));
+        on.setRenderHint(QPainter::Antialiasing);
+        on.setPen(QPen(QColor(200, 20, 20, 120), 1.5));
+        on.drawRoundedRect(QRectF(area).adjusted(2.5, 60.25, -2.5, -90.5), 3, 3);
+    };
+    for (qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage pieces(QSize(400, 300) * ratio, QImage::Format_RGB32);
+        pieces.fill(Qt::magenta);
+        pieces.setDevicePixelRatio(ratio);
+        QImage whole = pieces;
+        {
+            QPainter p(&pieces);
+            PaintInPieces(p, area, ground, [&](QPainter& on) {
+                on.save();
+                bar(on);
+                on.restore();
+            });
+        }
+        {
+            QPainter p(&whole);
+            p.fillRect(area, ground);
+            bar(p);
+        }
+        EXPECT_EQ(pieces, whole);
+    }
+}
