@@ -452,6 +452,9 @@ class TDiagram : public TCustomControl, public TDiagramView {
     TDControlEvent OnInsertDControl, OnRemoveDControl, OnSelectDControl, OnUnselectDControl;
     TDiagramLinkEvent OnInsertLink;
     TNotifyEvent OnSelectionChanging, OnSelectionChanged, OnModified;
+    // These drawing hooks draw within what the block itself paints: a part
+    // of the window painted again (a selection shown) leaves out the blocks
+    // whose own drawing does not reach it.
     TDrawBlockEvent OnDrawBlock, OnAfterDrawBlock;
     TDrawShapeEvent OnDrawShape;
     TGetSurroundPtsEvent OnGetSurroundPts;
@@ -527,6 +530,7 @@ protected:
     std::unique_ptr<TDiagramScrollBar> horzScrollBar_, vertScrollBar_;
     std::unique_ptr<TBitmap> moveSnapshot_;
     bool useSnapshot_ = false, hideSelectionFrame_ = false, scrollBarsUpdating_ = false;
+    bool snapshotShared_ = false; // the snapshot holds the window's own pixels
     // A zoom changed and the window may still show pictures drawn for the
     // previous one (see SetZoom).
     bool zoomSettling_ = false;

@@ -311,18 +311,12 @@ bool TDiagram::PaintedArea(TDiagramControl* control, TRect& area) {
         p = CanvasToClient(p);
         add(Rect(p.X - reach, p.Y - reach, p.X + reach + 1, p.Y + reach + 1));
     };
-    TRect r = CanvasToClientRect(b->GetBlockRect());
-    r = Rect(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
-             std::max(r.Top, r.Bottom));
-    area = r;
-    if (b->Shadow()->Visible()) {
-        const int h = int(std::lround(b->Shadow()->HOffset() * zoomFactor_));
-        const int v = int(std::lround(b->Shadow()->VOffset() * zoomFactor_));
-        add(Rect(r.Left + h, r.Top + v, r.Right + h, r.Bottom + v));
-    }
-    // The outline straddles the edge; smoothing reaches a pixel beyond.
-    const int reach = int(std::ceil(std::max(b->Pen()->Width(), 1) * zoomFactor_)) + 3;
-    area = Rect(area.Left - reach, area.Top - reach, area.Right + reach, area.Bottom + reach);
+    // What the layers paint (shape, pen with its miters, shadow), as the
+    // export's extent counts it, and a pixel of smoothing around.
+    const float onePixel = zoomFactor_ > 0 ? float(1 / zoomFactor_) : 1.0f;
+    TRect r = CanvasToClientRect(b->GetPaintedRect(onePixel));
+    area = Rect(std::min(r.Left, r.Right) - 2, std::min(r.Top, r.Bottom) - 2,
+                std::max(r.Left, r.Right) + 2, std::max(r.Top, r.Bottom) + 2);
     // Link points and handles reach 4 pixels around their place, the line
     // to the turning handle starts at the turning centre.
     for (int i = 0; i < b->LinkPoints()->Count(); ++i) {
@@ -373,7 +367,7 @@ void TDiagram::TakeMoveSnapshot() {
     // and the whole page need not be painted a second time.
     // The pixels are shared: a press that moves nothing copies none.
     if (!useSnapshot_ && !IsGroupSelection() && SharePaintedBuffer(*moveSnapshot_)) {
-        useSnapshot_ = true;
+        useSnapshot_ = snapshotShared_ = true;
         return;
     }
     if (moveSnapshot_->Width() != ClientWidth() || moveSnapshot_->Height() != ClientHeight())
@@ -391,6 +385,9 @@ void TDiagram::TakeMoveSnapshot() {
 
 void TDiagram::ReleaseMoveSnapshot() {
     useSnapshot_ = false;
+    // Shared pixels let go, or the window's next paint would copy them all.
+    if (snapshotShared_) moveSnapshot_->SetSize(0, 0);
+    snapshotShared_ = false;
 }
 
 void TDiagram::UpdateScrollBars() {
@@ -529,8 +526,7 @@ void TDiagram::ShowScrollBar(TScrollBarKind kind, bool shown, int max, int page,
     // Qt's bars take a thickness, a track colour and a least thumb length.
     // The flat and hot-tracking modes of Style have no counterpart in the
     // platform's bars, which always draw in the application's style.
-    const TDiagramScrollBar* bar =
-        kind == sbVertical ? vertScrollBar_.get() : horzScrollBar_.get();
+    const TDiagramScrollBar* bar = kind == sbVertical ? vertScrollBar_.get() : horzScrollBar_.get();
     SetScrollBarLook(kind, bar->Size(), bar->Color(), bar->ThumbSize());
     SetScrollInfo(kind, 0, max, page, position);
     SetScrollBarShown(kind, shown);

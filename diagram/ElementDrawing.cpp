@@ -159,7 +159,7 @@ TRect DrawCellTextOn(gp::Graphics& g, const TFont& font, TRect& bounds, int tran
                      bool drawText, bool clip, TPoint centre, double angle, bool wordWrap,
                      TVertAlign vertAlign, TAlignment alignment, const std::string& text,
                      const TRect& layoutRect,
-                     const std::function<void(const gp::RectF&)>& drawFrame) {
+                     const std::function<void(const gp::RectF&)>& drawFrame, float frameReach) {
     gp::StringFormat format(0);
     const TColor c = ColorToRGB(font.Color());
     gp::SolidBrush brush(gp::MakeARGB(uint8_t(CellTextAlpha(transparency)), uint8_t(c & 0xFF),
@@ -202,11 +202,14 @@ TRect DrawCellTextOn(gp::Graphics& g, const TFont& font, TRect& bounds, int tran
         bounds = Rect(int(Round(box.X)), int(Round(box.Y)), int(Round(box.X + box.Width)),
                       int(Round(box.Y + box.Height)));
         // Glyphs may ink a little past the box that lays them out: an em
-        // around it holds them, the frame around the layout rectangle too.
-        const float em = std::max(gpFont.GetSize(), 1.0f);
-        const float left = std::min(box.X, l.X) - em, top = std::min(box.Y, l.Y) - em;
-        const gp::RectF ink{left, top, std::max(box.X + box.Width, l.X + l.Width) + em - left,
-                            std::max(box.Y + box.Height, l.Y + l.Height) + em - top};
+        // around it holds them, and the frame's pen around the layout
+        // rectangle, when it reaches further.
+        const float em = std::max(gpFont.GetSize(), 1.0f), reach = std::max(em, frameReach);
+        const float left = std::min(box.X - em, l.X - reach),
+                    top = std::min(box.Y - em, l.Y - reach);
+        const gp::RectF ink{left, top,
+                            std::max(box.X + box.Width + em, l.X + l.Width + reach) - left,
+                            std::max(box.Y + box.Height + em, l.Y + l.Height + reach) - top};
         covered = g.DeviceBounds(ink);
         if (drawFrame) drawFrame(l);
         if (drawText && g.IsVisible(ink)) g.DrawString(shown, gpFont, l, &format, brush);

@@ -46,14 +46,16 @@ int CellTextAlpha(int transparency);
 
 // Lays out, measures and draws a cell text on graphics; what the GDI+ way of
 // cell drawing does after its frame is set up. bounds receives the text's box;
-// drawFrame, when given, draws the final layout rectangle under the text.
+// drawFrame, when given, draws the final layout rectangle under the text,
+// its pen reaching frameReach outside it.
 // Answers the device pixels the text and frame may cover; text wholly
 // outside the device's clip is laid out but not drawn.
 TRect DrawCellTextOn(gp::Graphics& graphics, const TFont& font, TRect& bounds, int transparency,
-                    bool drawText, bool clip, TPoint centre, double angle, bool wordWrap,
-                    TVertAlign vertAlign, TAlignment alignment, const std::string& text,
-                    const TRect& layoutRect,
-                    const std::function<void(const gp::RectF&)>& drawFrame = nullptr);
+                     bool drawText, bool clip, TPoint centre, double angle, bool wordWrap,
+                     TVertAlign vertAlign, TAlignment alignment, const std::string& text,
+                     const TRect& layoutRect,
+                     const std::function<void(const gp::RectF&)>& drawFrame = nullptr,
+                     float frameReach = 0);
 
 // Where the editor goes over its cell, in canvas (diagram) units: the cell's
 // width plus the margins, the text's height, anchored at the cell's top,

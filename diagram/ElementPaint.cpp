@@ -344,7 +344,8 @@ void TDiagramControl::drawTextCellGP(gp::Graphics& g, TTextCell* cell) {
         noteText(DrawCellTextOn(
             g, *cell->Font(), bounds, transparency, true, cell->Clip(), c, a, cell->WordWrap(),
             cell->VertAlign(), cell->Alignment(), cell->Text(), l,
-            [&](const gp::RectF& r) { gc.Rectangle(r.X, r.Y, r.X + r.Width, r.Y + r.Height); }));
+            [&](const gp::RectF& r) { gc.Rectangle(r.X, r.Y, r.X + r.Width, r.Y + r.Height); },
+            frame->Visible() ? float(frame->Pen()->Width()) / 2 + 1 : 0));
     } catch (...) {
         restore();
         throw;

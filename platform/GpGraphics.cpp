@@ -664,6 +664,8 @@ void Graphics::DrawString(const std::string& text, const Font& font, PointF orig
 }
 
 namespace {
+// Longest text whose measurement is kept, in bytes.
+constexpr size_t kKeptMeasureText = 1024;
 // What a measurement depends on: the text, the font as Qt is given it, the
 // layout box and the flags.
 struct MeasureKey {
@@ -679,7 +681,8 @@ struct MeasureKeyHash {
         size_t h = std::hash<std::string>()(k.text) ^ (std::hash<std::string>()(k.family) << 1);
         for (float v : {k.x, k.y, k.width, k.height})
             h = h * 1000003u ^ std::hash<float>()(v);
-        return h * 1000003u ^ size_t(k.pixelSize * 131 + k.style * 7 + k.flags * 3 + k.antialiased);
+        return h * 1000003u ^ (size_t(k.pixelSize) * 131 + size_t(k.style) * 7 +
+                               size_t(k.flags) * 3 + size_t(k.antialiased));
     }
 };
 } // namespace
@@ -687,10 +690,16 @@ struct MeasureKeyHash {
 RectF Graphics::MeasureString(const std::string& text, const Font& font, const RectF& layout,
                               const StringFormat* format) const {
     // The same cell texts are measured at every paint of the window, each
-    // measurement a whole layout: the answers are kept (a page's worth).
+    // measurement a whole layout: the answers are kept (a page's worth of
+    // bubble-sized texts; a long text would hold too much memory for it).
     thread_local std::unordered_map<MeasureKey, RectF, MeasureKeyHash> measured;
     const QRectF box = layoutBox(layout);
     const int flags = textFlags(format, layout);
+    const auto measure = [&] {
+        const QFontMetricsF metrics(toQFont(font, state_.textHint));
+        return FromQRectF(metrics.boundingRect(box, flags, QString::fromStdString(text)));
+    };
+    if (text.size() > kKeptMeasureText) return measure();
     // What toQFont makes of the font.
     MeasureKey key{text,
                    font.GetFamily(),
@@ -703,8 +712,7 @@ RectF Graphics::MeasureString(const std::string& text, const Font& font, const R
                    float(box.height()),
                    flags};
     if (const auto found = measured.find(key); found != measured.end()) return found->second;
-    const QFontMetricsF metrics(toQFont(font, state_.textHint));
-    const RectF r = FromQRectF(metrics.boundingRect(box, flags, QString::fromStdString(text)));
+    const RectF r = measure();
     if (measured.size() >= 4096) measured.clear();
     measured.emplace(std::move(key), r);
     return r;

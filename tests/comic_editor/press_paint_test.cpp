@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "EditorFixture.h"
+#include "diagram/TextCells.h"
 #include "platform/Bitmap.h"
 #include "platform/EncodedImages.h"
 #include "platform/Metafile.h"
@@ -119,6 +120,97 @@ TEST_F(PressPaint, ThePressShowsWhatAWholePaintShows) {
         ASSERT_FALSE(whole.isNull());
         EXPECT_TRUE(afterPress == whole);
     }
+}
+
+// Blocks whose drawing reaches past their rectangle: a part of the window
+// painted again for a neighbour's change keeps what they drew there.
+class PartialPaint : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        form->resize(900, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas()));
+    }
+    QImage shown() {
+        const TBitmap* buffer = page().PaintedBuffer();
+        return buffer ? TCanvasAccess::Image(*buffer).copy() : QImage();
+    }
+    // From a whole paint with nothing selected, change paints its part of
+    // the window; that must show what a whole paint shows.
+    template <class Change> void expectPartShowsTheWhole(Change change) {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(10);
+        }
+        page().UnselectAll();
+        page().Invalidate();
+        page().Repaint();
+        change();
+        page().Update();
+        const QImage part = shown();
+        ASSERT_FALSE(part.isNull()) << "the change left a paint pending";
+        page().Invalidate();
+        page().Repaint();
+        EXPECT_TRUE(part == shown());
+    }
+    // A long flat diamond in a thick pen: its tips' mitres reach far past
+    // its rectangle.
+    TDiagramBlock* diamond() {
+        TDiagramBlock* d = block(Rect(250, 300, 650, 340));
+        d->SetShape(bsDiamond);
+        d->Pen()->SetWidth(12);
+        return d;
+    }
+};
+
+TEST_F(PartialPaint, ANeighbourSelectedOverAMitredTip) {
+    diamond();
+    TDiagramBlock* neighbour = block(Rect(120, 290, 205, 350));
+    neighbour->SetShape(bsNoShape);
+    neighbour->SetTransparent(true);
+    expectPartShowsTheWhole([&] { neighbour->SetSelected(true); });
+}
+
+TEST_F(PartialPaint, AMitredTipBroughtToTheFront) {
+    TDiagramBlock* d = diamond();
+    block(Rect(150, 280, 240, 360))->SetColor(TColor(0x00C0FF));
+    expectPartShowsTheWhole([&] { d->BringToFront(); });
+}
+
+TEST_F(PartialPaint, ANeighbourSelectedOverAThickTextFrame) {
+    TDiagramBlock* framed = block(Rect(300, 300, 420, 360));
+    framed->Strings()->SetText("Oui");
+    framed->SetTransparent(true);
+    framed->SetClipText(false);
+    TTextCell* cell = framed->TextCells()->Items(0);
+    cell->Font()->SetSize(6);
+    TTextCellFrame* frame = cell->CellFrame();
+    frame->SetVisible(true);
+    frame->SetAutoFrame(true);
+    frame->SetAutoFrameMargin(20);
+    frame->Pen()->SetWidth(40);
+    frame->Pen()->SetColor(clRed);
+    TDiagramBlock* neighbour = block(Rect(300, 215, 420, 262));
+    neighbour->SetShape(bsNoShape);
+    neighbour->SetTransparent(true);
+    expectPartShowsTheWhole([&] { neighbour->SetSelected(true); });
+}
+
+// A click that moves nothing lets the window's pixels go with the move,
+// so that the next paint need not copy them.
+TEST_F(PartialPaint, AClickLeavesTheWindowItsOwnPixels) {
+    TDiagramBlock* b = block(Rect(300, 300, 420, 360));
+    expectPartShowsTheWhole([] {});
+    const TRect r = b->BlockRect();
+    const QPoint at = clientOf(Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(page().EditState(), esMoving);
+    const TBitmap* buffer = page().PaintedBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_FALSE(TCanvasAccess::Image(*buffer).isDetached()) << "the snapshot shares the pixels";
+    QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(TCanvasAccess::Image(*const_cast<TBitmap*>(buffer)).isDetached());
 }
 
 } // namespace
