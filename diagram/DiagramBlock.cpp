@@ -354,11 +354,7 @@ void TCustomDiagramBlock::SelectedChanged() {
     TDiagram* d = Diagram();
     if (!d) return;
     // The selection colours and the handles: nothing beyond where it draws.
-    TRect area;
-    if (d->PaintedArea(this, area))
-        d->RedrawRect(area);
-    else
-        Changed();
+    if (!d->RedrawPainted(this)) Changed();
 }
 
 void TCustomDiagramBlock::Loaded() {

@@ -699,11 +699,7 @@ void TDiagram::BringToFront(TDiagramControl* control) {
     if (i == controls_.Count() - 1) return; // in front already: nothing moves
     controls_.Move(i, controls_.Count() - 1);
     // Only where the control draws can it now cover what covered it.
-    TRect area;
-    if (PaintedArea(control, area))
-        RedrawRect(area);
-    else
-        Redraw();
+    if (!RedrawPainted(control)) Redraw();
 }
 
 void TDiagram::SendToBack(TDiagramControl* control) {
@@ -732,6 +728,13 @@ void TDiagram::Modified() {
 void TDiagram::Redraw() {
     if (redrawLock_ > 0 || painting_ || Painting() || Destroying()) return;
     Invalidate();
+}
+
+bool TDiagram::RedrawPainted(TDiagramControl* control) {
+    TRect area;
+    if (!PaintedArea(control, area)) return false;
+    RedrawRect(area);
+    return true;
 }
 
 void TDiagram::RedrawRect(const TRect& r) {

@@ -291,6 +291,9 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // Only the client rectangle r changed its look: the window paints that
     // part again, the way a whole paint draws it.
     void RedrawRect(const TRect& r);
+    // Has the part of the window control paints drawn again; false, and
+    // nothing done, when where it paints is not known.
+    bool RedrawPainted(TDiagramControl* control);
     // Where control draws at the view shown (client pixels): its look, its
     // text as last painted, its link points and its handles. False when that
     // is not known short of painting everything (lines, turned blocks,

@@ -255,7 +255,6 @@ void TDiagramGradient::Paint(TCanvas& canvas, const TRect& rect, double angle, b
         std::vector<Box> boxes;
         canvas.Pen()->SetStyle(psClear); // also when no band of the loop is due
         for (int i = first; i <= last; ++i) {
-            canvas.Pen()->SetStyle(psClear);
             int R = R0, G = G0, B = B0;
             if (n >= 2) {
                 R = R0 + MulDiv(i, R1 - R0, n - 1);

@@ -301,15 +301,9 @@ bool TDiagram::PaintedArea(TDiagramControl* control, TRect& area) {
     if (!text.known || text.zoom != zoomFactor_ || !(text.scroll == scroll) ||
         !(text.rulers == GetRulerOffset()))
         return false;
-    const auto add = [&](const TRect& r) {
-        if (IsRectEmpty(area))
-            area = r;
-        else
-            UnionRect(area, area, r);
-    };
     const auto near = [&](TPoint p, int reach) {
         p = CanvasToClient(p);
-        add(Rect(p.X - reach, p.Y - reach, p.X + reach + 1, p.Y + reach + 1));
+        UnionRect(area, area, Rect(p.X - reach, p.Y - reach, p.X + reach + 1, p.Y + reach + 1));
     };
     // What the layers paint (shape, pen with its miters, shadow), as the
     // export's extent counts it, and a pixel of smoothing around.
@@ -331,7 +325,7 @@ bool TDiagram::PaintedArea(TDiagramControl* control, TRect& area) {
     }
     const TPointX centre = b->GetRotationCenter();
     near(Point(int(std::lround(centre.X)), int(std::lround(centre.Y))), 2);
-    if (!IsRectEmpty(text.area)) add(text.area);
+    UnionRect(area, area, text.area);
     return true;
 }
 

@@ -280,12 +280,7 @@ void TDiagramControl::drawTextCellGdi(TCanvas& canvas, TTextCell* cell) {
 }
 
 void TDiagramControl::noteText(const TRect& covered) {
-    if (IsRectEmpty(covered)) return;
-    TRect& area = paintedText_.area;
-    if (IsRectEmpty(area))
-        area = covered;
-    else
-        UnionRect(area, area, covered);
+    UnionRect(paintedText_.area, paintedText_.area, covered);
 }
 
 void TDiagramControl::drawTextCellGP(gp::Graphics& g, TTextCell* cell) {

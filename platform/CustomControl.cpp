@@ -742,10 +742,7 @@ void TCustomControl::InvalidateRect(const TRect& r) {
     if (dirty_) return; // the whole paint pending covers it
     TRect area;
     if (!IntersectRect(area, r, ClientRect())) return;
-    if (IsRectEmpty(damage_))
-        damage_ = area;
-    else
-        UnionRect(damage_, damage_, area);
+    UnionRect(damage_, damage_, area);
     if (window_) window_->update(QRect(area.Left, area.Top, area.Width(), area.Height()));
 }
 

@@ -522,14 +522,14 @@ bool drawKeptScaled(QPainter& p, const QTransform& world, const QImage& pixels, 
         device &= p.clipBoundingRect().toAlignedRect();
         p.setTransform(saved);
     }
-    const QRect area = world.mapRect(dest).toAlignedRect() & device;
+    const QRect placed = world.mapRect(dest).toAlignedRect();
+    const QRect area = placed & device;
     if (area.isEmpty()) return true; // nothing of it can show
     const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
     const bool samePicture = !kept.pixels.isNull() && kept.source == pixels.cacheKey() &&
                              kept.dest == dest && kept.from == source &&
                              kept.antialiased == antialiased;
-    const QRect whole = world.mapRect(dest).toAlignedRect() &
-                        QRect(0, 0, p.device()->width(), p.device()->height());
+    const QRect whole = placed & QRect(0, 0, p.device()->width(), p.device()->height());
     if (samePicture && kept.world == world && kept.area == whole && area != whole) {
         // A part of the device painted again: the copy made for the whole
         // of it holds those pixels already, the clip keeps the rest out.

@@ -14,7 +14,28 @@
 
 namespace {
 
-class PressPaint : public EditorTest {
+// A Pagefolio window on the screen, and what its page shows.
+class ShownEditor : public EditorTest {
+protected:
+    void showWindow() {
+        form->resize(900, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas()));
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(10);
+        }
+    }
+    // What the window shows: its back buffer, which it presents as it is.
+    QImage shown() {
+        const TBitmap* buffer = page().PaintedBuffer();
+        return buffer ? TCanvasAccess::Image(*buffer).copy() : QImage();
+    }
+};
+
+class PressPaint : public ShownEditor {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
@@ -45,9 +66,7 @@ protected:
         under = block(Rect(480, 20, 600, 100));
         under->SetColor(TColor(0xC0FFFF));
         under->Strings()->SetText("Dessous");
-        form->resize(900, 700);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas()));
+        showWindow();
         settle();
     }
 
@@ -60,20 +79,9 @@ protected:
         b->Strings()->SetText(text);
         return b;
     }
-    static void settle() {
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(10);
-        }
-    }
     QPoint centre(TDiagramBlock* b) {
         const TRect r = b->BlockRect();
         return clientOf(Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-    }
-    // What the window shows: its back buffer, which it presents as it is.
-    QImage shown() {
-        const TBitmap* buffer = page().PaintedBuffer();
-        return buffer ? TCanvasAccess::Image(*buffer).copy() : QImage();
     }
     // Presses b as a user does and answers what the window shows right
     // after, and what a whole paint of the page shows once the press is
@@ -124,25 +132,16 @@ TEST_F(PressPaint, ThePressShowsWhatAWholePaintShows) {
 
 // Blocks whose drawing reaches past their rectangle: a part of the window
 // painted again for a neighbour's change keeps what they drew there.
-class PartialPaint : public EditorTest {
+class PartialPaint : public ShownEditor {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        form->resize(900, 700);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas()));
-    }
-    QImage shown() {
-        const TBitmap* buffer = page().PaintedBuffer();
-        return buffer ? TCanvasAccess::Image(*buffer).copy() : QImage();
+        showWindow();
     }
     // From a whole paint with nothing selected, change paints its part of
     // the window; that must show what a whole paint shows.
     template <class Change> void expectPartShowsTheWhole(Change change) {
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(10);
-        }
+        settle();
         page().UnselectAll();
         page().Invalidate();
         page().Repaint();

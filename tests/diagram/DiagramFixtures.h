@@ -3,12 +3,14 @@
 // wherever its extent allows (or where a test says), and a line given by its
 // path points.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include <QWidget>
 
 #include "diagram/Diagram.h"
+#include "diagram/GroupBlock.h"
 #include "platform/Properties.h"
 #include "platform/QtControl.h"
 #include "platform/Streams.h"
@@ -166,4 +168,15 @@ inline void LoadText(TDiagram& d, const std::string& text) {
     s.WriteBuffer(text.data(), int64_t(text.size()));
     s.SetPosition(0);
     d.LoadFromStream(s, true);
+}
+
+// A group of members on d.
+inline TGroupBlock* AddGroup(TDiagram& d, std::initializer_list<TDiagramControl*> members) {
+    auto* g = static_cast<TGroupBlock*>(d.CreateDControl(TGroupBlock::StaticClass(), ""));
+    g->SetDiagram(&d);
+    g->SetMinWidth(5);
+    g->SetMinHeight(5);
+    for (TDiagramControl* m : members)
+        g->Members()->AddDControl(m);
+    return g;
 }

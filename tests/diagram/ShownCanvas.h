@@ -31,13 +31,7 @@ struct ShownCanvas : ::testing::Test {
         return b;
     }
     TGroupBlock* group(std::initializer_list<TDiagramControl*> members) {
-        auto* g = static_cast<TGroupBlock*>(d.CreateDControl(TGroupBlock::StaticClass(), ""));
-        g->SetDiagram(&d);
-        g->SetMinWidth(5);
-        g->SetMinHeight(5);
-        for (TDiagramControl* m : members)
-            g->Members()->AddDControl(m);
-        return g;
+        return AddGroup(d, members);
     }
     // A poly line through the points, a handle on each.
     TDiagramPolyLine* polyLine(std::initializer_list<TPoint> points) {

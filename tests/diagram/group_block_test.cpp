@@ -31,13 +31,7 @@ struct Groups : ::testing::Test {
         return b;
     }
     TGroupBlock* group(std::initializer_list<TDiagramControl*> members) {
-        auto* g = static_cast<TGroupBlock*>(d.CreateDControl(TGroupBlock::StaticClass(), ""));
-        g->SetDiagram(&d);
-        g->SetMinWidth(5);
-        g->SetMinHeight(5);
-        for (TDiagramControl* m : members)
-            g->Members()->AddDControl(m);
-        return g;
+        return AddGroup(d, members);
     }
     TDiagramLine* line(TPoint a, TPoint b) {
         auto* l = static_cast<TDiagramLine*>(d.CreateDControl(TDiagramLine::StaticClass(), ""));

@@ -3,10 +3,10 @@
 // the window shows exactly what a page never zoomed step by step shows.
 #include <QApplication>
 #include <QTest>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "DiagramFixtures.h"
+#include "ShownWindow.h"
 #include "diagram/Diagram.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -14,7 +14,6 @@
 #include "platform/Metafile.h"
 #include "platform/Picture.h"
 #include "platform/QtBridge.h"
-#include "platform/QtControl.h"
 
 namespace {
 
@@ -63,14 +62,9 @@ struct ZoomPage {
         // Zoomed before the first paint: nothing is kept yet, all is drawn
         // exactly.
         d.SetZoom(zoom);
-        TControlAccess::Widget(d)->window()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(TControlAccess::Widget(d)));
-        QApplication::processEvents();
+        ShowCanvasWindow(d);
     }
-    QImage shown() const {
-        const TBitmap* buffer = d.PaintedBuffer();
-        return buffer ? TCanvasAccess::Image(*buffer).copy() : QImage();
-    }
+    QImage shown() const { return ShownFrame(d); }
 };
 
 TEST(ZoomRest, AfterTheZoomRestsTheWindowShowsTheExactPage) {
