@@ -111,9 +111,9 @@ void TForm1::wireCanvas() {
     d.OnSelectionChanged = [this](TObject*) { Diagram1SelectionChanged(); };
     d.OnDControlDblClick = [this](TObject*, TDiagramControl* c) { Diagram1DControlDblClick(c); };
     d.OnKeyUp = [this](TObject*, uint16_t& key, TShiftState) { Diagram1KeyUp(key); };
-    d.OnDrawBlock = [this](TObject*, TCustomDiagramBlock* b, TCanvas*, TRect, bool& painted) {
-        Diagram1DrawBlock(b, painted);
-    };
+    // Diagram1DrawBlock stays unbound: it draws nothing and leaves every
+    // block to the canvas, and a drawing handler assigned would have the
+    // canvas paint the whole window for each selection.
     d.OnRemoveDControl = [this](TObject*, TDiagramControl* c) {
         session_->Forget(c);
         panelBlockLeaving(c);

@@ -297,7 +297,8 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // Where control draws at the view shown (client pixels): its look, its
     // text as last painted, its link points and its handles. False when that
     // is not known short of painting everything (lines, turned blocks,
-    // groups, a text not yet painted at this view).
+    // groups, a text not yet painted at this view, or a drawing event
+    // assigned: a handler may draw anywhere, after what is selected too).
     bool PaintedArea(TDiagramControl* control, TRect& area);
     void BeginUpdate() {
         ++updateCount_;
@@ -455,9 +456,6 @@ class TDiagram : public TCustomControl, public TDiagramView {
     TDControlEvent OnInsertDControl, OnRemoveDControl, OnSelectDControl, OnUnselectDControl;
     TDiagramLinkEvent OnInsertLink;
     TNotifyEvent OnSelectionChanging, OnSelectionChanged, OnModified;
-    // These drawing hooks draw within what the block itself paints: a part
-    // of the window painted again (a selection shown) leaves out the blocks
-    // whose own drawing does not reach it.
     TDrawBlockEvent OnDrawBlock, OnAfterDrawBlock;
     TDrawShapeEvent OnDrawShape;
     TGetSurroundPtsEvent OnGetSurroundPts;
@@ -556,6 +554,8 @@ private:
     // follow.
     void shiftControls(const std::vector<TDiagramControl*>& controls, int dx, int dy);
     void setAndRedraw(bool& field, bool v);
+    // A handler is assigned that draws on the window.
+    bool drawingHooked() const;
     TList<TCustomDiagramBlock> blocks_;
     TList<TCustomDiagramLine> links_;
     TList<TDiagramControl> controls_;

@@ -291,10 +291,15 @@ void TDiagram::PaintRulers(TCanvas& canvas, bool drawGrid) {
     }
 }
 
+bool TDiagram::drawingHooked() const {
+    return OnDrawBlock || OnAfterDrawBlock || OnDrawShape || OnDrawLinkPoint || OnBeforePaint ||
+           OnAfterPaint;
+}
+
 bool TDiagram::PaintedArea(TDiagramControl* control, TRect& area) {
     auto* b = dynamic_cast<TCustomDiagramBlock*>(control);
-    if (!b || b->Angle() != 0 || IsGroupBlock(b) || b->IsGroupMember() || b->IsGrouped() ||
-        selectionMode_ == slmGroup)
+    if (!b || drawingHooked() || b->Angle() != 0 || IsGroupBlock(b) || b->IsGroupMember() ||
+        b->IsGrouped() || selectionMode_ == slmGroup)
         return false;
     const auto& text = b->paintedText_;
     const TPoint scroll{horzScrollBar_->Position(), vertScrollBar_->Position()};

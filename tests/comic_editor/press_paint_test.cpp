@@ -2,6 +2,7 @@
 // of the window that changed; what the window shows then must be, pixel for
 // pixel, what a whole paint of the page shows.
 #include <QImage>
+#include <QPaintEvent>
 #include <QTest>
 
 #include "EditorFixture.h"
@@ -33,6 +34,24 @@ protected:
         const TBitmap* buffer = page().PaintedBuffer();
         return buffer ? TCanvasAccess::Image(*buffer).copy() : QImage();
     }
+};
+
+// The parts of a window its paints present, joined.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* window) : window_(window) { window_->installEventFilter(this); }
+    ~PaintWatch() override { window_->removeEventFilter(this); }
+    QRect painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Paint)
+            painted |= static_cast<QPaintEvent*>(event)->rect();
+        return false;
+    }
+
+private:
+    QWidget* window_;
 };
 
 class PressPaint : public ShownEditor {
@@ -86,11 +105,17 @@ protected:
     // Presses b as a user does and answers what the window shows right
     // after, and what a whole paint of the page shows once the press is
     // released without a move (which changes nothing more).
+    // The part of the window the press painted is left in pressPainted.
     std::pair<QImage, QImage> pressAndWholePaint(TDiagramBlock* b) {
-        QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, centre(b));
-        EXPECT_EQ(page().EditState(), esMoving);
-        EXPECT_TRUE(b->IsSelected());
-        const QImage afterPress = shown();
+        QImage afterPress;
+        {
+            PaintWatch watch(canvas());
+            QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, centre(b));
+            EXPECT_EQ(page().EditState(), esMoving);
+            EXPECT_TRUE(b->IsSelected());
+            afterPress = shown();
+            pressPainted = watch.painted;
+        }
         QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, centre(b));
         page().Invalidate();
         page().Repaint();
@@ -98,6 +123,7 @@ protected:
     }
 
 public:
+    QRect pressPainted;
     TDiagramBlock *corner = nullptr, *onPhoto = nullptr, *astride = nullptr, *narrow = nullptr,
                   *under = nullptr;
 };
@@ -127,6 +153,14 @@ TEST_F(PressPaint, ThePressShowsWhatAWholePaintShows) {
         ASSERT_FALSE(afterPress.isNull()) << "the press left a paint pending";
         ASSERT_FALSE(whole.isNull());
         EXPECT_TRUE(afterPress == whole);
+        // Only the part that changed: the window's handlers draw nothing
+        // that would have the canvas paint all of it.
+        const QRect client = canvas()->rect();
+        EXPECT_FALSE(pressPainted.isEmpty());
+        EXPECT_LT(pressPainted.width() * pressPainted.height(),
+                  client.width() * client.height() / 2)
+            << pressPainted.x() << "," << pressPainted.y() << " " << pressPainted.width() << "x"
+            << pressPainted.height();
     }
 }
 

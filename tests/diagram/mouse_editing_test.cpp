@@ -347,6 +347,18 @@ TEST_F(MouseEditing, EscapeDuringAMoveLeavesEverythingInPlace) {
 // already selected changes nothing the window shows, and paints nothing
 // itself). Either way the snapshot shows what a fresh paint shows, and a
 // press released where it was made leaves no undo step.
+namespace {
+// A block that counts its paints; no drawing handler is needed for that,
+// and one would have the canvas paint the whole window.
+struct TCountedBlock : TDiagramBlock {
+    int* paints = nullptr;
+    void DrawBlock(TCanvas& canvas, const TRect& rect) override {
+        if (paints) ++*paints;
+        TDiagramBlock::DrawBlock(canvas, rect);
+    }
+};
+} // namespace
+
 TEST_F(MouseEditing, ThePressThatStartsAMovePaintsThePageOnceForItsSnapshot) {
     struct Case {
         const char* name;
@@ -361,9 +373,11 @@ TEST_F(MouseEditing, ThePressThatStartsAMovePaintsThePageOnceForItsSnapshot) {
         QWidget* window = TControlAccess::Widget(page);
         window->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        int paints = 0;
         for (TRect r : {Rect(20, 20, 120, 100), Rect(150, 40, 260, 160)}) {
-            auto* b =
-                static_cast<TDiagramBlock*>(page.CreateDControl(TDiagramBlock::StaticClass(), ""));
+            auto* b = form.CreateComponent<TCountedBlock>();
+            b->SetName(page.UniqueDControlName(b));
+            b->paints = &paints;
             b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
             b->SetColor(clYellow);
             b->SetDiagram(&page);
@@ -373,8 +387,7 @@ TEST_F(MouseEditing, ThePressThatStartsAMovePaintsThePageOnceForItsSnapshot) {
         ASSERT_EQ(page.IsGroupSelection(), c.group);
         page.Repaint();
         QApplication::processEvents();
-        int paints = 0;
-        page.OnDrawBlock = [&](TObject*, TCustomDiagramBlock*, TCanvas*, TRect, bool&) { ++paints; };
+        paints = 0;
         const int undo = page.UndoStack()->Count();
         QTest::mousePress(window, Qt::LeftButton, {}, QPoint(60, 60));
         ASSERT_EQ(page.EditState(), esMoving);
@@ -391,7 +404,6 @@ TEST_F(MouseEditing, ThePressThatStartsAMovePaintsThePageOnceForItsSnapshot) {
                     << x << "," << y;
         QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(60, 60));
         EXPECT_EQ(page.UndoStack()->Count(), undo);
-        page.OnDrawBlock = nullptr;
     }
 }
 
