@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 TEST(BlockShadow, StartsInvisibleGreyOffsetTwoOpaque) {
     TBlockShadow s;
@@ -188,6 +189,42 @@ TEST(GradientPainter, PaintsNothingPastTheRectangle) {
             }
         // The clip is the caller's again afterwards.
         EXPECT_FALSE(bmp.Canvas()->HasClipRegion());
+    }
+}
+
+// The bands a clip meets are found along the gradient's own axis: a
+// rectangle far from the page's diagonal is painted whole, as it is at the
+// origin.
+TEST(GradientPainter, ARectangleFarFromTheDiagonalIsPaintedWhole) {
+    struct {
+        TGradientDirection dir;
+        TPoint at; // the rectangle's top-left corner
+    } cases[] = {{grTopBottom, {420, 4}},
+                 {grBottomTop, {420, 4}},
+                 {grLeftRight, {4, 420}},
+                 {grRightLeft, {4, 420}}};
+    for (auto c : cases) {
+        SCOPED_TRACE(int(c.dir));
+        const bool rows = c.dir == grTopBottom || c.dir == grBottomTop;
+        const int w = rows ? 40 : 300, h = rows ? 300 : 40;
+        TDiagramGradient g;
+        g.SetDirection(c.dir);
+        g.SetStartColor(clBlack);
+        g.SetEndColor(clBlue);
+        const auto painted = [&](TPoint at) {
+            auto bmp = std::make_unique<TBitmap>(at.X + w + 10, at.Y + h + 10);
+            bmp->Canvas()->Brush()->SetColor(clLime);
+            bmp->Canvas()->FillRect(Rect(0, 0, bmp->Width(), bmp->Height()));
+            g.Paint(*bmp->Canvas(), Rect(at.X, at.Y, at.X + w, at.Y + h), 0);
+            return bmp;
+        };
+        const auto far = painted(c.at), origin = painted(Point(0, 0));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const TColor expected = origin->Canvas()->Pixels(x, y);
+                ASSERT_NE(expected, clLime) << x << "," << y;
+                ASSERT_EQ(far->Canvas()->Pixels(c.at.X + x, c.at.Y + y), expected) << x << "," << y;
+            }
     }
 }
 

@@ -338,3 +338,28 @@ TEST_F(SideLineFixture, HopsOverEarlierSideLinesButNotAtAJunction) {
     EXPECT_EQ(bmp.Canvas()->Pixels(beside.X, beside.Y), clRed);
     EXPECT_EQ(bmp.Canvas()->Pixels(top.X, top.Y), clRed);
 }
+
+// A side line drawn straight has a path of two points only: a later side
+// line across it hops over it on the page all the same.
+TEST_F(SideLineFixture, HopsOverAStraightTwoPointSideLineOnThePage) {
+    d.SetShowCrossIndicators(true);
+    d.SetSmoothMode(smInactive);
+    d.SetBounds(0, 0, 200, 200);
+    TDiagramSideLine* straight = sideLine(Point(50, 0), Point(50, 100));
+    straight->SetLineStyle(lsLine);
+    TDiagramSideLine* across = sideLine(Point(0, 50), Point(100, 50));
+    across->SetLineStyle(lsLine);
+    ASSERT_EQ(pathOf(straight), (Pts{{50, 0}, {50, 100}}));
+    ASSERT_EQ(pathOf(across), (Pts{{0, 50}, {100, 50}}));
+    straight->Pen()->SetColor(clRed);
+    across->Pen()->SetColor(clBlue);
+    TBitmap bmp(200, 200);
+    d.PaintTo(*bmp.Canvas(), ptExport);
+    const auto at = [&](int x, int y) { return bmp.Canvas()->Pixels(x, y); };
+    // The hop rises from (46, 50) to (50, 46) and falls back to (54, 50).
+    EXPECT_EQ(at(40, 50), clBlue);
+    EXPECT_EQ(at(48, 48), clBlue);
+    EXPECT_EQ(at(52, 48), clBlue);
+    EXPECT_NE(at(48, 50), clBlue);
+    EXPECT_NE(at(52, 50), clBlue);
+}

@@ -106,4 +106,29 @@ TEST(ZoomRest, AfterTheZoomRestsTheWindowShowsTheExactPage) {
     stepped.d.OnDrawBlock = nullptr;
 }
 
+// A selection shown before the zoom rests paints the window whole: a part
+// painted alone would hold no stretched picture, and the window would pass
+// for exact while the rest of it still shows the stretched ones.
+TEST(ZoomRest, ASelectionBeforeTheRestLeavesTheExactPageAfterIt) {
+    ZoomPage page(100);
+    // Clear of the photographs and the bubble at every zoom used here.
+    auto* away =
+        static_cast<TDiagramBlock*>(page.d.CreateDControl(TDiagramBlock::StaticClass(), ""));
+    away->SetBounds(230, 165, 60, 25);
+    away->SetDiagram(&page.d);
+    QApplication::processEvents();
+    page.d.SetZoom(125);
+    QApplication::processEvents();
+    away->SetSelected(true);
+    QApplication::processEvents();
+
+    QTest::qWait(TDiagram::kZoomRestMilliseconds * 2);
+    QApplication::processEvents();
+    const QImage rested = page.shown();
+    ASSERT_FALSE(rested.isNull());
+    page.d.Invalidate();
+    page.d.Repaint();
+    EXPECT_TRUE(rested == page.shown());
+}
+
 } // namespace

@@ -48,25 +48,37 @@ void outlined(QPainter& p) {
 } // namespace
 
 // Bands of rows clip: the caller's clip and transform stay in force and
-// the stretched picture lands on the same pixels.
+// the stretched picture lands on the same pixels; unclipped, it reaches the
+// last row of the last band.
 TEST(PaintPieces, RowBandsDrawAsOneDrawingDoes) {
-    QImage banded = blank(), whole = blank();
-    for (QImage* image : {&banded, &whole}) {
-        QPainter p(image);
-        p.setClipRect(QRect(25, 35, 300, 200));
-        p.translate(-3, 4);
-        p.scale(1.3, 0.9);
-        const auto draw = [&] {
-            p.save();
-            stretched(p);
-            p.restore();
-        };
-        if (image == &banded)
-            PaintInRowBands(p, image->rect(), draw);
-        else
-            draw();
+    struct {
+        const char* what;
+        bool clipped;
+        qreal scaleY;
+    } cases[] = {{"clipped", true, 0.9}, {"down to the last row", false, 1.1}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage banded = blank(), whole = blank();
+        for (QImage* image : {&banded, &whole}) {
+            QPainter p(image);
+            if (c.clipped) p.setClipRect(QRect(25, 35, 300, 200));
+            p.translate(-3, 4);
+            p.scale(1.3, c.scaleY);
+            const auto draw = [&] {
+                p.save();
+                stretched(p);
+                p.restore();
+            };
+            if (image == &banded)
+                PaintInRowBands(p, image->rect(), draw);
+            else
+                draw();
+        }
+        if (!c.clipped) {
+            EXPECT_NE(whole.pixel(100, whole.height() - 1), qRgb(255, 255, 255));
+        }
+        EXPECT_EQ(banded, whole);
     }
-    EXPECT_EQ(banded, whole);
 }
 
 // Pieces are images of their own: a clip the drawing sets cannot reach
