@@ -52,6 +52,7 @@ class TMyDragImageObject;
 class QDropEvent;
 class TDiagramControl;
 class TCustomDiagramBlock;
+class TTextCell;
 class TCanvas;
 class TFont;
 class QPainter;
@@ -243,6 +244,12 @@ public:
     void markPageSaved();
     // Reports an edit the editor made itself, and repaints.
     void pageEdited();
+    // Brings control to the front; the page saves its blocks in that order,
+    // so a move is an edit.
+    void bringToFront(TDiagramControl* control);
+    // Opens the in-place editor on a bubble's text, noting the text it
+    // opens on.
+    void editBubbleText(TDiagramBlock* block);
 
     // --- the canvas actions of the clipboard buttons and "Editer texte",
     // each working on Diagram1; their update steps decide the buttons'
@@ -292,6 +299,8 @@ private:
     void wireFiles();
     // Closes the in-place text editor, keeping what was typed.
     void closeInplaceEditor();
+    // The editor is closing on the text editBubbleText opened it on.
+    bool closingEditorOnOpenedText() const;
     void enterPageEditMode();
     void restorePageFromEditMode();
     void bringBubblesAbovePanels();
@@ -311,4 +320,7 @@ private:
     TPanelEditing panels_;
     // Set by the canvas's change notification, cleared by a save or a load.
     bool pageModified_ = false;
+    // The cell the editor was opened on and its text then, while it is open.
+    const TTextCell* editedCell_ = nullptr;
+    std::string editedCellText_;
 };

@@ -223,7 +223,7 @@ TDiagramBlock* TForm1::bulleInserer(const std::string& name, int x, int y, int32
     applyTextFormat(*block->Font());
     block->SetVertAlign(vaCenter);
     block->SetColor(kBubbleColor);
-    block->EditText();
+    editBubbleText(block);
     AdvToolBarPager1->setActivePage(pageFonts);
     return block;
 }

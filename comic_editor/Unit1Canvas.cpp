@@ -126,13 +126,17 @@ void TForm1::wireCanvas() {
         Diagram1MouseUp(b, s, x, y);
     };
     // Every edit of the page, the canvas's and the editor's own, comes
-    // through here; the zoom and scrolling report none.
-    d.OnModified = [this](TObject*) { pageModified_ = true; };
+    // through here; the zoom and scrolling report none, and an editor closed
+    // on the text it opened with changes nothing the page saves.
+    d.OnModified = [this](TObject*) {
+        if (!closingEditorOnOpenedText()) pageModified_ = true;
+    };
+    d.OnCloseEditor = [this](TObject*, TTextCell*, bool) { editedCell_ = nullptr; };
 }
 
 void TForm1::Diagram1DControlClick(TDiagramControl* control) {
     if (auto* block = dynamic_cast<TDiagramBlock*>(control)) session_->State().currentBlock = block;
-    if (Diagram1->SelectedCount() > 0) Diagram1->GetSelected(0)->BringToFront();
+    if (Diagram1->SelectedCount() > 0) bringToFront(Diagram1->GetSelected(0));
 }
 
 void TForm1::Diagram1SelectionChanged() {
@@ -141,7 +145,7 @@ void TForm1::Diagram1SelectionChanged() {
         switchToPage(pageParlees);
     } else {
         btneditText->setEnabled(takesBubbleText(editTextTarget(Diagram1)));
-        Diagram1->GetSelected(0)->BringToFront();
+        bringToFront(Diagram1->GetSelected(0));
         switchToPage(pageFonts);
     }
 }
@@ -149,7 +153,7 @@ void TForm1::Diagram1SelectionChanged() {
 void TForm1::Diagram1DControlDblClick(TDiagramControl* control) {
     if (!takesBubbleText(control)) return;
     auto* block = static_cast<TDiagramBlock*>(control);
-    block->EditText();
+    editBubbleText(block);
 
     // The controls show the bubble's format; none of their handlers may run
     // and write it back.

@@ -94,6 +94,29 @@ void TForm1::pageEdited() {
     Diagram1->Redraw();
 }
 
+void TForm1::bringToFront(TDiagramControl* control) {
+    const auto front = [this] {
+        const int n = Diagram1->DControlCount();
+        return n > 0 ? Diagram1->GetDControl(n - 1) : nullptr;
+    };
+    const bool behind = front() != control;
+    control->BringToFront();
+    if (behind && front() == control) Diagram1->Modified();
+}
+
+void TForm1::editBubbleText(TDiagramBlock* block) {
+    block->EditText();
+    const TDiagramMemo* editor = Diagram1->Editor();
+    editedCell_ = Diagram1->IsEditing() ? editor->Cell() : nullptr;
+    editedCellText_ = editedCell_ ? editedCell_->Text() : std::string();
+}
+
+bool TForm1::closingEditorOnOpenedText() const {
+    // The canvas reports every close that keeps the text as a change, after
+    // it lets go of the cell and before it tells the editor it closed.
+    return editedCell_ && !Diagram1->IsEditing() && editedCell_->Text() == editedCellText_;
+}
+
 bool TForm1::pageChanged() const {
     if (pageModified_) return true;
     // Text typed in the open editor is not in its cell yet.

@@ -101,7 +101,7 @@ void TForm1::leavePageEditMode() {
 }
 
 void TForm1::Diagram1SelectionChanged2() {
-    if (Diagram1->SelectedCount() > 0) Diagram1->GetSelected(0)->BringToFront();
+    if (Diagram1->SelectedCount() > 0) bringToFront(Diagram1->GetSelected(0));
 }
 
 void TForm1::btnAjouterVignetteClick() {

@@ -9,15 +9,16 @@ namespace {
 // then the general comic face. Every face here draws all the letters French
 // writes (accented capitals, Œ œ, « ») itself: a face lacking them would
 // draw each accented letter in another font, in the middle of a word. And
-// every face spaces its lines about as the others do: Steve, whose line
-// height is three times its size, would push a bubble's first and last
-// lines out of the bubble, so it stands in for nothing.
+// every face spaces its lines at most a quarter wider than its size: Steve,
+// whose line height is three times its size, and Kaushan Script, nearly one
+// and a half, push the first or last of four lines across a default speech
+// bubble's outline, so they stand in for nothing.
 const QStringList kDisplay{QStringLiteral("Comic Neue")};
 const QStringList kHand{QStringLiteral("Comic Neue")};
-const QStringList kMarker{QStringLiteral("Kaushan Script"), QStringLiteral("Comic Neue")};
+const QStringList kMarker{QStringLiteral("Lobster Two"), QStringLiteral("Comic Neue")};
 const QStringList kScript{QStringLiteral("Dancing Script"), QStringLiteral("Comic Neue")};
 const QStringList kRound{QStringLiteral("Comic Neue")};
-const QStringList kScrawl{QStringLiteral("Kaushan Script"), QStringLiteral("Comic Neue")};
+const QStringList kScrawl{QStringLiteral("Lobster Two"), QStringLiteral("Comic Neue")};
 
 const std::pair<const char*, const QStringList*> kTable[] = {
     {"BadaBoom BB", &kDisplay},     {"BlamBlam BB", &kHand},        {"Quorvin Script", &kScript},

@@ -441,3 +441,132 @@ TEST_F(BubblesTest, EveryListedFontKeepsFourLinesInsideTheBubble) {
         b->SetVisible(false);
     }
 }
+
+namespace {
+// The pixels of lettered that differ from blank, the same picture without
+// the text, and that lie outside the inside of the speech bubble's oval
+// drawn in blank within area: past its outline or on any pixel of it,
+// its soft edge included. The inside is read off the outline where it
+// crosses the oval's axes; the tail hangs below the oval, within its width.
+struct OvalCheck {
+    QRect oval;   // the outline's outer edges
+    int text = 0; // text pixels
+    QStringList strays;
+};
+OvalCheck lettersOutsideTheOval(const QImage& blank, const QImage& lettered, QRect area) {
+    OvalCheck c;
+    area &= blank.rect();
+    const auto ink = [&](int x, int y) {
+        return area.contains(x, y) && qGray(blank.pixel(x, y)) < 235;
+    };
+    int left = INT_MAX, right = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (ink(x, y)) left = std::min(left, x), right = std::max(right, x);
+    if (right < 0) return c;
+    // Down the middle column: the outline on top, the inside, the outline
+    // at the bottom; then across the middle row.
+    const int mx = (left + right) / 2;
+    int y = area.top();
+    while (y <= area.bottom() && !ink(mx, y))
+        ++y;
+    const int top = y;
+    while (ink(mx, y))
+        ++y;
+    const int insideTop = y;
+    while (y <= area.bottom() && !ink(mx, y))
+        ++y;
+    const int insideBottom = y - 1;
+    while (ink(mx, y))
+        ++y;
+    const int bottom = y - 1;
+    const int my = (insideTop + insideBottom) / 2;
+    int x = left;
+    while (ink(x, my))
+        ++x;
+    const int insideLeft = x;
+    x = right;
+    while (ink(x, my))
+        --x;
+    const int insideRight = x;
+    c.oval = QRect(QPoint(left, top), QPoint(right, bottom));
+    const double cx = (insideLeft + insideRight + 1) / 2.0,
+                 cy = (insideTop + insideBottom + 1) / 2.0;
+    const double rx = (insideRight + 1 - insideLeft) / 2.0,
+                 ry = (insideBottom + 1 - insideTop) / 2.0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb a = blank.pixel(x, y), b = lettered.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                    std::abs(qBlue(a) - qBlue(b)) <
+                60)
+                continue;
+            ++c.text;
+            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            if ((dx * dx + dy * dy >= 1 || ink(x, y)) && c.strays.size() < 5)
+                c.strays << QStringLiteral("(%1, %2)").arg(x).arg(y);
+        }
+    return c;
+}
+} // namespace
+
+// A speech bubble dropped at its default size, lettered in red with four
+// lines typed at the default size, in every name of the font list: every
+// letter, accents and descenders included, stays inside the oval's outline,
+// on the page and in its export.
+TEST_F(BubblesTest, EveryListedFontLettersFourDefaultLinesInsideTheSpeechBubbleOval) {
+    useResources();
+    ASSERT_EQ(form->fontsizeCombo->SelectedFontSize(), 11);
+    form->fontColorSelector->SetSelectedColor(clRed);
+    const QStringList lines{QStringLiteral("Ça déçoit,"), QStringLiteral("élève à"),
+                            QStringLiteral("l'œuvre…"), QStringLiteral("Noël !")};
+    QTemporaryDir exports;
+    int exported = 0;
+    const auto both = [&] {
+        page().Invalidate();
+        QApplication::processEvents();
+        const QString file = exports.filePath(QString::number(++exported) + ".bmp");
+        page().ExportAsBMP(file.toStdString(), 1);
+        return std::pair{canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                         QImage(file).convertToFormat(QImage::Format_RGB32)};
+    };
+    ASSERT_EQ(form->FontCombo->count(), 18);
+    for (int i = 0; i < form->FontCombo->count(); ++i) {
+        const QString name = form->FontCombo->itemText(i);
+        SCOPED_TRACE(name.toStdString());
+        form->FontCombo->SetItemIndex(i);
+        form->FontComboChange();
+        TDiagramBlock* b = form->bulleInserer("bparlees/bulle1", 100, 100, 0);
+        ASSERT_EQ(b->Width(), 240);
+        ASSERT_EQ(b->Height(), 160);
+        ASSERT_TRUE(page().IsEditing());
+        // Typed as the user types them: a line, Enter, the next line.
+        for (const QString& line : lines) {
+            if (&line != &lines.front()) QTest::keyClick(editor(), Qt::Key_Return);
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, line);
+            QApplication::sendEvent(editor(), &typed);
+        }
+        QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_FALSE(page().IsEditing());
+        ASSERT_EQ(b->FirstTextCell()->Text(), lines.join(QStringLiteral("\r\n")).toStdString());
+        ASSERT_EQ(b->Font()->Name(), name.toStdString());
+        ASSERT_EQ(b->Font()->Size(), 11);
+        const auto [shot, exportShot] = both();
+        b->FirstTextCell()->SetText("");
+        const auto [blankShot, blankExport] = both();
+        const TPoint from = page().CanvasToClient(TPoint{100, 100});
+        const OvalCheck onScreen =
+            lettersOutsideTheOval(blankShot, shot, QRect(from.X, from.Y, 240, 160));
+        const OvalCheck inExport =
+            lettersOutsideTheOval(blankExport, exportShot, blankExport.rect());
+        for (const OvalCheck* c : {&onScreen, &inExport}) {
+            SCOPED_TRACE(c == &onScreen ? "on the page" : "in the export");
+            // The outline found is the bubble's oval, about 200 by 115.
+            EXPECT_NEAR(c->oval.width(), 204, 6);
+            EXPECT_NEAR(c->oval.height(), 114, 6);
+            EXPECT_GT(c->text, 200) << "no text drawn";
+            EXPECT_TRUE(c->strays.isEmpty()) << c->strays.join(' ').toStdString();
+        }
+        b->SetVisible(false);
+    }
+}

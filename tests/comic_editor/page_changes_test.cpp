@@ -28,7 +28,8 @@ protected:
         Clipboard()->Clear();
         freshPage();
     }
-    // A new window whose page, a panel and a bubble, has just been saved.
+    // A new window whose page, a panel and two bubbles, has just been
+    // saved; the bubble with text is in front of every other block.
     void freshPage() {
         form = std::make_unique<TForm1>(folder.path().toStdString() + "/");
         hookQuestions();
@@ -38,11 +39,12 @@ protected:
         form->resize(1200, 900);
         form->show();
         p1 = panel(Rect(20, 20, 320, 240));
+        // Far down and right: the page scrolls.
+        block(Rect(2400, 2400, 2440, 2440));
+        back = block(Rect(400, 200, 560, 300));
         bubble = block(Rect(400, 40, 560, 160));
         bubble->TextCells()->Add();
         bubble->FirstTextCell()->SetText("Salut");
-        // Far down and right: the page scrolls.
-        block(Rect(2400, 2400, 2440, 2440));
         save();
         openFrom = saveAs;
         asked.clear();
@@ -69,6 +71,8 @@ protected:
     }
     QPoint overPanel() { return clientOf(TPoint{170, 130}); }
     QPoint overBubble() { return clientOf(TPoint{480, 100}); }
+    QPoint overBack() { return clientOf(TPoint{480, 250}); }
+    QPoint overNothing() { return clientOf(TPoint{700, 400}); }
     QPlainTextEdit* editor() { return form->Diagram1Window->findChild<QPlainTextEdit*>(); }
     void typeInBubble(const char* text) {
         QTest::mouseDClick(canvas(), Qt::LeftButton, Qt::NoModifier, overBubble());
@@ -95,7 +99,7 @@ protected:
         std::function<void()> act;
     };
 
-    TDiagramBlock *p1 = nullptr, *bubble = nullptr;
+    TDiagramBlock *p1 = nullptr, *bubble = nullptr, *back = nullptr;
 };
 
 TEST_F(PageChangeTest, EveryKindOfEditChangesThePageAndASaveClearsIt) {
@@ -159,7 +163,13 @@ TEST_F(PageChangeTest, EveryKindOfEditChangesThePageAndASaveClearsIt) {
          [&] {
              bubble->SetSelected(true);
              QTest::keyClick(canvas(), Qt::Key_Delete);
-             ASSERT_EQ(page().BlockCount(), 2);
+             ASSERT_EQ(page().BlockCount(), 3);
+         }},
+        // The page saves its blocks back to front.
+        {"a bubble behind another clicked to the front",
+         [&] {
+             QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, overBack());
+             ASSERT_EQ(page().GetDControl(page().DControlCount() - 1), back);
          }},
         // The canvas reads a paste in silence; put back where it was cut
         // from, nothing moves either.
@@ -172,7 +182,7 @@ TEST_F(PageChangeTest, EveryKindOfEditChangesThePageAndASaveClearsIt) {
              ASSERT_FALSE(form->pageChanged());
              idle();
              click(form->AdvGlowButton1);
-             ASSERT_EQ(page().BlockCount(), 3);
+             ASSERT_EQ(page().BlockCount(), 4);
          }},
         {"a panel added in page-edit mode",
          [&] {
@@ -221,6 +231,12 @@ TEST_F(PageChangeTest, ViewingSelectingAndHoveringChangeNothing) {
              click(form->btnEditPage);
          }},
         {"the editor opened, nothing typed", [&] { typeInBubble(""); }},
+        {"the editor opened and closed, nothing typed",
+         [&] {
+             typeInBubble("");
+             QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+             ASSERT_FALSE(page().IsEditing());
+         }},
     };
     for (const Case& c : looks) {
         SCOPED_TRACE(c.name);
@@ -242,15 +258,15 @@ TEST_F(PageChangeTest, AskingChangesNothingOnThePage) {
     EXPECT_TRUE(openAsks());
     EXPECT_TRUE(form->btnEditPage->isChecked());
     EXPECT_FALSE(bubble->Visible());
-    EXPECT_EQ(page().BlockCount(), 4);
+    EXPECT_EQ(page().BlockCount(), 5);
     // "Oui": the page goes, page-edit mode with it.
     answer = true;
     form->AdvGlowButton16->click();
     EXPECT_FALSE(form->btnEditPage->isChecked());
-    EXPECT_EQ(page().BlockCount(), 3);
+    EXPECT_EQ(page().BlockCount(), 4);
     EXPECT_FALSE(form->pageChanged());
 
-    bubble = static_cast<TDiagramBlock*>(page().GetBlock(1));
+    bubble = static_cast<TDiagramBlock*>(page().GetBlock(3));
     idle();
     typeInBubble("Zut");
     EXPECT_TRUE(openAsks());
@@ -260,6 +276,84 @@ TEST_F(PageChangeTest, AskingChangesNothingOnThePage) {
     form->AdvGlowButton16->click();
     EXPECT_FALSE(page().IsEditing());
     EXPECT_FALSE(form->pageChanged());
+}
+
+// Closing the window asks about the page exactly when the page saved now
+// would differ from the one saved last: the editor closed on the text it
+// opened with differs in nothing; a click that brings a block to the front
+// changes the order the page is saved in.
+TEST_F(PageChangeTest, ClosingTheWindowAsksOnlyWhenTheSavedPageWouldDiffer) {
+    const auto closeEditor = [&] {
+        QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_FALSE(page().IsEditing());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        bool asks;
+    } cases[] = {
+        {"the editor closed by Ctrl+Enter, nothing typed",
+         [&] {
+             typeInBubble("");
+             closeEditor();
+         },
+         false},
+        {"the editor closed by a click beside the bubble, nothing typed",
+         [&] {
+             typeInBubble("");
+             QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, overNothing());
+             ASSERT_FALSE(page().IsEditing());
+         },
+         false},
+        {"a letter typed and rubbed out",
+         [&] {
+             typeInBubble("x");
+             QTest::keyClick(editor(), Qt::Key_Backspace);
+             closeEditor();
+         },
+         false},
+        {"the editor opened by \"Editer texte\" and closed",
+         [&] {
+             QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, overBubble());
+             idle();
+             click(form->btneditText);
+             ASSERT_TRUE(page().IsEditing());
+             closeEditor();
+         },
+         false},
+        {"the front bubble clicked",
+         [&] { QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, overBubble()); }, false},
+        {"a letter typed", [&] { typeInBubble("x"); }, true},
+        {"a letter typed and the editor closed",
+         [&] {
+             typeInBubble("x");
+             closeEditor();
+         },
+         true},
+        {"the bubble made bold while its editor is open, closed with nothing typed",
+         [&] {
+             typeInBubble("");
+             bubble->SetSelected(true);
+             click(form->boldButton);
+             ASSERT_TRUE(page().IsEditing());
+             ASSERT_TRUE(bubble->Font()->Style().Contains(fsBold));
+             closeEditor();
+         },
+         true},
+        {"the bubble behind clicked to the front",
+         [&] { QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, overBack()); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshPage();
+        c.act();
+        idle();
+        answer = false;
+        form->close();
+        EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
+        // "Non" keeps the window open; with no question it closes.
+        EXPECT_EQ(form->isVisible(), c.asks);
+    }
 }
 
 } // namespace
