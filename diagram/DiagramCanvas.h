@@ -590,7 +590,8 @@ private:
     // The copied controls, in the order written; names come back on return.
     std::vector<TDiagramControl*> copySelection();
     // The controls a paste created, attached and renamed; none when the
-    // clipboard holds no controls.
+    // clipboard holds no controls. Raises, with the page untouched, when
+    // they cannot all be placed within the range a page stores.
     std::vector<TDiagramControl*> readClipboard();
     TPoint exportSize(int mode, TPoint& offset) const;
     // The area an export paints, in target pixels; culling uses it.

@@ -129,6 +129,60 @@ int64_t firstStepPast(int64_t v, int64_t limit) {
     return (limit - v) / pasteShift + 1;
 }
 
+const char* const pasteRefused = "Impossible de coller : les éléments sortiraient de la page";
+
+// A block as the placing of a paste sees it: its corner and size, and
+// whether its corner is one the pasted blocks step off (a visible block that
+// is no group member).
+struct TPasteBlock {
+    int64_t x, y, w, h;
+    bool counted;
+};
+
+TPasteBlock pasteBlock(const TCustomDiagramBlock& b, bool counted) {
+    return {b.Left(), b.Top(), b.Width(), b.Height(), counted};
+}
+
+// Where the pasted blocks go: the steps of pasteShift each one moves, in
+// order, until its corner is free. The walk of a block whose next step would
+// carry it past the range a page stores stops there, and the paste is
+// refused at that block.
+struct TPastePlan {
+    std::vector<int64_t> steps;
+    int refused = -1;
+};
+
+// onPage: every block of the page as the paste leaves it, the pasted ones at
+// their stored corners; walking: the pasted blocks that are no group member,
+// in the order they are placed.
+TPastePlan planPaste(const std::vector<TPasteBlock>& onPage,
+                     const std::vector<TPasteBlock>& walking) {
+    TPasteCorners corners;
+    for (const TPasteBlock& b : onPage)
+        if (b.counted) corners.Take(b.x, b.y);
+    TPastePlan plan;
+    plan.steps.assign(walking.size(), 0);
+    for (size_t i = 0; i < walking.size(); ++i) {
+        const TPasteBlock& b = walking[i];
+        const int64_t steps = corners.FreeSteps(b.x, b.y, b.counted, b.counted);
+        if (steps == 0) continue;
+        const int64_t past =
+            std::min(firstStepPast(b.x, int64_t(MaxStoredMagnitude) - pasteShift - b.w),
+                     firstStepPast(b.y, int64_t(MaxStoredMagnitude) - pasteShift - b.h));
+        const int64_t moved = std::min(steps, past);
+        if (b.counted) {
+            corners.Leave(b.x, b.y);
+            corners.Take(b.x + moved * pasteShift, b.y + moved * pasteShift);
+        }
+        plan.steps[i] = moved;
+        if (moved < steps) {
+            plan.refused = int(i);
+            break;
+        }
+    }
+    return plan;
+}
+
 } // namespace
 
 bool TDiagram::CanCopy() const {
@@ -243,6 +297,19 @@ std::vector<TDiagramControl*> TDiagram::readClipboard() {
                 Format("L'objet %s n'est pas un élément de diagramme", c->ClassName()));
         pasted.push_back(control);
     }
+    {
+        // A paste that cannot be placed is refused before anything joins
+        // the page: nothing changes and nothing is announced.
+        const std::vector<bool> members = GroupMembersOfTree(tree);
+        std::vector<TPasteBlock> onPage, walking;
+        for (TCustomDiagramBlock* b : blocks_)
+            onPage.push_back(pasteBlock(*b, b->Visible() && !b->IsGroupMember()));
+        for (size_t i = 0; i < pasted.size(); ++i)
+            if (auto* b = dynamic_cast<TCustomDiagramBlock*>(pasted[i]); b && !members[i])
+                walking.push_back(pasteBlock(*b, b->Visible()));
+        onPage.insert(onPage.end(), walking.begin(), walking.end());
+        if (planPaste(onPage, walking).refused >= 0) throw Exception(pasteRefused);
+    }
 
     // The canvas reads as a document does: no insertion events and no grid
     // snapping until the paste is whole.
@@ -318,33 +385,31 @@ void TDiagram::PasteFromClipboard() {
         const auto counts = [](const TCustomDiagramBlock* b) {
             return b->Visible() && !b->IsGroupMember();
         };
-        TPasteCorners corners;
-        for (TCustomDiagramBlock* other : blocks_)
-            if (counts(other)) corners.Take(other->Left(), other->Top());
+        const auto walks = [this](const TDiagramControl* c) {
+            return !c->IsGroupMember() && controls_.Contains(c);
+        };
+        // Planned again on the page as it was read: a group measured from its
+        // members may stand elsewhere than its stored bounds said.
+        std::vector<TPasteBlock> onPage, walking;
+        for (TCustomDiagramBlock* b : blocks_)
+            onPage.push_back(pasteBlock(*b, counts(b)));
+        for (TDiagramControl* c : pasted)
+            if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c); b && walks(b))
+                walking.push_back(pasteBlock(*b, counts(b)));
+        const TPastePlan plan = planPaste(onPage, walking);
+        int k = 0;
         for (TDiagramControl* c : pasted) {
-            if (c->IsGroupMember() || !controls_.Contains(c)) continue;
+            if (!walks(c)) continue;
             c->SetSelected(true);
             selected.push_back(c);
             auto* b = dynamic_cast<TCustomDiagramBlock*>(c);
             if (!b) continue;
-            const int64_t x = b->Left(), y = b->Top();
-            const bool counted = counts(b);
-            const int64_t steps = corners.FreeSteps(x, y, counted, counted);
-            if (steps == 0) continue;
-            // The block stops where the next step would carry it past the
-            // range a page stores.
-            const int64_t past =
-                std::min(firstStepPast(x, int64_t(MaxStoredMagnitude) - pasteShift - b->Width()),
-                         firstStepPast(y, int64_t(MaxStoredMagnitude) - pasteShift - b->Height()));
-            const int64_t moved = std::min(steps, past);
-            if (counted) {
-                corners.Leave(x, y);
-                corners.Take(x + moved * pasteShift, y + moved * pasteShift);
+            if (const int64_t moved = plan.steps[size_t(k)]) {
+                const int64_t x = b->Left(), y = b->Top();
+                b->SetLeft(int32_t(x + moved * pasteShift));
+                b->SetTop(int32_t(y + moved * pasteShift));
             }
-            b->SetLeft(int32_t(x + moved * pasteShift));
-            b->SetTop(int32_t(y + moved * pasteShift));
-            if (moved < steps)
-                throw Exception("Impossible de coller : les éléments sortiraient de la page");
+            if (k++ == plan.refused) throw Exception(pasteRefused);
         }
     }
     UpdateScrollRange();

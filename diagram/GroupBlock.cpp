@@ -547,35 +547,44 @@ void TSelectionBlock::RefreshMembers() {
 
 // --- documents -----------------------------------------------------------------
 
+namespace {
+
+// Calls f with every member reference a group's object in a tree holds.
+template <class F> void forEachMemberReference(const TStreamObject& node, F&& f) {
+    if (!inheritsFrom(GetClass(node.ClassName), TGroupBlock::StaticClass())) return;
+    for (const TStreamProp& prop : node.Props) {
+        if (!SameText(prop.Name, "Members") || prop.Value.Kind != TStreamValue::Collection)
+            continue;
+        for (const auto& item : prop.Value.Elements)
+            for (const TStreamProp& p : item)
+                if (SameText(p.Name, "DControl") && p.Value.Kind == TStreamValue::Ident &&
+                    !SameText(p.Value.Text, "nil"))
+                    f(p.Value.Text);
+    }
+}
+
+} // namespace
+
 void CheckGroupMembership(const TStreamObject& tree) {
     std::map<std::string, std::string> names; // upper-cased name -> name
     for (const TStreamObject& node : tree.Children)
         if (!node.Name.empty()) names[upper(node.Name)] = node.Name;
     std::map<std::string, std::string> parentOf; // member -> group, upper-cased
     for (const TStreamObject& node : tree.Children) {
-        if (!inheritsFrom(GetClass(node.ClassName), TGroupBlock::StaticClass())) continue;
         const std::string group = upper(node.Name);
-        for (const TStreamProp& prop : node.Props) {
-            if (!SameText(prop.Name, "Members") || prop.Value.Kind != TStreamValue::Collection)
-                continue;
-            for (const auto& item : prop.Value.Elements)
-                for (const TStreamProp& p : item) {
-                    if (!SameText(p.Name, "DControl") || p.Value.Kind != TStreamValue::Ident ||
-                        SameText(p.Value.Text, "nil"))
-                        continue;
-                    const std::string member = upper(lastSegment(p.Value.Text));
-                    if (!names.count(member))
-                        throw EReadError(Format("Le membre %s du groupe %s est introuvable",
-                                                p.Value.Text.c_str(), node.Name.c_str()));
-                    if (member == group)
-                        throw EReadError(Format("Le groupe %s ne peut pas être son propre membre",
-                                                node.Name.c_str()));
-                    if (parentOf.count(member))
-                        throw EReadError(Format("L'élément %s appartient à deux groupes",
-                                                names[member].c_str()));
-                    parentOf[member] = group;
-                }
-        }
+        forEachMemberReference(node, [&](const std::string& reference) {
+            const std::string member = upper(lastSegment(reference));
+            if (!names.count(member))
+                throw EReadError(Format("Le membre %s du groupe %s est introuvable",
+                                        reference.c_str(), node.Name.c_str()));
+            if (member == group)
+                throw EReadError(
+                    Format("Le groupe %s ne peut pas être son propre membre", node.Name.c_str()));
+            if (parentOf.count(member))
+                throw EReadError(
+                    Format("L'élément %s appartient à deux groupes", names[member].c_str()));
+            parentOf[member] = group;
+        });
     }
     // Each control has one group at most: from every member the chain of
     // groups either ends or runs into a ring. A chain is walked once; one
@@ -601,4 +610,16 @@ void CheckGroupMembership(const TStreamObject& tree) {
         for (const std::string& n : path)
             marks[n] = checked;
     }
+}
+
+std::vector<bool> GroupMembersOfTree(const TStreamObject& tree) {
+    std::set<std::string> members;
+    for (const TStreamObject& node : tree.Children)
+        forEachMemberReference(node, [&](const std::string& reference) {
+            members.insert(upper(lastSegment(reference)));
+        });
+    std::vector<bool> flags;
+    for (const TStreamObject& node : tree.Children)
+        flags.push_back(!node.Name.empty() && members.count(upper(node.Name)));
+    return flags;
 }

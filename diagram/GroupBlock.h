@@ -158,3 +158,6 @@ class TSelectionBlock : public TBaseGroupBlock {
 // group holds itself, groups hold each other in a ring, a control belongs to
 // two groups (or twice to one), or a member names no control of the tree.
 void CheckGroupMembership(const TStreamObject& tree);
+// One flag for each child of a tree that passed CheckGroupMembership, in
+// order: whether a group of the tree holds it.
+std::vector<bool> GroupMembersOfTree(const TStreamObject& tree);

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "DiagramFixtures.h"
+#include "TestSupport.h"
 #include "diagram/DiagramMemo.h"
 #include "diagram/DiagramRegistry.h"
 #include "diagram/GroupBlock.h"
@@ -309,7 +310,7 @@ namespace {
 // Where pasted blocks land, worked out one step at a time: each pasted block,
 // in stream order, moves 20 right and down while another visible block that
 // is no group member has its corner; the move stops with an error where the
-// block would leave the page.
+// block would leave the range a page stores, and the whole paste is refused.
 struct TCornerModel {
     struct TBlockAt {
         int64_t x, y;
@@ -328,7 +329,8 @@ struct TCornerModel {
                 return false;
             };
             while (taken()) {
-                if (b.x > INT_MAX - 20 - width || b.y > INT_MAX - 20 - height) return int(k);
+                if (b.x > MaxStoredMagnitude - 20 - width || b.y > MaxStoredMagnitude - 20 - height)
+                    return int(k);
                 b.x += 20;
                 b.y += 20;
             }
@@ -374,6 +376,14 @@ TEST_F(Clip, PastedPilesLandWhereTheStepByStepWalkPutsThem) {
          {},
          false,
          2},
+        // Far from the right edge: only the bottom one stops the walk, in
+        // the middle of the second paste.
+        {"a pile near the bottom edge",
+         {{100, MaxStoredMagnitude - 100}, {100, MaxStoredMagnitude - 100}},
+         {},
+         {},
+         false,
+         3},
     };
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.name);
@@ -413,17 +423,131 @@ TEST_F(Clip, PastedPilesLandWhereTheStepByStepWalkPutsThem) {
             }
             const int stopped = model.Place(pasted, 30, 30);
             const int before = d.BlockCount();
-            if (stopped >= 0)
+            if (stopped >= 0) {
+                SCOPED_TRACE("paste " + std::to_string(n + 1) + ", refused");
+                const std::string page = SaveText(d);
                 EXPECT_THROW(d.PasteFromClipboard(), Exception);
-            else
-                d.PasteFromClipboard();
+                EXPECT_EQ(d.BlockCount(), before);
+                EXPECT_EQ(SaveText(d), page);
+                break;
+            }
+            d.PasteFromClipboard();
             ASSERT_EQ(d.BlockCount(), before + int(pasted.size()));
             for (size_t k = 0; k < pasted.size(); ++k) {
                 const TCustomDiagramBlock* b = d.GetBlock(before + int(k));
                 const auto& m = model.page[pasted[k]];
                 EXPECT_EQ(Point(b->Left(), b->Top()), Point(int(m.x), int(m.y))) << "block " << k;
             }
-            if (stopped >= 0) break;
         }
     }
+}
+
+// A paste whose blocks cannot all be placed within the range a page stores
+// is refused whole, also when the refusal comes at its last block: the page,
+// its names, its selection and its history stay as they were, and no event
+// tells of a change.
+TEST_F(Clip, ARefusedPasteChangesNothing) {
+    constexpr int M = MaxStoredMagnitude;
+    struct TCase {
+        const char* name;
+        std::vector<TRect> copied;
+        bool grouped; // the copied blocks are the members of one group
+        int fitting;  // pastes placed before the first refused one
+    };
+    const TCase cases[] = {
+        // The third paste puts the first block at the edge; the fourth is
+        // refused at its second block.
+        {"two blocks near the corner",
+         {Rect(M - 130, M - 130, M - 80, M - 80), Rect(M - 110, M - 200, M - 60, M - 150)},
+         false,
+         3},
+        {"the same two as a group",
+         {Rect(M - 130, M - 130, M - 80, M - 80), Rect(M - 110, M - 200, M - 60, M - 150)},
+         true,
+         3},
+        // Each would step once off its own corner, past the right edge.
+        {"a row of forty at the right edge",
+         [&] {
+             std::vector<TRect> row;
+             for (int i = 0; i < 40; ++i)
+                 row.push_back(Rect(M - 50, i * 60, M - 10, i * 60 + 40));
+             return row;
+         }(),
+         false,
+         0},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.name);
+        TTestForm f;
+        TDiagram& page = *f.diagram;
+        TGroupBlock* group = nullptr;
+        if (t.grouped) {
+            group = f.CreateComponent<TGroupBlock>();
+            group->SetName("Group");
+            group->SetDiagram(&page);
+        }
+        for (const TRect& r : t.copied) {
+            TTestBlock* b = f.block(r);
+            if (group) group->Members()->AddDControl(b);
+        }
+        if (group)
+            group->SetSelected(true);
+        else
+            page.SelectAll();
+        page.CopyToClipboard();
+
+        int fitting = 0;
+        for (; fitting < 10; ++fitting) {
+            const std::string text = SaveText(page);
+            const int components = f.ComponentCount();
+            std::vector<TDiagramControl*> selected;
+            for (int i = 0; i < page.SelectedCount(); ++i)
+                selected.push_back(page.GetSelected(i));
+            const TDiagramUndoStack* history = page.UndoStack();
+            const int entries = history->Count(), current = history->CurrentIndex();
+            f.watch();
+            f.log.clear();
+            const std::string error = MessageOf([&] { page.PasteFromClipboard(); });
+            if (error == "(no exception)") continue;
+            EXPECT_EQ(error, "Impossible de coller : les éléments sortiraient de la page");
+            EXPECT_EQ(SaveText(page), text);
+            EXPECT_EQ(f.ComponentCount(), components);
+            std::vector<TDiagramControl*> after;
+            for (int i = 0; i < page.SelectedCount(); ++i)
+                after.push_back(page.GetSelected(i));
+            EXPECT_EQ(after, selected);
+            EXPECT_EQ(history->Count(), entries);
+            EXPECT_EQ(history->CurrentIndex(), current);
+            EXPECT_EQ(f.log, std::vector<std::string>{});
+            // Refused again, the same way.
+            EXPECT_EQ(MessageOf([&] { page.PasteFromClipboard(); }), error);
+            EXPECT_EQ(SaveText(page), text);
+            break;
+        }
+        EXPECT_EQ(fitting, t.fitting);
+    }
+}
+
+// Members move with their group and never walk off a taken corner
+// themselves: a member standing on another block's corner near the edge is
+// no reason to refuse the paste.
+TEST_F(Clip, PastedMembersFollowTheirGroupNotTheWalk) {
+    constexpr int M = MaxStoredMagnitude;
+    auto* group = form.CreateComponent<TGroupBlock>();
+    group->SetName("Group");
+    group->SetDiagram(&d);
+    group->Members()->AddDControl(block(Rect(100, 100, 150, 150), "Near"));
+    group->Members()->AddDControl(block(Rect(M - 200, 300, M - 10, 350), "Far"));
+    group->SetSelected(true);
+    d.CutToClipboard();
+    ASSERT_EQ(d.DControlCount(), 0);
+    block(Rect(M - 200, 300, M - 150, 350), "Other");
+
+    ASSERT_NO_THROW(d.PasteFromClipboard());
+    ASSERT_EQ(d.DControlCount(), 4);
+    const auto* far = dynamic_cast<TCustomDiagramBlock*>(form.FindComponent("Far"));
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->ParentGroup()->Name(), "Group");
+    EXPECT_EQ(far->BlockRect(), Rect(M - 200, 300, M - 10, 350));
+    EXPECT_EQ(lastCaption(), "paste");
 }

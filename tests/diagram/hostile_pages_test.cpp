@@ -170,6 +170,34 @@ TEST(HostilePages, ValuesPastEachLimitOpenAtTheLimit) {
     }
 }
 
+// Values the code gives a page past its properties' limits are saved at
+// them, as the reader would bring them there: the page is saved as the one
+// holding the limits, and opens as saved.
+TEST(HostilePages, ValuesSetPastTheLimitsAreSavedAtThem) {
+    struct TSet {
+        int32_t offsetX, offsetY;
+        double sizeX;
+    };
+    auto saved = [](const TSet& v) {
+        TTestForm f;
+        auto* b = static_cast<TDiagramBlock*>(
+            f.diagram->CreateDControl(TDiagramBlock::StaticClass(), ""));
+        b->SetBounds(10, 10, 50, 50);
+        b->SetDiagram(f.diagram);
+        b->SetOffsetX(v.offsetX);
+        b->SetOffsetY(v.offsetY);
+        f.diagram->SnapGrid()->SetSizeX(v.sizeX);
+        return SaveText(*f.diagram);
+    };
+    const std::string past = saved({int32_t(M) + 100, -int32_t(M) - 7, 1e9});
+    const std::string atLimits = saved({int32_t(M), -int32_t(M), double(M)});
+    EXPECT_EQ(past, atLimits);
+    EXPECT_NE(past.find("    OffsetX = 65536\r\n"), std::string::npos);
+    TTestForm again;
+    ASSERT_NO_THROW(LoadText(*again.diagram, past));
+    EXPECT_EQ(SaveText(*again.diagram), past);
+}
+
 // A value its property's type cannot hold is still refused, and the open
 // page stays as it was.
 TEST(HostilePages, ValuesPastTheTypeAreRefusedByName) {
