@@ -236,6 +236,40 @@ void BM_ClearShownPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearShownPage)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A page of n bubbles shown in a window and freed by its owner, the blocks
+// first and the canvas after them, as a form goes when the program quits.
+// Between teardowns, untimed, a new page is read and its frame presented.
+void BM_TearDownShownPage(benchmark::State& state) {
+    const std::string text = bubblesText(int(state.range(0)));
+    QWidget host;
+    host.resize(1200, 900);
+    host.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = std::make_unique<Page>();
+        QWidget* window = TControlAccess::Widget(*page->diagram);
+        window->setParent(&host);
+        page->diagram->SetBounds(0, 0, 1200, 900);
+        window->show();
+        page->read(text);
+        bool shown;
+        {
+            TFrameWatch frames(window);
+            shown = frames.FirstFrame();
+        }
+        if (!shown) {
+            state.SkipWithError("the page read was not painted");
+            break;
+        }
+        state.ResumeTiming();
+        page->owner.DestroyComponents();
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TearDownShownPage)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Read over the same page read before: the polygon read then goes first.
 void BM_ReadPolygon(benchmark::State& state) {
     const std::string text = polygonText(int(state.range(0)));

@@ -334,7 +334,10 @@ void TDiagram::RemoveDControl(TDiagramControl* control) {
     if (selectionBlock_) selectionBlock_->Members()->RemoveDControl(control);
     if (!Destroying()) {
         if (OnRemoveDControl) OnRemoveDControl(this, control);
-        UpdateScrollRange();
+        // While our owner frees what it holds, we go too, right after our
+        // controls: a range set over the controls left at each removal made
+        // closing a page of n controls take n * n.
+        if (!Owner() || !Owner()->FreeingComponents()) UpdateScrollRange();
         Redraw();
     }
     Modified();

@@ -425,15 +425,29 @@ void TDiagram::UpdateScrollRange() {
         minL = std::min(minL, e.Left);
         minT = std::min(minT, e.Top);
     }
+    // How far the content moves, in zoomed pixels: all the way out of
+    // negative coordinates, unless that would carry a control past the range
+    // a page is stored in. A page wider than that range then keeps its shape
+    // and leaves its far side where it was.
+    int shiftX = -minL, shiftY = -minT;
+    TPoint step{0, 0};
     if (minL < 0 || minT < 0) {
         // The extents are zoomed; the controls move in diagram units.
+        std::vector<TDiagramControl*> moving;
+        for (TDiagramControl* c : controls_)
+            if (!c->IsGroupMember()) moving.push_back(c);
         const int dx = unitsFromZoomed(minL, zoomFactor_);
         const int dy = unitsFromZoomed(minT, zoomFactor_);
+        step = StepWithinRange(moving, dx, dy);
+        if (step.X != dx) shiftX = int(Round(step.X * (long double)zoomFactor_));
+        if (step.Y != dy) shiftY = int(Round(step.Y * (long double)zoomFactor_));
+    }
+    if (step.X != 0 || step.Y != 0) {
         BeginStreaming();
         BeginUpdate();
         try {
             for (TDiagramControl* c : controls_)
-                if (!c->IsGroupMember()) c->MoveBy(dx, dy);
+                if (!c->IsGroupMember()) c->MoveBy(step.X, step.Y);
         } catch (...) {
             EndUpdate();
             EndStreaming();
@@ -457,11 +471,11 @@ void TDiagram::UpdateScrollRange() {
                 ro.Y + int(Round((Trunc(maxB / ph) + 1) * (long double)ph + 0.05L * ph)));
         }
     } else if (autoScroll_) {
-        horzScrollBar_->SetRange(ro.X + W - minL);
-        vertScrollBar_->SetRange(ro.Y + H - minT);
+        horzScrollBar_->SetRange(ro.X + W + shiftX);
+        vertScrollBar_->SetRange(ro.Y + H + shiftY);
     }
-    horzScrollBar_->SetPosition(horzScrollBar_->Position() - minL);
-    vertScrollBar_->SetPosition(vertScrollBar_->Position() - minT);
+    horzScrollBar_->SetPosition(horzScrollBar_->Position() + shiftX);
+    vertScrollBar_->SetPosition(vertScrollBar_->Position() + shiftY);
     UpdateScrollBars();
 }
 
@@ -479,7 +493,11 @@ void TDiagram::KeepInBounds() {
     std::vector<TDiagramControl*> selected;
     for (TDiagramControl* c : controls_)
         if (!c->IsGroupMember() && c->Selected()) selected.push_back(c);
-    shiftControls(selected, unitsFromZoomed(minL, zoomFactor_), unitsFromZoomed(minT, zoomFactor_));
+    // Measured over the whole page, the way back may be longer than the room
+    // the selection has before the far edge of the range.
+    const TPoint step = StepWithinRange(selected, unitsFromZoomed(minL, zoomFactor_),
+                                        unitsFromZoomed(minT, zoomFactor_));
+    if (step.X != 0 || step.Y != 0) shiftControls(selected, step.X, step.Y);
 }
 
 void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int dx, int dy) {

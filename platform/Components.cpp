@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ScopeExit.h"
 #include "platform/SysUtils.h"
 
 bool IsValidIdent(std::string_view s) {
@@ -115,6 +116,7 @@ std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent* component) {
 }
 
 void TComponent::DestroyComponents() {
+    TemporaryChange<bool> freeing(freeingComponents_, true);
     while (!components_.empty()) {
         std::unique_ptr<TComponent> last = RemoveComponent(components_.back().get());
         last.reset();

@@ -70,6 +70,9 @@ class TComponent : public TPersistent {
     // back to it calls this at the start of its own destructor, while it is
     // still whole.
     void DestroyComponents();
+    // True while DestroyComponents runs: what the component owns is going,
+    // all of it, one after another.
+    bool FreeingComponents() const { return freeingComponents_; }
 
     void FreeNotification(TComponent* other);
     void RemoveFreeNotification(TComponent* other);
@@ -124,6 +127,7 @@ private:
     std::vector<TComponent*> hearers_;
     std::vector<TComponent*> freeNotifies_;
     TComponentState state_;
+    bool freeingComponents_ = false;
 };
 
 // A new component of a registered class; raises EClassNotFound when the class

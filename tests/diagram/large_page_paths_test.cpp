@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -287,6 +288,50 @@ TEST(ClearingAPage, ReportsEachRemovedControl) {
         if (e.starts_with("RemoveDControl")) removed.push_back(e);
     EXPECT_EQ(removed, (std::vector<std::string>{"RemoveDControl B0", "RemoveDControl B1",
                                                  "RemoveDControl B2"}));
+}
+
+// --- a page torn down by its owner ----------------------------------------------
+
+// A block that counts the times its extent is asked for.
+class TCountedBlock : public TTestBlock {
+public:
+    int* asked = nullptr;
+    void GetExtentRect(TRect& r) override {
+        ++*asked;
+        TTestBlock::GetExtentRect(r);
+    }
+};
+
+// An owner freeing its page, the blocks first and the canvas after them as a
+// closing form does, still reports each block leaving; it measures none of
+// the blocks left behind, which made a page of n blocks take n * n to go.
+TEST(TearingDownAPage, ReportsEachBlockAndMeasuresNoneOfThoseLeft) {
+    constexpr int n = 200;
+    int asked = 0;
+    std::vector<std::string> removed;
+    int modified = 0;
+    {
+        TTestForm f;
+        for (int i = 0; i < n; ++i) {
+            auto* b =
+                static_cast<TCountedBlock*>(f.InsertComponent(std::make_unique<TCountedBlock>()));
+            b->asked = &asked;
+            b->SetName("B" + std::to_string(i));
+            b->SetBounds(10 + 30 * (i % 40), 10 + 30 * (i / 40), 20, 20);
+            b->SetDiagram(f.diagram);
+        }
+        f.diagram->OnRemoveDControl = [&](TObject*, TDiagramControl* c) {
+            removed.push_back(c->Name());
+        };
+        f.diagram->OnModified = [&](TObject*) { ++modified; };
+        asked = 0;
+    }
+    ASSERT_EQ(removed.size(), size_t(n));
+    // Last first, as an owner frees what it holds.
+    EXPECT_EQ(removed.front(), "B" + std::to_string(n - 1));
+    EXPECT_EQ(removed.back(), "B0");
+    EXPECT_EQ(modified, n);
+    EXPECT_LE(asked, n);
 }
 
 // --- hops over earlier side lines -----------------------------------------------

@@ -1,11 +1,14 @@
 // The range a page stores its values in stops every edit at its edge: a
 // page pushed past it by any edit still holds only values within the
 // properties' limits, and what is saved opens again as it was saved.
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "CanvasMouse.h"
 #include "ShownCanvas.h"
@@ -176,6 +179,22 @@ const TEditPath kPaths[] = {
          EXPECT_LE(p->Polygon()->Items(1)->GetPoint().X, M);
          EXPECT_GT(p->Polygon()->Items(1)->GetPoint().X, M - 100);
      }},
+    {"a block dragged on a page kept in bounds that reaches far left of the origin",
+     [](StoredRange& t) {
+         // Already at the far edge, the page has no room to come out of
+         // negative coordinates: the block on the left stays there.
+         TDiagramBlock* b = t.block(Rect(M - 100, 100, M, 200));
+         TDiagramBlock* a = t.block(Rect(-65000, 100, -64900, 200));
+         ASSERT_EQ(a->Left(), -65000);
+         t.d.SetCanMoveOutOfBounds(false);
+         t.d.HorzScrollBar()->SetPosition(M - 400);
+         b->SetSelected(true);
+         MouseDrag(t.w, t.client(Point(M - 50, 150)),
+                   t.client(Point(M - 50, 150)) + QPoint(-50, 0));
+         // Kept in bounds, it goes back as far as the range lets it.
+         EXPECT_EQ(b->Left() + b->Width(), M);
+         EXPECT_EQ(a->Left(), -65000);
+     }},
     {"a block drawn past the edge",
      [](StoredRange& t) {
          t.d.SetZoom(1);
@@ -197,6 +216,7 @@ TEST_F(StoredRange, EveryEditStopsAtTheEdgeAndThePageOpensAsSaved) {
         d.SnapGrid()->SetActive(false);
         d.SetSelectionMode(slmMultiple);
         d.SetHandlesStyle(hsClassic);
+        d.SetCanMoveOutOfBounds(true);
         path.edit(*this);
         for (int i = 0; i < d.DControlCount(); ++i)
             ExpectWithinLimits(*d.GetDControl(i), d.GetDControl(i)->Name() + ".");
@@ -208,5 +228,115 @@ TEST_F(StoredRange, EveryEditStopsAtTheEdgeAndThePageOpensAsSaved) {
         ASSERT_NO_THROW(LoadText(*again.diagram, saved));
         EXPECT_EQ(SaveText(*again.diagram), saved);
         d.Clear();
+    }
+}
+
+// A page reaching further than the range on both sides of the origin, as a
+// page written elsewhere may: opened in the window, it comes out of negative
+// coordinates only as far as its far side has room, and is saved with the
+// distances between its controls whole. A page that fits moves all the way.
+TEST_F(StoredRange, APageWiderThanTheRangeOpensAndSavesWithItsShape) {
+    struct TCase {
+        const char* What;
+        int Zoom;
+        std::vector<TRect> Blocks;
+        // A line's ends, when the page has one.
+        std::vector<TPoint> Line;
+        TPoint Shift;
+    };
+    const TCase cases[] = {
+        {"wider than the range",
+         100,
+         {Rect(-65000, 100, -64900, 200), Rect(65000, 100, 65100, 200)},
+         {},
+         Point(436, 0)},
+        {"taller than the range",
+         100,
+         {Rect(100, -65000, 200, -64900), Rect(100, 65000, 200, 65100)},
+         {},
+         Point(0, 436)},
+        {"zoomed in",
+         200,
+         {Rect(-65000, 100, -64900, 200), Rect(65000, 100, 65100, 200)},
+         {},
+         Point(436, 0)},
+        {"a line reaching the far side",
+         100,
+         {Rect(-65000, -200, -64900, -100)},
+         {Point(0, 300), Point(65300, 300)},
+         Point(236, 200)},
+        {"within the range",
+         100,
+         {Rect(-100, -30, 0, 70), Rect(500, 100, 600, 200)},
+         {},
+         Point(100, 30)},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = dir.filePath("page.pgo").toStdString();
+    // Where each control of a page stands: a block's corner, a line's handles.
+    using TPlaces = std::vector<std::pair<int, int>>;
+    auto places = [](TDiagram& page) {
+        TPlaces out;
+        for (int i = 0; i < page.DControlCount(); ++i) {
+            TDiagramControl* c = page.GetDControl(i);
+            if (auto* l = dynamic_cast<TCustomDiagramLine*>(c)) {
+                for (int h = 0; h < l->Handles()->Count(); ++h)
+                    out.emplace_back(int(l->Handles()->Items(h)->OrX()),
+                                     int(l->Handles()->Items(h)->OrY()));
+            } else {
+                TRect r;
+                c->GetBoundsRect(r);
+                out.emplace_back(r.Left, r.Top);
+            }
+        }
+        return out;
+    };
+    auto shifted = [](TPlaces ps, TPoint by) {
+        for (auto& [x, y] : ps) {
+            x += by.X;
+            y += by.Y;
+        }
+        return ps;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        // Written by a canvas without a window, which moves nothing.
+        TPlaces written;
+        {
+            TComponent owner;
+            TDiagram& page = *owner.CreateComponent<TDiagram>();
+            page.SetZoom(c.Zoom);
+            for (TRect r : c.Blocks) {
+                auto* b = static_cast<TDiagramBlock*>(
+                    page.CreateDControl(TDiagramBlock::StaticClass(), ""));
+                b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+                b->SetDiagram(&page);
+            }
+            if (!c.Line.empty()) {
+                auto* l = static_cast<TDiagramLine*>(
+                    page.CreateDControl(TDiagramLine::StaticClass(), ""));
+                TLineEnds ends;
+                ends.SourcePoint = c.Line[0];
+                ends.TargetPoint = c.Line[1];
+                l->BuildHandles(l->Handles(), ends);
+                l->SetDiagram(&page);
+            }
+            written = places(page);
+            page.SaveToFile(file);
+        }
+        d.LoadFromFile(file);
+        EXPECT_EQ(places(d), shifted(written, c.Shift));
+        for (int i = 0; i < d.DControlCount(); ++i)
+            ExpectWithinLimits(*d.GetDControl(i), d.GetDControl(i)->Name() + ".");
+        // The window scrolls with the content, to the zoomed shift.
+        EXPECT_EQ(d.HorzScrollBar()->Position(), c.Shift.X * c.Zoom / 100);
+        EXPECT_EQ(d.VertScrollBar()->Position(), c.Shift.Y * c.Zoom / 100);
+
+        d.SaveToFile(file);
+        TComponent owner;
+        TDiagram& again = *owner.CreateComponent<TDiagram>();
+        again.LoadFromFile(file);
+        EXPECT_EQ(places(again), shifted(written, c.Shift));
     }
 }

@@ -25,6 +25,16 @@ protected:
     }
 };
 
+// Notes, when it goes, whether the owner of a sibling is freeing all it holds.
+class TLeaver : public TComponent {
+public:
+    std::vector<bool>* seen = nullptr;
+    TComponent* sibling = nullptr;
+    ~TLeaver() override {
+        if (seen) seen->push_back(sibling->Owner()->FreeingComponents());
+    }
+};
+
 } // namespace
 
 TEST(Component, OwnerFreesWhatItOwnsLastFirst) {
@@ -283,4 +293,32 @@ TEST(SetType, BitPerValue) {
     EXPECT_EQ((s - TSampleOptions{soMove}), TSampleOptions{soEdit});
     EXPECT_EQ((s * TSampleOptions{soMove, soSize}), TSampleOptions{soMove});
     EXPECT_EQ((s + TSampleOptions{soSize}).Bits(), 0b1011u);
+}
+
+// What an owner frees all at once it frees in one teardown, which the
+// components it still holds can see; one component freed alone is not.
+TEST(Component, WhatIsStillOwnedSeesItsOwnerFreeingEverything) {
+    std::vector<bool> seen;
+    auto leaver = [&](TComponent& owner, TComponent* sibling) {
+        auto* l = owner.CreateComponent<TLeaver>();
+        l->seen = &seen;
+        l->sibling = sibling;
+        return l;
+    };
+    TComponent form;
+    TComponent* keeper = form.CreateComponent<TComponent>();
+    leaver(form, keeper);
+    TLeaver* alone = leaver(form, keeper);
+    form.RemoveComponent(alone).reset();
+    EXPECT_EQ(seen, std::vector<bool>{false});
+    EXPECT_FALSE(form.FreeingComponents());
+    form.DestroyComponents();
+    EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(form.FreeingComponents());
+    seen.clear();
+    {
+        TComponent dying;
+        leaver(dying, dying.CreateComponent<TComponent>());
+    }
+    EXPECT_EQ(seen, std::vector<bool>{true});
 }
