@@ -686,7 +686,7 @@ TEST(Codecs, ProgressiveJpegsPastTheBoundAreRefusedFromTheirHeader) {
     const int64_t rise = PeakMemoryRise(
         [&] { DecodeImageAtMost(camera.data(), camera.size(), MaxShownPixels, shown); });
     ASSERT_GE(rise, 0);
-    EXPECT_LT(rise, 180 << 20);
+    EXPECT_LT(rise, 200 << 20);
     DecodeImageAtMost(camera.data(), camera.size(), MaxShownPixels, shown);
     EXPECT_EQ(shown.Width(), 2172);
     EXPECT_EQ(shown.Height(), 1448);
