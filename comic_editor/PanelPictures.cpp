@@ -35,21 +35,10 @@ void LoadPanelPhotograph(TCustomDiagramBlock& panel, const std::string& fileName
     int64_t w = 0, h = 0;
     if (!GetImageSize(fileName, w, h))
         throw EInvalidGraphic("Impossible de lire la taille de l'image " + fileName);
-    TMemoryStream photo;
-    const bool sized = w > 0 && h > 0;
-    if (!sized) {
-        // A GIF may leave its logical screen at no size: its picture then
-        // gives the size, as when a page shows it. Anything else without a
-        // size is refused by the decoder's own reading of the header.
-        photo.LoadFromFile(fileName);
-        int pw = 0, ph = 0;
-        ProbeImageSize(photo.Memory(), size_t(photo.Size()), pw, ph);
-        w = pw;
-        h = ph;
-    }
     const TThumbnailSize size = PanelThumbnailSize(w, h, panel.Width(), panel.Height());
 
-    if (sized) photo.LoadFromFile(fileName);
+    TMemoryStream photo;
+    photo.LoadFromFile(fileName);
     auto thumbnail = std::make_unique<TJPEGImage>();
     thumbnail->SetBytes(
         MakeJpegThumbnail(photo.Memory(), size_t(photo.Size()), int(size.Width), int(size.Height)));
