@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 
 #include "HugePng.h"
-#include "PictureBombs.h"
 #include "PageFixture.h"
+#include "PictureBombs.h"
 #include "TestSupport.h"
 #include "comic_editor/ImgSize.h"
 #include "comic_editor/PanelPictures.h"
@@ -141,7 +141,8 @@ TEST(PanelPictures, APictureBombIsDecodedAtTheSizeItIsShown) {
 
 namespace {
 
-std::string writeFile(const QTemporaryDir& dir, const char* name, const std::vector<uint8_t>& bytes) {
+std::string writeFile(const QTemporaryDir& dir, const char* name,
+                      const std::vector<uint8_t>& bytes) {
     const std::string file = dir.filePath(name).toStdString();
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -285,15 +286,16 @@ TEST(PanelPictures, SavedPageKeepsThePanelSettingsAndPictureBytes) {
     EXPECT_EQ(jpeg->Height(), 640);
 }
 
-// A GIF whose logical screen has no size (0 by 0, or 0 on one side) shows
-// its picture at the picture's size: placed in a panel as when a page holds
-// it.
-TEST(PanelPictures, AGifWithoutAScreenSizeIsReadAtItsPicturesSize) {
+// A GIF whose logical screen has no size has no size to show it at: as a
+// panel's photograph or held by a page, it is refused as any picture of no
+// size is, and what was open stays as it was.
+TEST(PanelPictures, AGifWithoutAScreenSizeIsRefusedAsPhotographAndInAPage) {
     QTemporaryDir dir;
     std::vector<uint32_t> palette(256, 0);
     palette[3] = 0x2080C0;
     const std::vector<uint8_t> indices(10 * 10, 3);
     const std::vector<uint8_t> sized = MakeGif(10, 10, indices, palette);
+    const std::string good = writeFile(dir, "good.gif", sized);
     for (const auto& [screenWidth, screenHeight] : {std::pair{0, 0}, std::pair{0, 10}}) {
         SCOPED_TRACE(std::to_string(screenWidth) + " x " + std::to_string(screenHeight));
         std::vector<uint8_t> bytes = sized;
@@ -305,21 +307,40 @@ TEST(PanelPictures, AGifWithoutAScreenSizeIsReadAtItsPicturesSize) {
 
         TPageForm form;
         TDiagramBlock* panel = form.panel(0, 0, 320, 240);
-        LoadPanelPhotograph(*panel, gif);
+        LoadPanelPhotograph(*panel, good);
+        const std::vector<uint8_t> before =
+            dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic())->Bytes();
+        EXPECT_EQ(MessageOf([&] { LoadPanelPhotograph(*panel, gif); }),
+                  "Fichier image incorrect : dimensions nulles");
         auto* thumbnail = dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic());
         ASSERT_NE(thumbnail, nullptr);
-        EXPECT_EQ(thumbnail->Width(), 320); // 10 by 10 covering 320 by 240
-        EXPECT_EQ(thumbnail->Height(), 320);
-        const uint32_t colour = thumbnail->Pixels().Pixel(160, 160);
-        EXPECT_NEAR(int(colour >> 16 & 0xFF), 0x20, 4);
-        EXPECT_NEAR(int(colour >> 8 & 0xFF), 0x80, 4);
-        EXPECT_NEAR(int(colour & 0xFF), 0xC0, 4);
+        EXPECT_EQ(thumbnail->Bytes(), before);
 
-        TDiagramBlock* other = form.panel(0, 300, 320, 240);
-        other->Picture()->LoadFromFile(gif);
-        ASSERT_NE(other->Picture()->Graphic(), nullptr);
-        EXPECT_EQ(other->Picture()->Graphic()->Width(), 10);
-        EXPECT_EQ(other->Picture()->Graphic()->Height(), 10);
+        // The same picture in a page: the page is written with a sized GIF,
+        // then its screen is emptied in the file, as a hand-made page would.
+        const std::string page = dir.filePath("page.pgo").toStdString();
+        TDiagramBlock* holder = form.panel(0, 300, 200, 200);
+        holder->SetPictureMode(pmStretch);
+        holder->Picture()->LoadFromFile(good);
+        form.diagram->SaveToFile(page);
+        std::string text;
+        {
+            std::ifstream in(page, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        char screen[9];
+        std::snprintf(screen, sizeof screen, "%02X00%02X00", screenWidth, screenHeight);
+        const size_t at = text.find("4749463839610A000A00");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 12, 8, screen);
+        std::ofstream(page, std::ios::binary) << text;
+
+        EXPECT_EQ(MessageOf([&] { form.diagram->LoadFromFile(page); }),
+                  "Fichier image incorrect : dimensions nulles");
+        ASSERT_EQ(form.diagram->BlockCount(), 2);
+        EXPECT_EQ(form.diagram->GetBlock(0), panel);
+        EXPECT_EQ(form.diagram->GetBlock(1), holder);
+        EXPECT_EQ(holder->Picture()->Graphic()->Width(), 10);
     }
 }
 
@@ -416,8 +437,8 @@ TEST(PanelPictures, ProgressivePicturesInAPageStayWithinTheirBounds) {
         form.diagram->SaveToFile(again);
     }
     getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 300 * 1024); // kilobytes
-    EXPECT_NE(pixels.Pixel(100, 100) & 0xFFFFFF, 0xC8C8C8u);   // refused: not drawn
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 300 * 1024);     // kilobytes
+    EXPECT_NE(pixels.Pixel(100, 100) & 0xFFFFFF, 0xC8C8C8u);       // refused: not drawn
     EXPECT_EQ(pixels.Pixel(210 + 100, 100) & 0xFFFFFF, 0xC8C8C8u); // grey 200
     EXPECT_NE(pixels.Pixel(420 + 100, 100) & 0xFFFFFF, 0xC8C8C8u);
 
