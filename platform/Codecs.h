@@ -95,6 +95,8 @@ void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterIm
 // A reduced decode for pictures that will be shrunk anyway: the decoder scales
 // by whole eighths in its inverse DCT, choosing the smallest result of at
 // least minWidth by minHeight (the full size when the picture is smaller).
+// It refuses a picture past MaxJpegCoefficientBytes, as DecodeJpegReduced
+// does.
 void DecodeJpegAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight,
                        TRasterImage& image);
 void DecodePng(const uint8_t* data, size_t size, TRasterImage& image);
@@ -120,6 +122,16 @@ void DecodeBmpReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage&
 void DecodeGifReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image);
 void DecodePngReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image);
 void DecodeJpegReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image);
+// A progressive JPEG, or one of several scans, is read whole into its DCT
+// coefficients before its first row comes out, however much it is reduced:
+// 3 bytes a pixel sampled 4:2:0 as cameras write, 6 at 4:4:4. The reduced
+// JPEG decoders refuse, with a French message naming its size, a picture
+// whose coefficients would pass this: 160 MiB, a photograph of 55 million
+// pixels at 4:2:0, 28 million at 4:4:4. (The full decoder's result is
+// larger than its coefficients, so its callers' own limits bound both.)
+// Every JPEG decoder also refuses a picture of more scans than keep its
+// reading to about a second, however few bytes each scan takes.
+constexpr int64_t MaxJpegCoefficientBytes = int64_t(160) << 20;
 void DecodeImageReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image);
 
 // Pictures a page shows are decoded with at most this many pixels (2048 by

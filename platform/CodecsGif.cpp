@@ -201,11 +201,6 @@ void readUpToPicture(Cursor& in, int64_t& screenWidth, int64_t& screenHeight, Fr
                 readPalette(in, (d[8] & 7) + 1, frame.colors);
             }
             if (frame.transparent >= 0) frame.colors[frame.transparent] = 0;
-            // A screen of no size takes the picture's.
-            if (screenWidth == 0 || screenHeight == 0) {
-                screenWidth = frame.left + frame.width;
-                screenHeight = frame.top + frame.height;
-            }
             return;
         } else if (kind == 0x3B) {
             bad("aucune image");

@@ -21,6 +21,10 @@ struct JpegErrorManager {
     std::jmp_buf jump;
     int code = 0;
     bool endOfData = false; // the decoder asked for bytes past the end
+    // Scans past maxScans (0: any number) stop the decoder.
+    jpeg_progress_mgr progress{};
+    int maxScans = 0;
+    bool tooManyScans = false;
 };
 
 // The whole file in memory. Past its end the decoder gets an end-of-image
@@ -142,6 +146,8 @@ std::string frenchJpegReason(int code) {
 }
 
 [[noreturn]] void raiseJpegError(const JpegErrorManager& err) {
+    if (err.tooManyScans)
+        throw EInvalidGraphic(Format("Fichier JPEG incorrect (plus de %d balayages)", err.maxScans));
     if (err.endOfData || err.code == JWRN_JPEG_EOF) throw EInvalidGraphic("Image JPEG tronquée");
     if (err.code == JERR_OUT_OF_MEMORY)
         throw EInvalidGraphic("Mémoire insuffisante pour l'image JPEG");
@@ -157,11 +163,29 @@ bool isCmyk(J_COLOR_SPACE space) {
     return space == JCS_CMYK || space == JCS_YCCK;
 }
 
+// A picture of several scans (progressive, or one scan per component) is
+// read whole into its DCT coefficients before its first row comes out,
+// whatever the reduction: each component padded to whole sampling units,
+// 64 coefficients of 2 bytes a block. Valid once the header is read.
+uint64_t wholeImageBytes(jpeg_decompress_struct* cinfo) {
+    if (!jpeg_has_multiple_scans(cinfo)) return 0;
+    auto roundUp = [](uint64_t n, uint64_t unit) { return (n + unit - 1) / unit * unit; };
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        const jpeg_component_info& comp = cinfo->comp_info[c];
+        blocks += roundUp(comp.width_in_blocks, uint64_t(comp.h_samp_factor)) *
+                  roundUp(comp.height_in_blocks, uint64_t(comp.v_samp_factor));
+    }
+    return blocks * DCTSIZE2 * sizeof(JCOEF);
+}
+
 // Phase 1: header and decoder start. Returns false after a library error.
 // With a wanted size, the decoder reduces the picture in its inverse DCT by
 // the largest of its eighths that still gives at least that many pixels.
+// wholeImage receives the bytes of the coefficient buffer the decoder will
+// hold for the whole picture, 0 for a picture of a single scan.
 bool jpegStart(jpeg_decompress_struct* cinfo, JpegErrorManager* err, int minWidth = 0,
-               int minHeight = 0) {
+               int minHeight = 0, uint64_t* wholeImage = nullptr) {
     if (setjmp(err->jump)) return false;
     jpeg_read_header(cinfo, TRUE);
     if (minWidth > 0 && minHeight > 0) {
@@ -177,10 +201,37 @@ bool jpegStart(jpeg_decompress_struct* cinfo, JpegErrorManager* err, int minWidt
     cinfo->mem->max_memory_to_use = 1L << 30;
     cinfo->out_color_space = isCmyk(cinfo->jpeg_color_space) ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(cinfo);
+    if (wholeImage) *wholeImage = wholeImageBytes(cinfo);
     return true;
 }
 
-bool jpegBegin(jpeg_decompress_struct* cinfo, JpegErrorManager* err) {
+// Each scan of a progressive picture visits every block of the components
+// it covers, and one can be a few bytes long: thousands of them in a small
+// file would keep the decoder busy for minutes. A picture may have as many
+// scans as keep the visits within MaxScanBlocks (about a second), and at
+// least MinScans, far more than any encoder writes (10 for the usual
+// progression).
+constexpr uint64_t MaxScanBlocks = uint64_t(1) << 27;
+constexpr uint64_t MinScans = 64;
+
+void onJpegProgress(j_common_ptr common) {
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto* err = reinterpret_cast<JpegErrorManager*>(common->err);
+    if (cinfo->input_scan_number > err->maxScans) {
+        err->tooManyScans = true;
+        std::longjmp(err->jump, 1);
+    }
+}
+
+// wholeImage: what jpegStart gave, the coefficient buffer of a picture of
+// several scans (0 for one scan).
+bool jpegBegin(jpeg_decompress_struct* cinfo, JpegErrorManager* err, uint64_t wholeImage) {
+    if (wholeImage > 0) {
+        const uint64_t blocks = wholeImage / (DCTSIZE2 * sizeof(JCOEF));
+        err->maxScans = int(std::max(MinScans, MaxScanBlocks / blocks));
+        err->progress.progress_monitor = onJpegProgress;
+        cinfo->progress = &err->progress;
+    }
     if (setjmp(err->jump)) return false;
     jpeg_start_decompress(cinfo);
     return true;
@@ -373,15 +424,32 @@ void ProbeJpegSize(const uint8_t* data, size_t size, int& width, int& height) {
 
 namespace {
 
-void decodeJpeg(const uint8_t* data, size_t size, int minWidth, int minHeight,
+// The reduced decoders keep memory to what their result needs, but a
+// picture of several scans takes its whole coefficient buffer first.
+void checkWholeImage(const jpeg_decompress_struct& cinfo, uint64_t bytes) {
+    if (bytes <= uint64_t(MaxJpegCoefficientBytes)) return;
+    auto megabytes = [](uint64_t b) {
+        return static_cast<unsigned long long>((b + (1 << 20) - 1) >> 20);
+    };
+    throw EInvalidGraphic(Format(
+        "Image JPEG %s trop grande (%u × %u pixels) : sa lecture demanderait %llu Mo de "
+        "mémoire, au plus %llu Mo",
+        cinfo.progressive_mode ? "progressive" : "à balayages multiples",
+        unsigned(cinfo.image_width), unsigned(cinfo.image_height), megabytes(bytes),
+        megabytes(uint64_t(MaxJpegCoefficientBytes))));
+}
+
+void decodeJpeg(const uint8_t* data, size_t size, int minWidth, int minHeight, bool bounded,
                 TRasterImage& image, TRasterImage& spare) {
     JpegReader reader(data, size);
     jpeg_decompress_struct& cinfo = reader.cinfo;
     JpegErrorManager& err = reader.err;
 
-    if (!jpegStart(&cinfo, &err, minWidth, minHeight)) raiseJpegError(err);
+    uint64_t wholeImage = 0;
+    if (!jpegStart(&cinfo, &err, minWidth, minHeight, &wholeImage)) raiseJpegError(err);
     CheckImageSize(cinfo.output_width, cinfo.output_height);
-    if (!jpegBegin(&cinfo, &err)) raiseJpegError(err);
+    if (bounded) checkWholeImage(cinfo, wholeImage);
+    if (!jpegBegin(&cinfo, &err, wholeImage)) raiseJpegError(err);
     if (err.endOfData && !progressionComplete(cinfo)) throw EInvalidGraphic("Image JPEG tronquée");
     TRasterImage& result = spare;
     result.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
@@ -399,19 +467,24 @@ void decodeJpeg(const uint8_t* data, size_t size, int minWidth, int minHeight,
 } // namespace
 
 void DecodeJpegReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage& image) {
-    if (k <= 1) return DecodeJpeg(data, size, image);
+    if (k <= 1) {
+        TRasterImage spare;
+        return decodeJpeg(data, size, 0, 0, true, image, spare);
+    }
     int width = 0, height = 0;
     ProbeJpegSize(data, size, width, height);
     const int minWidth = int((width + k - 1) / k), minHeight = int((height + k - 1) / k);
     JpegReader reader(data, size);
     jpeg_decompress_struct& cinfo = reader.cinfo;
     JpegErrorManager& err = reader.err;
-    if (!jpegStart(&cinfo, &err, minWidth, minHeight)) raiseJpegError(err);
+    uint64_t wholeImage = 0;
+    if (!jpegStart(&cinfo, &err, minWidth, minHeight, &wholeImage)) raiseJpegError(err);
     // What the inverse DCT left of the reduction is done by averaging.
     const int64_t rest = k * int64_t(cinfo.scale_num) / 8;
     if (rest <= 1) return DecodeJpegAtLeast(data, size, minWidth, minHeight, image);
     CheckImageSize(cinfo.output_width, cinfo.output_height);
-    if (!jpegBegin(&cinfo, &err)) raiseJpegError(err);
+    checkWholeImage(cinfo, wholeImage);
+    if (!jpegBegin(&cinfo, &err, wholeImage)) raiseJpegError(err);
     if (err.endOfData && !progressionComplete(cinfo)) throw EInvalidGraphic("Image JPEG tronquée");
     TReducedRows rows(cinfo.output_width, cinfo.output_height, rest, TReducedRows::TOrder::TopDown);
     const size_t stride = size_t(cinfo.output_width) * 4;
@@ -426,13 +499,13 @@ void DecodeJpegReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage
 }
 
 void DecodeJpeg(const uint8_t* data, size_t size, TRasterImage& image, TRasterImage& spare) {
-    decodeJpeg(data, size, 0, 0, image, spare);
+    decodeJpeg(data, size, 0, 0, false, image, spare);
 }
 
 void DecodeJpegAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight,
                        TRasterImage& image) {
     TRasterImage spare;
-    decodeJpeg(data, size, minWidth, minHeight, image, spare);
+    decodeJpeg(data, size, minWidth, minHeight, true, image, spare);
 }
 
 void EncodeJpeg(const TRasterImage& image, int quality, std::vector<uint8_t>& out) {

@@ -4,6 +4,7 @@
 // picture itself. (The PNG one is in HugePng.h.)
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace bombs {
@@ -75,6 +76,117 @@ private:
 };
 
 } // namespace bombs
+
+// A progressive JPEG of width by height pixels of one grey (200), about one
+// bit a block: a DC scan in which only the first block carries a value,
+// then for each component one scan of its 63 other coefficients, all of
+// them zero in runs of up to 32,767 blocks. Components: 1 (grey) or 3;
+// chroma420 samples the luma twice as finely each way (as cameras write),
+// else every component is whole (4:4:4). extraScans more scans of the
+// luma's zero coefficients follow, each a few bytes that make the decoder
+// visit every luma block once more.
+inline std::vector<uint8_t> HugeProgressiveJpeg(int width, int height, int components = 3,
+                                                bool chroma420 = false, int extraScans = 0) {
+    std::vector<uint8_t> out = {0xFF, 0xD8};
+    auto be16 = [&](int v) {
+        out.push_back(uint8_t(v >> 8));
+        out.push_back(uint8_t(v));
+    };
+    // Quantisation all ones: a DC of 576 is 128 + 576 / 8 = 200.
+    out.insert(out.end(), {0xFF, 0xDB});
+    be16(67);
+    out.push_back(0);
+    out.insert(out.end(), 64, uint8_t(1));
+    const int hmax = chroma420 && components > 1 ? 2 : 1;
+    out.insert(out.end(), {0xFF, 0xC2});
+    be16(8 + 3 * components);
+    out.push_back(8);
+    be16(height);
+    be16(width);
+    out.push_back(uint8_t(components));
+    for (int c = 0; c < components; ++c)
+        out.insert(out.end(), {uint8_t(c + 1), uint8_t(c == 0 ? hmax << 4 | hmax : 0x11), 0});
+    // DC table: "0" no change, "10" a change of 10 bits. AC table: the end
+    // of band runs EOB0 to EOB14, four bits each.
+    out.insert(out.end(), {0xFF, 0xC4});
+    be16(2 + 19 + 32);
+    out.insert(out.end(), {0x00, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10});
+    out.insert(out.end(), {0x10, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (int r = 0; r < 15; ++r)
+        out.push_back(uint8_t(r << 4));
+
+    uint32_t acc = 0;
+    int bits = 0;
+    auto put = [&](uint32_t code, int length) {
+        for (int i = length - 1; i >= 0; --i) {
+            acc = acc << 1 | (code >> i & 1);
+            if (++bits == 8) {
+                out.push_back(uint8_t(acc));
+                if (uint8_t(acc) == 0xFF) out.push_back(0);
+                acc = 0;
+                bits = 0;
+            }
+        }
+    };
+    auto flush = [&] {
+        while (bits != 0)
+            put(1, 1);
+    };
+    auto scan = [&](std::initializer_list<int> ids, int ss, int se) {
+        out.insert(out.end(), {0xFF, 0xDA});
+        be16(6 + 2 * int(ids.size()));
+        out.push_back(uint8_t(ids.size()));
+        for (int id : ids)
+            out.insert(out.end(), {uint8_t(id), 0x00});
+        out.insert(out.end(), {uint8_t(ss), uint8_t(se), 0});
+    };
+    auto blocksOf = [&](int c) {
+        const int64_t f = c == 0 ? hmax : 1;
+        const int64_t w = (int64_t(width) * f + hmax - 1) / hmax;
+        const int64_t h = (int64_t(height) * f + hmax - 1) / hmax;
+        return ((w + 7) / 8) * ((h + 7) / 8);
+    };
+
+    if (components == 1) {
+        scan({1}, 0, 0);
+    } else {
+        std::initializer_list<int> all = {1, 2, 3};
+        scan(all, 0, 0);
+    }
+    const int64_t mcus = components == 1 ? blocksOf(0)
+                                         : ((width + 8 * hmax - 1) / (8 * hmax)) *
+                                               int64_t((height + 8 * hmax - 1) / (8 * hmax));
+    const int perMcu = components == 1 ? 1 : hmax * hmax + 2;
+    for (int64_t m = 0; m < mcus; ++m)
+        for (int b = 0; b < perMcu; ++b) {
+            if (m == 0 && b == 0) {
+                put(2, 2);
+                put(576, 10);
+            } else {
+                put(0, 1);
+            }
+        }
+    flush();
+    auto zeros = [&](int c) {
+        scan({c + 1}, 1, 63);
+        for (int64_t left = blocksOf(c); left > 0;) {
+            const int64_t run = std::min<int64_t>(left, 32767);
+            int r = 0;
+            while (r < 14 && (int64_t(2) << r) <= run)
+                ++r;
+            put(uint32_t(r), 4);
+            put(uint32_t(run - (int64_t(1) << r)), r);
+            left -= run;
+        }
+        flush();
+    };
+    for (int c = 0; c < components; ++c)
+        zeros(c);
+    for (int i = 0; i < extraScans; ++i)
+        zeros(0);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
 
 // A run-length BMP (8 bits, or 4 with fourBits) of width by height,
 // bottom-up, palette {white, red}: the first file row (the bottom one) holds

@@ -160,8 +160,6 @@ private:
     void createObjects();
     void setUpWorkFolder();
     void loadStartPicture();
-    // Clears the remembered picture, in the window and in the settings.
-    void forgetPicture();
     void showPicture();
     // Runs a handler, showing what it raises instead of letting it escape.
     void guarded(const std::function<void()>& handler);

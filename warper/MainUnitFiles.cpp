@@ -158,10 +158,10 @@ void TMainForm::loadStartPicture() {
             session_->SetPicture(std::move(picture));
             return;
         } catch (const std::exception& e) {
+            // The remembered path stays: a picture unreadable for a while (a
+            // disk not yet mounted, a permission) opens again once it can be
+            // read, and one refused from its header costs only its header.
             ShowMessage(QString::fromUtf8(e.what()));
-            // A remembered picture that cannot be opened is forgotten, so
-            // the next start neither reads it again nor tells it again.
-            if (path == fileLabel) forgetPicture();
         }
     }
     TBitmap32 blank(320, 240);
@@ -169,12 +169,6 @@ void TMainForm::loadStartPicture() {
     session_->SetPicture(blank);
     ShowMessage(QStringLiteral("Aucune image n'a pu être ouverte : une page blanche la remplace. "
                                "Ouvrez une photo par le menu Fichier."));
-}
-
-void TMainForm::forgetPicture() {
-    fileLabel = QStringLiteral("fileLabel");
-    TRegistryStore(QString::fromUtf8(kStoreKey))
-        .DeleteValue(QString::fromUtf8(kStoreSection), QString::fromUtf8(kStoreItem));
 }
 
 void TMainForm::showPicture() {

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 
 #include "HugePng.h"
-#include "PictureBombs.h"
 #include "PageFixture.h"
+#include "PictureBombs.h"
 #include "TestSupport.h"
 #include "comic_editor/ImgSize.h"
 #include "comic_editor/PanelPictures.h"
@@ -141,7 +141,8 @@ TEST(PanelPictures, APictureBombIsDecodedAtTheSizeItIsShown) {
 
 namespace {
 
-std::string writeFile(const QTemporaryDir& dir, const char* name, const std::vector<uint8_t>& bytes) {
+std::string writeFile(const QTemporaryDir& dir, const char* name,
+                      const std::vector<uint8_t>& bytes) {
     const std::string file = dir.filePath(name).toStdString();
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -283,4 +284,171 @@ TEST(PanelPictures, SavedPageKeepsThePanelSettingsAndPictureBytes) {
     EXPECT_EQ(jpeg->Bytes(), bytes);
     EXPECT_EQ(jpeg->Width(), 320);
     EXPECT_EQ(jpeg->Height(), 640);
+}
+
+// A GIF whose logical screen has no size has no size to show it at: as a
+// panel's photograph or held by a page, it is refused as any picture of no
+// size is, and what was open stays as it was.
+TEST(PanelPictures, AGifWithoutAScreenSizeIsRefusedAsPhotographAndInAPage) {
+    QTemporaryDir dir;
+    std::vector<uint32_t> palette(256, 0);
+    palette[3] = 0x2080C0;
+    const std::vector<uint8_t> indices(10 * 10, 3);
+    const std::vector<uint8_t> sized = MakeGif(10, 10, indices, palette);
+    const std::string good = writeFile(dir, "good.gif", sized);
+    for (const auto& [screenWidth, screenHeight] : {std::pair{0, 0}, std::pair{0, 10}}) {
+        SCOPED_TRACE(std::to_string(screenWidth) + " x " + std::to_string(screenHeight));
+        std::vector<uint8_t> bytes = sized;
+        bytes[6] = uint8_t(screenWidth);
+        bytes[7] = 0;
+        bytes[8] = uint8_t(screenHeight);
+        bytes[9] = 0;
+        const std::string gif = writeFile(dir, "screen.gif", bytes);
+
+        TPageForm form;
+        TDiagramBlock* panel = form.panel(0, 0, 320, 240);
+        LoadPanelPhotograph(*panel, good);
+        const std::vector<uint8_t> before =
+            dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic())->Bytes();
+        EXPECT_EQ(MessageOf([&] { LoadPanelPhotograph(*panel, gif); }),
+                  "Fichier image incorrect : dimensions nulles");
+        auto* thumbnail = dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic());
+        ASSERT_NE(thumbnail, nullptr);
+        EXPECT_EQ(thumbnail->Bytes(), before);
+
+        // The same picture in a page: the page is written with a sized GIF,
+        // then its screen is emptied in the file, as a hand-made page would.
+        const std::string page = dir.filePath("page.pgo").toStdString();
+        TDiagramBlock* holder = form.panel(0, 300, 200, 200);
+        holder->SetPictureMode(pmStretch);
+        holder->Picture()->LoadFromFile(good);
+        form.diagram->SaveToFile(page);
+        std::string text;
+        {
+            std::ifstream in(page, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        char screen[9];
+        std::snprintf(screen, sizeof screen, "%02X00%02X00", screenWidth, screenHeight);
+        const size_t at = text.find("4749463839610A000A00");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 12, 8, screen);
+        std::ofstream(page, std::ios::binary) << text;
+
+        EXPECT_EQ(MessageOf([&] { form.diagram->LoadFromFile(page); }),
+                  "Fichier image incorrect : dimensions nulles");
+        ASSERT_EQ(form.diagram->BlockCount(), 2);
+        EXPECT_EQ(form.diagram->GetBlock(0), panel);
+        EXPECT_EQ(form.diagram->GetBlock(1), holder);
+        EXPECT_EQ(holder->Picture()->Graphic()->Width(), 10);
+    }
+}
+
+// A progressive JPEG holds all its coefficients while it is read, however
+// small it is shown. One whose coefficients pass the decoder's bound is
+// refused from its header, in French and naming its size, and the panel
+// stays as it was; a 50-megapixel photograph sampled as cameras write it
+// is placed, read reduced.
+TEST(PanelPictures, ProgressivePhotographsAreBoundedByTheirCoefficients) {
+    QTemporaryDir dir;
+    const std::string good = WriteJpegPhoto(dir, "good.jpg", 64, 48);
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* refusal; // "" when the photograph is placed
+    } cases[] = {
+        {"12000.jpg", HugeProgressiveJpeg(12000, 12000),
+         "Image JPEG progressive trop grande (12000 × 12000 pixels) : sa lecture demanderait "
+         "824 Mo de mémoire, au plus 160 Mo"},
+        {"8000.jpg", HugeProgressiveJpeg(8000, 8000),
+         "Image JPEG progressive trop grande (8000 × 8000 pixels) : sa lecture demanderait 367 "
+         "Mo de mémoire, au plus 160 Mo"},
+        {"50mp.jpg", HugeProgressiveJpeg(8688, 5792, 3, true), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 900000u);
+        const std::string file = writeFile(dir, c.name, c.bytes);
+        TPageForm form;
+        TDiagramBlock* panel = form.panel(0, 0, 320, 240);
+        LoadPanelPhotograph(*panel, good);
+        const std::vector<uint8_t> before =
+            dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic())->Bytes();
+        rusage start{}, end{};
+        getrusage(RUSAGE_SELF, &start);
+        const std::string message = MessageOf([&] { LoadPanelPhotograph(*panel, file); });
+        getrusage(RUSAGE_SELF, &end);
+        auto* jpeg = dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic());
+        ASSERT_NE(jpeg, nullptr);
+        if (*c.refusal) {
+            EXPECT_EQ(message, c.refusal);
+            EXPECT_EQ(jpeg->Bytes(), before);
+            EXPECT_EQ(panel->StringData(), good);
+            EXPECT_LT(end.ru_maxrss - start.ru_maxrss, 16 * 1024); // kilobytes
+        } else {
+            EXPECT_EQ(message, "(no exception)");
+            EXPECT_EQ(jpeg->Width(), 360); // 8688 × 5792 covering 320 by 240
+            EXPECT_EQ(jpeg->Height(), 240);
+            EXPECT_NEAR(int(jpeg->Pixels().Pixel(180, 120) & 0xFF), 200, 2);
+            // Its coefficients (144 MB) and little more.
+            EXPECT_LT(end.ru_maxrss - start.ru_maxrss, 200 * 1024);
+        }
+    }
+}
+
+// Progressive JPEGs a page holds, each of a few hundred kilobytes: one past
+// the bound, one of 50 megapixels within it, and one whose thousands of
+// empty scans would keep the decoder busy for seconds. The page opens,
+// paints and saves within 300 MB; what can be shown is, reduced; every
+// picture keeps its file's bytes.
+TEST(PanelPictures, ProgressivePicturesInAPageStayWithinTheirBounds) {
+    QTemporaryDir dir;
+    const std::vector<uint8_t> files[] = {
+        HugeProgressiveJpeg(12000, 12000),
+        HugeProgressiveJpeg(8688, 5792, 3, true),
+        HugeProgressiveJpeg(8688, 5792, 3, true, 2000),
+    };
+    const std::string page = dir.filePath("page.pgo").toStdString();
+    {
+        TPageForm form;
+        int left = 0;
+        for (const std::vector<uint8_t>& bytes : files) {
+            TDiagramBlock* panel = form.panel(left, 0, 200, 200);
+            panel->SetPictureMode(pmScaled);
+            auto jpeg = std::make_unique<TJPEGImage>();
+            jpeg->SetBytes(bytes);
+            panel->Picture()->SetGraphic(std::move(jpeg));
+            left += 210;
+        }
+        form.diagram->SaveToFile(page);
+    }
+    const std::string again = dir.filePath("again.pgo").toStdString();
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    TRasterImage pixels;
+    {
+        TPageForm form;
+        form.diagram->LoadFromFile(page);
+        TBitmap screen(640, 240);
+        screen.Canvas()->Brush()->SetColor(clBlue);
+        screen.Canvas()->FillRect(TRect{0, 0, 640, 240});
+        form.diagram->PaintTo(*screen.Canvas(), ptScreen);
+        pixels = screen.ToRaster();
+        form.diagram->SaveToFile(again);
+    }
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 300 * 1024);     // kilobytes
+    EXPECT_NE(pixels.Pixel(100, 100) & 0xFFFFFF, 0xC8C8C8u);       // refused: not drawn
+    EXPECT_EQ(pixels.Pixel(210 + 100, 100) & 0xFFFFFF, 0xC8C8C8u); // grey 200
+    EXPECT_NE(pixels.Pixel(420 + 100, 100) & 0xFFFFFF, 0xC8C8C8u);
+
+    TPageForm form;
+    form.diagram->LoadFromFile(again);
+    ASSERT_EQ(form.diagram->BlockCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        auto* jpeg = dynamic_cast<TJPEGImage*>(
+            static_cast<TDiagramBlock*>(form.diagram->GetBlock(i))->Picture()->Graphic());
+        ASSERT_NE(jpeg, nullptr);
+        EXPECT_EQ(jpeg->Bytes(), files[i]);
+    }
 }

@@ -18,6 +18,7 @@
 #include "HugePng.h"
 #include "PeakMemory.h"
 #include "PictureBombs.h"
+#include "TestSupport.h"
 #include "platform/ReducedRows.h"
 
 namespace {
@@ -570,6 +571,150 @@ TEST(Codecs, PictureBombsAreReadReducedInLittleMemory) {
         EXPECT_EQ(shown.Pixel(0, 1999), c.bottomLeft);
         EXPECT_EQ(shown.Pixel(1999, 1000), c.name[0] == 'P' ? 0xFF000000u : c.topLeft);
     }
+}
+
+// The coefficients of a baseline JPEG written again as a progressive one, in
+// libjpeg's usual progression of ten scans: nothing of the picture changes.
+Bytes toProgressive(const Bytes& baseline) {
+    jpeg_decompress_struct in;
+    jpeg_error_mgr inErr;
+    in.err = jpeg_std_error(&inErr);
+    jpeg_create_decompress(&in);
+    jpeg_mem_src(&in, baseline.data(), static_cast<unsigned long>(baseline.size()));
+    jpeg_read_header(&in, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+    jpeg_compress_struct out;
+    jpeg_error_mgr outErr;
+    out.err = jpeg_std_error(&outErr);
+    jpeg_create_compress(&out);
+    unsigned char* mem = nullptr;
+    unsigned long memSize = 0;
+    jpeg_mem_dest(&out, &mem, &memSize);
+    jpeg_copy_critical_parameters(&in, &out);
+    jpeg_simple_progression(&out);
+    jpeg_write_coefficients(&out, coefficients);
+    jpeg_finish_compress(&out);
+    jpeg_finish_decompress(&in);
+    jpeg_destroy_compress(&out);
+    jpeg_destroy_decompress(&in);
+    Bytes result(mem, mem + memSize);
+    free(mem);
+    return result;
+}
+
+// A progressive photograph within the bound is read reduced as its baseline
+// twin is, to the very same pixels, whichever reduced decoder reads it.
+TEST(Codecs, ProgressiveJpegsAreReadReducedLikeBaselineOnes) {
+    TRasterImage photo(1000, 700);
+    const QImage picture = testPicture(1000, 700, false);
+    for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 1000; ++x)
+            photo.SetPixel(x, y, picture.pixel(x, y));
+    Bytes baseline;
+    EncodeJpeg(photo, 90, baseline);
+    const Bytes progressive = toProgressive(baseline);
+    bool sof2 = false; // the progressive frame header
+    for (size_t i = 0; i + 1 < progressive.size(); ++i)
+        sof2 = sof2 || (progressive[i] == 0xFF && progressive[i + 1] == 0xC2);
+    ASSERT_TRUE(sof2);
+    const std::function<void(const Bytes&, TRasterImage&)> decoders[] = {
+        [](const Bytes& f, TRasterImage& out) { DecodeJpeg(f.data(), f.size(), out); },
+        [](const Bytes& f, TRasterImage& out) {
+            DecodeJpegAtLeast(f.data(), f.size(), 240, 170, out);
+        },
+        [](const Bytes& f, TRasterImage& out) { DecodeJpegReduced(f.data(), f.size(), 3, out); },
+        [](const Bytes& f, TRasterImage& out) { DecodeImageAtMost(f.data(), f.size(), 40000, out); },
+    };
+    for (const auto& decode : decoders) {
+        TRasterImage fromBaseline, fromProgressive;
+        decode(baseline, fromBaseline);
+        decode(progressive, fromProgressive);
+        EXPECT_EQ(fromProgressive, fromBaseline);
+    }
+}
+
+// A progressive JPEG holds all its coefficients while it is read: 3 bytes a
+// pixel sampled 4:2:0, 6 at 4:4:4. Past 160 MiB of them the reduced
+// decoders refuse it from its header, in French naming its size, and change
+// nothing; a 50-megapixel photograph sampled 4:2:0 stays within the bound
+// and is read reduced.
+TEST(Codecs, ProgressiveJpegsPastTheBoundAreRefusedFromTheirHeader) {
+    const struct Case {
+        const char* name;
+        Bytes file;
+        const char* refusal;
+    } cases[] = {
+        {"12,000 × 12,000, 4:4:4", HugeProgressiveJpeg(12000, 12000),
+         "Image JPEG progressive trop grande (12000 × 12000 pixels) : sa lecture demanderait "
+         "824 Mo de mémoire, au plus 160 Mo"},
+        {"8,000 × 8,000, 4:2:0", HugeProgressiveJpeg(8000, 8000, 3, true),
+         "Image JPEG progressive trop grande (8000 × 8000 pixels) : sa lecture demanderait 184 "
+         "Mo de mémoire, au plus 160 Mo"},
+        {"10,000 × 9,000, grey", HugeProgressiveJpeg(10000, 9000, 1),
+         "Image JPEG progressive trop grande (10000 × 9000 pixels) : sa lecture demanderait 172 "
+         "Mo de mémoire, au plus 160 Mo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.file.size(), 900000u);
+        const Bytes& f = c.file;
+        const std::function<void(TRasterImage&)> decoders[] = {
+            [&](TRasterImage& out) { DecodeImageAtMost(f.data(), f.size(), MaxShownPixels, out); },
+            [&](TRasterImage& out) { DecodeJpegAtLeast(f.data(), f.size(), 640, 480, out); },
+            [&](TRasterImage& out) { DecodeJpegReduced(f.data(), f.size(), 1, out); },
+        };
+        for (const auto& decode : decoders) {
+            TRasterImage img = marker();
+            EXPECT_EQ(MessageOf([&] { decode(img); }), c.refusal);
+            expectMarker(img);
+            TRasterImage scratch;
+            const int64_t rise = PeakMemoryRise([&] {
+                try {
+                    decode(scratch);
+                } catch (const EInvalidGraphic&) {
+                }
+            });
+            ASSERT_GE(rise, 0);
+            EXPECT_LT(rise, 8 << 20);
+        }
+    }
+
+    // 8688 × 5792, as a 50-megapixel camera writes it: 144 MiB of
+    // coefficients, and the picture shown at 2172 × 1448.
+    const Bytes camera = HugeProgressiveJpeg(8688, 5792, 3, true);
+    TRasterImage shown;
+    const int64_t rise = PeakMemoryRise(
+        [&] { DecodeImageAtMost(camera.data(), camera.size(), MaxShownPixels, shown); });
+    ASSERT_GE(rise, 0);
+    EXPECT_LT(rise, 200 << 20);
+    DecodeImageAtMost(camera.data(), camera.size(), MaxShownPixels, shown);
+    EXPECT_EQ(shown.Width(), 2172);
+    EXPECT_EQ(shown.Height(), 1448);
+    EXPECT_EQ(shown.Pixel(0, 0), 0xFFC8C8C8u);
+    EXPECT_EQ(shown.Pixel(2171, 1447), 0xFFC8C8C8u);
+}
+
+// Each scan of a progressive picture visits every block of what it covers
+// and may take a few bytes: a small file of thousands of them is refused
+// once its scans pass what its size allows (about a second's work), by the
+// full decoder too; a small picture may have that many.
+TEST(Codecs, ProgressiveJpegScansAreBoundedByThePicturesSize) {
+    const Bytes camera = HugeProgressiveJpeg(8688, 5792, 3, true, 2000);
+    ASSERT_LT(camera.size(), 400000u);
+    TRasterImage img = marker();
+    EXPECT_EQ(MessageOf(
+                  [&] { DecodeImageAtMost(camera.data(), camera.size(), MaxShownPixels, img); }),
+              "Fichier JPEG incorrect (plus de 113 balayages)");
+    expectMarker(img);
+    const Bytes grey = HugeProgressiveJpeg(6000, 4000, 1, false, 400);
+    EXPECT_EQ(MessageOf([&] { DecodeJpeg(grey.data(), grey.size(), img); }),
+              "Fichier JPEG incorrect (plus de 357 balayages)");
+    expectMarker(img);
+
+    const Bytes small = HugeProgressiveJpeg(640, 480, 3, false, 2000);
+    DecodeJpeg(small.data(), small.size(), img);
+    EXPECT_EQ(img.Width(), 640);
+    EXPECT_EQ(img.Pixel(639, 479), 0xFFC8C8C8u);
 }
 
 TEST(Codecs, ReductionFactorsKeepWhatIsAskedOrStayWithinTheLimit) {

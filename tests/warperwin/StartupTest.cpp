@@ -11,6 +11,8 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 namespace {
 void writePng(const QString& name, int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
@@ -107,26 +109,64 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"NothingToOpenGivesABlankPage", false, "gone", 320, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A remembered picture that cannot be opened (too large, or broken) is
-// told once and forgotten: the next start opens the default picture at once
-// and says nothing.
-TEST_F(WindowTest, ARememberedPictureThatCannotBeOpenedIsForgotten) {
+// A remembered picture that cannot be opened (too large, or not yet whole)
+// is told and the default picture shown, but the path stays remembered: the
+// window writes it back when it closes, and once the picture can be read the
+// next start opens it. Too large, it is refused from its header.
+TEST_F(WindowTest, ARememberedPictureThatCannotBeOpenedStaysRemembered) {
     putDefaultPicture();
-    QFile bomb(path("bomb.bmp"));
-    ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
-    const std::vector<uint8_t> bytes = HugeRleBmp(16000, 16000);
-    bomb.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    bomb.close();
-    remember(path("bomb.bmp"));
-    TMainForm& form = start();
-    EXPECT_EQ(form.DstImg->Bitmap().Width(), 512);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("16000 × 16000 pixels")));
-    EXPECT_EQ(form.fileLabel, QStringLiteral("fileLabel"));
-    EXPECT_EQ(TRegistryStore(QStringLiteral("Grimaska"))
-                  .ReadString(QStringLiteral("Main"), QStringLiteral("fileLabel.Caption"),
-                              QStringLiteral("(none)")),
-              QStringLiteral("(none)"));
+    TRasterImage photo(40, 30);
+    photo.Fill(0xFF1478DCu);
+    std::vector<uint8_t> jpeg;
+    EncodeJpeg(photo, 90, jpeg);
+    const QByteArray whole(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+    const std::vector<uint8_t> bomb = HugeRleBmp(16000, 16000);
+    const struct Case {
+        const char* name;
+        QByteArray bytes;     // at the first start
+        const char* told;     // in the message
+        int widthOnceWhole;   // at the next start, once the file is whole
+    } cases[] = {
+        {"bomb.bmp", QByteArray(reinterpret_cast<const char*>(bomb.data()), qsizetype(bomb.size())),
+         "16000 × 16000 pixels", 512},
+        // Half copied, as on a disk still being written or mounted.
+        {"photo.jpg", whole.left(whole.size() / 2), "photo.jpg", 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        QFile file(path(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        remember(path(c.name));
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        TMainForm& first = start();
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_EQ(first.DstImg->Bitmap().Width(), 512);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.told))) << messages[0].toStdString();
+        // The bomb's 256 million pixels were never decoded (a gigabyte).
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024); // kilobytes
+        EXPECT_EQ(first.fileLabel, path(c.name));
+        first.close();
+        EXPECT_EQ(TRegistryStore(QStringLiteral("Grimaska"))
+                      .ReadString(QStringLiteral("Main"), QStringLiteral("fileLabel.Caption"), {}),
+                  path(c.name));
+
+        if (c.widthOnceWhole != 512) {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(whole);
+            file.close();
+        }
+        messages.clear();
+        TMainForm& again = start();
+        EXPECT_EQ(again.DstImg->Bitmap().Width(), c.widthOnceWhole);
+        EXPECT_EQ(messages.size(), c.widthOnceWhole == 512 ? 1u : 0u);
+        EXPECT_EQ(again.fileLabel, path(c.name));
+        form.reset();
+    }
 }
 
 TEST_F(WindowTest, WorkFolderThatCannotBeCreatedDisablesUndoOnly) {
