@@ -424,9 +424,15 @@ void TDiagram::UpdateScrollRange() {
         // The extents are zoomed; the controls move in diagram units.
         const int dx = unitsFromZoomed(minL, zoomFactor_);
         const int dy = unitsFromZoomed(minT, zoomFactor_);
+        const std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+        // The shift and the following are one step: a join keeps its place
+        // on its anchor.
+        BeginMoveStep();
+        ScopeExit endStep([this] { EndMoveStep(); });
         BeginStreaming();
         BeginUpdate();
         try {
+            TLinkUpdateHold hold(all);
             for (TDiagramControl* c : controls_)
                 if (!c->IsGroupMember()) c->MoveBy(dx, dy);
         } catch (...) {
@@ -435,9 +441,8 @@ void TDiagram::UpdateScrollRange() {
             throw;
         }
         EndUpdate();
-        for (TDiagramControl* c : controls_)
-            c->UpdateAnchoredLinks(0);
-        EndStreaming();
+        ScopeExit endStreaming([this] { EndStreaming(); });
+        UpdateAnchoredLinks(all);
     }
     if (autoPage_) {
         const TPrinterScale s = CalcPrinterScale();
@@ -478,6 +483,10 @@ void TDiagram::KeepInBounds() {
 }
 
 void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int dx, int dy) {
+    // The shift and the following are one step: a join keeps its place on
+    // its anchor.
+    BeginMoveStep();
+    ScopeExit endStep([this] { EndMoveStep(); });
     {
         BeginStreaming();
         BeginUpdate();
@@ -485,11 +494,11 @@ void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int 
             EndUpdate();
             EndStreaming();
         });
+        TLinkUpdateHold hold(controls);
         for (TDiagramControl* c : controls)
             c->MoveBy(dx, dy);
     }
-    for (TDiagramControl* c : controls_)
-        c->UpdateAnchoredLinks(0);
+    UpdateAnchoredLinks(std::vector<TDiagramControl*>(controls_.begin(), controls_.end()));
 }
 
 void TDiagram::PaintWindow() {
