@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -23,9 +23,8 @@
 
 namespace {
 
-const std::filesystem::path ReferenceFile =
-    std::filesystem::path(GRIMASKA_SOURCE_DIR) / "tests" / "diagram" / "reference" /
-    "anchor_follow.txt";
+const std::filesystem::path ReferenceFile = std::filesystem::path(GRIMASKA_SOURCE_DIR) / "tests" /
+                                            "diagram" / "reference" / "anchor_follow.txt";
 
 enum class Style { straight, side, parabolic, circular, bezier, poly };
 
@@ -33,9 +32,9 @@ struct TStyleName {
     Style style;
     const char* name;
 };
-const TStyleName Styles[] = {{Style::straight, "straight"}, {Style::side, "side"},
+const TStyleName Styles[] = {{Style::straight, "straight"},   {Style::side, "side"},
                              {Style::parabolic, "parabolic"}, {Style::circular, "circular"},
-                             {Style::bezier, "bezier"},     {Style::poly, "poly"}};
+                             {Style::bezier, "bezier"},       {Style::poly, "poly"}};
 
 // A line that counts how often an anchor tells it to follow.
 class TCountingLine : public TDiagramLine {
@@ -96,8 +95,7 @@ std::string Ends(const std::string& places) {
 }
 
 bool Curved(const std::string& row) {
-    return row.starts_with("parabolic") || row.starts_with("circular") ||
-           row.starts_with("bezier");
+    return row.starts_with("parabolic") || row.starts_with("circular") || row.starts_with("bezier");
 }
 
 std::map<std::string, std::string> ReadReference() {
@@ -238,8 +236,8 @@ TEST_F(Chains, ChainsAndFansEndWhereTheyAlwaysDid) {
                 TPoint from;
                 b->LinkPoints()->Items(i % 2)->GetPosition(from);
                 TCustomDiagramLine* l =
-                    line(s.style, from, AddPoints(from, Point(i % 2 ? 60 + 9 * i : -60 - 9 * i,
-                                                              -70 + 31 * i)));
+                    line(s.style, from,
+                         AddPoints(from, Point(i % 2 ? 60 + 9 * i : -60 - 9 * i, -70 + 31 * i)));
                 l->LinkPoints()->Items(0)->AnchorTo(b->LinkPoints()->Items(i % 2));
                 if (!first) first = l;
             }
@@ -252,8 +250,8 @@ TEST_F(Chains, ChainsAndFansEndWhereTheyAlwaysDid) {
     // A join on the chain, and a line going on from the join.
     run("straight chain through a join", [&](TDiagramBlock* b) {
         auto lines = chain(Style::straight, b, 2);
-        auto* join = static_cast<TDiagramLineJoin*>(
-            d.CreateDControl(TDiagramLineJoin::StaticClass(), ""));
+        auto* join =
+            static_cast<TDiagramLineJoin*>(d.CreateDControl(TDiagramLineJoin::StaticClass(), ""));
         join->SetBounds(300, 180, 20, 20);
         join->SetDiagram(&d);
         join->LinkPoints()->Items(0)->AnchorTo(lines[1]->LinkPoints()->Items(1));
