@@ -479,7 +479,9 @@ void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls) {
 void TDiagramControl::UpdateAnchoredLinks(int action) {
     if (linkUpdateDepth_ > 0) return;
     if (action == 0) {
-        ::UpdateAnchoredLinks(std::vector<TDiagramControl*>{this});
+        // Most elements have nothing hanging on them and start no round.
+        if (TFollowRound::running || hasFollowers(this))
+            ::UpdateAnchoredLinks(std::vector<TDiagramControl*>{this});
         return;
     }
     BeginLinkUpdate();

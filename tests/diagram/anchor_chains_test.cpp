@@ -12,10 +12,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 
 #include "CanvasMouse.h"
 #include "LineFixtures.h"
+#include "ShownCanvas.h"
 #include "diagram/CurveLines.h"
 #include "diagram/LineJoin.h"
 #include "diagram/SideLine.h"
@@ -109,17 +109,7 @@ std::map<std::string, std::string> ReadReference() {
     return table;
 }
 
-struct Chains : ::testing::Test {
-    TTestForm f;
-    TDiagram& d = *f.diagram;
-    QWidget* w = TControlAccess::Widget(d);
-
-    void SetUp() override {
-        d.SetBounds(0, 0, 900, 700);
-        w->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    }
-
+struct Chains : ShownCanvas {
     TCustomDiagramLine* line(Style s, TPoint a, TPoint b) {
         switch (s) {
         case Style::straight:
@@ -147,7 +137,7 @@ struct Chains : ::testing::Test {
     }
 
     // A block with link points on its left (0) and right (1) sides.
-    TDiagramBlock* block() { return AddLinkedBlock(f, Rect(40, 200, 100, 260)); }
+    TDiagramBlock* linkedBlock() { return AddLinkedBlock(f, Rect(40, 200, 100, 260)); }
 
     // n lines end to end from the block's right side, zigzagging right.
     std::vector<TCustomDiagramLine*> chain(Style s, TDiagramBlock* b, int n) {
@@ -213,7 +203,7 @@ TEST_F(Chains, ChainsAndFansEndWhereTheyAlwaysDid) {
     std::vector<std::pair<std::string, std::string>> rows;
     auto run = [&](const std::string& name, auto arrange) {
         d.Clear();
-        TDiagramBlock* b = block();
+        TDiagramBlock* b = linkedBlock();
         TDiagramControl* first = arrange(b);
         for (auto& [move, places] : MoveAll(b, first))
             rows.emplace_back(name + " / " + move, places);
@@ -288,7 +278,7 @@ TEST_F(Chains, ChainsAndFansEndWhereTheyAlwaysDid) {
 // Twelve lines end to end: after each move, every line that hangs on what
 // moved, directly or through the lines before it, has followed once.
 TEST_F(Chains, EachLineOfAChainFollowsOncePerMove) {
-    TDiagramBlock* b = block();
+    TDiagramBlock* b = linkedBlock();
     std::vector<TCountingLine*> lines;
     TLinkPoint* anchor = b->LinkPoints()->Items(1);
     TPoint at;

@@ -48,8 +48,8 @@ std::string WithPointLines(const std::string& object, int n, const std::string& 
 // anchor and index.
 std::string WithAnchor(const std::string& object, int n, const std::string& anchor, int index) {
     return WithPointLines(object, n,
-                          "        Anchor = " + anchor + "\r\n        AnchorIndex = " +
-                              std::to_string(index) + "\r\n");
+                          "        Anchor = " + anchor +
+                              "\r\n        AnchorIndex = " + std::to_string(index) + "\r\n");
 }
 
 // Whether following anchors from c leads back to c.
@@ -457,4 +457,3 @@ TEST_F(Rings, TheLastAnchorWrittenIsTheOneRead) {
         EXPECT_EQ(SaveText(d), saved);
     }
 }
-
