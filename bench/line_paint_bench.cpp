@@ -2,6 +2,7 @@
 // ends are anchored to the blocks' link points, at zoom 100 into a
 // 1200 x 900 client area, through the canvas's whole paint pipeline, timed
 // by the wall clock: Qt may hand parts of the drawing to helper threads.
+// Also a chain of lines anchored end to end, moved, painted and saved.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include "diagram/Diagram.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -83,6 +85,57 @@ void BM_BlocksOnly(benchmark::State& state) {
         page.paint();
 }
 BENCHMARK(BM_BlocksOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A block and a chain of lines behind it, each line's start anchored to the
+// end of the one before, winding across the page. Each iteration moves the
+// block by key (the whole chain follows), moves everything by key, paints
+// the page and saves it in the text form.
+void BM_AnchoredChain(benchmark::State& state) {
+    TComponent form;
+    TDiagram* d = form.CreateComponent<TDiagram>();
+    d->SetBounds(0, 0, 1200, 900);
+    auto* block = form.CreateComponent<TDiagramBlock>();
+    block->SetBounds(10, 10, 40, 40);
+    block->LinkPoints()->AddLinkPoint(100, 50);
+    block->SetDiagram(d);
+    TLinkPoint* anchor = block->LinkPoints()->Items(0);
+    TPoint at;
+    anchor->GetPosition(at);
+    const int lines = int(state.range(0));
+    for (int i = 0; i < lines; ++i) {
+        // Rows of 50 lines of 20 units, down 80 units between rows.
+        const int row = i / 50, column = i % 50;
+        const TPoint next = column == 49
+                                ? Point(at.X, at.Y + 80)
+                                : Point(at.X + (row % 2 ? -20 : 20), at.Y + (column % 2 ? 6 : -6));
+        auto* l = form.CreateComponent<TDiagramLine>();
+        TLineEnds ends;
+        ends.SourcePoint = at;
+        ends.TargetPoint = next;
+        l->BuildHandles(l->Handles(), ends);
+        l->SetDiagram(d);
+        l->SourceLinkPoint()->AnchorTo(anchor);
+        anchor = l->TargetLinkPoint();
+        at = next;
+    }
+    TBitmap target(1200, 900);
+    int step = 1;
+    for (auto _ : state) {
+        d->UnselectAll();
+        block->SetSelected(true);
+        d->MoveSelection(step, 0);
+        d->SelectAll();
+        d->MoveSelection(0, step);
+        step = -step;
+        d->PaintTo(*target.Canvas(), ptScreen);
+        TMemoryStream saved;
+        d->SaveToStream(saved, true);
+        benchmark::DoNotOptimize(saved.Size());
+    }
+    state.counters["lines"] = lines;
+    form.DestroyComponents();
+}
+BENCHMARK(BM_AnchoredChain)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -12,7 +12,6 @@
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
-#include "diagram/LinkPoints.h"
 #include "diagram/DiagramLine.h"
 #include "diagram/DiagramMemo.h"
 #include "diagram/GroupBlock.h"
@@ -279,7 +278,6 @@ std::vector<TDiagramControl*> TDiagram::readClipboard() {
     // Parsed whole before anything is touched: malformed text raises here.
     TStreamObject tree = TextToTree(bytes);
     CheckGroupMembership(tree);
-    BreakAnchorRings(tree);
 
     BeginStreaming();
     ScopeExit endStreaming([this] { EndStreaming(); });

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
@@ -11,6 +13,7 @@
 #include "diagram/GdipClasses.h"
 #include "diagram/GroupBlock.h"
 #include "platform/Properties.h"
+#include "platform/ScopeExit.h"
 
 const TEnumInfo ControlRestrictionInfo("TControlRestriction",
                                        {"crNoMove", "crNoResize", "crNoRotation", "crNoEdit",
@@ -45,6 +48,8 @@ TDiagramControl::TDiagramControl() {
 
 TDiagramControl::~TDiagramControl() {
     destroying_ = true;
+    // Nothing may tell or release a freed element.
+    forgetFollowing(this);
     // Out of the group's list first: the group never holds a freed member.
     if (auto* group = dynamic_cast<TBaseGroupBlock*>(parentGroup_)) {
         try {
@@ -316,21 +321,190 @@ void TDiagramControl::RemoveAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* targ
     if (TCustomDiagramLine* line = asLine(linkPoint->DControl())) LinkRemoved(line, linkPoint);
 }
 
+// --- following anchors -------------------------------------------------------
+//
+// A change spreads to what hangs on the changed element and on from there.
+// Told one by one, each line of a chain anchored end to end would tell its
+// followers again every time it was told itself (its handles change, then
+// it follows on), and the work would double with every line. So a round
+// first lays out everything that can be reached from where the change
+// started, each element after those it hangs on; then each element in turn
+// that changed tells what hangs on it, once. A follower's own change only
+// marks it for its turn. Along a ring, the element that closes it still
+// follows, but tells nothing further: the round ends.
+
+namespace {
+
+bool hasFollowers(const TDiagramControl* c) {
+    for (int i = 0; i < c->LinkPoints()->Count(); ++i)
+        if (c->LinkPoints()->Items(i)->AnchoredCount() > 0) return true;
+    return false;
+}
+
+std::vector<TLinkUpdateHold*> holds;
+
+} // namespace
+
+class TFollowRound {
+public:
+    static TFollowRound* running;
+
+    // origins: what changed. Laid out in one go, so that whatever hangs on
+    // one of them comes after it.
+    explicit TFollowRound(const std::vector<TDiagramControl*>& origins) {
+        layOut(origins);
+        for (TDiagramControl* o : origins)
+            mark(o);
+    }
+
+    // c changed while the round runs: it tells its followers at its turn.
+    // One that was not laid out (a handler moved it) goes at the end.
+    void Changed(TDiagramControl* c) {
+        if (!at_.contains(c)) {
+            if (!hasFollowers(c)) return;
+            layOut({c});
+        }
+        mark(c);
+    }
+
+    void Forget(TDiagramControl* c) {
+        gone_.insert(c);
+        if (auto i = at_.find(c); i != at_.end()) order_[i->second] = nullptr;
+    }
+
+    void Run() {
+        // order_ grows while it is walked.
+        for (size_t i = 0; i < order_.size(); ++i) {
+            TDiagramControl* e = order_[i];
+            if (!e || !changed_[i]) continue;
+            tell(e);
+        }
+    }
+
+private:
+    std::vector<TDiagramControl*> order_;
+    std::vector<char> changed_;
+    std::unordered_map<TDiagramControl*, size_t> at_;
+    std::unordered_set<TDiagramControl*> gone_;
+
+    void mark(TDiagramControl* c) {
+        if (auto i = at_.find(c); i != at_.end()) changed_[i->second] = 1;
+    }
+
+    // Depth first along the followers, with a path of its own so that a
+    // long chain needs no deep call stack; the reverse of the order in which
+    // elements are left puts each after what it hangs on (a ring is cut
+    // where the walk meets it again).
+    void layOut(const std::vector<TDiagramControl*>& from) {
+        struct TStep {
+            TDiagramControl* element;
+            int point = 0;
+            int next = 0;
+        };
+        std::vector<TDiagramControl*> left;
+        std::unordered_set<TDiagramControl*> seen;
+        auto enter = [&](std::vector<TStep>& path, TDiagramControl* c) {
+            if (!c || at_.contains(c) || !seen.insert(c).second) return;
+            path.push_back({c});
+        };
+        for (TDiagramControl* start : from) {
+            std::vector<TStep> path;
+            enter(path, start);
+            while (!path.empty()) {
+                TStep& s = path.back();
+                TLinkPoints* points = s.element->LinkPoints();
+                if (s.point == points->Count()) {
+                    left.push_back(s.element);
+                    path.pop_back();
+                    continue;
+                }
+                TLinkPoint* p = points->Items(s.point);
+                if (s.next == p->AnchoredCount()) {
+                    ++s.point;
+                    s.next = 0;
+                    continue;
+                }
+                TDiagramControl* follower = p->AnchoredLink(s.next++)->DControl();
+                enter(path, follower);
+            }
+        }
+        for (auto e = left.rbegin(); e != left.rend(); ++e) {
+            at_[*e] = order_.size();
+            order_.push_back(*e);
+            changed_.push_back(0);
+        }
+    }
+
+    void tell(TDiagramControl* e) {
+        e->BeginLinkUpdate();
+        ScopeExit lower([e] { e->EndLinkUpdate(); });
+        // Taken first: following changes these lists.
+        std::vector<std::pair<TLinkPoint*, TDiagramControl*>> hanging;
+        for (int i = 0; i < e->LinkPoints()->Count(); ++i) {
+            TLinkPoint* target = e->LinkPoints()->Items(i);
+            for (int k = 0; k < target->AnchoredCount(); ++k) {
+                TLinkPoint* p = target->AnchoredLink(k);
+                hanging.emplace_back(p, p->DControl());
+            }
+        }
+        for (auto [p, owner] : hanging)
+            if (!gone_.contains(owner)) p->AnchorMoved(0);
+    }
+};
+
+TFollowRound* TFollowRound::running = nullptr;
+
+void TDiagramControl::forgetFollowing(TDiagramControl* c) {
+    if (TFollowRound::running) TFollowRound::running->Forget(c);
+    for (TLinkUpdateHold* hold : holds)
+        std::erase(hold->controls_, c);
+}
+
+void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls) {
+    if (TFollowRound* round = TFollowRound::running) {
+        for (TDiagramControl* c : controls)
+            if (c->LinkUpdateDepth() == 0) round->Changed(c);
+        return;
+    }
+    std::vector<TDiagramControl*> origins;
+    for (TDiagramControl* c : controls)
+        if (c->LinkUpdateDepth() == 0 && hasFollowers(c)) origins.push_back(c);
+    if (origins.empty()) return;
+    TFollowRound round(origins);
+    TFollowRound::running = &round;
+    ScopeExit over([] { TFollowRound::running = nullptr; });
+    round.Run();
+}
+
 void TDiagramControl::UpdateAnchoredLinks(int action) {
     if (linkUpdateDepth_ > 0) return;
-    BeginLinkUpdate();
-    try {
-        std::vector<TLinkPoint*> hanging;
-        for (int i = 0; i < linkPoints_->Count(); ++i)
-            for (TLinkPoint* p : linkPoints_->Items(i)->anchoredBy_)
-                hanging.push_back(p);
-        for (TLinkPoint* p : hanging)
-            p->AnchorMoved(action);
-    } catch (...) {
-        EndLinkUpdate();
-        throw;
+    if (action == 0) {
+        // Most elements have nothing hanging on them and start no round.
+        if (TFollowRound::running || hasFollowers(this))
+            ::UpdateAnchoredLinks(std::vector<TDiagramControl*>{this});
+        return;
     }
-    EndLinkUpdate();
+    BeginLinkUpdate();
+    ScopeExit end([this] { EndLinkUpdate(); });
+    std::vector<TLinkPoint*> hanging;
+    for (int i = 0; i < linkPoints_->Count(); ++i)
+        for (TLinkPoint* p : linkPoints_->Items(i)->anchoredBy_)
+            hanging.push_back(p);
+    for (TLinkPoint* p : hanging)
+        p->AnchorMoved(action);
+}
+
+TLinkUpdateHold::TLinkUpdateHold(std::vector<TDiagramControl*> controls)
+    : controls_(std::move(controls)) {
+    for (TDiagramControl* c : controls_)
+        c->BeginLinkUpdate();
+    holds.push_back(this);
+}
+
+TLinkUpdateHold::~TLinkUpdateHold() {
+    std::erase(holds, this);
+    for (TDiagramControl* c : controls_)
+        c->EndLinkUpdate();
 }
 
 bool TDiagramControl::HasLinkedPoints() const {

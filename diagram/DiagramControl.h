@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "diagram/DiagramUtils.h"
 #include "diagram/DragInfo.h"
@@ -156,7 +157,8 @@ class TDiagramControl : public TComponent {
     // target is one of this element's link points; linkPoint anchors to it.
     void AddAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target);
     void RemoveAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target);
-    // 0: the element moved; 1: it is going away.
+    // 0: the element moved; 1: it is going away. With 0, everything that
+    // hangs on the element, directly or through others, follows once.
     void UpdateAnchoredLinks(int action);
     bool HasLinkedPoints() const;
     TTextCell* FirstTextCell();
@@ -279,6 +281,8 @@ private:
         double zoom = 0;
         TPoint scroll{}, rulers{};
     } paintedText_;
+    // A freed element leaves the round of following and the holds it is in.
+    static void forgetFollowing(TDiagramControl* c);
     bool destroying_ = false;
     TDiagram* diagram_ = nullptr;
     bool selected_ = false;
@@ -308,3 +312,22 @@ private:
 
 // A group block, and not the canvas's selection block.
 bool IsGroupBlock(const TDiagramControl* control);
+
+// UpdateAnchoredLinks(0) for each of the controls, in one round: what hangs
+// on several of them, or on them through others, follows once, after all
+// that it hangs on.
+void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls);
+
+// Holds back the following that the controls' changes would start, until
+// it goes; then UpdateAnchoredLinks(controls) has everything follow once.
+class TLinkUpdateHold {
+public:
+    explicit TLinkUpdateHold(std::vector<TDiagramControl*> controls);
+    ~TLinkUpdateHold();
+    TLinkUpdateHold(const TLinkUpdateHold&) = delete;
+    TLinkUpdateHold& operator=(const TLinkUpdateHold&) = delete;
+
+private:
+    friend class TDiagramControl;
+    std::vector<TDiagramControl*> controls_;
+};

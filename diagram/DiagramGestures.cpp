@@ -226,21 +226,28 @@ void TMoveGesture::End(bool cancel) {
                 TLinkPoint* anchor = records_.front().info.AnchorLink;
                 TDiagramControl* carrier = diagram_.SelectionBlock();
                 const bool asOne = diagram_.IsGroupSelection();
-                for (size_t i = 0; i < records_.size(); ++i) {
-                    Record r = records_[i];
-                    if (asOne ? r.control != carrier
-                              : r.control->IsGroupMember() || r.control == carrier)
-                        continue;
-                    r.control->UpdateMove(r.info);
-                    if (!asOne) r.control->DetachUnselectedAnchors();
+                {
+                    // What hangs on the moved controls follows once, after
+                    // all of them moved.
+                    std::vector<TDiagramControl*> moved;
+                    for (const Record& r : records_)
+                        moved.push_back(r.control);
+                    TLinkUpdateHold hold(std::move(moved));
+                    for (size_t i = 0; i < records_.size(); ++i) {
+                        Record r = records_[i];
+                        if (asOne ? r.control != carrier
+                                  : r.control->IsGroupMember() || r.control == carrier)
+                            continue;
+                        r.control->UpdateMove(r.info);
+                        if (!asOne) r.control->DetachUnselectedAnchors();
+                    }
+                    if (moving && anchor && !records_.empty() &&
+                        records_.front().info.MovingLink == moving) {
+                        moving->SetAnchor(anchor->DControl());
+                        moving->SetAnchorIndex(anchor->Index());
+                    }
                 }
-                if (moving && anchor && !records_.empty() &&
-                    records_.front().info.MovingLink == moving) {
-                    moving->SetAnchor(anchor->DControl());
-                    moving->SetAnchorIndex(anchor->Index());
-                }
-                for (TDiagramControl* c : Controls())
-                    c->UpdateAnchoredLinks(0);
+                UpdateAnchoredLinks(Controls());
                 diagram_.KeepInBounds();
                 applied = true;
             }

@@ -5,7 +5,6 @@
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
 #include "diagram/GroupBlock.h"
-#include "diagram/LinkPoints.h"
 
 namespace {
 bool within(TPoint a, TPoint b, int tolerance) {
@@ -52,9 +51,6 @@ TLinkPoint* TDiagram::FindLinkPointAt(TPoint p, TDiagramControl* exclude, bool a
 bool TDiagram::AcceptAnchor(TLinkPoint* linkPoint, TLinkPoint* anchor) {
     bool accept = true;
     if (!linkPoint || !anchor) return accept;
-    // An element hanging on itself would follow itself round the ring:
-    // never offered, whatever a handler would answer.
-    if (AnchorClosesRing(linkPoint, anchor)) return false;
     if (dynamic_cast<TCustomDiagramLine*>(linkPoint->DControl())) {
         // A line's link point 0 is its source end, 1 its target end.
         switch (anchor->LinkConstraint()) {

@@ -90,7 +90,14 @@ void TDiagram::MoveSelection(int dx, int dy) {
     dx = step.X;
     dy = step.Y;
     if (dx == 0 && dy == 0) return;
+    // The moves and the following are one step: a join that moves with its
+    // anchor keeps its place on it.
+    BeginMoveStep();
+    ScopeExit endStep([this] { EndMoveStep(); });
     {
+        // What hangs on the moved controls follows once, after all of them
+        // moved.
+        TLinkUpdateHold hold(moved);
         BeginUpdate();
         ScopeExit endUpdate([this] { EndUpdate(); });
         if (IsGroupSelection()) {
@@ -103,8 +110,8 @@ void TDiagram::MoveSelection(int dx, int dy) {
                     c->MoveBy(dx, dy);
         }
     }
-    for (TDiagramControl* c : moved)
-        if (controls_.Contains(c)) c->UpdateAnchoredLinks(0);
+    std::erase_if(moved, [this](TDiagramControl* c) { return !controls_.Contains(c); });
+    UpdateAnchoredLinks(moved);
 }
 
 void TDiagram::DeleteSelection() {

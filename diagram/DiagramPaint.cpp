@@ -443,9 +443,15 @@ void TDiagram::UpdateScrollRange() {
         if (step.Y != dy) shiftY = int(Round(step.Y * (long double)zoomFactor_));
     }
     if (step.X != 0 || step.Y != 0) {
+        const std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+        // The shift and the following are one step: a join keeps its place
+        // on its anchor.
+        BeginMoveStep();
+        ScopeExit endStep([this] { EndMoveStep(); });
         BeginStreaming();
         BeginUpdate();
         try {
+            TLinkUpdateHold hold(all);
             for (TDiagramControl* c : controls_)
                 if (!c->IsGroupMember()) c->MoveBy(step.X, step.Y);
         } catch (...) {
@@ -454,9 +460,8 @@ void TDiagram::UpdateScrollRange() {
             throw;
         }
         EndUpdate();
-        for (TDiagramControl* c : controls_)
-            c->UpdateAnchoredLinks(0);
-        EndStreaming();
+        ScopeExit endStreaming([this] { EndStreaming(); });
+        UpdateAnchoredLinks(all);
     }
     if (autoPage_) {
         const TPrinterScale s = CalcPrinterScale();
@@ -501,6 +506,10 @@ void TDiagram::KeepInBounds() {
 }
 
 void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int dx, int dy) {
+    // The shift and the following are one step: a join keeps its place on
+    // its anchor.
+    BeginMoveStep();
+    ScopeExit endStep([this] { EndMoveStep(); });
     {
         BeginStreaming();
         BeginUpdate();
@@ -508,11 +517,11 @@ void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int 
             EndUpdate();
             EndStreaming();
         });
+        TLinkUpdateHold hold(controls);
         for (TDiagramControl* c : controls)
             c->MoveBy(dx, dy);
     }
-    for (TDiagramControl* c : controls_)
-        c->UpdateAnchoredLinks(0);
+    UpdateAnchoredLinks(std::vector<TDiagramControl*>(controls_.begin(), controls_.end()));
 }
 
 void TDiagram::PaintWindow() {

@@ -2,7 +2,6 @@
 // controls as child objects.
 #include "diagram/DiagramCanvas.h"
 #include "diagram/GroupBlock.h"
-#include "diagram/LinkPoints.h"
 #include "platform/ComponentStreams.h"
 #include "platform/ScopeExit.h"
 
@@ -95,9 +94,9 @@ void TDiagram::LoadFromStream(TStream& stream, bool textForm) {
     TStreamingScope streaming(*this);
     // The whole document is parsed, and every control in it built, before
     // the canvas is touched: a broken document leaves the page as it was.
-    TStreamObject tree = textForm ? ReadTextTree(stream) : BinaryToTree(ReadRemainingBytes(stream));
+    const TStreamObject tree =
+        textForm ? ReadTextTree(stream) : BinaryToTree(ReadRemainingBytes(stream));
     CheckGroupMembership(tree);
-    BreakAnchorRings(tree);
     TNameCleared unnamed(*this);
     TStagedTreeRead read(tree, *this);
     // The controls now on the page go with Clear, so their names are free;

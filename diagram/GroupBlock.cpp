@@ -405,8 +405,7 @@ void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& 
         for (TDiagramControl* m : members)
             place(m);
     }
-    for (TDiagramControl* m : members)
-        m->UpdateAnchoredLinks(0);
+    ::UpdateAnchoredLinks(members);
 }
 
 void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) {

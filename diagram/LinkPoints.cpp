@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramControl.h"
 #include "diagram/DiagramLine.h"
-#include "platform/ComponentStreams.h"
 #include "platform/SysUtils.h"
 
 const TEnumInfo AnchorOrientationInfo("TAnchorOrientation", {"aoNone", "aoHorz", "aoVert", "aoUp",
@@ -277,90 +274,4 @@ void TLinkPoints::Notify(TCollectionItem* item, TCollectionNotification action) 
     for (int i = at + 1; i < Count(); ++i)
         for (TLinkPoint* a : Items(i)->anchoredBy_)
             if (a->anchorIndex_ == i) --a->anchorIndex_;
-}
-
-// --- anchor rings --------------------------------------------------------------
-
-bool AnchorClosesRing(const TLinkPoint* point, const TLinkPoint* target) {
-    const TDiagramControl* from = point ? point->DControl() : nullptr;
-    TDiagramControl* to = target ? target->DControl() : nullptr;
-    if (!from || !to) return false;
-    std::unordered_set<const TDiagramControl*> seen{to};
-    std::vector<const TDiagramControl*> work{to};
-    while (!work.empty()) {
-        const TDiagramControl* e = work.back();
-        work.pop_back();
-        if (e == from) return true;
-        for (int i = 0; i < e->LinkPoints()->Count(); ++i) {
-            const TDiagramControl* next = e->LinkPoints()->Items(i)->Anchor();
-            if (next && seen.insert(next).second) work.push_back(next);
-        }
-    }
-    return false;
-}
-
-void BreakAnchorRings(TStreamObject& tree) {
-    const size_t count = tree.Children.size();
-    std::unordered_map<std::string, size_t> byName; // upper-cased
-    for (size_t i = 0; i < count; ++i)
-        if (!tree.Children[i].Name.empty()) byName[UpperCase(tree.Children[i].Name)] = i;
-
-    // An anchor: the property lines of the link point that holds it, and
-    // the element it names. A reference resolves to a component of that
-    // name, whatever owner path precedes it.
-    struct TAnchorLine {
-        std::vector<TStreamProp>* point;
-        size_t target;
-    };
-    std::vector<std::vector<TAnchorLine>> anchors(count);
-    auto take = [&](size_t element, std::vector<TStreamProp>& point) {
-        const TStreamProp* last = nullptr;
-        for (const TStreamProp& p : point)
-            if (SameText(p.Name, "Anchor")) last = &p;
-        if (!last || last->Value.Kind != TStreamValue::Ident || SameText(last->Value.Text, "nil"))
-            return;
-        const std::string& ref = last->Value.Text;
-        const size_t dot = ref.rfind('.');
-        const auto named = byName.find(UpperCase(dot == std::string::npos ? ref : ref.substr(dot + 1)));
-        if (named != byName.end()) anchors[element].push_back({&point, named->second});
-    };
-    for (size_t i = 0; i < count; ++i) {
-        TStreamObject& node = tree.Children[i];
-        take(i, node.Props); // a line join's own link point
-        for (TStreamProp& p : node.Props)
-            if (SameText(p.Name, "LinkPoints") && p.Value.Kind == TStreamValue::Collection)
-                for (std::vector<TStreamProp>& item : p.Value.Elements)
-                    take(i, item);
-    }
-
-    // Depth first with a path of its own, so a chain of many thousand
-    // anchored lines needs no deep call stack.
-    enum TMark : uint8_t { unseen, onPath, done };
-    std::vector<TMark> marks(count, unseen);
-    struct TStep {
-        size_t element;
-        size_t next = 0;
-    };
-    for (size_t start = 0; start < count; ++start) {
-        if (marks[start] != unseen) continue;
-        marks[start] = onPath;
-        std::vector<TStep> path{{start}};
-        while (!path.empty()) {
-            TStep& step = path.back();
-            if (step.next == anchors[step.element].size()) {
-                marks[step.element] = done;
-                path.pop_back();
-                continue;
-            }
-            const TAnchorLine& a = anchors[step.element][step.next++];
-            if (marks[a.target] == onPath) {
-                std::erase_if(*a.point, [](const TStreamProp& p) {
-                    return SameText(p.Name, "Anchor") || SameText(p.Name, "AnchorIndex");
-                });
-            } else if (marks[a.target] == unseen) {
-                marks[a.target] = onPath;
-                path.push_back({a.target});
-            }
-        }
-    }
 }

@@ -7,7 +7,6 @@
 #include "platform/Components.h"
 
 class TDiagramControl;
-struct TStreamObject;
 
 enum TAnchorOrientation { aoNone, aoHorz, aoVert, aoUp, aoDown, aoLeft, aoRight };
 enum TLinkConstraint { lcAll, lcSourceOnly, lcTargetOnly, lcNone };
@@ -95,14 +94,3 @@ protected:
 private:
     TDiagramControl* element_;
 };
-
-// Whether anchoring point to target would close a ring: target's element
-// hangs, through the anchors of its link points and theirs, on point's
-// element (or is it).
-bool AnchorClosesRing(const TLinkPoint* point, const TLinkPoint* target);
-
-// Cuts the anchor rings of a page before it is read: its elements are walked
-// in page order along their anchors (the last Anchor line of each link point,
-// and a line join's own), and an anchor leading back to an element still on
-// the walk is dropped with its index. Everything else stays as written.
-void BreakAnchorRings(TStreamObject& tree);

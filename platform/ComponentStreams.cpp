@@ -2,6 +2,8 @@
 #include "platform/ComponentStreams.h"
 
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 #include "platform/Components.h"
 
@@ -109,6 +111,9 @@ private:
             auto* item = dynamic_cast<TCollectionItem*>(o);
             return item ? item->Collection() : nullptr;
         };
+        std::erase_if(fixups_, [](const TFixup& f) { return !f.Object; });
+        pending_.clear();
+        itemFixups_.clear();
         for (size_t i = 0; i < fixups_.size(); ++i) {
             const TFixup& f = fixups_[i];
             SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
@@ -134,7 +139,8 @@ private:
                 if (child->HasParent()) child->SetParentComponent(&parent);
                 child->ReadState([&] { ApplyProps(*child, node.Props); }, &parent);
             } catch (...) {
-                std::erase_if(fixups_, [&](const TFixup& f) { return owns(child, f.Object); });
+                for (TFixup& f : fixups_)
+                    if (f.Object && owns(child, f.Object)) f.Object = nullptr;
                 owner->RemoveComponent(child);
                 throw;
             }
@@ -203,6 +209,12 @@ private:
 
     void ReadCollection(TCollection& c, const TStreamValue& v, const std::string& path) {
         if (v.Kind != TStreamValue::Collection) BadValue();
+        // The items read before go: so do the references they were waiting for.
+        if (auto i = itemFixups_.find(&c); i != itemFixups_.end()) {
+            for (size_t k : i->second)
+                drop(k);
+            itemFixups_.erase(i);
+        }
         c.BeginUpdate();
         try {
             c.Clear();
@@ -289,13 +301,25 @@ private:
             if (v.Kind != TStreamValue::Binary) BadValue();
             SetBinaryProp(o, p, v.Bytes);
             return;
-        case TPropKind::Component:
+        case TPropKind::Component: {
             if (v.Kind != TStreamValue::Ident) BadValue();
-            if (SameText(v.Text, "nil"))
+            // The last value written is the one kept: a reference still
+            // waiting from an earlier line of the same property goes.
+            const auto waiting = pending_.find({&o, &p});
+            if (waiting != pending_.end()) {
+                drop(waiting->second);
+                pending_.erase(waiting);
+            }
+            if (SameText(v.Text, "nil")) {
                 SetComponentProp(o, p, nullptr);
-            else
-                fixups_.push_back({&o, &p, v.Text});
+                return;
+            }
+            pending_[{&o, &p}] = fixups_.size();
+            if (auto* item = dynamic_cast<TCollectionItem*>(&o); item && item->Collection())
+                itemFixups_[item->Collection()].push_back(fixups_.size());
+            fixups_.push_back({&o, &p, v.Text});
             return;
+        }
         case TPropKind::Collection:
             if (TCollection* c = GetCollectionProp(o, p)) {
                 ReadCollection(*c, v, path());
@@ -308,9 +332,16 @@ private:
         BadValue();
     }
 
+    void drop(size_t fixup) { fixups_[fixup].Object = nullptr; }
+
     TComponent& root_;
     std::vector<TComponent*> loaded_;
+    // A dropped reference keeps its place with no object.
     std::vector<TFixup> fixups_;
+    // The reference each property is waiting for, and those of the items of
+    // each collection read.
+    std::map<std::pair<TPersistent*, const TPropInfo*>, size_t> pending_;
+    std::unordered_map<TCollection*, std::vector<size_t>> itemFixups_;
 };
 
 namespace {
