@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <jerror.h>
@@ -391,7 +394,39 @@ void initSource(MemorySource& src, JpegErrorManager& err, const uint8_t* data, s
 }
 
 // A decompressor reading a JPEG held in memory, freed when it goes.
+// A page opening decodes its pictures on several threads at once; the
+// bound on coefficient buffers holds for all of them together. A decoder
+// whose buffer would pass what the others hold waits until they are done;
+// alone, it always goes (its own size was checked against the bound).
+class CoefficientShare {
+public:
+    explicit CoefficientShare(uint64_t bytes) : bytes_(bytes) {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] {
+            return inUse_ == 0 || inUse_ + bytes_ <= uint64_t(MaxJpegCoefficientBytes);
+        });
+        inUse_ += bytes_;
+    }
+    ~CoefficientShare() {
+        {
+            std::lock_guard lock(mutex_);
+            inUse_ -= bytes_;
+        }
+        freed_.notify_all();
+    }
+    CoefficientShare(const CoefficientShare&) = delete;
+    CoefficientShare& operator=(const CoefficientShare&) = delete;
+
+private:
+    uint64_t bytes_;
+    static inline std::mutex mutex_;
+    static inline std::condition_variable freed_;
+    static inline uint64_t inUse_ = 0;
+};
+
 struct JpegReader {
+    // Let go after the decoder's memory, which the destructor frees.
+    std::optional<CoefficientShare> share;
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
     MemorySource src;
@@ -448,7 +483,10 @@ void decodeJpeg(const uint8_t* data, size_t size, int minWidth, int minHeight, b
     uint64_t wholeImage = 0;
     if (!jpegStart(&cinfo, &err, minWidth, minHeight, &wholeImage)) raiseJpegError(err);
     CheckImageSize(cinfo.output_width, cinfo.output_height);
-    if (bounded) checkWholeImage(cinfo, wholeImage);
+    if (bounded) {
+        checkWholeImage(cinfo, wholeImage);
+        if (wholeImage > 0) reader.share.emplace(wholeImage);
+    }
     if (!jpegBegin(&cinfo, &err, wholeImage)) raiseJpegError(err);
     if (err.endOfData && !progressionComplete(cinfo)) throw EInvalidGraphic("Image JPEG tronquée");
     TRasterImage& result = spare;
@@ -484,6 +522,7 @@ void DecodeJpegReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage
     if (rest <= 1) return DecodeJpegAtLeast(data, size, minWidth, minHeight, image);
     CheckImageSize(cinfo.output_width, cinfo.output_height);
     checkWholeImage(cinfo, wholeImage);
+    if (wholeImage > 0) reader.share.emplace(wholeImage);
     if (!jpegBegin(&cinfo, &err, wholeImage)) raiseJpegError(err);
     if (err.endOfData && !progressionComplete(cinfo)) throw EInvalidGraphic("Image JPEG tronquée");
     TReducedRows rows(cinfo.output_width, cinfo.output_height, rest, TReducedRows::TOrder::TopDown);
