@@ -245,7 +245,8 @@ TEST(DiagramDocument, RulersTakeTheZoomOfThePageRead) {
 // A line's text cells lie along its handles once it is read, whatever the
 // text gave them: a line without handles keeps its two first ones and lays
 // its cell beside them, a side line with its cells after its handles lays
-// one per segment (the second, of no length, where it turns down). What was read saves, and opens and saves again the same.
+// one per segment (the second, of no length, where it turns down). What
+// was read saves, and opens and saves again the same.
 TEST(DiagramDocument, ALinesCellsFollowItsHandlesWhenRead) {
     const std::string head = "object TDiagram\r\n";
     struct Case {

@@ -30,7 +30,8 @@ std::vector<std::string> Documents() {
     for (const auto& entry : fs::directory_iterator(SourceDir() / "tests" / "documents"))
         if (entry.path().extension() == ".dgr")
             names.push_back("tests/documents/" + entry.path().stem().string());
-    for (const auto& entry : fs::recursive_directory_iterator(SourceDir() / "resources" / "planches"))
+    for (const auto& entry :
+         fs::recursive_directory_iterator(SourceDir() / "resources" / "planches"))
         if (entry.path().extension() == ".dgr")
             names.push_back(
                 fs::relative(entry.path(), SourceDir()).replace_extension().generic_string());

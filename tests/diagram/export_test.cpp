@@ -571,8 +571,7 @@ TEST_F(Export, ARefusalGivesTheSizeOfAPageAtTheEdgeOfTheRange) {
                                              "    Handles = <\r\n      item\r\n        OrX = ") +
                                  c.from + "\r\n        OrY = " + c.from +
                                  "\r\n      end\r\n      item\r\n        OrX = " + c.to +
-                                 "\r\n        OrY = " + c.to +
-                                 "\r\n      end>\r\n  end\r\nend\r\n";
+                                 "\r\n        OrY = " + c.to + "\r\n      end>\r\n  end\r\nend\r\n";
         TTestForm f;
         ASSERT_NO_THROW(LoadText(*f.diagram, page));
         f.diagram->SetZoom(c.zoom);

@@ -400,8 +400,7 @@ TEST(ComponentStreams, ListsAndFloatsAsWritten) {
         {0.1 + 0.2, "0.3", 0.3},
         {largest, "1.7976931348623157E308", largest},
         {-largest, "-1.7976931348623157E308", -largest},
-        {belowLargest, "1.797693134862315E308", 1.797693134862315E308,
-         "1.79769313486231E308"},
+        {belowLargest, "1.797693134862315E308", 1.797693134862315E308, "1.79769313486231E308"},
         {1.79769313486231E308, "1.79769313486231E308", 1.79769313486231E308},
         {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324",
          std::numeric_limits<double>::denorm_min()},
@@ -420,7 +419,8 @@ TEST(ComponentStreams, ListsAndFloatsAsWritten) {
         const double read = v.Kind == TStreamValue::Float ? v.Real : double(v.Int);
         EXPECT_EQ(read, c.read);
         const std::string again = TreeToText(back);
-        EXPECT_EQ(again, c.again ? "object T\r\n  F = " + std::string(c.again) + "\r\nend\r\n" : text);
+        EXPECT_EQ(again,
+                  c.again ? "object T\r\n  F = " + std::string(c.again) + "\r\nend\r\n" : text);
         // From then on the text stays.
         EXPECT_EQ(TreeToText(TextToTree(again)), again);
     }
