@@ -331,7 +331,7 @@ void TCustomDiagramBlock::UpdateDrawer(TBlockDrawer& drawer) {
 
 void TCustomDiagramBlock::UpdateGPDrawer(TGPBlockDrawer& drawer) {
     const TRect r = GetBlockRect();
-    drawer.SetPivot(FloatPoint((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+    drawer.SetPivot(FloatPoint((double(r.Left) + r.Right) / 2, (double(r.Top) + r.Bottom) / 2));
     drawer.SetAngle(float(Angle()));
     drawer.SetDestRect(FloatRect(r.Left, r.Top, r.Right, r.Bottom));
 }

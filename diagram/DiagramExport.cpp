@@ -20,8 +20,11 @@ namespace {
 constexpr long double maxSide = 32767, maxPixels = 64.0L * 1024 * 1024;
 
 [[noreturn]] void refuseSize(long double w, long double h) {
-    throw Exception(Format("Impossible d'exporter une image de %.0Lf × %.0Lf pixels",
-                           std::max(w, 0.0L), std::max(h, 0.0L)));
+    // An image of no width is 0 wide, never -0: the rounding up of a width
+    // of 0 less a tolerance gives -0.
+    const auto size = [](long double v) { return v > 0 ? v : 0.0L; };
+    throw Exception(
+        Format("Impossible d'exporter une image de %.0Lf × %.0Lf pixels", size(w), size(h)));
 }
 
 } // namespace

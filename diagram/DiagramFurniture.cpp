@@ -23,8 +23,13 @@ const TClass& TSnapGrid::StaticClass() {
             p.Boolean("Active", &TSnapGrid::Active, &TSnapGrid::SetActive);
             p.Boolean("Force", &TSnapGrid::Force, &TSnapGrid::SetForce);
             p.Boolean("Visible", &TSnapGrid::Visible, &TSnapGrid::SetVisible);
-            p.Float("SizeX", &TSnapGrid::SizeX, &TSnapGrid::SetSizeX).Limits(0, MaxStoredMagnitude);
-            p.Float("SizeY", &TSnapGrid::SizeY, &TSnapGrid::SetSizeY).Limits(0, MaxStoredMagnitude);
+            // A step of 0 is written: left out, the page would open with 8.
+            p.Float("SizeX", &TSnapGrid::SizeX, &TSnapGrid::SetSizeX)
+                .Limits(0, MaxStoredMagnitude)
+                .WrittenAtZero();
+            p.Float("SizeY", &TSnapGrid::SizeY, &TSnapGrid::SetSizeY)
+                .Limits(0, MaxStoredMagnitude)
+                .WrittenAtZero();
             p.Enum("Style", GridStyleInfo, &TSnapGrid::Style, &TSnapGrid::SetStyle);
             p.Object("Pen", &TSnapGrid::Pen);
             p.Boolean("SnapToRuler", &TSnapGrid::SnapToRuler, &TSnapGrid::SetSnapToRuler);

@@ -437,6 +437,9 @@ void TCustomDiagramLine::Loaded() {
     LinkPoints()->Items(0)->SetIsLineEnd(true);
     LinkPoints()->Items(1)->SetIsLineEnd(true);
     if (lineStyle_ == lsSideLine) recordStreamedOrientations();
+    // The cells lie along the handles as they stand once all is read: a page
+    // without handles, or with its cells after them, opens as it saves.
+    ArrangeTextCells();
     UpdateAnchoredEnds();
 }
 

@@ -1,6 +1,7 @@
 #include "diagram/TextCells.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramControl.h"
@@ -185,7 +186,10 @@ void TTextCell::SetAlignment(TAlignment v) {
 
 void TTextCell::SetAngle(double v) {
     if (v == angle_) return;
-    angle_ = v;
+    // Past a turn the angle is kept as the same direction within one: the
+    // text is turned by it as a Single, which holds no 1E300 and keeps no
+    // direction for 1E30.
+    angle_ = std::fabs(v) > 360 ? std::fmod(v, 360.0) : v;
     dControlAngle_ = false;
     changed();
 }

@@ -133,5 +133,6 @@ void ReadComponentBinary(TStream& stream, TComponent& root);
 void ObjectBinaryToText(TStream& input, TStream& output);
 void ObjectTextToBinary(TStream& input, TStream& output);
 
-// Float as the text form writes it: "." separator, up to 15 significant digits.
+// Float as the text form writes it: "." separator, 15 significant digits (16
+// or 17 only where 15 would read back past the largest double).
 std::string StreamFloatText(double value);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -729,15 +730,11 @@ private:
 } // namespace
 
 namespace {
-// Whether the text reads back as the value, or, for a value a Single
-// property holds, as that Single.
-bool ReadsBack(const char* first, const char* last, double value) {
+// Whether the text reads back as a number the reader takes: a finite one.
+bool ReadsFinite(const char* first, const char* last) {
     double back = 0;
     auto [ptr, ec] = std::from_chars(first, last, back);
-    if (ec != std::errc() || ptr != last) return false;
-    if (back == value) return true;
-    const float single = float(value);
-    return double(single) == value && float(back) == single;
+    return ec == std::errc() && ptr == last && std::isfinite(back);
 }
 } // namespace
 
@@ -745,15 +742,15 @@ std::string StreamFloatText(double value) {
     if (value == 0) return "0"; // also -0, which would read back as an integer
     char buf[64];
     // Fifteen significant digits, as pages have always been written; 16 or
-    // 17 when those do not read back the same number (1.79769313486232E308
-    // would round past the largest double).
+    // 17 only where those round past the largest double (1.79769313486232E308),
+    // which the reader would refuse.
     char* end = buf;
     for (int digits : {15, 16, 17}) {
         auto [last, ec] =
             std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
         if (ec != std::errc()) return "0";
         end = last;
-        if (ReadsBack(buf, end, value)) break;
+        if (ReadsFinite(buf, end)) break;
     }
     std::string s(buf, end);
     // "1e+20" -> "1E20", "1e-05" -> "1E-5"

@@ -114,7 +114,7 @@ private:
         }
         case TPropKind::Float: {
             const double d = p.Clamped(GetFloatProp(o, p));
-            if (d == 0) return;
+            if (d == 0 && !p.ZeroWritten) return;
             prop(p);
             sink_.Float(d);
             return;

@@ -447,7 +447,7 @@ bool IsDefaultPropValue(const TPersistent& o, const TPropInfo& p) {
     case TPropKind::Set:
         return p.HasDefault && p.GetOrd(o) == p.DefaultValue;
     case TPropKind::Float:
-        return p.GetFloat(o) == 0;
+        return p.GetFloat(o) == 0 && !p.ZeroWritten;
     case TPropKind::String:
         return p.GetStr(o).empty();
     case TPropKind::Component:

@@ -111,6 +111,9 @@ struct TPropInfo {
     // instead of declaring one: published again at this place, or not at all.
     enum TRedeclare : uint8_t { Declared, MovedHere, Unpublished };
     TRedeclare Redeclare = Declared;
+    // Float only: written also when 0, for a value that does not start at
+    // 0, which a page leaving it out would open with instead.
+    bool ZeroWritten = false;
     // Integer and Float only: the values a stream may give the property.
     // The stream reader and writer bring any other to the nearest of them
     // (Clamped) before the setter sees it or the page holds it.
@@ -153,6 +156,10 @@ struct TPropInfo {
     }
     // Within -magnitude..magnitude.
     TPropInfo& Magnitude(int64_t magnitude) { return Limits(-magnitude, magnitude); }
+    TPropInfo& WrittenAtZero() {
+        ZeroWritten = true;
+        return *this;
+    }
     TPropInfo& Stored(bool stored) {
         StoredRule = [stored](const TPersistent&) { return stored; };
         Transient = !stored;

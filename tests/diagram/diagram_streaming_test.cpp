@@ -241,3 +241,53 @@ TEST(DiagramDocument, RulersTakeTheZoomOfThePageRead) {
         EXPECT_DOUBLE_EQ(r->PixelsPerTick(), plain.diagram->TopRuler()->PixelsPerTick());
     }
 }
+
+// A line's text cells lie along its handles once it is read, whatever the
+// text gave them: a line without handles keeps its two first ones and lays
+// its cell beside them, a side line with its cells after its handles lays
+// one per segment (the second, of no length, where it turns down). What
+// was read saves, and opens and saves again the same.
+TEST(DiagramDocument, ALinesCellsFollowItsHandlesWhenRead) {
+    const std::string head = "object TDiagram\r\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        TRect firstCell; // Left, Top, Width, Height as read
+        int cells;
+    };
+    const Case cases[] = {
+        {"no handles",
+         "  object DiagramLine1: TDiagramLine\r\n"
+         "    TextCells = <\r\n      item\r\n        Left = 26\r\n        Top = 119\r\n"
+         "      end>\r\n  end\r\n",
+         Rect(-96, 6, 300, 100), 1},
+        {"cells after the handles",
+         "  object DiagramLine1: TDiagramLine\r\n"
+         "    Handles = <\r\n      item\r\n        OrX = 10\r\n        OrY = 10\r\n      end\r\n"
+         "      item\r\n        OrX = 210\r\n        OrY = 10\r\n      end>\r\n"
+         "    TextCells = <\r\n      item\r\n        Left = 26\r\n        Top = 119\r\n"
+         "        VertAlign = vaCenter\r\n      end\r\n      item\r\n      end>\r\n  end\r\n",
+         Rect(-40, -50, 300, 100), 1},
+        {"a side line's cells after its handles",
+         "  object DiagramSideLine1: TDiagramSideLine\r\n    LineStyle = lsSideLine\r\n"
+         "    Handles = <\r\n      item\r\n        OrX = 0\r\n        OrY = 0\r\n      end\r\n"
+         "      item\r\n        OrX = 300\r\n        OrY = 0\r\n      end>\r\n"
+         "    TextCells = <\r\n      item\r\n        Left = 5\r\n      end\r\n      item\r\n"
+         "      end\r\n      item\r\n      end>\r\n  end\r\n",
+         Rect(0, -15, 300, 30), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestForm f;
+        ASSERT_NO_THROW(LoadText(*f.diagram, head + c.body + "end\r\n"));
+        ASSERT_EQ(f.diagram->DControlCount(), 1);
+        TTextCells* cells = f.diagram->GetDControl(0)->TextCells();
+        ASSERT_EQ(cells->Count(), c.cells);
+        const TTextCell* cell = cells->Items(0);
+        EXPECT_EQ(Rect(cell->Left(), cell->Top(), cell->Width(), cell->Height()), c.firstCell);
+        const std::string once = SaveText(*f.diagram);
+        TTestForm again;
+        ASSERT_NO_THROW(LoadText(*again.diagram, once));
+        EXPECT_EQ(SaveText(*again.diagram), once);
+    }
+}

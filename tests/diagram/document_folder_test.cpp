@@ -1,6 +1,6 @@
-// Pages written by hand in tests/documents/: each *.dgr file is loaded into a
-// fresh canvas and saved again, and must come back byte for byte. A new file
-// is a new case.
+// Pages written by hand in tests/documents/ and the page templates of
+// resources/planches/: each *.dgr file is loaded into a fresh canvas and
+// saved again, and must come back byte for byte. A new file is a new case.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -18,15 +18,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& Folder() {
-    static const fs::path folder = fs::path(GRIMASKA_SOURCE_DIR) / "tests" / "documents";
+const fs::path& SourceDir() {
+    static const fs::path folder = fs::path(GRIMASKA_SOURCE_DIR);
     return folder;
 }
 
+// The pages of tests/documents and the page templates the editor ships, as
+// paths from the source folder without their extension.
 std::vector<std::string> Documents() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Folder()))
-        if (entry.path().extension() == ".dgr") names.push_back(entry.path().stem().string());
+    for (const auto& entry : fs::directory_iterator(SourceDir() / "tests" / "documents"))
+        if (entry.path().extension() == ".dgr")
+            names.push_back("tests/documents/" + entry.path().stem().string());
+    for (const auto& entry :
+         fs::recursive_directory_iterator(SourceDir() / "resources" / "planches"))
+        if (entry.path().extension() == ".dgr")
+            names.push_back(
+                fs::relative(entry.path(), SourceDir()).replace_extension().generic_string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -56,7 +64,7 @@ class DocumentFolder : public testing::TestWithParam<std::string> {};
 } // namespace
 
 TEST_P(DocumentFolder, ResavesByteForByte) {
-    const fs::path source = Folder() / (GetParam() + ".dgr");
+    const fs::path source = SourceDir() / (GetParam() + ".dgr");
     const std::string original = ReadAll(source);
     ASSERT_FALSE(original.empty()) << source;
 
@@ -73,7 +81,7 @@ TEST_P(DocumentFolder, ResavesByteForByte) {
 // The undo history's first entry after loading is the page in binary form:
 // turned back into text it is the file itself.
 TEST_P(DocumentFolder, UndoSnapshotHoldsTheDocumentByteForByte) {
-    const fs::path source = Folder() / (GetParam() + ".dgr");
+    const fs::path source = SourceDir() / (GetParam() + ".dgr");
     const std::string original = ReadAll(source);
     TTestForm form;
     form.diagram->LoadFromFile(source.string());
@@ -100,6 +108,8 @@ TEST_P(DocumentFolder, UndoSnapshotHoldsTheDocumentByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentFolder, testing::ValuesIn(Documents()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
+                             const std::string documents = "tests/documents/";
+                             if (name.starts_with(documents)) name.erase(0, documents.size());
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;

@@ -543,3 +543,41 @@ TEST_F(Export, EveryKindIsDrawnWholeAtThePageCorner) {
         }
     }
 }
+
+// A line whose handles a page gave as ±1E300 opens with them at the edge of
+// the range. An export that cannot be made is refused with the size the
+// image would have: none at all for a line of no length at the low edge,
+// which the page brings to its corner.
+TEST_F(Export, ARefusalGivesTheSizeOfAPageAtTheEdgeOfTheRange) {
+    struct Case {
+        const char* from;
+        const char* to;
+        int zoom;
+        int mode;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"-1E300", "-1E300", 100, 0, "0 × 0"},
+        {"-1E300", "-1E300", 100, 1, "0 × 0"},
+        {"-1E300", "-1E300", 1, 0, "0 × 0"},
+        {"-1E300", "0", 100, 0, "65538 × 65538"},
+        {"1E300", "-1E300", 100, 2, "131080 × 131080"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to + ", zoom " + std::to_string(c.zoom) +
+                     ", mode " + std::to_string(c.mode));
+        const std::string page = std::string("object TDiagram\r\n"
+                                             "  object DiagramLine1: TDiagramLine\r\n"
+                                             "    Handles = <\r\n      item\r\n        OrX = ") +
+                                 c.from + "\r\n        OrY = " + c.from +
+                                 "\r\n      end\r\n      item\r\n        OrX = " + c.to +
+                                 "\r\n        OrY = " + c.to + "\r\n      end>\r\n  end\r\nend\r\n";
+        TTestForm f;
+        ASSERT_NO_THROW(LoadText(*f.diagram, page));
+        f.diagram->SetZoom(c.zoom);
+        EXPECT_EQ(MessageOf([&] { f.diagram->RenderBitmap(c.mode); }),
+                  std::string("Impossible d'exporter une image de ") + c.size + " pixels");
+        EXPECT_EQ(MessageOf([&] { f.diagram->ExportAsWMF(path("edge.wmf"), c.mode); }),
+                  std::string("Impossible d'exporter une image de ") + c.size + " pixels");
+    }
+}

@@ -7,6 +7,7 @@
 // the sanitizers, these pages must give no finding.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -340,27 +341,155 @@ TEST(HostilePages, ZoomAndScrollStepOpenAtTheNearestAllowed) {
     EXPECT_EQ(f.diagram->HorzScrollBar()->Increment(), 1);
 }
 
-// Any number a page holds is written back with the digits that read it
-// again: the largest double as a text cell's angle, a third as a grid step.
+// Any number a page holds is written back with fifteen significant digits:
+// a third as a grid step is written as 0.333333333333333. The largest
+// double as a text cell's angle opens as the same direction within a turn,
+// 128. Either page saves the same once it is opened again.
 TEST(HostilePages, NumbersAreWrittenSoTheyReadBackTheSame) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"        DControlAngle = True",
-         "        DControlAngle = False\r\n        Angle = 1.7976931348623157E308"},
-        {"  SnapGrid.SizeX = 7.55905511811024", "  SnapGrid.SizeX = 0.3333333333333333"},
+    struct Case {
+        const char* line;
+        const char* with;
+        const char* written;
     };
-    for (auto [line, with] : cases) {
-        SCOPED_TRACE(with);
+    const Case cases[] = {
+        {"        DControlAngle = True",
+         "        DControlAngle = False\r\n        Angle = 1.7976931348623157E308",
+         "        Angle = 128\r\n"},
+        {"  SnapGrid.SizeX = 7.55905511811024", "  SnapGrid.SizeX = 0.3333333333333333",
+         "  SnapGrid.SizeX = 0.333333333333333\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.with);
         std::string text = Document("pagefolio_two_panels");
-        const size_t at = text.find(std::string("\r\n") + line + "\r\n");
+        const size_t at = text.find(std::string("\r\n") + c.line + "\r\n");
         ASSERT_NE(at, std::string::npos);
-        text.replace(at + 2, std::strlen(line), with);
+        text.replace(at + 2, std::strlen(c.line), c.with);
         TTestForm f;
         ASSERT_NO_THROW(LoadText(*f.diagram, text));
         const std::string saved = SaveText(*f.diagram);
-        EXPECT_NE(saved.find(std::string(with).substr(std::string(with).rfind(" = "))),
-                  std::string::npos);
+        EXPECT_NE(saved.find(c.written), std::string::npos);
         TTestForm again;
         ASSERT_NO_THROW(LoadText(*again.diagram, saved));
         EXPECT_EQ(SaveText(*again.diagram), saved);
+    }
+}
+
+namespace {
+
+// A page with lines of one control changed: each line found after the
+// control's header (and after the line before it), its text replaced, "%s"
+// standing for the number under test.
+struct TExtremeCase {
+    const char* name;
+    const char* document;
+    const char* object;
+    std::vector<std::pair<const char*, const char*>> lines;
+    // A line brought to the low edge moves when the page opens (the page is
+    // shifted into the range it shows): such a page is not compared with
+    // what it opens as again.
+    bool movesAtTheLowEdge = false;
+};
+
+std::string WithExtreme(const TExtremeCase& c, const std::string& value) {
+    std::string text = Document(c.document);
+    size_t at = *c.object ? text.find(std::string("object ") + c.object + ":") : 0;
+    EXPECT_NE(at, std::string::npos) << c.object;
+    for (auto [line, with] : c.lines) {
+        at = text.find(std::string("\r\n") + line + "\r\n", at);
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at == std::string::npos) return text;
+        std::string replaced = with;
+        if (const size_t v = replaced.find("%s"); v != std::string::npos)
+            replaced.replace(v, 2, value);
+        text.replace(at + 2, std::strlen(line), replaced);
+        at += 2 + replaced.size();
+    }
+    return text;
+}
+
+} // namespace
+
+// Numbers at the ends of what a double holds, and the smallest ones, in
+// every floating-point value a page keeps: the page opens, paints by both
+// drawing layers with its grid, its selection and its rulers, is hit-tested
+// across its area and exports or refuses with its size; what it saves once
+// opened opens again the same. Under the sanitizers nothing computes with a number that
+// is not finite.
+TEST(HostilePages, ExtremeNumbersOpenPaintExportAndHitTest) {
+    const TExtremeCase cases[] = {
+        {"block angle",
+         "anchored_lines",
+         "DiagramBlock1",
+         {{"    isLocked = False", "    isLocked = False\r\n    Angle = %s"}}},
+        {"clipped, framed cell angle",
+         "anchored_lines",
+         "DiagramBlock1",
+         {{"        DControlAngle = True", "        DControlAngle = False\r\n        Angle = %s"},
+          {"        Clip = False", "        Clip = True"},
+          {"        CellFrame.AutoFrame = False", "        CellFrame.AutoFrame = True"},
+          {"        CellFrame.Visible = False", "        CellFrame.Visible = True"}}},
+        {"upright line cell angle",
+         "anchored_lines",
+         "DiagramLine1",
+         {{"        DControlAngle = True", "        DControlAngle = False\r\n        Angle = %s"},
+          {"        RotateFont = True", "        RotateFont = False"}}},
+        {"group angle", "groups", "GroupBlock2", {{"    Angle = 30", "    Angle = %s"}}},
+        {"polygon angle", "polygons", "PolygonBlock2", {{"    Angle = 20", "    Angle = %s"}}},
+        {"line handle",
+         "poly_line",
+         "DiagramPolyLine1",
+         {{"        OrX = 40", "        OrX = %s"}, {"        OrY = 40", "        OrY = %s"}},
+         true},
+        {"link point",
+         "anchored_lines",
+         "DiagramBlock1",
+         {{"        OrX = 100", "        OrX = %s"}}},
+        {"grid step",
+         "pagefolio_two_panels",
+         "",
+         {{"  SnapGrid.Active = False", "  SnapGrid.Active = True"},
+          {"  SnapGrid.Visible = False", "  SnapGrid.Visible = True"},
+          {"  SnapGrid.SizeX = 7.55905511811024", "  SnapGrid.SizeX = %s"},
+          {"  SnapGrid.SizeY = 7.55905511811024", "  SnapGrid.SizeY = %s"}}},
+    };
+    const char* values[] = {"1E300",
+                            "-1E300",
+                            "1.7976931348623157E308",
+                            "-1.7976931348623157E308",
+                            "4.9406564584124654E-324",
+                            "-4.9406564584124654E-324",
+                            "2.2250738585072014E-308",
+                            "-0"};
+    for (const TExtremeCase& c : cases) {
+        for (const char* value : values) {
+            SCOPED_TRACE(std::string(c.name) + " = " + value);
+            TTestForm f;
+            TDiagram& d = *f.diagram;
+            ASSERT_NO_THROW(LoadText(d, WithExtreme(c, value)));
+            const std::string saved = SaveText(d);
+            if (!(c.movesAtTheLowEdge && std::strtod(value, nullptr) < -1)) {
+                TTestForm again;
+                ASSERT_NO_THROW(LoadText(*again.diagram, saved));
+                EXPECT_EQ(SaveText(*again.diagram), saved);
+            }
+            for (bool gdiPlus : {true, false}) {
+                for (int i = 0; i < d.DControlCount(); ++i)
+                    d.GetDControl(i)->SetGdiPlusEnabled(gdiPlus);
+                Exercise(f);
+            }
+            for (int x = -100; x <= 600; x += 25)
+                for (int y = -100; y <= 600; y += 25)
+                    d.FindDControlAt(Point(x, y));
+            for (int mode : {0, 1, 2}) {
+                TMemoryStream image;
+                try {
+                    d.ExportAsBMPStream(image, mode);
+                } catch (const Exception& e) {
+                    const std::string m = e.what();
+                    EXPECT_TRUE(m.starts_with("Impossible d'exporter une image de ")) << m;
+                    EXPECT_EQ(m.find("-0"), std::string::npos) << m;
+                }
+            }
+        }
     }
 }

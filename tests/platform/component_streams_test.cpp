@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/ComponentStreams.h"
 #include "platform/Streams.h"
@@ -372,30 +373,56 @@ TEST(ComponentStreams, ListsAndFloatsAsWritten) {
     EXPECT_EQ(text, "object T\r\n  Strings = (\r\n    'un'\r\n    'deux')\r\nend\r\n");
     EXPECT_EQ(TextToTree(text).Props[0].Value.Items.size(), 2u);
 
-    // Fifteen significant digits where they read back the same number (and
-    // for the Singles that pen widths are), 16 or 17 where they fall short.
-    const std::pair<double, const char*> floats[] = {
-        {7.55905511811024, "7.55905511811024"},
-        {30, "30"},
-        {-0.25, "-0.25"},
-        {1.0 / 3, "0.3333333333333333"},
-        {-0.0, "0"},
-        {1e20, "1E20"},
-        {1.5e-7, "1.5E-7"},
-        {double(0.24f), "0.239999994635582"},
-        {0.1 + 0.2, "0.30000000000000004"},
-        {1.7976931348623157e308, "1.7976931348623157E308"}};
-    for (auto [value, written] : floats) {
-        EXPECT_EQ(StreamFloatText(value), written);
+    // Fifteen significant digits, the nearest such number being what reads
+    // back; 16 or 17 only for the doubles whose 15 digits round past the
+    // largest one, which the reader refuses.
+    const double largest = std::numeric_limits<double>::max();
+    const double belowLargest = std::nextafter(std::nextafter(largest, 0.0), 0.0);
+    struct FloatCase {
+        double value;
+        const char* written;
+        double read; // what the written text reads back as
+        // What that is written as, when not the same text: a double just
+        // below the largest needs 16 digits, the number they read back as
+        // only 15.
+        const char* again = nullptr;
+    };
+    const FloatCase floats[] = {
+        {7.55905511811024, "7.55905511811024", 7.55905511811024},
+        {96.0 / 5 / 2.54, "7.55905511811024", 7.55905511811024},
+        {30, "30", 30},
+        {-0.25, "-0.25", -0.25},
+        {1.0 / 3, "0.333333333333333", 0.333333333333333},
+        {-0.0, "0", 0},
+        {1e20, "1E20", 1e20},
+        {1.5e-7, "1.5E-7", 1.5e-7},
+        {double(0.24f), "0.239999994635582", 0.239999994635582},
+        {0.1 + 0.2, "0.3", 0.3},
+        {largest, "1.7976931348623157E308", largest},
+        {-largest, "-1.7976931348623157E308", -largest},
+        {belowLargest, "1.797693134862315E308", 1.797693134862315E308, "1.79769313486231E308"},
+        {1.79769313486231E308, "1.79769313486231E308", 1.79769313486231E308},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324",
+         std::numeric_limits<double>::denorm_min()},
+        {std::numeric_limits<double>::min(), "2.2250738585072E-308", 2.2250738585072E-308},
+    };
+    for (const FloatCase& c : floats) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(StreamFloatText(c.value), c.written);
         TStreamObject t{"", "T", {{"F", {}}}, {}};
         t.Props[0].Value.Kind = TStreamValue::Float;
-        t.Props[0].Value.Real = value;
-        const TStreamValue back = TextToTree(TreeToText(t)).Props[0].Value;
-        const double read = back.Kind == TStreamValue::Float ? back.Real : double(back.Int);
-        if (value == double(0.24f))
-            EXPECT_EQ(float(read), 0.24f);
-        else
-            EXPECT_EQ(read, value);
+        t.Props[0].Value.Real = c.value;
+        const std::string text = TreeToText(t);
+        TStreamObject back;
+        ASSERT_NO_THROW(back = TextToTree(text));
+        const TStreamValue& v = back.Props[0].Value;
+        const double read = v.Kind == TStreamValue::Float ? v.Real : double(v.Int);
+        EXPECT_EQ(read, c.read);
+        const std::string again = TreeToText(back);
+        EXPECT_EQ(again,
+                  c.again ? "object T\r\n  F = " + std::string(c.again) + "\r\nend\r\n" : text);
+        // From then on the text stays.
+        EXPECT_EQ(TreeToText(TextToTree(again)), again);
     }
 }
 
