@@ -324,6 +324,13 @@ TEST_F(PageChangeTest, ClosingTheWindowAsksOnlyWhenTheSavedPageWouldDiffer) {
         {"the front bubble clicked",
          [&] { QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, overBubble()); }, false},
         {"a letter typed", [&] { typeInBubble("x"); }, true},
+        {"the editor closed with nothing typed, then the bubble moved",
+         [&] {
+             typeInBubble("");
+             closeEditor();
+             drag(overBubble(), overBubble() + QPoint(30, 20));
+         },
+         true},
         {"a letter typed and the editor closed",
          [&] {
              typeInBubble("x");
@@ -342,6 +349,22 @@ TEST_F(PageChangeTest, ClosingTheWindowAsksOnlyWhenTheSavedPageWouldDiffer) {
          true},
         {"the bubble behind clicked to the front",
          [&] { QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, overBack()); }, true},
+        // The panels keep the order page-edit mode left them in.
+        {"in page-edit mode, the panel behind another clicked to the front",
+         [&] {
+             TDiagramBlock* over = panel(Rect(200, 100, 380, 300));
+             save();
+             click(form->btnEditPage);
+             QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, clientOf({60, 60}));
+             click(form->btnEditPage);
+             const auto at = [&](TDiagramControl* c) {
+                 for (int i = 0; i < page().DControlCount(); ++i)
+                     if (page().GetDControl(i) == c) return i;
+                 return -1;
+             };
+             ASSERT_GT(at(p1), at(over));
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -465,6 +465,10 @@ TEST_F(Clip, ARefusedPasteChangesNothing) {
          {Rect(M - 130, M - 130, M - 80, M - 80), Rect(M - 110, M - 200, M - 60, M - 150)},
          true,
          3},
+        // Each edge is measured by the block's own extent along it: one step
+        // keeps the far side at most at the edge, the second would cross it.
+        {"a tall narrow block at the bottom edge", {Rect(100, M - 130, 110, M - 30)}, false, 1},
+        {"a wide flat block at the right edge", {Rect(M - 130, 100, M - 30, 110)}, false, 1},
         // Each would step once off its own corner, past the right edge.
         {"a row of forty at the right edge",
          [&] {

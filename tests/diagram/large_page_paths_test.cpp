@@ -334,6 +334,22 @@ TEST(TearingDownAPage, ReportsEachBlockAndMeasuresNoneOfThoseLeft) {
     EXPECT_LE(asked, n);
 }
 
+// A canvas no component owns frees its blocks one by one as any caller
+// does: each removal still sets the range over the blocks left.
+TEST(TearingDownAPage, ACanvasOfNoOwnerMeasuresWhatIsLeftAtEachRemoval) {
+    TDiagram d;
+    THostWindow window{d};
+    d.SetBounds(0, 0, 500, 400);
+    auto* far = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
+    far->SetBounds(3000, 2000, 100, 80);
+    far->SetDiagram(&d);
+    ASSERT_GT(d.HorzScrollBar()->Range(), 3000);
+    d.FreeDControl(far);
+    // Nothing left to scroll to: the bars span the window at most.
+    EXPECT_LE(d.HorzScrollBar()->Range(), 500);
+    EXPECT_LE(d.VertScrollBar()->Range(), 400);
+}
+
 // --- hops over earlier side lines -----------------------------------------------
 
 using TDrawn = std::vector<std::string>;

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -332,6 +334,18 @@ TEST_F(StoredRange, APageWiderThanTheRangeOpensAndSavesWithItsShape) {
         // The window scrolls with the content, to the zoomed shift.
         EXPECT_EQ(d.HorzScrollBar()->Position(), c.Shift.X * c.Zoom / 100);
         EXPECT_EQ(d.VertScrollBar()->Position(), c.Shift.Y * c.Zoom / 100);
+        // Scrolled to their ends, the bars show the far side of the page.
+        d.HorzScrollBar()->SetPosition(d.HorzScrollBar()->Range());
+        d.VertScrollBar()->SetPosition(d.VertScrollBar()->Range());
+        TPoint far{INT_MIN, INT_MIN};
+        for (int i = 0; i < d.DControlCount(); ++i) {
+            TRect r;
+            d.GetDControl(i)->GetBoundsRect(r);
+            r = d.CanvasToClientRect(r);
+            far = Point(std::max(far.X, r.Right), std::max(far.Y, r.Bottom));
+        }
+        EXPECT_TRUE(far.X > 0 && far.X <= d.ClientWidth()) << far.X;
+        EXPECT_TRUE(far.Y > 0 && far.Y <= d.ClientHeight()) << far.Y;
 
         d.SaveToFile(file);
         TComponent owner;
