@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -404,6 +405,31 @@ TEST(LetteringFonts, EveryStandInDrawsEveryFrenchLetterItself) {
                 << name.toStdString() << (bold ? " bold" : "") << " in "
                 << raw.familyName().toStdString() << " lacks " << missing.toStdString();
         }
+    }
+}
+
+// The bold and italic buttons must show on every lettering name: a stand-in
+// installed in one style only would draw the same letters whatever they say.
+TEST(LetteringFonts, BoldAndItalicShowOnEveryName) {
+    InstallLetteringFonts();
+    auto drawn = [](const QString& name, bool bold, bool italic) {
+        QFont font(name);
+        font.setPixelSize(24);
+        font.setBold(bold);
+        font.setItalic(italic);
+        QImage image(260, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(4, 30, QStringLiteral("Noël à l'œuvre"));
+        p.end();
+        return image;
+    };
+    for (const QString& name : LetteringFontNames()) {
+        const QImage plain = drawn(name, false, false);
+        EXPECT_NE(drawn(name, true, false), plain) << name.toStdString() << " bold";
+        EXPECT_NE(drawn(name, false, true), plain) << name.toStdString() << " italic";
     }
 }
 
