@@ -372,6 +372,31 @@ void TDiagram::PasteFromClipboard() {
     ScopeExit announceOnFailure(announce);
     // The pasted controls are placed in one step: a join placed with its
     // anchor keeps its place on it.
+    const auto counts = [](const TCustomDiagramBlock* b) {
+        return b->Visible() && !b->IsGroupMember();
+    };
+    const auto walks = [this](const TDiagramControl* c) {
+        return !c->IsGroupMember() && controls_.Contains(c);
+    };
+    // Planned again on the page as it was read: a group measured from its
+    // members may stand elsewhere than its stored bounds said.
+    std::vector<TPasteBlock> onPage, walking;
+    for (TCustomDiagramBlock* b : blocks_)
+        onPage.push_back(pasteBlock(*b, counts(b)));
+    for (TDiagramControl* c : pasted)
+        if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c); b && walks(b))
+            walking.push_back(pasteBlock(*b, counts(b)));
+    const TPastePlan plan = planPaste(onPage, walking);
+    if (plan.refused >= 0) {
+        // Refused after all: what was read goes as silently as it came,
+        // before anything is selected, moved or announced.
+        BeginStreaming();
+        ScopeExit endStreaming([this] { EndStreaming(); });
+        TemporaryChange<TDControlEvent> unannounced(OnRemoveDControl, nullptr);
+        for (TDiagramControl* c : pasted)
+            if (controls_.Contains(c)) FreeDControl(c);
+        throw Exception(pasteRefused);
+    }
     BeginMoveStep();
     BeginSelectionChange();
     {
@@ -380,21 +405,6 @@ void TDiagram::PasteFromClipboard() {
             EndSelectionChange();
         });
         UnselectAll();
-        const auto counts = [](const TCustomDiagramBlock* b) {
-            return b->Visible() && !b->IsGroupMember();
-        };
-        const auto walks = [this](const TDiagramControl* c) {
-            return !c->IsGroupMember() && controls_.Contains(c);
-        };
-        // Planned again on the page as it was read: a group measured from its
-        // members may stand elsewhere than its stored bounds said.
-        std::vector<TPasteBlock> onPage, walking;
-        for (TCustomDiagramBlock* b : blocks_)
-            onPage.push_back(pasteBlock(*b, counts(b)));
-        for (TDiagramControl* c : pasted)
-            if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c); b && walks(b))
-                walking.push_back(pasteBlock(*b, counts(b)));
-        const TPastePlan plan = planPaste(onPage, walking);
         int k = 0;
         for (TDiagramControl* c : pasted) {
             if (!walks(c)) continue;
@@ -407,7 +417,7 @@ void TDiagram::PasteFromClipboard() {
                 b->SetLeft(int32_t(x + moved * pasteShift));
                 b->SetTop(int32_t(y + moved * pasteShift));
             }
-            if (k++ == plan.refused) throw Exception(pasteRefused);
+            ++k;
         }
     }
     UpdateScrollRange();

@@ -532,6 +532,47 @@ TEST_F(Clip, ARefusedPasteChangesNothing) {
     }
 }
 
+// A clipboard text whose group says it stands elsewhere than its members
+// passes the check made on the text, then is found to leave the range once
+// the group is measured from its members: refused then, it still takes
+// back all it read, silently, and the page stays as it was.
+TEST(ClipRefused, AGroupStoredAwayFromItsMembersIsRefusedWithoutTrace) {
+    constexpr int M = MaxStoredMagnitude;
+    RegisterClass(TTestBlock::StaticClass());
+    std::string text;
+    {
+        TTestForm source;
+        auto* group = source.CreateComponent<TGroupBlock>();
+        group->SetName("Group");
+        group->SetDiagram(source.diagram);
+        group->Members()->AddDControl(source.block(Rect(M - 200, 300, M - 150, 350)));
+        group->Members()->AddDControl(source.block(Rect(M - 60, 300, M - 10, 350)));
+        group->SetSelected(true);
+        source.diagram->CopyToClipboard();
+        text = Clipboard()->FormatBytes(DiagramClipboardFormatName);
+    }
+    const std::string stored = "    Left = " + std::to_string(M - 200) + "\r\n";
+    const size_t at = text.find(stored, text.find("TGroupBlock"));
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, stored.size(), "    Left = 100\r\n");
+    Clipboard()->SetFormatAndText(DiagramClipboardFormatName, text, Windows1252ToUtf8(text));
+
+    TTestForm f;
+    TDiagram& page = *f.diagram;
+    f.block(Rect(M - 200, 300, M - 150, 350))->SetSelected(true);
+    const std::string before = SaveText(page);
+    const int components = f.ComponentCount();
+    f.watch();
+    f.log.clear();
+    EXPECT_EQ(MessageOf([&] { page.PasteFromClipboard(); }),
+              "Impossible de coller : les éléments sortiraient de la page");
+    EXPECT_EQ(SaveText(page), before);
+    EXPECT_EQ(f.ComponentCount(), components);
+    EXPECT_EQ(page.DControlCount(), 1);
+    EXPECT_EQ(page.SelectedCount(), 1);
+    EXPECT_EQ(f.log, std::vector<std::string>{});
+}
+
 // Members move with their group and never walk off a taken corner
 // themselves: a member standing on another block's corner near the edge is
 // no reason to refuse the paste.
