@@ -142,6 +142,18 @@ TPasteBlock pasteBlock(const TCustomDiagramBlock& b, bool counted) {
     return {b.Left(), b.Top(), b.Width(), b.Height(), counted};
 }
 
+// A block on the page whose corner the pasted blocks step off.
+bool countedOnPage(const TCustomDiagramBlock& b) {
+    return b.Visible() && !b.IsGroupMember();
+}
+
+std::vector<TPasteBlock> pageBlocks(const TList<TCustomDiagramBlock>& blocks) {
+    std::vector<TPasteBlock> onPage;
+    for (TCustomDiagramBlock* b : blocks)
+        onPage.push_back(pasteBlock(*b, countedOnPage(*b)));
+    return onPage;
+}
+
 // Where the pasted blocks go: the steps of pasteShift each one moves, in
 // order, until its corner is free. The walk of a block whose next step would
 // carry it past the range a page stores stops there, and the paste is
@@ -299,9 +311,7 @@ std::vector<TDiagramControl*> TDiagram::readClipboard() {
         // A paste that cannot be placed is refused before anything joins
         // the page: nothing changes and nothing is announced.
         const std::vector<bool> members = GroupMembersOfTree(tree);
-        std::vector<TPasteBlock> onPage, walking;
-        for (TCustomDiagramBlock* b : blocks_)
-            onPage.push_back(pasteBlock(*b, b->Visible() && !b->IsGroupMember()));
+        std::vector<TPasteBlock> onPage = pageBlocks(blocks_), walking;
         for (size_t i = 0; i < pasted.size(); ++i)
             if (auto* b = dynamic_cast<TCustomDiagramBlock*>(pasted[i]); b && !members[i])
                 walking.push_back(pasteBlock(*b, b->Visible()));
@@ -370,33 +380,31 @@ void TDiagram::PasteFromClipboard() {
     };
     // Whatever was selected before a failure is still announced.
     ScopeExit announceOnFailure(announce);
-    // The pasted controls are placed in one step: a join placed with its
-    // anchor keeps its place on it.
-    const auto counts = [](const TCustomDiagramBlock* b) {
-        return b->Visible() && !b->IsGroupMember();
-    };
     const auto walks = [this](const TDiagramControl* c) {
         return !c->IsGroupMember() && controls_.Contains(c);
     };
     // Planned again on the page as it was read: a group measured from its
     // members may stand elsewhere than its stored bounds said.
-    std::vector<TPasteBlock> onPage, walking;
-    for (TCustomDiagramBlock* b : blocks_)
-        onPage.push_back(pasteBlock(*b, counts(b)));
+    std::vector<TPasteBlock> walking;
     for (TDiagramControl* c : pasted)
         if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c); b && walks(b))
-            walking.push_back(pasteBlock(*b, counts(b)));
-    const TPastePlan plan = planPaste(onPage, walking);
+            walking.push_back(pasteBlock(*b, countedOnPage(*b)));
+    const TPastePlan plan = planPaste(pageBlocks(blocks_), walking);
     if (plan.refused >= 0) {
         // Refused after all: what was read goes as silently as it came,
-        // before anything is selected, moved or announced.
+        // before anything is selected, moved or announced; the range is
+        // set once, when the lock opens.
         BeginStreaming();
         ScopeExit endStreaming([this] { EndStreaming(); });
         TemporaryChange<TDControlEvent> unannounced(OnRemoveDControl, nullptr);
+        LockRedraw();
+        ScopeExit unlock([this] { UnlockRedraw(); });
         for (TDiagramControl* c : pasted)
             if (controls_.Contains(c)) FreeDControl(c);
         throw Exception(pasteRefused);
     }
+    // The pasted controls are placed in one step: a join placed with its
+    // anchor keeps its place on it.
     BeginMoveStep();
     BeginSelectionChange();
     {

@@ -281,8 +281,8 @@ void ProbeGifSize(const uint8_t* data, size_t size, int& width, int& height) {
     Cursor in{data, data + size};
     int64_t screenWidth = 0, screenHeight = 0;
     Frame frame;
-    if (size >= 10 && u16(data + 6) != 0 && u16(data + 8) != 0) {
-        // The header alone when it gives the size: a probe reads no further.
+    if (size >= 10) {
+        // The header alone gives the size: a probe reads no further.
         if (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0)
             bad("signature absente");
         screenWidth = u16(data + 6);

@@ -393,7 +393,6 @@ void initSource(MemorySource& src, JpegErrorManager& err, const uint8_t* data, s
     src.err = &err;
 }
 
-// A decompressor reading a JPEG held in memory, freed when it goes.
 // A page opening decodes its pictures on several threads at once; the
 // bound on coefficient buffers holds for all of them together. A decoder
 // whose buffer would pass what the others hold waits until they are done;
@@ -424,6 +423,7 @@ private:
     static inline uint64_t inUse_ = 0;
 };
 
+// A decompressor reading a JPEG held in memory, freed when it goes.
 struct JpegReader {
     // Let go after the decoder's memory, which the destructor frees.
     std::optional<CoefficientShare> share;
@@ -474,6 +474,12 @@ void checkWholeImage(const jpeg_decompress_struct& cinfo, uint64_t bytes) {
         megabytes(uint64_t(MaxJpegCoefficientBytes))));
 }
 
+// Refuses a picture past the bound, else takes its share of it.
+void boundWholeImage(JpegReader& reader, uint64_t bytes) {
+    checkWholeImage(reader.cinfo, bytes);
+    if (bytes > 0) reader.share.emplace(bytes);
+}
+
 void decodeJpeg(const uint8_t* data, size_t size, int minWidth, int minHeight, bool bounded,
                 TRasterImage& image, TRasterImage& spare) {
     JpegReader reader(data, size);
@@ -483,10 +489,7 @@ void decodeJpeg(const uint8_t* data, size_t size, int minWidth, int minHeight, b
     uint64_t wholeImage = 0;
     if (!jpegStart(&cinfo, &err, minWidth, minHeight, &wholeImage)) raiseJpegError(err);
     CheckImageSize(cinfo.output_width, cinfo.output_height);
-    if (bounded) {
-        checkWholeImage(cinfo, wholeImage);
-        if (wholeImage > 0) reader.share.emplace(wholeImage);
-    }
+    if (bounded) boundWholeImage(reader, wholeImage);
     if (!jpegBegin(&cinfo, &err, wholeImage)) raiseJpegError(err);
     if (err.endOfData && !progressionComplete(cinfo)) throw EInvalidGraphic("Image JPEG tronquée");
     TRasterImage& result = spare;
@@ -521,8 +524,7 @@ void DecodeJpegReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage
     const int64_t rest = k * int64_t(cinfo.scale_num) / 8;
     if (rest <= 1) return DecodeJpegAtLeast(data, size, minWidth, minHeight, image);
     CheckImageSize(cinfo.output_width, cinfo.output_height);
-    checkWholeImage(cinfo, wholeImage);
-    if (wholeImage > 0) reader.share.emplace(wholeImage);
+    boundWholeImage(reader, wholeImage);
     if (!jpegBegin(&cinfo, &err, wholeImage)) raiseJpegError(err);
     if (err.endOfData && !progressionComplete(cinfo)) throw EInvalidGraphic("Image JPEG tronquée");
     TReducedRows rows(cinfo.output_width, cinfo.output_height, rest, TReducedRows::TOrder::TopDown);
