@@ -335,8 +335,8 @@ void TDiagram::RemoveDControl(TDiagramControl* control) {
     if (!Destroying()) {
         if (OnRemoveDControl) OnRemoveDControl(this, control);
         // While our owner frees what it holds, we go too, right after our
-        // controls: a range set over the controls left at each removal made
-        // closing a page of n controls take n * n.
+        // controls: the range is left unset, since setting it over the
+        // controls left at each removal would cost n * n for a page of n.
         if (!Owner() || !Owner()->FreeingComponents()) UpdateScrollRange();
         Redraw();
     }
@@ -466,8 +466,8 @@ void TDiagram::FreeDControl(TDiagramControl* control) {
 void TDiagram::Clear() {
     {
         // The scroll range is set once, for the empty page, when the lock
-        // opens: set at each removal, over the controls left, a page of n
-        // controls took n * n to clear.
+        // opens: setting it at each removal, over the controls left, would
+        // cost n * n for a page of n controls.
         RedrawLock lock(*this);
         // The selection block refills itself from the selection when it is
         // next used; emptied first, it is not searched at every removal.
@@ -477,7 +477,8 @@ void TDiagram::Clear() {
     }
     // The empty page may have lost its scroll bars in that last setting,
     // which widens the client area it was set from: set once more from the
-    // area the bars leave, as the removals one by one came to.
+    // area the bars leave, so that the range is the one the empty page has
+    // whichever way it was emptied.
     UpdateScrollRange();
     ResetDiagramState();
     CancelInsertion();

@@ -401,9 +401,10 @@ TEST_F(Rings, RingsOfLinesMovePaintSaveAndOpenAgain) {
 }
 
 // A property written twice keeps its last value, a reference as any other:
-// a reference read first no longer wins over a later nil, and the link
-// points of a collection read again no longer take the anchors of the items
-// read before.
+// a later nil clears a reference read first, and a collection read again
+// holds what its last reading says, its link points hanging on nothing the
+// first reading named (under the sanitizers, the items of the first reading
+// are never touched once freed).
 TEST_F(Rings, TheLastAnchorWrittenIsTheOneRead) {
     struct TCase {
         const char* name;
