@@ -1,7 +1,8 @@
 // Lines anchored end to end behind a block, and fans of lines on one block:
 // whatever moves, each element hanging on it, directly or through others,
-// follows once, and ends where following element by element, as pages were
-// followed before, put it (reference/anchor_follow.txt holds those places).
+// follows once, and ends where following element by element puts it
+// (reference/anchor_follow.txt holds the places that following gives, each
+// element told again for every path the change reaches it by).
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -165,31 +166,105 @@ struct Chains : ShownCanvas {
         return client(Point(b->Left() + b->Width() / 2, b->Top() + b->Height() * 3 / 4));
     }
 
+    using THandlePlaces = std::map<TCustomDiagramLine*, std::vector<TPointX>>;
+
+    // Every line's handles.
+    THandlePlaces LineHandles() {
+        THandlePlaces out;
+        for (int i = 0; i < d.DControlCount(); ++i)
+            if (auto* l = dynamic_cast<TCustomDiagramLine*>(d.GetDControl(i)))
+                for (int k = 0; k < l->Handles()->Count(); ++k)
+                    out[l].push_back(l->Handles()->Items(k)->GetOrPoint());
+        return out;
+    }
+
+    // After a move, every anchored line end lies on its anchor, but the end
+    // of a line moved alone: it stays where the move took it until its
+    // anchor moves. With `exact` (the moves by key, of the block alone and
+    // of its size), every curve's handles, the middle ones too, are where
+    // the move puts them: those of a curve moved by key (selected) shift
+    // with it; then, from there, a curve follows its ends to where they are
+    // at most once for each of its anchored ends (a curve reshapes its
+    // middle a little at each follow, so one told over and over drifts).
+    void ExpectFollowed(const THandlePlaces& before, TPoint shift, bool exact) {
+        for (auto& [l, was] : before) {
+            SCOPED_TRACE(l->Name());
+            int anchored = 0;
+            for (int k = 0; k < l->LinkPoints()->Count(); ++k) {
+                TLinkPoint* end = l->LinkPoints()->Items(k);
+                if (!end->AnchorLink()) continue;
+                ++anchored;
+                if (l->Selected() && !end->AnchorLink()->DControl()->Selected()) continue;
+                TPoint at, anchor;
+                end->GetPosition(at);
+                end->AnchorLink()->GetPosition(anchor);
+                EXPECT_EQ(at, anchor) << "end " << k;
+            }
+            if (!exact || (!dynamic_cast<TDiagramArc*>(l) && !dynamic_cast<TDiagramBezier*>(l)))
+                continue;
+            const TPoint by = l->Selected() ? shift : Point(0, 0);
+            TStretchHandles followed(nullptr);
+            for (TPointX p : was)
+                followed.AddHandle(p.X + by.X, p.Y + by.Y, crSizeNWSE, 0, hsSize);
+            TStretchHandles* now = l->Handles();
+            TLineEnds ends;
+            ends.Mode = lmFollow;
+            ends.SourcePoint = RoundFloatPoint(now->Items(0)->GetOrPoint());
+            ends.TargetPoint = RoundFloatPoint(now->Items(now->Count() - 1)->GetOrPoint());
+            auto same = [&] {
+                for (int k = 0; k < now->Count(); ++k)
+                    if (followed.Items(k)->GetOrPoint() != now->Items(k)->GetOrPoint())
+                        return false;
+                return followed.Count() == now->Count();
+            };
+            bool found = same();
+            for (int times = 1; times <= anchored && !found; ++times) {
+                l->BuildHandles(&followed, ends);
+                found = same();
+            }
+            EXPECT_TRUE(found) << "its handles are not where following at most once for each of "
+                               << anchored << " anchored ends puts them";
+        }
+    }
+
     // The moves each arrangement goes through, one after the other, and the
-    // places after each.
+    // places after each; each checked as it goes.
     std::vector<std::pair<std::string, std::string>> MoveAll(TCustomDiagramBlock* b,
                                                              TDiagramControl* first) {
         std::vector<std::pair<std::string, std::string>> out;
-        auto note = [&](const char* what) { out.emplace_back(what, Places(d)); };
-        d.UnselectAll();
-        b->SetSelected(true);
-        d.MoveSelection(7, -3);
-        note("block by key");
-        d.UnselectAll();
-        first->SetSelected(true);
-        d.MoveSelection(-5, 4);
-        note("first line by key");
-        d.SelectAll();
-        d.MoveSelection(3, 6);
-        note("everything by key");
-        d.UnselectAll();
-        MouseDrag(w, grip(b), grip(b) + QPoint(21, 13));
-        note("block dragged");
-        b->SetBounds(b->Left(), b->Top(), b->Width() + 15, b->Height() + 9);
-        note("block resized");
-        d.SelectAll();
-        MouseDrag(w, grip(b), grip(b) + QPoint(-12, 8));
-        note("everything dragged");
+        THandlePlaces before;
+        auto move = [&](const char* what, TPoint shift, bool exact, auto action) {
+            SCOPED_TRACE(what);
+            before = LineHandles();
+            action();
+            ExpectFollowed(before, shift, exact);
+            out.emplace_back(what, Places(d));
+        };
+        move("block by key", Point(7, -3), true, [&] {
+            d.UnselectAll();
+            b->SetSelected(true);
+            d.MoveSelection(7, -3);
+        });
+        move("first line by key", Point(-5, 4), true, [&] {
+            d.UnselectAll();
+            first->SetSelected(true);
+            d.MoveSelection(-5, 4);
+        });
+        move("everything by key", Point(3, 6), true, [&] {
+            d.SelectAll();
+            d.MoveSelection(3, 6);
+        });
+        move("block dragged", Point(0, 0), true, [&] {
+            d.UnselectAll();
+            MouseDrag(w, grip(b), grip(b) + QPoint(21, 13));
+        });
+        move("block resized", Point(0, 0), true,
+             [&] { b->SetBounds(b->Left(), b->Top(), b->Width() + 15, b->Height() + 9); });
+        // The drag moves the selection in steps, each followed.
+        move("everything dragged", Point(-12, 8), false, [&] {
+            d.SelectAll();
+            MouseDrag(w, grip(b), grip(b) + QPoint(-12, 8));
+        });
         return out;
     }
 };
@@ -202,6 +277,7 @@ struct Chains : ShownCanvas {
 TEST_F(Chains, ChainsAndFansEndWhereTheyAlwaysDid) {
     std::vector<std::pair<std::string, std::string>> rows;
     auto run = [&](const std::string& name, auto arrange) {
+        SCOPED_TRACE(name);
         d.Clear();
         TDiagramBlock* b = linkedBlock();
         TDiagramControl* first = arrange(b);
@@ -262,10 +338,13 @@ TEST_F(Chains, ChainsAndFansEndWhereTheyAlwaysDid) {
         const auto at = reference.find(name);
         ASSERT_NE(at, reference.end()) << name;
         // A curve reshapes its middle a little each time it is told to
-        // follow, even when its ends stay: told once now instead of once for
-        // every way the change reached it, its middle handles differ; its
-        // ends are where they were. The tenth arc of a chain was told 1024
-        // times and bulged so far that the page was shifted to hold it.
+        // follow, even when its ends stay, and the table's curves were told
+        // once for every path the change reached them by: their middle
+        // handles are checked as each move goes (MoveAll), their ends
+        // against the table. In the table's chains of 10 the tenth arc, told
+        // 1024 times, bulged so far that the page was shifted to hold it:
+        // every place in those rows is off by that shift, and MoveAll's
+        // checks alone hold for them.
         if (Curved(name)) {
             if (name.find("chain of 10") == std::string::npos) {
                 EXPECT_EQ(Ends(places), Ends(at->second)) << name;
