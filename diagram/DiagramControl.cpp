@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
@@ -66,6 +67,7 @@ TDiagramControl::~TDiagramControl() {
     } catch (...) {
     }
     linkPoints_->ReleaseAll();
+    releaseLooseAnchored();
     textCells_.reset();
     handles_.reset();
     linkPoints_.reset();
@@ -492,6 +494,21 @@ void TDiagramControl::UpdateAnchoredLinks(int action) {
             hanging.push_back(p);
     for (TLinkPoint* p : hanging)
         p->AnchorMoved(action);
+    if (action == 1) releaseLooseAnchored();
+}
+
+void TDiagramControl::releaseLooseAnchored() {
+    // Such a point never followed this element: it is only let go, and its
+    // element hears that its anchor changed, as for any release.
+    while (!looseAnchored_.empty()) {
+        const std::vector<TLinkPoint*> loose = std::exchange(looseAnchored_, {});
+        for (TLinkPoint* p : loose) {
+            if (!p->listedLoose_ || p->anchor_ != this) continue;
+            p->listedLoose_ = false;
+            p->SetAnchor(nullptr);
+            p->SetAnchorIndex(-1);
+        }
+    }
 }
 
 TLinkUpdateHold::TLinkUpdateHold(std::vector<TDiagramControl*> controls)

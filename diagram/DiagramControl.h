@@ -259,6 +259,7 @@ protected:
 
 private:
     friend class TDiagram;
+    friend class TLinkPoint;
     TPoint cellCentre(TTextCell* cell);
     void drawTextCellGdi(TCanvas& canvas, TTextCell* cell);
     void drawTextCellGP(gp::Graphics& graphics, TTextCell* cell);
@@ -283,6 +284,12 @@ private:
     } paintedText_;
     // A freed element leaves the round of following and the holds it is in.
     static void forgetFollowing(TDiagramControl* c);
+    // Link points that name this element as their anchor without naming one
+    // of its link points, in the order they came: they hang on no point of
+    // it, yet point here, so it lets them go when it leaves its canvas and
+    // when it is freed.
+    std::vector<TLinkPoint*> looseAnchored_;
+    void releaseLooseAnchored();
     bool destroying_ = false;
     TDiagram* diagram_ = nullptr;
     bool selected_ = false;

@@ -113,8 +113,24 @@ void TLinkPoint::AnchorTo(TLinkPoint* target) {
     }
 }
 
+void TLinkPoint::unlistLoose() {
+    if (!listedLoose_) return;
+    listedLoose_ = false;
+    auto& list = anchor_->looseAnchored_;
+    // AnchorTo lists a point for a moment, at the end.
+    if (auto at = std::find(list.rbegin(), list.rend(), this); at != list.rend())
+        list.erase(std::next(at).base());
+}
+
+void TLinkPoint::listIfLoose() {
+    if (listedLoose_ || !anchor_ || AnchorLink()) return;
+    anchor_->looseAnchored_.push_back(this);
+    listedLoose_ = true;
+}
+
 void TLinkPoint::SetAnchor(TDiagramControl* value) {
     if (value == anchor_) return;
+    unlistLoose();
     if (TLinkPoint* old = pointOf(anchor_, anchorIndex_)) anchor_->RemoveAnchoredLink(this, old);
     anchor_ = value;
     if (value && anchorIndex_ >= 0) {
@@ -123,12 +139,14 @@ void TLinkPoint::SetAnchor(TDiagramControl* value) {
         else
             anchorIndex_ = -1;
     }
+    listIfLoose();
     TDiagramControl* e = DControl();
     if (e && !elementDestroying(e)) e->AnchorChanged(this);
 }
 
 void TLinkPoint::SetAnchorIndex(int value) {
     if (value == anchorIndex_) return;
+    unlistLoose();
     if (TLinkPoint* old = pointOf(anchor_, anchorIndex_)) anchor_->RemoveAnchoredLink(this, old);
     anchorIndex_ = value;
     if (anchor_ && value >= 0) {
@@ -139,6 +157,7 @@ void TLinkPoint::SetAnchorIndex(int value) {
     } else if (!anchor_ && value >= 0) {
         // Kept: the stream sets the index before the anchor it names exists.
     }
+    listIfLoose();
     if (TDiagramControl* e = DControl()) e->AnchorChanged(this);
 }
 

@@ -63,6 +63,13 @@ private:
     // Leaves the target's list and releases every point anchored here, so
     // none keeps a pointer to this one once it is gone.
     void release();
+    // A point whose Anchor names an element but whose AnchorIndex names
+    // none of its link points is in no AnchoredBy list; it is listed with
+    // the element instead (TDiagramControl::looseAnchored_), which lets it
+    // go before it leaves its canvas or is freed. Called around every
+    // change of the anchor or the index.
+    void unlistLoose();
+    void listIfLoose();
     double orX_ = 0, orY_ = 0;
     int anchorIndex_ = -1;
     TDiagramControl* anchor_ = nullptr;
@@ -73,6 +80,7 @@ private:
     bool visible_ = true, canLink_ = false, acceptsAnchor_ = true, isLineEnd_ = false,
          snapsOnMove_ = false;
     bool released_ = false;
+    bool listedLoose_ = false;
 };
 
 class TLinkPoints : public TCollection {
