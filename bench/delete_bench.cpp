@@ -133,7 +133,11 @@ void deleteAll(benchmark::State& state, void (*fill)(ShownPage&, int)) {
 void BM_DeleteShownBlocks(benchmark::State& state) {
     deleteAll(state, blocks);
 }
-BENCHMARK(BM_DeleteShownBlocks)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteShownBlocks)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_DeleteAnchoredChain(benchmark::State& state) {
     deleteAll(state, chain);
@@ -147,7 +151,11 @@ BENCHMARK(BM_DeleteAnchoredChain)
 void BM_DeleteAnchoredRing(benchmark::State& state) {
     deleteAll(state, ring);
 }
-BENCHMARK(BM_DeleteAnchoredRing)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteAnchoredRing)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

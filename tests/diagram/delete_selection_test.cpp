@@ -1,20 +1,22 @@
-// Deleting the selection of a shown page: every event a deleted control and
-// the anchors it leaves fire, in their order, what the window repaints, where
-// the scroll bars end up and the snapshot the deletion records. The expected
-// sequence is the one the canvas gave when it freed the controls one after
-// the other, updating the range and redrawing at each.
+// Deleting the selection of a shown page: what a deleted control and the
+// anchors it leaves fire, in their order, what the window repaints, where the
+// scroll bars end up and the snapshot the deletion records. Each control
+// fires its removal and a modified event, in the order it was selected; each
+// anchor on it is released before its removal; the window is repainted
+// whole and the range fits what is left.
 #include <QPaintEvent>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ShownCanvas.h"
+#include "diagram/DiagramScrollBar.h"
 #include "diagram/DiagramUndo.h"
 #include "diagram/SideLine.h"
-#include "diagram/DiagramScrollBar.h"
 
 namespace {
 
@@ -27,8 +29,7 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == w_ && e->type() == QEvent::Paint)
-            area_ |= static_cast<QPaintEvent*>(e)->rect();
+        if (o == w_ && e->type() == QEvent::Paint) area_ |= static_cast<QPaintEvent*>(e)->rect();
         return false;
     }
 
@@ -104,7 +105,8 @@ TEST_F(DeleteSelection, FiresWhatEachControlPromisesInOrder) {
     d.VertScrollBar()->SetPosition(200);
     QTest::qWait(20);
 
-    for (TDiagramControl* c : std::vector<TDiagramControl*>{b, joined, distant, a, g, hanging, fixed})
+    for (TDiagramControl* c :
+         std::vector<TDiagramControl*>{b, joined, distant, a, g, hanging, fixed})
         c->SetSelected(true);
     watchAll();
     log.push_back("before: " + scrollBars());
@@ -127,8 +129,8 @@ TEST_F(DeleteSelection, FiresWhatEachControlPromisesInOrder) {
             at += " " + std::to_string(p.X) + "," + std::to_string(p.Y);
         log.push_back(at);
     }
-    log.push_back(std::string("kept anchored ") + (kept->SourceLinkPoint()->Anchor() ? "yes" : "no") +
-                  ", member line anchored " +
+    log.push_back(std::string("kept anchored ") +
+                  (kept->SourceLinkPoint()->Anchor() ? "yes" : "no") + ", member line anchored " +
                   (toMember->SourceLinkPoint()->Anchor() ? "yes" : "no"));
     TDiagramUndoStack& undo = *d.UndoStack();
     ASSERT_EQ(undo.Count(), 2);
