@@ -329,6 +329,7 @@ void TDiagram::forgetDControl(TDiagramControl* control) {
 void TDiagram::RemoveDControl(TDiagramControl* control) {
     if (!controls_.Contains(control)) return;
     forgetDControl(control);
+    awaitingDeletion_.erase(control);
     controls_.Remove(control);
     selection_.Remove(control);
     if (selectionBlock_) selectionBlock_->Members()->RemoveDControl(control);

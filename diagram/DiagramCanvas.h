@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "diagram/DiagramControl.h"
@@ -447,6 +448,10 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // Frees every selected control sharing no restriction with mask, then
     // records "delete".
     void DeleteSelected(TControlRestrictions mask);
+    // Whether control waits, among others, to be freed by DeleteSelected.
+    bool AwaitsDeletion(const TDiagramControl* control) const {
+        return awaitingDeletion_.contains(control);
+    }
     // Screen cursor taken at the last press, given back when a drag ends.
     TCursor SavedCursor() const { return savedCursor_; }
     // The front-most control under a client point as a press sees it.
@@ -560,6 +565,7 @@ private:
     TList<TCustomDiagramLine> links_;
     TList<TDiagramControl> controls_;
     TList<TDiagramControl> selection_;
+    std::unordered_set<const TDiagramControl*> awaitingDeletion_;
     bool paintLinesFirst_ = false;
     int32_t nettoExportOffset_ = 3;
     bool automaticNodes_ = false, autoScroll_ = true, autoPage_ = false;

@@ -481,6 +481,12 @@ void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls) {
 void TDiagramControl::UpdateAnchoredLinks(int action) {
     if (linkUpdateDepth_ > 0) return;
     if (action == 0) {
+        // What hangs on a control waiting to be deleted with others is
+        // released where it stands when the control goes. Told of the
+        // control's changes before (a line re-laid as the one it hangs on
+        // goes), the rest of a chain of lines anchored end to end followed
+        // at each removal, and deleting it took n * n.
+        if (diagram_ && diagram_->AwaitsDeletion(this)) return;
         // Most elements have nothing hanging on them and start no round.
         if (TFollowRound::running || hasFollowers(this))
             ::UpdateAnchoredLinks(std::vector<TDiagramControl*>{this});

@@ -122,8 +122,29 @@ void TDiagram::DeleteSelected(TControlRestrictions mask) {
     std::vector<TDiagramControl*> doomed;
     for (TDiagramControl* c : selection_)
         if ((c->Restrictions() * mask).Bits() == 0) doomed.push_back(c);
-    // Freeing one may free others through their handlers.
-    for (TDiagramControl* c : doomed)
-        if (controls_.Contains(c)) FreeDControl(c);
+    if (!doomed.empty()) {
+        // Until its turn comes, a control passes on no change to what
+        // hangs on it (TDiagramControl::UpdateAnchoredLinks).
+        for (TDiagramControl* c : doomed)
+            awaitingDeletion_.insert(c);
+        ScopeExit forget([this, &doomed] {
+            for (TDiagramControl* c : doomed)
+                awaitingDeletion_.erase(c);
+        });
+        {
+            // The range is set and the window redrawn once, when the lock
+            // opens: set at each removal, over the controls left, deleting
+            // n controls took n * n.
+            LockRedraw();
+            ScopeExit unlock([this] { UnlockRedraw(); });
+            // Freeing one may free others through their handlers.
+            for (TDiagramControl* c : doomed)
+                if (controls_.Contains(c)) FreeDControl(c);
+        }
+        // A page that lost its scroll bars in that setting has a wider
+        // client area: set once more from it, as the removals one by one
+        // came to.
+        UpdateScrollRange();
+    }
     PushUndoState("delete");
 }
