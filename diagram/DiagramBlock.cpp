@@ -231,7 +231,8 @@ void TCustomDiagramBlock::BoundsChanged(const TRect&, const TRect&) {
     TDiagram* d = Diagram();
     if (!d) return;
     UpdateAnchoredLinks(0);
-    // Said as things stand now, also when it waits for the following.
+    // What is said is decided as the change happens, also when it waits
+    // for the following: a move made in silence stays silent.
     const bool silent = d->StreamingCount() > 0;
     const bool after = !ComponentState().Contains(csLoading);
     const bool redraw = d->UpdateCount() == 0;

@@ -476,6 +476,7 @@ public:
     // those that waited before it: each element's after those of what hangs
     // on it, as if each element had been followed on its own.
     void Order(size_t from) {
+        if (from >= waiting.size()) return;
         const auto rank = [this](const TNotice& n) {
             auto i = left_.find(n.control);
             return i == left_.end() ? SIZE_MAX : i->second;

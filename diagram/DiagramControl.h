@@ -315,7 +315,7 @@ bool IsGroupBlock(const TDiagramControl* control);
 
 // UpdateAnchoredLinks(0) for each of the controls, in one round: what hangs
 // on several of them, or on them through others, follows once, after all
-// that it hangs on.
+// that it hangs on. What the round's moves announce waits for its end.
 void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls);
 
 // While following is pending (a round runs, a hold is on, a group places
