@@ -231,9 +231,22 @@ void TCustomDiagramBlock::BoundsChanged(const TRect&, const TRect&) {
     TDiagram* d = Diagram();
     if (!d) return;
     UpdateAnchoredLinks(0);
-    d->Modified();
-    if (!ComponentState().Contains(csLoading)) AfterBoundsChanged();
-    if (d->UpdateCount() == 0) d->Redraw();
+    // What is said is decided as the change happens, also when it waits
+    // for the following: a move made in silence stays silent.
+    const bool silent = d->StreamingCount() > 0;
+    const bool after = !ComponentState().Contains(csLoading);
+    const bool redraw = d->UpdateCount() == 0;
+    const auto say = [this, silent, after, redraw] {
+        TDiagram* d = Diagram();
+        if (!d) return;
+        if (!silent) d->Modified();
+        if (after) AfterBoundsChanged();
+        if (redraw) d->Redraw();
+    };
+    if (FollowingPending())
+        AnnounceAfterFollowing(this, say);
+    else
+        say();
 }
 
 void TCustomDiagramBlock::MoveBy(int dx, int dy) {

@@ -365,18 +365,30 @@ void TDiagram::PasteFromClipboard() {
         ScopeExit modified([&] {
             if (arrived) Modified();
         });
+        std::vector<TDiagramControl*> arriving;
         for (TDiagramControl* c : pasted) {
             if (!controls_.Contains(c)) continue;
             if (!chosen.contains(c->IsGroupMember() ? c->OutermostGroup() : c)) continue;
-            arrived = true;
-            c->UpdateAnchoredLinks(0);
-            if (OnInsertDControl) OnInsertDControl(this, c);
-            if (auto* line = dynamic_cast<TCustomDiagramLine*>(c)) {
-                if (OnInsertLink) OnInsertLink(this, line);
-            } else if (auto* block = dynamic_cast<TCustomDiagramBlock*>(c)) {
-                if (OnInsertBlock) OnInsertBlock(this, block);
-            }
+            arriving.push_back(c);
         }
+        if (arriving.empty()) return;
+        arrived = true;
+        // What hangs on the pasted controls follows in one round, however
+        // long the chains they make; each control's insertion is announced
+        // after what hangs on it followed, in the order read.
+        TFollowNotices notices;
+        for (TDiagramControl* c : arriving)
+            AnnounceAfterFollowing(c, [this, c] {
+                if (!controls_.Contains(c)) return;
+                if (OnInsertDControl) OnInsertDControl(this, c);
+                if (auto* line = dynamic_cast<TCustomDiagramLine*>(c)) {
+                    if (OnInsertLink) OnInsertLink(this, line);
+                } else if (auto* block = dynamic_cast<TCustomDiagramBlock*>(c)) {
+                    if (OnInsertBlock) OnInsertBlock(this, block);
+                }
+            });
+        UpdateAnchoredLinks(arriving);
+        notices.Release();
     };
     // Whatever was selected before a failure is still announced.
     ScopeExit announceOnFailure(announce);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -314,13 +318,16 @@ TCustomDiagramLine* asLine(TDiagramControl* c) {
 
 void TDiagramControl::AddAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target) {
     target->anchoredBy_.push_back(linkPoint);
-    if (TCustomDiagramLine* line = asLine(linkPoint->DControl())) LinkAdded(line, linkPoint);
+    if (TCustomDiagramLine* line = asLine(linkPoint->DControl()))
+        AnnounceAfterFollowing(this, [this, line, linkPoint] { LinkAdded(line, linkPoint); }, line);
 }
 
 void TDiagramControl::RemoveAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target) {
     auto& list = target->anchoredBy_;
     list.erase(std::remove(list.begin(), list.end(), linkPoint), list.end());
-    if (TCustomDiagramLine* line = asLine(linkPoint->DControl())) LinkRemoved(line, linkPoint);
+    if (TCustomDiagramLine* line = asLine(linkPoint->DControl()))
+        AnnounceAfterFollowing(this, [this, line, linkPoint] { LinkRemoved(line, linkPoint); },
+                               line);
 }
 
 // --- following anchors -------------------------------------------------------
@@ -332,8 +339,16 @@ void TDiagramControl::RemoveAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* targ
 // first lays out everything that can be reached from where the change
 // started, each element after those it hangs on; then each element in turn
 // that changed tells what hangs on it, once. A follower's own change only
-// marks it for its turn. Along a ring, the element that closes it still
-// follows, but tells nothing further: the round ends.
+// marks it for its turn. An element that changes again once its turn is
+// over (along a ring, or moved by a hook) takes a new turn at the end, but
+// only when a point that something hangs on has moved since it last told,
+// and only a few times: a ring whose ends agree stops there, and one whose
+// ends never agree still ends.
+//
+// What announces a change (a block's change path past its following, the
+// link events) waits while following is pending, so that it sees what
+// hangs on the change in place; it is said once the outermost pending step
+// is over, each element's words after those of what hangs on it.
 
 namespace {
 
@@ -345,7 +360,74 @@ bool hasFollowers(const TDiagramControl* c) {
 
 std::vector<TLinkUpdateHold*> holds;
 
+struct TNotice {
+    TDiagramControl* control;
+    TDiagramControl* other;
+    std::function<void()> say;
+};
+int noticeDepth = 0;
+std::vector<TNotice> waiting;
+// The lists being said, innermost last: a hook may free what is still to
+// be said.
+std::vector<std::vector<TNotice>*> saying;
+
+void sayWaiting() {
+    std::vector<TNotice> list;
+    list.swap(waiting);
+    saying.push_back(&list);
+    ScopeExit done([] { saying.pop_back(); });
+    for (TNotice& n : list) {
+        if (!n.control) continue;
+        const std::function<void()> say = std::move(n.say);
+        say();
+    }
+}
+
+void forgetNotices(std::vector<TNotice>& list, TDiagramControl* c) {
+    for (TNotice& n : list)
+        if (n.control == c || n.other == c) n.control = n.other = nullptr;
+}
+
+// An element changed by this many turns after its first still moving what
+// hangs on it is caught in a ring whose ends never agree.
+constexpr int maxTurnsAgain = 8;
+
 } // namespace
+
+bool FollowingPending() {
+    return noticeDepth > 0;
+}
+
+void AnnounceAfterFollowing(TDiagramControl* control, std::function<void()> say,
+                            TDiagramControl* other) {
+    // What is being freed is said at once: nothing may name it later.
+    if (noticeDepth == 0 || control->IsDestroying() || (other && other->IsDestroying())) {
+        say();
+        return;
+    }
+    waiting.push_back({control, other, std::move(say)});
+}
+
+TFollowNotices::TFollowNotices() : exceptions_(std::uncaught_exceptions()) {
+    ++noticeDepth;
+}
+
+TFollowNotices::~TFollowNotices() noexcept(false) {
+    if (released_) return;
+    if (std::uncaught_exceptions() == exceptions_) {
+        Release();
+        return;
+    }
+    // Left by an exception: what waited goes unsaid.
+    released_ = true;
+    if (--noticeDepth == 0) waiting.clear();
+}
+
+void TFollowNotices::Release() {
+    if (released_) return;
+    released_ = true;
+    if (--noticeDepth == 0 && !waiting.empty()) sayWaiting();
+}
 
 class TFollowRound {
 public:
@@ -360,13 +442,19 @@ public:
     }
 
     // c changed while the round runs: it tells its followers at its turn.
-    // One that was not laid out (a handler moved it) goes at the end.
+    // One that was not laid out (a hook moved it) goes at the end, and so
+    // does one whose turn is over.
     void Changed(TDiagramControl* c) {
-        if (!at_.contains(c)) {
+        auto i = at_.find(c);
+        if (i == at_.end()) {
             if (!hasFollowers(c)) return;
             layOut({c});
+            mark(c);
+        } else if (i->second < next_) {
+            again(c, i->second);
+        } else {
+            changed_[i->second] = 1;
         }
-        mark(c);
     }
 
     void Forget(TDiagramControl* c) {
@@ -377,20 +465,86 @@ public:
     void Run() {
         // order_ grows while it is walked.
         for (size_t i = 0; i < order_.size(); ++i) {
+            next_ = i + 1;
             TDiagramControl* e = order_[i];
             if (!e || !changed_[i]) continue;
             tell(e);
+            // Moved while it told (a follower's hook moved it): once more.
+            if (order_[i] == e && movedSinceTold(e)) again(e, i);
         }
+    }
+
+    // The words that waited while the round ran (from `from` on) go among
+    // those that waited before it: each element's after those of what hangs
+    // on it, as if each element had been followed on its own.
+    void Order(size_t from) {
+        if (from >= waiting.size()) return;
+        const auto rank = [this](const TNotice& n) {
+            auto i = left_.find(n.control);
+            return i == left_.end() ? SIZE_MAX : i->second;
+        };
+        std::vector<TNotice> before(std::make_move_iterator(waiting.begin()),
+                                    std::make_move_iterator(waiting.begin() + ptrdiff_t(from)));
+        std::vector<TNotice> during(std::make_move_iterator(waiting.begin() + ptrdiff_t(from)),
+                                    std::make_move_iterator(waiting.end()));
+        std::stable_sort(during.begin(), during.end(),
+                         [&](const TNotice& a, const TNotice& b) { return rank(a) < rank(b); });
+        waiting.clear();
+        size_t d = 0;
+        for (TNotice& n : before) {
+            const size_t r = rank(n);
+            if (r != SIZE_MAX)
+                while (d < during.size() && rank(during[d]) <= r)
+                    waiting.push_back(std::move(during[d++]));
+            waiting.push_back(std::move(n));
+        }
+        while (d < during.size())
+            waiting.push_back(std::move(during[d++]));
     }
 
 private:
     std::vector<TDiagramControl*> order_;
     std::vector<char> changed_;
     std::unordered_map<TDiagramControl*, size_t> at_;
+    // When each element was left by the walk that laid it out: what hangs on
+    // an element is left before it.
+    std::unordered_map<TDiagramControl*, size_t> left_;
     std::unordered_set<TDiagramControl*> gone_;
+    // Where the points that something hangs on stood when each element
+    // last told, and how many turns it took after its first.
+    std::unordered_map<TDiagramControl*, std::vector<TPoint>> told_;
+    std::unordered_map<TDiagramControl*, int> turnsAgain_;
+    size_t next_ = 0;
 
     void mark(TDiagramControl* c) {
         if (auto i = at_.find(c); i != at_.end()) changed_[i->second] = 1;
+    }
+
+    static std::vector<TPoint> heldPoints(TDiagramControl* e) {
+        std::vector<TPoint> at;
+        for (int i = 0; i < e->LinkPoints()->Count(); ++i) {
+            TLinkPoint* p = e->LinkPoints()->Items(i);
+            if (p->AnchoredCount() == 0) continue;
+            TPoint q;
+            p->GetPosition(q);
+            at.push_back(q);
+        }
+        return at;
+    }
+
+    bool movedSinceTold(TDiagramControl* e) const {
+        auto t = told_.find(e);
+        return t == told_.end() || t->second != heldPoints(e);
+    }
+
+    // A new turn at the end for c, whose turn (at index) is over.
+    void again(TDiagramControl* c, size_t index) {
+        if (!hasFollowers(c) || !movedSinceTold(c)) return;
+        if (told_.contains(c) && ++turnsAgain_[c] > maxTurnsAgain) return;
+        order_[index] = nullptr;
+        at_[c] = order_.size();
+        order_.push_back(c);
+        changed_.push_back(1);
     }
 
     // Depth first along the followers, with a path of its own so that a
@@ -416,6 +570,7 @@ private:
                 TStep& s = path.back();
                 TLinkPoints* points = s.element->LinkPoints();
                 if (s.point == points->Count()) {
+                    left_.emplace(s.element, left_.size());
                     left.push_back(s.element);
                     path.pop_back();
                     continue;
@@ -438,6 +593,7 @@ private:
     }
 
     void tell(TDiagramControl* e) {
+        told_[e] = heldPoints(e);
         e->BeginLinkUpdate();
         ScopeExit lower([e] { e->EndLinkUpdate(); });
         // Taken first: following changes these lists.
@@ -460,6 +616,9 @@ void TDiagramControl::forgetFollowing(TDiagramControl* c) {
     if (TFollowRound::running) TFollowRound::running->Forget(c);
     for (TLinkUpdateHold* hold : holds)
         std::erase(hold->controls_, c);
+    forgetNotices(waiting, c);
+    for (std::vector<TNotice>* list : saying)
+        forgetNotices(*list, c);
 }
 
 void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls) {
@@ -472,10 +631,16 @@ void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls) {
     for (TDiagramControl* c : controls)
         if (c->LinkUpdateDepth() == 0 && hasFollowers(c)) origins.push_back(c);
     if (origins.empty()) return;
-    TFollowRound round(origins);
-    TFollowRound::running = &round;
-    ScopeExit over([] { TFollowRound::running = nullptr; });
-    round.Run();
+    TFollowNotices notices;
+    const size_t before = waiting.size();
+    {
+        TFollowRound round(origins);
+        TFollowRound::running = &round;
+        ScopeExit over([] { TFollowRound::running = nullptr; });
+        round.Run();
+        round.Order(before);
+    }
+    notices.Release();
 }
 
 void TDiagramControl::UpdateAnchoredLinks(int action) {
@@ -524,10 +689,28 @@ TLinkUpdateHold::TLinkUpdateHold(std::vector<TDiagramControl*> controls)
     holds.push_back(this);
 }
 
-TLinkUpdateHold::~TLinkUpdateHold() {
+TLinkUpdateHold::~TLinkUpdateHold() noexcept(false) {
+    lower();
+}
+
+void TLinkUpdateHold::lower() {
+    if (lowered_) return;
+    lowered_ = true;
     std::erase(holds, this);
     for (TDiagramControl* c : controls_)
         c->EndLinkUpdate();
+}
+
+void TLinkUpdateHold::Follow() {
+    lower();
+    ::UpdateAnchoredLinks(controls_);
+    notices_.Release();
+}
+
+void TLinkUpdateHold::Follow(const std::vector<TDiagramControl*>& controls) {
+    lower();
+    ::UpdateAnchoredLinks(controls);
+    notices_.Release();
 }
 
 bool TDiagramControl::HasLinkedPoints() const {

@@ -226,28 +226,26 @@ void TMoveGesture::End(bool cancel) {
                 TLinkPoint* anchor = records_.front().info.AnchorLink;
                 TDiagramControl* carrier = diagram_.SelectionBlock();
                 const bool asOne = diagram_.IsGroupSelection();
-                {
-                    // What hangs on the moved controls follows once, after
-                    // all of them moved.
-                    std::vector<TDiagramControl*> moved;
-                    for (const Record& r : records_)
-                        moved.push_back(r.control);
-                    TLinkUpdateHold hold(std::move(moved));
-                    for (size_t i = 0; i < records_.size(); ++i) {
-                        Record r = records_[i];
-                        if (asOne ? r.control != carrier
-                                  : r.control->IsGroupMember() || r.control == carrier)
-                            continue;
-                        r.control->UpdateMove(r.info);
-                        if (!asOne) r.control->DetachUnselectedAnchors();
-                    }
-                    if (moving && anchor && !records_.empty() &&
-                        records_.front().info.MovingLink == moving) {
-                        moving->SetAnchor(anchor->DControl());
-                        moving->SetAnchorIndex(anchor->Index());
-                    }
+                // What hangs on the moved controls follows once, after all
+                // of them moved, and before their moves are announced.
+                std::vector<TDiagramControl*> moved;
+                for (const Record& r : records_)
+                    moved.push_back(r.control);
+                TLinkUpdateHold hold(std::move(moved));
+                for (size_t i = 0; i < records_.size(); ++i) {
+                    Record r = records_[i];
+                    if (asOne ? r.control != carrier
+                              : r.control->IsGroupMember() || r.control == carrier)
+                        continue;
+                    r.control->UpdateMove(r.info);
+                    if (!asOne) r.control->DetachUnselectedAnchors();
                 }
-                UpdateAnchoredLinks(Controls());
+                if (moving && anchor && !records_.empty() &&
+                    records_.front().info.MovingLink == moving) {
+                    moving->SetAnchor(anchor->DControl());
+                    moving->SetAnchorIndex(anchor->Index());
+                }
+                hold.Follow(Controls());
                 diagram_.KeepInBounds();
                 applied = true;
             }

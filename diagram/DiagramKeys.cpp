@@ -94,24 +94,22 @@ void TDiagram::MoveSelection(int dx, int dy) {
     // anchor keeps its place on it.
     BeginMoveStep();
     ScopeExit endStep([this] { EndMoveStep(); });
-    {
-        // What hangs on the moved controls follows once, after all of them
-        // moved.
-        TLinkUpdateHold hold(moved);
-        BeginUpdate();
-        ScopeExit endUpdate([this] { EndUpdate(); });
-        if (IsGroupSelection()) {
-            // It carries its members along.
-            selectionBlock_->MoveBy(dx, dy);
-        } else {
-            for (TDiagramControl* c : moved)
-                if (controls_.Contains(c) && !c->IsGroupMember() &&
-                    !c->Restrictions().Contains(crNoMove))
-                    c->MoveBy(dx, dy);
-        }
+    // What hangs on the moved controls follows once, after all of them
+    // moved, and before their moves are announced.
+    TLinkUpdateHold hold(moved);
+    BeginUpdate();
+    ScopeExit endUpdate([this] { EndUpdate(); });
+    if (IsGroupSelection()) {
+        // It carries its members along.
+        selectionBlock_->MoveBy(dx, dy);
+    } else {
+        for (TDiagramControl* c : moved)
+            if (controls_.Contains(c) && !c->IsGroupMember() &&
+                !c->Restrictions().Contains(crNoMove))
+                c->MoveBy(dx, dy);
     }
     std::erase_if(moved, [this](TDiagramControl* c) { return !controls_.Contains(c); });
-    UpdateAnchoredLinks(moved);
+    hold.Follow(moved);
 }
 
 void TDiagram::DeleteSelection() {

@@ -449,19 +449,16 @@ void TDiagram::UpdateScrollRange() {
         BeginMoveStep();
         ScopeExit endStep([this] { EndMoveStep(); });
         BeginStreaming();
-        BeginUpdate();
-        try {
-            TLinkUpdateHold hold(all);
+        ScopeExit endStreaming([this] { EndStreaming(); });
+        // The moves are announced once everything followed.
+        TLinkUpdateHold hold(all);
+        {
+            BeginUpdate();
+            ScopeExit endUpdate([this] { EndUpdate(); });
             for (TDiagramControl* c : controls_)
                 if (!c->IsGroupMember()) c->MoveBy(step.X, step.Y);
-        } catch (...) {
-            EndUpdate();
-            EndStreaming();
-            throw;
         }
-        EndUpdate();
-        ScopeExit endStreaming([this] { EndStreaming(); });
-        UpdateAnchoredLinks(all);
+        hold.Follow();
     }
     if (autoPage_) {
         const TPrinterScale s = CalcPrinterScale();
@@ -510,6 +507,8 @@ void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int 
     // its anchor.
     BeginMoveStep();
     ScopeExit endStep([this] { EndMoveStep(); });
+    // The moves are announced once everything followed.
+    TLinkUpdateHold hold(controls);
     {
         BeginStreaming();
         BeginUpdate();
@@ -517,11 +516,10 @@ void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int 
             EndUpdate();
             EndStreaming();
         });
-        TLinkUpdateHold hold(controls);
         for (TDiagramControl* c : controls)
             c->MoveBy(dx, dy);
     }
-    UpdateAnchoredLinks(std::vector<TDiagramControl*>(controls_.begin(), controls_.end()));
+    hold.Follow(std::vector<TDiagramControl*>(controls_.begin(), controls_.end()));
 }
 
 void TDiagram::PaintWindow() {

@@ -395,6 +395,9 @@ void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& 
     ScopeExit endStep([d] {
         if (d) d->EndMoveStep();
     });
+    // What hangs on the members follows once they are all placed, and
+    // their moves are announced after that.
+    TFollowNotices notices;
     for (TDiagramControl* m : members)
         m->BeginLinkUpdate();
     {
@@ -406,6 +409,7 @@ void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& 
             place(m);
     }
     ::UpdateAnchoredLinks(members);
+    notices.Release();
 }
 
 void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) {

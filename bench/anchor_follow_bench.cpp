@@ -1,0 +1,98 @@
+// Chains of lines anchored end to end behind a block, at two sizes: the
+// whole chain selected and moved by key (every line moves and follows what
+// it hangs on), and the whole chain copied and pasted once (what hangs on
+// the pasted lines follows as they arrive). Both should cost about twice as
+// much for twice the lines.
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include "BenchMain.h"
+#include "diagram/Diagram.h"
+#include "diagram/DiagramRegistry.h"
+
+namespace {
+
+struct ChainPage {
+    TComponent form;
+    TDiagram* diagram = form.CreateComponent<TDiagram>();
+    int kept = 0;
+
+    explicit ChainPage(int lines) {
+        diagram->SetBounds(0, 0, 1200, 900);
+        auto* block = static_cast<TDiagramBlock*>(
+            diagram->CreateDControl(TDiagramBlock::StaticClass(), ""));
+        block->SetBounds(10, 10, 40, 40);
+        block->LinkPoints()->AddLinkPoint(100, 50);
+        block->SetDiagram(diagram);
+        TLinkPoint* anchor = block->LinkPoints()->Items(0);
+        TPoint at;
+        anchor->GetPosition(at);
+        for (int i = 0; i < lines; ++i) {
+            // Rows of 50 lines of 20 units, down 80 units between rows.
+            const int row = i / 50, column = i % 50;
+            const TPoint next =
+                column == 49 ? Point(at.X, at.Y + 80)
+                             : Point(at.X + (row % 2 ? -20 : 20), at.Y + (column % 2 ? 6 : -6));
+            auto* l = static_cast<TDiagramLine*>(
+                diagram->CreateDControl(TDiagramLine::StaticClass(), ""));
+            TLineEnds ends;
+            ends.SourcePoint = at;
+            ends.TargetPoint = next;
+            l->BuildHandles(l->Handles(), ends);
+            l->SetDiagram(diagram);
+            l->SourceLinkPoint()->AnchorTo(anchor);
+            anchor = l->TargetLinkPoint();
+            at = next;
+        }
+        kept = diagram->DControlCount();
+    }
+    ~ChainPage() { form.DestroyComponents(); }
+};
+
+void BM_ChainSelectedMovedByKey(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    ChainPage page(lines);
+    page.diagram->SelectAll();
+    int step = 1;
+    for (auto _ : state) {
+        page.diagram->MoveSelection(step, step);
+        step = -step;
+    }
+    state.counters["lines"] = lines;
+}
+BENCHMARK(BM_ChainSelectedMovedByKey)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The block and its chain pasted once (the block lands beside the copied
+// one); what was pasted is freed, last first, outside the timing.
+void BM_ChainPasted(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    ChainPage page(lines);
+    TDiagram& d = *page.diagram;
+    for (auto _ : state) {
+        d.SelectAll();
+        d.CopyToClipboard();
+        try {
+            d.PasteFromClipboard();
+        } catch (const std::exception& refused) {
+            state.SkipWithError(refused.what());
+            break;
+        }
+        state.PauseTiming();
+        d.UnselectAll();
+        while (d.DControlCount() > page.kept)
+            d.FreeDControl(d.GetDControl(d.DControlCount() - 1));
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lines;
+}
+BENCHMARK(BM_ChainPasted)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunQtBenchmarks<QApplication>(argc, argv, InitializeDiagramUnit, FinalizeDiagramUnit);
+}
