@@ -1,14 +1,24 @@
 #pragma once
-// How much memory a piece of work needs at its peak, measured in a child
-// process of its own: the test process's earlier peaks (other tests, the
-// fixtures) neither hide nor add to it.
-#include <sys/resource.h>
+// How much memory a piece of work needs at its peak, measured in a process
+// of its own: the test process's earlier peaks (other tests, the fixtures)
+// neither hide nor add to it.
+#include <gtest/gtest.h>
+
+#include "PeakResident.h"
+
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 // The rise of the child's peak resident memory over what it started with,
 // in bytes; -1 when the work raised or the child did not end normally.
@@ -23,13 +33,11 @@ inline int64_t PeakMemoryRise(const std::function<void()>& work) {
     if (child < 0) return -1;
     if (child == 0) {
         close(fds[0]);
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
+        const int64_t before = PeakResidentBytes();
         int64_t rise = -1;
         try {
             work();
-            getrusage(RUSAGE_SELF, &after);
-            rise = int64_t(after.ru_maxrss - before.ru_maxrss) * 1024;
+            rise = PeakResidentBytes() - before;
         } catch (...) {
         }
         if (write(fds[1], &rise, sizeof rise) != sizeof rise) _exit(2);
@@ -42,4 +50,93 @@ inline int64_t PeakMemoryRise(const std::function<void()>& work) {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? rise : -1;
+}
+
+namespace peak_memory {
+constexpr const char* kChildVariable = "GRIMASKA_PEAK_MEMORY_CHILD";
+constexpr const char* kReport = "peak-memory-rise: ";
+
+inline std::string currentTest() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+}
+
+// Runs this test program again with only test selected and the child
+// variable set; the rises its process reported, in order. A child that
+// failed or ended abnormally fails the calling test, with its output.
+inline std::vector<int64_t> runAlone(const std::string& test) {
+    std::vector<int64_t> rises;
+    std::fflush(nullptr);
+    int out[2];
+    if (pipe(out) != 0) {
+        ADD_FAILURE() << "no pipe for the measuring process";
+        return rises;
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        // Its own results file would replace this program's.
+        if (std::strncmp(*e, "GTEST_OUTPUT=", 13) != 0) env.emplace_back(*e);
+    env.push_back(std::string(kChildVariable) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=" + test;
+    char* args[] = {self.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, self.c_str(), &actions, nullptr, args, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; !failed && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    if (failed || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the measuring process of " << test << " failed:\n" << output;
+        return rises;
+    }
+    for (size_t at = 0; (at = output.find(kReport, at)) != std::string::npos;) {
+        at += std::strlen(kReport);
+        rises.push_back(std::strtoll(output.c_str() + at, nullptr, 10));
+    }
+    return rises;
+}
+} // namespace peak_memory
+
+// The rise of peak resident memory that work causes, in bytes, measured in
+// a process of its own: the test program started again with this test
+// alone, where work runs as here. Work that needs the whole application
+// (Qt's threads, windows) is measured so. Here work runs too, unmeasured,
+// so that the rest of the test goes on from what it did. A test may
+// measure several works; each call returns the figure of the same call in
+// the measuring process, or -1 when that process failed (the test fails
+// with its output).
+inline int64_t PeakRiseInOwnProcess(const std::function<void()>& work) {
+    if (std::getenv(peak_memory::kChildVariable)) {
+        std::fflush(nullptr);
+        const int64_t before = PeakResidentBytes();
+        work();
+        const int64_t rise = PeakResidentBytes() - before;
+        std::printf("%s%lld\n", peak_memory::kReport, static_cast<long long>(rise));
+        std::fflush(stdout);
+        return rise;
+    }
+    static std::string measured;
+    static std::vector<int64_t> rises;
+    static size_t next = 0;
+    const std::string test = peak_memory::currentTest();
+    if (test != measured || next >= rises.size()) {
+        measured = test;
+        rises = peak_memory::runAlone(test);
+        next = 0;
+    }
+    work();
+    return next < rises.size() ? rises[next++] : -1;
 }
