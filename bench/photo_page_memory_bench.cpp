@@ -10,10 +10,6 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,15 +18,13 @@
 
 #include "BenchMain.h"
 #include "FramePresented.h"
-#include "PeakResident.h"
+#include "OwnProcess.h"
 #include "PictureBombs.h"
 #include "ScratchFolder.h"
 #include "comic_editor/Unit1.h"
 #include "diagram/Diagram.h"
 #include "platform/Bitmap.h"
 #include "platform/Picture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,7 +40,8 @@ std::string photoPage() {
     diagram->SetName("Diagram1");
     for (int i = 0; i < kPhotographs; ++i) {
         // Each its own file, a few pixels apart.
-        const std::string photo = (ScratchFolder() / ("photo" + std::to_string(i) + ".jpg")).string();
+        const std::string photo =
+            (ScratchFolder() / ("photo" + std::to_string(i) + ".jpg")).string();
         const std::vector<uint8_t> bytes = HugeProgressiveJpeg(8688 - 16 * i, 5792, 3, true);
         std::ofstream(photo, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -121,38 +116,11 @@ void BM_PhotoPageOpenedPaintedClosed(benchmark::State& state) {
     static const std::string page = photoPage();
     const char* which = state.range(0) ? "window" : "canvas";
     for (auto _ : state) {
-        int out[2];
-        if (pipe(out) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        env.push_back(std::string(kChildVariable) + "=" + which);
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string self = "/proc/self/exe", file = page;
-        char* args[] = {self.data(), file.data(), nullptr};
-        pid_t child = 0;
-        const int failed = posix_spawn(&child, self.c_str(), &actions, nullptr, args, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
         std::string reply;
-        char buffer[64];
-        for (ssize_t n; !failed && (n = read(out[0], buffer, sizeof buffer)) > 0;)
-            reply.append(buffer, size_t(n));
-        close(out[0]);
-        int status = 0;
+        const bool ended =
+            RunThisProgramAgain({page}, std::string(kChildVariable) + "=" + which, reply);
         double ms = 0, peak = 0;
-        if (failed || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0 || std::sscanf(reply.c_str(), "%lf %lf", &ms, &peak) != 2) {
+        if (!ended || std::sscanf(reply.c_str(), "%lf %lf", &ms, &peak) != 2) {
             state.SkipWithError("the case's process failed");
             break;
         }

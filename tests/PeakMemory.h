@@ -4,9 +4,8 @@
 // neither hide nor add to it.
 #include <gtest/gtest.h>
 
-#include "PeakResident.h"
+#include "OwnProcess.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +16,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 // The rise of the child's peak resident memory over what it started with,
 // in bytes; -1 when the work raised or the child did not end normally.
@@ -66,39 +63,10 @@ inline std::string currentTest() {
 // failed or ended abnormally fails the calling test, with its output.
 inline std::vector<int64_t> runAlone(const std::string& test) {
     std::vector<int64_t> rises;
-    std::fflush(nullptr);
-    int out[2];
-    if (pipe(out) != 0) {
-        ADD_FAILURE() << "no pipe for the measuring process";
-        return rises;
-    }
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        // Its own results file would replace this program's.
-        if (std::strncmp(*e, "GTEST_OUTPUT=", 13) != 0) env.emplace_back(*e);
-    env.push_back(std::string(kChildVariable) + "=1");
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=" + test;
-    char* args[] = {self.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t child = 0;
-    const int failed = posix_spawn(&child, self.c_str(), &actions, nullptr, args, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
     std::string output;
-    char buffer[4096];
-    for (ssize_t n; !failed && (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, size_t(n));
-    close(out[0]);
-    int status = 0;
-    if (failed || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    // Its own results file would replace this program's.
+    if (!RunThisProgramAgain({"--gtest_filter=" + test}, std::string(kChildVariable) + "=1", output,
+                             {"GTEST_OUTPUT="})) {
         ADD_FAILURE() << "the measuring process of " << test << " failed:\n" << output;
         return rises;
     }

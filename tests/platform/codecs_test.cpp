@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <jpeglib.h>
 #include <png.h>
+#include <thread>
 
 #include "HugePng.h"
 #include "PeakMemory.h"
