@@ -16,6 +16,9 @@
 
 #include <jerror.h>
 #include <jpeglib.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -397,6 +400,15 @@ void initSource(MemorySource& src, JpegErrorManager& err, const uint8_t* data, s
 // bound on coefficient buffers holds for all of them together. A decoder
 // whose buffer would pass what the others hold waits until they are done;
 // alone, it always goes (its own size was checked against the bound).
+//
+// The buffer is one plane a component, each a block of its own. The
+// allocator hands out a block past its mapping threshold as a mapping of its
+// own and gives it back when freed, but each such block freed raises the
+// threshold past its size: the next planes of about that size are carved
+// from the arena of the thread that reads them, and stay there once freed.
+// A page decoding on several threads would keep a set of planes for each
+// of them, past the bound; so what was freed goes back to the system before
+// the share is let go.
 class CoefficientShare {
 public:
     explicit CoefficientShare(uint64_t bytes) : bytes_(bytes) {
@@ -407,6 +419,9 @@ public:
         inUse_ += bytes_;
     }
     ~CoefficientShare() {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
         {
             std::lock_guard lock(mutex_);
             inUse_ -= bytes_;

@@ -1,14 +1,21 @@
 #pragma once
-// How much memory a piece of work needs at its peak, measured in a child
-// process of its own: the test process's earlier peaks (other tests, the
-// fixtures) neither hide nor add to it.
-#include <sys/resource.h>
+// How much memory a piece of work needs at its peak, measured in a process
+// of its own: the test process's earlier peaks (other tests, the fixtures)
+// neither hide nor add to it.
+#include <gtest/gtest.h>
+
+#include "OwnProcess.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 // The rise of the child's peak resident memory over what it started with,
 // in bytes; -1 when the work raised or the child did not end normally.
@@ -23,13 +30,11 @@ inline int64_t PeakMemoryRise(const std::function<void()>& work) {
     if (child < 0) return -1;
     if (child == 0) {
         close(fds[0]);
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
+        const int64_t before = PeakResidentBytes();
         int64_t rise = -1;
         try {
             work();
-            getrusage(RUSAGE_SELF, &after);
-            rise = int64_t(after.ru_maxrss - before.ru_maxrss) * 1024;
+            rise = PeakResidentBytes() - before;
         } catch (...) {
         }
         if (write(fds[1], &rise, sizeof rise) != sizeof rise) _exit(2);
@@ -42,4 +47,64 @@ inline int64_t PeakMemoryRise(const std::function<void()>& work) {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? rise : -1;
+}
+
+namespace peak_memory {
+constexpr const char* kChildVariable = "GRIMASKA_PEAK_MEMORY_CHILD";
+constexpr const char* kReport = "peak-memory-rise: ";
+
+inline std::string currentTest() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+}
+
+// Runs this test program again with only test selected and the child
+// variable set; the rises its process reported, in order. A child that
+// failed or ended abnormally fails the calling test, with its output.
+inline std::vector<int64_t> runAlone(const std::string& test) {
+    std::vector<int64_t> rises;
+    std::string output;
+    // Its own results file would replace this program's.
+    if (!RunThisProgramAgain({"--gtest_filter=" + test}, std::string(kChildVariable) + "=1", output,
+                             {"GTEST_OUTPUT="})) {
+        ADD_FAILURE() << "the measuring process of " << test << " failed:\n" << output;
+        return rises;
+    }
+    for (size_t at = 0; (at = output.find(kReport, at)) != std::string::npos;) {
+        at += std::strlen(kReport);
+        rises.push_back(std::strtoll(output.c_str() + at, nullptr, 10));
+    }
+    return rises;
+}
+} // namespace peak_memory
+
+// The rise of peak resident memory that work causes, in bytes, measured in
+// a process of its own: the test program started again with this test
+// alone, where work runs as here. Work that needs the whole application
+// (Qt's threads, windows) is measured so. Here work runs too, unmeasured,
+// so that the rest of the test goes on from what it did. A test may
+// measure several works; each call returns the figure of the same call in
+// the measuring process, or -1 when that process failed (the test fails
+// with its output).
+inline int64_t PeakRiseInOwnProcess(const std::function<void()>& work) {
+    if (std::getenv(peak_memory::kChildVariable)) {
+        std::fflush(nullptr);
+        const int64_t before = PeakResidentBytes();
+        work();
+        const int64_t rise = PeakResidentBytes() - before;
+        std::printf("%s%lld\n", peak_memory::kReport, static_cast<long long>(rise));
+        std::fflush(stdout);
+        return rise;
+    }
+    static std::string measured;
+    static std::vector<int64_t> rises;
+    static size_t next = 0;
+    const std::string test = peak_memory::currentTest();
+    if (test != measured || next >= rises.size()) {
+        measured = test;
+        rises = peak_memory::runAlone(test);
+        next = 0;
+    }
+    work();
+    return next < rises.size() ? rises[next++] : -1;
 }

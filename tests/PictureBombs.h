@@ -80,13 +80,19 @@ private:
 // A progressive JPEG of width by height pixels of one grey (200), about one
 // bit a block: a DC scan in which only the first block carries a value,
 // then for each component one scan of its 63 other coefficients, all of
-// them zero in runs of up to 32,767 blocks. Components: 1 (grey) or 3;
-// chroma420 samples the luma twice as finely each way (as cameras write),
-// else every component is whole (4:4:4). extraScans more scans of the
-// luma's zero coefficients follow, each a few bytes that make the decoder
-// visit every luma block once more.
+// them zero in runs of up to 32,767 blocks. Components: 1 (grey) or 3, the
+// luma sampled as finely as the chroma (4:4:4) or more: true stands for
+// twice as finely each way (4:2:0, as cameras write), {2, 1} for twice
+// across only (4:2:2). extraScans more scans of the luma's zero
+// coefficients follow, each a few bytes that make the decoder visit every
+// luma block once more.
+struct LumaSampling {
+    int across = 1, down = 1;
+    LumaSampling(bool chroma420 = false) : across(chroma420 ? 2 : 1), down(across) {}
+    LumaSampling(int across_, int down_) : across(across_), down(down_) {}
+};
 inline std::vector<uint8_t> HugeProgressiveJpeg(int width, int height, int components = 3,
-                                                bool chroma420 = false, int extraScans = 0) {
+                                                LumaSampling luma = {}, int extraScans = 0) {
     std::vector<uint8_t> out = {0xFF, 0xD8};
     auto be16 = [&](int v) {
         out.push_back(uint8_t(v >> 8));
@@ -97,7 +103,7 @@ inline std::vector<uint8_t> HugeProgressiveJpeg(int width, int height, int compo
     be16(67);
     out.push_back(0);
     out.insert(out.end(), 64, uint8_t(1));
-    const int hmax = chroma420 && components > 1 ? 2 : 1;
+    const int hmax = components > 1 ? luma.across : 1, vmax = components > 1 ? luma.down : 1;
     out.insert(out.end(), {0xFF, 0xC2});
     be16(8 + 3 * components);
     out.push_back(8);
@@ -105,7 +111,7 @@ inline std::vector<uint8_t> HugeProgressiveJpeg(int width, int height, int compo
     be16(width);
     out.push_back(uint8_t(components));
     for (int c = 0; c < components; ++c)
-        out.insert(out.end(), {uint8_t(c + 1), uint8_t(c == 0 ? hmax << 4 | hmax : 0x11), 0});
+        out.insert(out.end(), {uint8_t(c + 1), uint8_t(c == 0 ? hmax << 4 | vmax : 0x11), 0});
     // DC table: "0" no change, "10" a change of 10 bits. AC table: the end
     // of band runs EOB0 to EOB14, four bits each.
     out.insert(out.end(), {0xFF, 0xC4});
@@ -141,9 +147,9 @@ inline std::vector<uint8_t> HugeProgressiveJpeg(int width, int height, int compo
         out.insert(out.end(), {uint8_t(ss), uint8_t(se), 0});
     };
     auto blocksOf = [&](int c) {
-        const int64_t f = c == 0 ? hmax : 1;
-        const int64_t w = (int64_t(width) * f + hmax - 1) / hmax;
-        const int64_t h = (int64_t(height) * f + hmax - 1) / hmax;
+        const int64_t fh = c == 0 ? hmax : 1, fv = c == 0 ? vmax : 1;
+        const int64_t w = (int64_t(width) * fh + hmax - 1) / hmax;
+        const int64_t h = (int64_t(height) * fv + vmax - 1) / vmax;
         return ((w + 7) / 8) * ((h + 7) / 8);
     };
 
@@ -155,8 +161,8 @@ inline std::vector<uint8_t> HugeProgressiveJpeg(int width, int height, int compo
     }
     const int64_t mcus = components == 1 ? blocksOf(0)
                                          : ((width + 8 * hmax - 1) / (8 * hmax)) *
-                                               int64_t((height + 8 * hmax - 1) / (8 * hmax));
-    const int perMcu = components == 1 ? 1 : hmax * hmax + 2;
+                                               int64_t((height + 8 * vmax - 1) / (8 * vmax));
+    const int perMcu = components == 1 ? 1 : hmax * vmax + 2;
     for (int64_t m = 0; m < mcus; ++m)
         for (int b = 0; b < perMcu; ++b) {
             if (m == 0 && b == 0) {

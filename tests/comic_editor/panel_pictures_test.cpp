@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 
 #include <fstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "HugePng.h"
 #include "PageFixture.h"
+#include "PeakMemory.h"
 #include "PictureBombs.h"
 #include "TestSupport.h"
 #include "comic_editor/ImgSize.h"
@@ -122,12 +122,9 @@ TEST(PanelPictures, APictureBombIsDecodedAtTheSizeItIsShown) {
     }
     TPageForm form;
     TDiagramBlock* panel = form.panel(0, 0, 320, 240);
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    LoadPanelPhotograph(*panel, bomb);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024); // kilobytes
+    const int64_t rise = PeakRiseInOwnProcess([&] { LoadPanelPhotograph(*panel, bomb); });
+    ASSERT_GE(rise, 0);
+    EXPECT_LT(rise, 256 << 20);
 
     auto* jpeg = dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic());
     ASSERT_NE(jpeg, nullptr);
@@ -191,22 +188,17 @@ TEST(PanelPictures, PictureBombsInAPageAreShownReducedAndSavedUnchanged) {
         form.diagram->SaveToFile(page);
     }
     const std::string again = dir.filePath("again.pgo").toStdString();
-    // Measured in this process (painting uses Qt's threads, which a child
-    // process would not have): the peak can only rise by what this needs.
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    {
+    const int64_t rise = PeakRiseInOwnProcess([&] {
         TPageForm form;
         form.diagram->LoadFromFile(page);
         TBitmap screen(1100, 240);
         form.diagram->PaintTo(*screen.Canvas(), ptScreen);
         form.diagram->SaveToFile(again);
-    }
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
+    });
     // Five pictures of 2000 × 2000 (16 MB each, a few copies) at most, and
     // what painting needs; far from the 5 GB they announce.
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 300 * 1024); // kilobytes
+    ASSERT_GE(rise, 0);
+    EXPECT_LT(rise, 300 << 20);
 
     // Opened, painted and saved, then opened again: each picture still
     // saves the very bytes of its file.
@@ -374,24 +366,24 @@ TEST(PanelPictures, ProgressivePhotographsAreBoundedByTheirCoefficients) {
         LoadPanelPhotograph(*panel, good);
         const std::vector<uint8_t> before =
             dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic())->Bytes();
-        rusage start{}, end{};
-        getrusage(RUSAGE_SELF, &start);
-        const std::string message = MessageOf([&] { LoadPanelPhotograph(*panel, file); });
-        getrusage(RUSAGE_SELF, &end);
+        std::string message;
+        const int64_t rise = PeakRiseInOwnProcess(
+            [&] { message = MessageOf([&] { LoadPanelPhotograph(*panel, file); }); });
+        ASSERT_GE(rise, 0);
         auto* jpeg = dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic());
         ASSERT_NE(jpeg, nullptr);
         if (*c.refusal) {
             EXPECT_EQ(message, c.refusal);
             EXPECT_EQ(jpeg->Bytes(), before);
             EXPECT_EQ(panel->StringData(), good);
-            EXPECT_LT(end.ru_maxrss - start.ru_maxrss, 16 * 1024); // kilobytes
+            EXPECT_LT(rise, 16 << 20);
         } else {
             EXPECT_EQ(message, "(no exception)");
             EXPECT_EQ(jpeg->Width(), 360); // 8688 × 5792 covering 320 by 240
             EXPECT_EQ(jpeg->Height(), 240);
             EXPECT_NEAR(int(jpeg->Pixels().Pixel(180, 120) & 0xFF), 200, 2);
             // Its coefficients (144 MB) and little more.
-            EXPECT_LT(end.ru_maxrss - start.ru_maxrss, 200 * 1024);
+            EXPECT_LT(rise, 200 << 20);
         }
     }
 }
@@ -423,10 +415,8 @@ TEST(PanelPictures, ProgressivePicturesInAPageStayWithinTheirBounds) {
         form.diagram->SaveToFile(page);
     }
     const std::string again = dir.filePath("again.pgo").toStdString();
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
     TRasterImage pixels;
-    {
+    const int64_t rise = PeakRiseInOwnProcess([&] {
         TPageForm form;
         form.diagram->LoadFromFile(page);
         TBitmap screen(640, 240);
@@ -435,9 +425,9 @@ TEST(PanelPictures, ProgressivePicturesInAPageStayWithinTheirBounds) {
         form.diagram->PaintTo(*screen.Canvas(), ptScreen);
         pixels = screen.ToRaster();
         form.diagram->SaveToFile(again);
-    }
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 300 * 1024);     // kilobytes
+    });
+    ASSERT_GE(rise, 0);
+    EXPECT_LT(rise, 300 << 20);
     EXPECT_NE(pixels.Pixel(100, 100) & 0xFFFFFF, 0xC8C8C8u);       // refused: not drawn
     EXPECT_EQ(pixels.Pixel(210 + 100, 100) & 0xFFFFFF, 0xC8C8C8u); // grey 200
     EXPECT_NE(pixels.Pixel(420 + 100, 100) & 0xFFFFFF, 0xC8C8C8u);

@@ -13,7 +13,7 @@
 #include <functional>
 #include <jpeglib.h>
 #include <png.h>
-#include <sys/resource.h>
+#include <thread>
 
 #include "HugePng.h"
 #include "PeakMemory.h"
@@ -457,12 +457,9 @@ TEST(Codecs, ReducedPngDecodeOfAPictureBombStaysSmall) {
     // 16,000 × 16,000 pixels, 2^28 being the limit: 1 GB decoded whole.
     const Bytes bomb = HugeHalfWhitePng(16000, 16000);
     ASSERT_LT(bomb.size(), 200000u);
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
     TRasterImage img;
-    DecodePngAtLeast(bomb.data(), bomb.size(), 640, 640, img);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
+    const int64_t rise =
+        PeakRiseInOwnProcess([&] { DecodePngAtLeast(bomb.data(), bomb.size(), 640, 640, img); });
     // 16000 / 25: the largest whole reduction keeping 640.
     EXPECT_EQ(img.Width(), 640);
     EXPECT_EQ(img.Height(), 640);
@@ -470,8 +467,9 @@ TEST(Codecs, ReducedPngDecodeOfAPictureBombStaysSmall) {
     EXPECT_EQ(img.Pixel(319, 639), 0xFFFFFFFFu);
     EXPECT_EQ(img.Pixel(320, 0), 0xFF000000u);
     EXPECT_EQ(img.Pixel(639, 639), 0xFF000000u);
-    // Peak memory grew by far less than the full picture (kilobytes).
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024);
+    // Peak memory grew by far less than the full picture.
+    ASSERT_GE(rise, 0);
+    EXPECT_LT(rise, 256 << 20);
 }
 
 TEST(Codecs, GifIsReadWholeInterlacedOrNotAndReducedByWholeBlocks) {
@@ -653,6 +651,11 @@ TEST(Codecs, ProgressiveJpegsPastTheBoundAreRefusedFromTheirHeader) {
         {"10,000 × 9,000, grey", HugeProgressiveJpeg(10000, 9000, 1),
          "Image JPEG progressive trop grande (10000 × 9000 pixels) : sa lecture demanderait 172 "
          "Mo de mémoire, au plus 160 Mo"},
+        // The luma's 327 blocks across are held as 328, whole sampling
+        // units, over its 2,000 rows: just past the bound, by 164 kB.
+        {"2,610 × 16,000, 4:2:2", HugeProgressiveJpeg(2610, 16000, 3, {2, 1}),
+         "Image JPEG progressive trop grande (2610 × 16000 pixels) : sa lecture demanderait 161 "
+         "Mo de mémoire, au plus 160 Mo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -694,6 +697,46 @@ TEST(Codecs, ProgressiveJpegsPastTheBoundAreRefusedFromTheirHeader) {
     EXPECT_EQ(shown.Pixel(2171, 1447), 0xFFC8C8C8u);
 }
 
+// Pictures read on several threads at once, as a page's are, share the
+// bound: two photographs of 90 MiB of coefficients each (4800 × 3276 at
+// 4:4:4) are read one after the other, never both held at once.
+TEST(Codecs, ProgressiveJpegsReadAtOnceShareTheBound) {
+    const Bytes photo = HugeProgressiveJpeg(4800, 3276);
+    const int64_t rise = PeakMemoryRise([&] {
+        TRasterImage shown[2];
+        std::thread other(
+            [&] { DecodeImageAtMost(photo.data(), photo.size(), MaxShownPixels, shown[1]); });
+        DecodeImageAtMost(photo.data(), photo.size(), MaxShownPixels, shown[0]);
+        other.join();
+        if (shown[0].Width() != 2400 || shown[1].Width() != 2400) throw 0;
+    });
+    ASSERT_GE(rise, 0);
+    // One coefficient buffer and the two pictures shown (16 MB each).
+    EXPECT_LT(rise, 160 << 20);
+}
+
+// Each reading thread gives back what it freed: four threads reading one
+// such photograph each, one after the other as the bound has them, end
+// with no more than one buffer and one picture at their peak, not a
+// buffer's planes kept by each thread.
+TEST(Codecs, ProgressiveJpegsReadOnSeveralThreadsKeepNothingFreed) {
+    std::vector<Bytes> photos;
+    for (int i = 0; i < 4; ++i)
+        photos.push_back(HugeProgressiveJpeg(4800 - 16 * i, 3276));
+    const int64_t rise = PeakMemoryRise([&] {
+        std::vector<std::thread> threads;
+        for (const Bytes& photo : photos)
+            threads.emplace_back([&photo] {
+                TRasterImage shown;
+                DecodeImageAtMost(photo.data(), photo.size(), MaxShownPixels, shown);
+            });
+        for (std::thread& t : threads)
+            t.join();
+    });
+    ASSERT_GE(rise, 0);
+    EXPECT_LT(rise, 160 << 20);
+}
+
 // Each scan of a progressive picture visits every block of what it covers
 // and may take a few bytes: a small file of thousands of them is refused
 // once its scans pass what its size allows (about a second's work), by the
@@ -708,6 +751,20 @@ TEST(Codecs, ProgressiveJpegScansAreBoundedByThePicturesSize) {
     expectMarker(img);
     const Bytes grey = HugeProgressiveJpeg(6000, 4000, 1, false, 400);
     EXPECT_EQ(MessageOf([&] { DecodeJpeg(grey.data(), grey.size(), img); }),
+              "Fichier JPEG incorrect (plus de 357 balayages)");
+    expectMarker(img);
+
+    // 375,000 blocks: 357 scans are allowed (357 × 375,000 <= 2^27), and a
+    // picture of exactly that many is read.
+    const Bytes allowed = HugeProgressiveJpeg(6000, 4000, 1, false, 357 - 2);
+    DecodeImageAtMost(allowed.data(), allowed.size(), MaxShownPixels, img);
+    EXPECT_EQ(img.Width(), 2250); // by 8 / 3
+    EXPECT_EQ(img.Pixel(2249, 1499), 0xFFC8C8C8u);
+    const Bytes oneMore = HugeProgressiveJpeg(6000, 4000, 1, false, 358 - 2);
+    img = marker();
+    EXPECT_EQ(MessageOf([&] {
+                  DecodeImageAtMost(oneMore.data(), oneMore.size(), MaxShownPixels, img);
+              }),
               "Fichier JPEG incorrect (plus de 357 balayages)");
     expectMarker(img);
 

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "PeakMemory.h"
 #include "PictureBombs.h"
 
 #include "platform/Codecs.h"
@@ -11,7 +12,6 @@
 #include <QSysInfo>
 #include <QTimer>
 
-#include <sys/resource.h>
 
 namespace {
 void writePng(const QString& name, int w, int h) {
@@ -140,15 +140,15 @@ TEST_F(WindowTest, ARememberedPictureThatCannotBeOpenedStaysRemembered) {
         file.write(c.bytes);
         file.close();
         remember(path(c.name));
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        TMainForm& first = start();
-        getrusage(RUSAGE_SELF, &after);
+        TMainForm* started = nullptr;
+        const int64_t rise = PeakRiseInOwnProcess([&] { started = &start(); });
+        ASSERT_GE(rise, 0);
+        TMainForm& first = *started;
         EXPECT_EQ(first.DstImg->Bitmap().Width(), 512);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.told))) << messages[0].toStdString();
         // The bomb's 256 million pixels were never decoded (a gigabyte).
-        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024); // kilobytes
+        EXPECT_LT(rise, 128 << 20);
         EXPECT_EQ(first.fileLabel, path(c.name));
         first.close();
         EXPECT_EQ(TRegistryStore(QStringLiteral("Grimaska"))
