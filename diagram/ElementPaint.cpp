@@ -218,7 +218,7 @@ void TDiagramControl::drawTextCellGdi(TCanvas& canvas, TTextCell* cell) {
     paintedText_.known = false; // laid out without a measure of where it shows
     const TRect r = d->CanvasToClientRect(cell->GetDrawRect());
     const TPoint c = d->CanvasToClient(cellCentre(cell));
-    double a = cell->Angle();
+    double a = cell->DrawnAngle();
     TBlockDrawer& td = TempDrawer();
     td.BlockRect = r;
     td.PivotKind = 1;
@@ -287,7 +287,7 @@ void TDiagramControl::drawTextCellGP(gp::Graphics& g, TTextCell* cell) {
     if (!Diagram()) return;
     TRect r = cell->GetDrawRect();
     const TPoint c = cellCentre(cell);
-    double a = cell->Angle();
+    double a = cell->DrawnAngle();
     TBlockDrawer& td = TempDrawer();
     if (!cell->RotateFont()) {
         td.BlockRect = r;

@@ -186,12 +186,13 @@ void TTextCell::SetAlignment(TAlignment v) {
 
 void TTextCell::SetAngle(double v) {
     if (v == angle_) return;
-    // Past a turn the angle is kept as the same direction within one: the
-    // text is turned by it as a Single, which holds no 1E300 and keeps no
-    // direction for 1E30.
-    angle_ = std::fabs(v) > 360 ? std::fmod(v, 360.0) : v;
+    angle_ = v;
     dControlAngle_ = false;
     changed();
+}
+
+double TTextCell::DrawnAngle() const {
+    return std::fabs(angle_) > 360 ? std::fmod(angle_, 360.0) : angle_;
 }
 
 void TTextCell::SetDControlAngle(bool v) {

@@ -60,6 +60,10 @@ class TTextCell : public TCollectionItem {
     void SetClip(bool v);
     double Angle() const { return angle_; }
     void SetAngle(double v);
+    // The angle the text is drawn at: Angle past a turn brought within one,
+    // its sign kept. The text is turned by a Single, which holds no 1E300
+    // and keeps no direction for 1E30.
+    double DrawnAngle() const;
     int32_t Left() const { return left_; }
     void SetLeft(int32_t v) { SetBounds(v, top_, width_, height_); }
     int32_t Top() const { return top_; }

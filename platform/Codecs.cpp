@@ -13,7 +13,7 @@ static_assert(std::endian::native == std::endian::little,
 
 void CheckImageSize(int64_t width, int64_t height) {
     if (width <= 0 || height <= 0)
-        throw EInvalidGraphic("Fichier image incorrect : dimensions nulles");
+        throw EGraphicWithoutSize("Fichier image incorrect : dimensions nulles");
     if (width > TRasterImage::MaxPixels || height > TRasterImage::MaxPixels ||
         width * height > TRasterImage::MaxPixels)
         throw EInvalidGraphic(Format("Image trop grande (%lld × %lld pixels)",

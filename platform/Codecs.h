@@ -22,6 +22,13 @@ public:
     using Exception::Exception;
 };
 
+// A picture whose header announces no size (0 on a side): there is nothing
+// to draw, nor a size to fit it to.
+class EGraphicWithoutSize : public EInvalidGraphic {
+public:
+    using EInvalidGraphic::EInvalidGraphic;
+};
+
 // Decoded pixels, rows top-down without padding, each pixel 0xAARRGGBB with
 // straight (not premultiplied) alpha. HasAlpha tells whether the source
 // carried transparency; without it every alpha byte is 0xFF.
@@ -77,8 +84,9 @@ private:
     static uint32_t* allocate(size_t pixels);
 };
 
-// Pixel count check shared by the decoders: raises EInvalidGraphic unless
-// 0 < width, 0 < height and width * height <= MaxPixels (computed in 64 bits).
+// Pixel count check shared by the decoders: raises EGraphicWithoutSize
+// unless 0 < width and 0 < height, EInvalidGraphic unless width * height <=
+// MaxPixels (computed in 64 bits).
 void CheckImageSize(int64_t width, int64_t height);
 
 enum class TImageFormat { Unknown, Bmp, Jpeg, Png, Gif, Emf, Wmf };
@@ -145,7 +153,7 @@ void DecodeImageAtMost(const uint8_t* data, size_t size, int64_t maxPixels, TRas
 // The size a picture file announces, read from its header only (the JPEG and
 // PNG headers are checked by their libraries). Raises EInvalidGraphic for a
 // header that is broken, cut or of an unknown format, or a size past
-// MaxPixels.
+// MaxPixels; EGraphicWithoutSize for a size of 0 on a side.
 void ProbeImageSize(const uint8_t* data, size_t size, int& width, int& height);
 void ProbeJpegSize(const uint8_t* data, size_t size, int& width, int& height);
 void ProbePngSize(const uint8_t* data, size_t size, int& width, int& height);

@@ -76,7 +76,14 @@ void TEncodedGraphic::SetBytes(std::vector<uint8_t> bytes) {
     }
     checkFormat(bytes, Format());
     int w = 0, h = 0;
-    ProbeImageSize(bytes.data(), bytes.size(), w, h);
+    try {
+        ProbeImageSize(bytes.data(), bytes.size(), w, h);
+    } catch (const EGraphicWithoutSize&) {
+        // Nothing to draw, but the page holding it opens: the picture keeps
+        // its bytes, so it saves back as it came, and is 0 by 0, drawn
+        // nowhere.
+        w = h = 0;
+    }
     bytes_ = std::move(bytes);
     width_ = w;
     height_ = h;

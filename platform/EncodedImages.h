@@ -40,7 +40,8 @@ class TEncodedGraphic : public TGraphic {
     const std::vector<uint8_t>& Bytes() const;
     const TRasterImage& Pixels() const;
     // Replaces the picture with these file bytes; only the header is read
-    // now (a bad header raises), the pixels when first needed.
+    // now (a bad header raises), the pixels when first needed. A header of
+    // no size gives an empty picture that keeps its bytes.
     void SetBytes(std::vector<uint8_t> bytes);
 
 protected:

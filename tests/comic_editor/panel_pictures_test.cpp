@@ -279,15 +279,23 @@ TEST(PanelPictures, SavedPageKeepsThePanelSettingsAndPictureBytes) {
 }
 
 // A GIF whose logical screen has no size has no size to show it at: as a
-// panel's photograph or held by a page, it is refused as any picture of no
-// size is, and what was open stays as it was.
-TEST(PanelPictures, AGifWithoutAScreenSizeIsRefusedAsPhotographAndInAPage) {
+// panel's photograph it is refused as any picture of no size is, and the
+// panel keeps its picture. A page holding one opens with it kept and drawn
+// nowhere, saves its bytes as they came and opens again.
+TEST(PanelPictures, AGifWithoutAScreenSizeIsRefusedAsPhotographAndKeptUndrawnInAPage) {
     QTemporaryDir dir;
     std::vector<uint32_t> palette(256, 0);
     palette[3] = 0x2080C0;
     const std::vector<uint8_t> indices(10 * 10, 3);
     const std::vector<uint8_t> sized = MakeGif(10, 10, indices, palette);
     const std::string good = writeFile(dir, "good.gif", sized);
+    const auto paint = [](TPageForm& form) {
+        TBitmap screen(320, 520);
+        screen.Canvas()->Brush()->SetColor(clBlue);
+        screen.Canvas()->FillRect(TRect{0, 0, 320, 520});
+        form.diagram->PaintTo(*screen.Canvas(), ptScreen);
+        return screen.ToRaster();
+    };
     for (const auto& [screenWidth, screenHeight] : {std::pair{0, 0}, std::pair{0, 10}}) {
         SCOPED_TRACE(std::to_string(screenWidth) + " x " + std::to_string(screenHeight));
         std::vector<uint8_t> bytes = sized;
@@ -309,11 +317,13 @@ TEST(PanelPictures, AGifWithoutAScreenSizeIsRefusedAsPhotographAndInAPage) {
         EXPECT_EQ(thumbnail->Bytes(), before);
 
         // The same picture in a page: the page is written with a sized GIF,
-        // then its screen is emptied in the file, as a hand-made page would.
+        // shown filling its panel, then its screen is emptied in the file,
+        // as a hand-made page would.
         const std::string page = dir.filePath("page.pgo").toStdString();
         TDiagramBlock* holder = form.panel(0, 300, 200, 200);
         holder->SetPictureMode(pmStretch);
         holder->Picture()->LoadFromFile(good);
+        EXPECT_EQ(paint(form).Pixel(100, 400) & 0xFFFFFF, 0x2080C0u);
         form.diagram->SaveToFile(page);
         std::string text;
         {
@@ -327,12 +337,36 @@ TEST(PanelPictures, AGifWithoutAScreenSizeIsRefusedAsPhotographAndInAPage) {
         text.replace(at + 12, 8, screen);
         std::ofstream(page, std::ios::binary) << text;
 
-        EXPECT_EQ(MessageOf([&] { form.diagram->LoadFromFile(page); }),
-                  "Fichier image incorrect : dimensions nulles");
-        ASSERT_EQ(form.diagram->BlockCount(), 2);
-        EXPECT_EQ(form.diagram->GetBlock(0), panel);
-        EXPECT_EQ(form.diagram->GetBlock(1), holder);
-        EXPECT_EQ(holder->Picture()->Graphic()->Width(), 10);
+        TPageForm opened;
+        ASSERT_NO_THROW(opened.diagram->LoadFromFile(page));
+        ASSERT_EQ(opened.diagram->BlockCount(), 2);
+        auto* kept = static_cast<TDiagramBlock*>(opened.diagram->GetBlock(1));
+        auto* held = dynamic_cast<TGIFImage*>(kept->Picture()->Graphic());
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->Width(), 0);
+        EXPECT_EQ(held->Height(), 0);
+        EXPECT_EQ(held->Bytes(), bytes);
+        // Drawn nowhere: the page paints as it does with the panel empty.
+        const TRasterImage shown = paint(opened);
+        EXPECT_NE(shown.Pixel(100, 400) & 0xFFFFFF, 0x2080C0u);
+        const std::string again = dir.filePath("again.pgo").toStdString();
+        opened.diagram->SaveToFile(again);
+        kept->Picture()->SetGraphic(static_cast<const TGraphic*>(nullptr));
+        EXPECT_TRUE(paint(opened) == shown);
+
+        std::string resaved;
+        {
+            std::ifstream in(again, std::ios::binary);
+            resaved.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_EQ(resaved, text);
+        TPageForm reopened;
+        ASSERT_NO_THROW(reopened.diagram->LoadFromFile(again));
+        ASSERT_EQ(reopened.diagram->BlockCount(), 2);
+        auto* last = dynamic_cast<TGIFImage*>(
+            static_cast<TDiagramBlock*>(reopened.diagram->GetBlock(1))->Picture()->Graphic());
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->Bytes(), bytes);
     }
 }
 

@@ -341,10 +341,11 @@ TEST(HostilePages, ZoomAndScrollStepOpenAtTheNearestAllowed) {
     EXPECT_EQ(f.diagram->HorzScrollBar()->Increment(), 1);
 }
 
-// Any number a page holds is written back with fifteen significant digits:
-// a third as a grid step is written as 0.333333333333333. The largest
-// double as a text cell's angle opens as the same direction within a turn,
-// 128. Either page saves the same once it is opened again.
+// Any number a page holds is written back with fifteen significant digits,
+// more where fifteen would read back past the largest double: a third as a
+// grid step is written as 0.333333333333333, the largest double as a text
+// cell's angle as itself. Either page saves the same once it is opened
+// again.
 TEST(HostilePages, NumbersAreWrittenSoTheyReadBackTheSame) {
     struct Case {
         const char* line;
@@ -354,7 +355,7 @@ TEST(HostilePages, NumbersAreWrittenSoTheyReadBackTheSame) {
     const Case cases[] = {
         {"        DControlAngle = True",
          "        DControlAngle = False\r\n        Angle = 1.7976931348623157E308",
-         "        Angle = 128\r\n"},
+         "        Angle = 1.7976931348623157E308\r\n"},
         {"  SnapGrid.SizeX = 7.55905511811024", "  SnapGrid.SizeX = 0.3333333333333333",
          "  SnapGrid.SizeX = 0.333333333333333\r\n"},
     };
@@ -489,6 +490,63 @@ TEST(HostilePages, ExtremeNumbersOpenPaintExportAndHitTest) {
                     EXPECT_TRUE(m.starts_with("Impossible d'exporter une image de ")) << m;
                     EXPECT_EQ(m.find("-0"), std::string::npos) << m;
                 }
+            }
+        }
+    }
+}
+
+// A text cell keeps the angle its page gives, past a turn too, and saves it
+// as it was read; its text is drawn at the same direction within a turn,
+// the sign kept: 450 as 90, -3690 as -90, -1E300 as -0, the largest
+// negative double as -128. Drawn by either layer, clipped to its turned
+// cell and framed around its text, turned or upright; the cell is the
+// block's left half, so that an upright text moves with the angle.
+TEST(HostilePages, ACellAnglePastATurnIsKeptAndDrawnWithinOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"450", "90"},
+        {"-3690", "-90"},
+        {"1E300", "0"},
+        {"-1E300", "-0"},
+        {"1.7976931348623157E308", "128"},
+        {"-1.7976931348623157E308", "-128"},
+    };
+    const auto page = [](const char* angle, bool rotateFont) {
+        const TExtremeCase c{
+            "cell angle",
+            "anchored_lines",
+            "DiagramBlock1",
+            {{"        DControlAngle = True",
+              "        DControlAngle = False\r\n        Angle = %s"},
+             {"        Width = 100", "        Width = 50"},
+             {"        Clip = False", "        Clip = True"},
+             {"        RotateFont = True",
+              rotateFont ? "        RotateFont = True" : "        RotateFont = False"},
+             {"        CellFrame.AutoFrame = False", "        CellFrame.AutoFrame = True"},
+             {"        CellFrame.Visible = False", "        CellFrame.Visible = True"}}};
+        return WithExtreme(c, angle);
+    };
+    const auto drawn = [](const std::string& text, bool gdiPlus) {
+        TTestForm f;
+        LoadText(*f.diagram, text);
+        for (int i = 0; i < f.diagram->DControlCount(); ++i)
+            f.diagram->GetDControl(i)->SetGdiPlusEnabled(gdiPlus);
+        TBitmap bmp(240, 200);
+        f.diagram->PaintTo(*bmp.Canvas(), ptScreen);
+        return bmp.ToRaster();
+    };
+    for (const bool rotateFont : {true, false}) {
+        for (const auto& [angle, within] : cases) {
+            SCOPED_TRACE(std::string(angle) + (rotateFont ? " turned" : " upright"));
+            const std::string text = page(angle, rotateFont);
+            TTestForm f;
+            ASSERT_NO_THROW(LoadText(*f.diagram, text));
+            EXPECT_EQ(SaveText(*f.diagram), text);
+            for (const bool gdiPlus : {true, false}) {
+                SCOPED_TRACE(gdiPlus ? "GDI+" : "GDI");
+                const TRasterImage pixels = drawn(text, gdiPlus);
+                EXPECT_TRUE(pixels == drawn(page(within, rotateFont), gdiPlus));
+                if (std::strtod(within, nullptr) != 0)
+                    EXPECT_FALSE(pixels == drawn(page("0", rotateFont), gdiPlus));
             }
         }
     }

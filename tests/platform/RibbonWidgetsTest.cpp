@@ -408,6 +408,36 @@ TEST(LetteringFonts, EveryStandInDrawsEveryFrenchLetterItself) {
     }
 }
 
+// Each lettering name is drawn in the face that comes first among its
+// stand-ins, in every style: marker and scrawled lettering in Lobster Two,
+// script in Dancing Script, the rest in Comic Neue. Any face of the list
+// would draw the letters; only the first draws them as the name means.
+TEST(LetteringFonts, EachNameIsDrawnInItsFirstStandIn) {
+    InstallLetteringFonts();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Char BB", "Lobster Two"},          {"Keelhauled BB", "Lobster Two"},
+        {"Spectre Verde BB", "Lobster Two"}, {"Damn Noisy Kids", "Lobster Two"},
+        {"Oh Crud BB", "Lobster Two"},       {"Quorvin Script", "Dancing Script"},
+        {"Gwibble", "Dancing Script"},       {"BadaBoom BB", "Comic Neue"},
+        {"BlamBlam BB", "Comic Neue"},       {"Crashcourse BB", "Comic Neue"},
+        {"Geek a byte 2", "Comic Neue"},     {"MaroonedOnMars BB", "Comic Neue"},
+        {"PottyMouth BB", "Comic Neue"},     {"SmackAttack BB", "Comic Neue"},
+        {"Zud Juice", "Comic Neue"},         {"Comic Sans MS", "Comic Neue"},
+    };
+    for (const auto& [name, face] : cases) {
+        for (const bool bold : {false, true}) {
+            for (const bool italic : {false, true}) {
+                QFont font(QString::fromUtf8(name));
+                font.setPixelSize(24);
+                font.setBold(bold);
+                font.setItalic(italic);
+                EXPECT_EQ(QFontInfo(font).family().toStdString(), face)
+                    << name << (bold ? " bold" : "") << (italic ? " italic" : "");
+            }
+        }
+    }
+}
+
 // The bold and italic buttons must show on every lettering name: a stand-in
 // installed in one style only would draw the same letters whatever they say.
 TEST(LetteringFonts, BoldAndItalicShowOnEveryName) {
