@@ -185,7 +185,7 @@ struct Unregistered : ::testing::Test {
 TEST_F(Unregistered, APageNamingNoPointSavesAndOpensAsWritten) {
     for (const TCrafted& c : CraftedPages()) {
         SCOPED_TRACE(c.name);
-        open(c);
+        ASSERT_NO_FATAL_FAILURE(open(c));
         const std::string saved = SaveText(*d);
         EXPECT_NE(saved.find("        Anchor = " + std::string(c.target) +
                              "\r\n        Orientation = aoNone\r\n"),
@@ -204,7 +204,7 @@ TEST_F(Unregistered, APageNamingNoPointSavesAndOpensAsWritten) {
 TEST_F(Unregistered, DeletingTheNamedElementLetsThePointGo) {
     for (const TCrafted& c : CraftedPages()) {
         SCOPED_TRACE(c.name);
-        open(c);
+        ASSERT_NO_FATAL_FAILURE(open(c));
         const std::string before = SaveText(*d);
         selectOnly(c.target);
         d->DeleteSelection();
@@ -312,7 +312,7 @@ TEST_F(Unregistered, EveryRouteThatFreesTheElementLetsThePointGo) {
     for (const TRoute& r : routes)
         for (const TCrafted& c : CraftedPages()) {
             SCOPED_TRACE(std::string(r.name) + ", " + c.name);
-            open(c);
+            ASSERT_NO_FATAL_FAILURE(open(c));
             r.run(*this, c);
             if (d->DControlCount() > 0) {
                 LoadText(*d, SaveText(*d));
@@ -325,7 +325,7 @@ TEST_F(Unregistered, EveryRouteThatFreesTheElementLetsThePointGo) {
 // Points made to name an element without a point of it in code: moved onto
 // one of its points, moved off, and the element deleted.
 TEST_F(Unregistered, APointMadeInCodeToNameNoPointIsLetGo) {
-    open(CraftedPages()[0]);
+    ASSERT_NO_FATAL_FAILURE(open(CraftedPages()[0]));
     TLinkPoint* end = lineEnd();
     TDiagramControl* block1 = Named(*d, "DiagramBlock1");
     // Onto a point of block 1, then past its points: still naming block 1.
@@ -359,7 +359,7 @@ TEST_F(Unregistered, RandomEditsNeverLeaveAPointOnAFreedElement) {
         auto pick = [&](int n) {
             return int(std::uniform_int_distribution<int>(0, n - 1)(random));
         };
-        open(CraftedPages()[size_t(seed) % CraftedPages().size()]);
+        ASSERT_NO_FATAL_FAILURE(open(CraftedPages()[size_t(seed) % CraftedPages().size()]));
         for (int step = 0; step < 120; ++step) {
             const int n = d->DControlCount();
             if (n == 0) {
