@@ -647,10 +647,10 @@ void TDiagramControl::UpdateAnchoredLinks(int action) {
     if (linkUpdateDepth_ > 0) return;
     if (action == 0) {
         // What hangs on a control waiting to be deleted with others is
-        // released where it stands when the control goes. Told of the
-        // control's changes before (a line re-laid as the one it hangs on
-        // goes), the rest of a chain of lines anchored end to end followed
-        // at each removal, and deleting it took n * n.
+        // released where it stands when the control goes, and is not told
+        // of its changes meanwhile (a line re-laid as the one it hangs on
+        // goes): otherwise the rest of a chain of lines anchored end to end
+        // would follow at each removal, n * n for the chain.
         if (diagram_ && diagram_->AwaitsDeletion(this)) return;
         // Most elements have nothing hanging on them and start no round.
         if (TFollowRound::running || hasFollowers(this))

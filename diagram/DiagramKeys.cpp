@@ -131,8 +131,8 @@ void TDiagram::DeleteSelected(TControlRestrictions mask) {
         });
         {
             // The range is set and the window redrawn once, when the lock
-            // opens: set at each removal, over the controls left, deleting
-            // n controls took n * n.
+            // opens: setting it at each removal, over the controls left,
+            // would cost n * n for n controls.
             LockRedraw();
             ScopeExit unlock([this] { UnlockRedraw(); });
             // Freeing one may free others through their handlers.
@@ -140,8 +140,7 @@ void TDiagram::DeleteSelected(TControlRestrictions mask) {
                 if (controls_.Contains(c)) FreeDControl(c);
         }
         // A page that lost its scroll bars in that setting has a wider
-        // client area: set once more from it, as the removals one by one
-        // came to.
+        // client area: set once more from it.
         UpdateScrollRange();
     }
     PushUndoState("delete");
