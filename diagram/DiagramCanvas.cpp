@@ -324,6 +324,19 @@ void TDiagram::forgetDControl(TDiagramControl* control) {
     if (hoverBlock_ == control) hoverBlock_ = nullptr;
     if (clickControl_ == control) clickControl_ = nullptr;
     forgetInGestures(control);
+    if (groupsToMeasureSet_.erase(control)) std::erase(groupsToMeasure_, control);
+}
+
+void TDiagram::MeasureAfterMoveStep(TDiagramControl* group) {
+    if (groupsToMeasureSet_.insert(group).second) groupsToMeasure_.push_back(group);
+}
+
+void TDiagram::measureGroups() {
+    std::vector<TDiagramControl*> groups;
+    groups.swap(groupsToMeasure_);
+    groupsToMeasureSet_.clear();
+    for (TDiagramControl* g : groups)
+        if (auto* group = dynamic_cast<TGroupBlock*>(g)) group->MemberFollowed();
 }
 
 void TDiagram::RemoveDControl(TDiagramControl* control) {

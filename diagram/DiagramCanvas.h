@@ -313,8 +313,14 @@ class TDiagram : public TCustomControl, public TDiagramView {
     void BeginMoveStep() {
         if (moveStepDepth_++ == 0 && ++moveStep_ == 0) moveStep_ = 1;
     }
-    void EndMoveStep() { --moveStepDepth_; }
+    void EndMoveStep() {
+        if (--moveStepDepth_ == 0 && !groupsToMeasure_.empty()) measureGroups();
+    }
     unsigned MoveStep() const { return moveStepDepth_ > 0 ? moveStep_ : 0; }
+    // A group one of whose members followed its anchor inside a move step is
+    // measured again once the outermost step is over: once, however many of
+    // its members followed.
+    void MeasureAfterMoveStep(TDiagramControl* group);
     void LockRedraw() { ++redrawLock_; }
     void UnlockRedraw();
     void BeginSelectionChange();
@@ -588,6 +594,9 @@ private:
     int streamingCount_ = 0, updateCount_ = 0, selectionChangeCount_ = 0, redrawLock_ = 0;
     int moveStepDepth_ = 0;
     unsigned moveStep_ = 0;
+    std::vector<TDiagramControl*> groupsToMeasure_;
+    std::unordered_set<const TDiagramControl*> groupsToMeasureSet_;
+    void measureGroups();
     bool gdiPlusAllowed_ = true;
     bool destroying_ = false;
     bool writeAllControls_ = false;

@@ -10,6 +10,7 @@
 
 #include "diagram/CollectionUpdate.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/LineArrow.h"
 #include "platform/Properties.h"
 
@@ -246,6 +247,7 @@ void TCustomDiagramLine::UpdateAnchoredEnds() {
     BuildHandles(Handles(), ends);
     UpdateAnchoredLinks(0);
     if (lineStyle_ == lsSideLine) TakeEndOrientations();
+    if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
 }
 
 void TCustomDiagramLine::HandlesChanged() {

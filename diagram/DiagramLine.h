@@ -172,6 +172,9 @@ private:
     void buildSideLineHandles(TStretchHandles* handles, const TLineEnds& ends);
     // Puts the streamed directions back on end handles that record none.
     void recordStreamedOrientations();
+    // Takes the directions the route between the line's ends, as they
+    // stand, leaves them in, when that route lays the line's own handles.
+    void takeRoutedOrientations();
     void routeSideLine(TStretchHandles* into, const TLineEnds& ends);
     void sideLinePath(TStretchHandles* handles);
     void buildArcHandles(TStretchHandles* handles, const TLineEnds& ends);

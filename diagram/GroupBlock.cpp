@@ -388,6 +388,8 @@ TPoint TBaseGroupBlock::mapLineEnd(TPointX p, const TRect& o, const TRect& n) co
 void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& place) {
     RefreshMembers();
     const std::vector<TDiagramControl*> members = members_->Controls();
+    ++placing_;
+    ScopeExit placed([this] { --placing_; });
     // The members move in one step: a join that moves with its anchor keeps
     // its place on it.
     TDiagram* d = Diagram();
@@ -515,6 +517,24 @@ void TGroupBlock::Loaded() {
     // Members set while loading other than by the reader's references.
     MembersRead();
     TBaseGroupBlock::Loaded();
+}
+
+void TGroupBlock::MemberFollowed() {
+    std::vector<TGroupBlock*> chain;
+    for (TDiagramControl* g = this; g; g = g->ParentGroup()) {
+        auto* group = dynamic_cast<TGroupBlock*>(g);
+        if (!group || group->placing_ > 0) return;
+        chain.push_back(group);
+    }
+    // Inside a move step more members may follow yet.
+    if (Diagram() && Diagram()->MoveStep() != 0) {
+        Diagram()->MeasureAfterMoveStep(this);
+        return;
+    }
+    // Inner groups first: an outer group measures the inner ones by their
+    // rectangles.
+    for (TGroupBlock* g : chain)
+        g->UpdateGroupBounds();
 }
 
 void TGroupBlock::MemberRemoved(TDiagramControl* control) {

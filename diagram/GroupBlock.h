@@ -121,6 +121,10 @@ private:
     // the lines anchored to them follow once.
     void placeMembers(const std::function<void(TDiagramControl*)>& place);
     std::unique_ptr<TGroupMemberList> members_;
+
+protected:
+    // Above zero while the group places its members.
+    int placing_ = 0;
 };
 
 class TGroupBlock : public TBaseGroupBlock {
@@ -137,6 +141,12 @@ class TGroupBlock : public TBaseGroupBlock {
     void MemberRemoved(TDiagramControl* control) override;
     void MembersRead() override;
     void Loaded() override;
+    // A member moved by following what it is anchored to: the group, and
+    // each group holding it, are measured again, as a page read back
+    // measures them; inside a move step of the canvas, once the step is
+    // over. Nothing while one of them places its members: their rectangle
+    // is the one being placed into.
+    void MemberFollowed();
 
 private:
     bool boundsPending_ = false;

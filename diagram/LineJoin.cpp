@@ -1,6 +1,7 @@
 #include "diagram/LineJoin.h"
 
 #include "diagram/DiagramCanvas.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/LinkPoints.h"
 #include "platform/Properties.h"
 #include "platform/ScopeExit.h"
@@ -101,8 +102,11 @@ void TDiagramLineJoin::placeOnAnchor(TPoint anchor) {
     j->GetPosition(p);
     const int dx = anchor.X + offset_.X - p.X, dy = anchor.Y + offset_.Y - p.Y;
     if (dx == 0 && dy == 0) return;
-    TemporaryChange<bool> follow(following_, true);
-    MoveBy(dx, dy);
+    {
+        TemporaryChange<bool> follow(following_, true);
+        MoveBy(dx, dy);
+    }
+    if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
 }
 
 void TDiagramLineJoin::BoundsChanged(const TRect& oldRect, const TRect& newRect) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diagram/DiagramLine.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/SideLine.h"
 #include "platform/Properties.h"
 
@@ -278,11 +279,34 @@ void TCustomDiagramLine::recordStreamedOrientations() {
     // them; the line's streamed directions are those same directions. Put
     // back, the next routing starts where the saved line stood.
     EnsureHandles();
+    // A line of a class that writes no directions (a straight line given
+    // the side style) has only its ends, its anchors and its handles to go
+    // by: the route between its ends as stored leaves them as the route it
+    // was saved with did, whenever it lays the same handles.
+    if (!ClassType()->FindProperty("Orientation1")) takeRoutedOrientations();
     const auto record = [](TStretchHandle* h, TAnchorOrientation o) {
         if (recordedOrientation(h) == aoNone && o != aoNone) h->SetData((h->Data() & ~0xFF) | o);
     };
     record(Handles()->Items(0), orientation1_);
     record(Handles()->Items(Handles()->Count() - 1), orientation2_);
+}
+
+void TCustomDiagramLine::takeRoutedOrientations() {
+    TStretchHandles routed(nullptr);
+    routeSideLine(&routed, currentEnds(lmFollow));
+    TStretchHandles* h = Handles();
+    if (routed.Count() != h->Count()) return;
+    for (int i = 0; i < h->Count(); ++i) {
+        const TStretchHandle *a = h->Items(i), *b = routed.Items(i);
+        if (Round(a->OrX()) != Round(b->OrX()) || Round(a->OrY()) != Round(b->OrY())) return;
+    }
+    const TAnchorOrientation first = orientation1_;
+    orientation1_ = recordedOrientation(routed.Items(0));
+    orientation2_ = recordedOrientation(routed.Items(routed.Count() - 1));
+    // Its group was measured as the members were read, along the path the
+    // line showed before its directions were known.
+    if (orientation1_ != first)
+        if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
 }
 
 void TCustomDiagramLine::buildSideLineHandles(TStretchHandles* handles, const TLineEnds& ends) {
