@@ -109,7 +109,9 @@ TEST(GlowButton, MouseSpaceAndEnterEachClickOnce) {
     QTest::mouseClick(&button, Qt::LeftButton);
     QTest::keyClick(&button, Qt::Key_Space);
     QTest::keyClick(&button, Qt::Key_Return);
-    QTest::qWait(200); // a key click shows the button pressed for a moment
+    // A key click shows the button pressed for a moment, then clicks: the
+    // moment runs late on a busy machine or in the sanitizer build.
+    QTest::qWaitFor([&] { return clicks == 3; }, 5000);
     EXPECT_EQ(clicks, 3);
     button.setEnabled(false);
     QTest::keyClick(&button, Qt::Key_Enter);
