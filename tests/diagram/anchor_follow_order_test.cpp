@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,6 +199,27 @@ TEST_F(FollowOrder, EveryWordOfAMoveFindsTheLinesFollowed) {
         for (const std::string& seen : log)
             EXPECT_EQ(seen.find(" at "), std::string::npos) << seen;
     }
+}
+
+// A line dragged away from the block its start hangs on lets go of it; line P
+// hangs on the dragged line's end. The block is told it lost the line once P
+// followed the dragged line.
+TEST_F(FollowOrder, ALinkLostInADragIsToldWithTheLinesFollowed) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    TCustomDiagramLine* l = line("L", b->LinkPoints()->Items(1), Point(300, 150));
+    line("P", l->TargetLinkPoint(), Point(400, 260));
+    probe({b});
+    d.UnselectAll();
+    log.clear();
+    const TPoint middle = Point((100 + 300) / 2, (230 + 150) / 2);
+    MouseDrag(w, client(middle), client(middle) + QPoint(17, 40));
+    ASSERT_EQ(l->SourceLinkPoint()->AnchorLink(), nullptr);
+    const auto told = std::find_if(log.begin(), log.end(), [](const std::string& seen) {
+        return seen.starts_with("link removed B L");
+    });
+    ASSERT_NE(told, log.end());
+    EXPECT_EQ(*told, "link removed B L");
+    EXPECT_EQ(OffAnchors(d), "");
 }
 
 // Two blocks moved by key and by mouse, a join on the first and a line from
