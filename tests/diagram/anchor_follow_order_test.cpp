@@ -120,9 +120,13 @@ struct FollowOrder : ShownCanvas {
         return client(Point(b->Left() + b->Width() / 2, b->Top() + b->Height() * 3 / 4));
     }
 
-    // Each event and hook that tells of a change notes what it saw.
+    // Each event and hook that tells of a change notes what it saw. The
+    // notes go to the form, which outlives the fixture while its controls
+    // are freed.
     void probe(std::initializer_list<TDiagramControl*> probes) {
-        auto note = [this](const std::string& what) { log.push_back(what + OffAnchors(d)); };
+        auto note = [out = &f.log, page = &d](const std::string& what) {
+            out->push_back(what + OffAnchors(*page));
+        };
         for (TDiagramControl* c : probes) {
             auto after = [note](TDiagramControl* c) { note("bounds " + c->Name()); };
             if (auto* b = dynamic_cast<TProbeBlock*>(c)) b->afterBounds = after;
@@ -318,7 +322,9 @@ TEST_F(FollowOrder, ARingEndsWhateverItsHooksMove) {
         l2->followed = nullptr;
         EXPECT_GE(l2->follows, 1);
         EXPECT_LT(l2->follows, 50);
-        if (!restless) EXPECT_EQ(OffAnchors(d), "");
+        if (!restless) {
+            EXPECT_EQ(OffAnchors(d), "");
+        }
     }
 }
 
