@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
+#include "ComicPage.h"
 #include "diagram/Diagram.h"
 #include "diagram/DiagramRegistry.h"
 
@@ -15,7 +16,6 @@ namespace {
 struct ChainPage {
     TComponent form;
     TDiagram* diagram = form.CreateComponent<TDiagram>();
-    int kept = 0;
 
     explicit ChainPage(int lines) {
         diagram->SetBounds(0, 0, 1200, 900);
@@ -44,7 +44,6 @@ struct ChainPage {
             anchor = l->TargetLinkPoint();
             at = next;
         }
-        kept = diagram->DControlCount();
     }
     ~ChainPage() { form.DestroyComponents(); }
 };
@@ -67,26 +66,11 @@ BENCHMARK(BM_ChainSelectedMovedByKey)
     ->UseRealTime();
 
 // The block and its chain pasted once (the block lands beside the copied
-// one); what was pasted is freed, last first, outside the timing.
+// one); what was pasted is freed outside the timing.
 void BM_ChainPasted(benchmark::State& state) {
     const int lines = int(state.range(0));
     ChainPage page(lines);
-    TDiagram& d = *page.diagram;
-    for (auto _ : state) {
-        d.SelectAll();
-        d.CopyToClipboard();
-        try {
-            d.PasteFromClipboard();
-        } catch (const std::exception& refused) {
-            state.SkipWithError(refused.what());
-            break;
-        }
-        state.PauseTiming();
-        d.UnselectAll();
-        while (d.DControlCount() > page.kept)
-            d.FreeDControl(d.GetDControl(d.DControlCount() - 1));
-        state.ResumeTiming();
-    }
+    CopyPasteRounds(state, *page.diagram);
     state.counters["lines"] = lines;
 }
 BENCHMARK(BM_ChainPasted)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();

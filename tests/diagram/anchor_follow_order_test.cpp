@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,9 +120,13 @@ struct FollowOrder : ShownCanvas {
         return client(Point(b->Left() + b->Width() / 2, b->Top() + b->Height() * 3 / 4));
     }
 
-    // Each event and hook that tells of a change notes what it saw.
+    // Each event and hook that tells of a change notes what it saw. The
+    // notes go to the form, which outlives the fixture while its controls
+    // are freed.
     void probe(std::initializer_list<TDiagramControl*> probes) {
-        auto note = [this](const std::string& what) { log.push_back(what + OffAnchors(d)); };
+        auto note = [out = &f.log, page = &d](const std::string& what) {
+            out->push_back(what + OffAnchors(*page));
+        };
         for (TDiagramControl* c : probes) {
             auto after = [note](TDiagramControl* c) { note("bounds " + c->Name()); };
             if (auto* b = dynamic_cast<TProbeBlock*>(c)) b->afterBounds = after;
@@ -198,6 +203,27 @@ TEST_F(FollowOrder, EveryWordOfAMoveFindsTheLinesFollowed) {
         for (const std::string& seen : log)
             EXPECT_EQ(seen.find(" at "), std::string::npos) << seen;
     }
+}
+
+// A line dragged away from the block its start hangs on lets go of it; line P
+// hangs on the dragged line's end. The block is told it lost the line once P
+// followed the dragged line.
+TEST_F(FollowOrder, ALinkLostInADragIsToldWithTheLinesFollowed) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    TCustomDiagramLine* l = line("L", b->LinkPoints()->Items(1), Point(300, 150));
+    line("P", l->TargetLinkPoint(), Point(400, 260));
+    probe({b});
+    d.UnselectAll();
+    log.clear();
+    const TPoint middle = Point((100 + 300) / 2, (230 + 150) / 2);
+    MouseDrag(w, client(middle), client(middle) + QPoint(17, 40));
+    ASSERT_EQ(l->SourceLinkPoint()->AnchorLink(), nullptr);
+    const auto told = std::find_if(log.begin(), log.end(), [](const std::string& seen) {
+        return seen.starts_with("link removed B L");
+    });
+    ASSERT_NE(told, log.end());
+    EXPECT_EQ(*told, "link removed B L");
+    EXPECT_EQ(OffAnchors(d), "");
 }
 
 // Two blocks moved by key and by mouse, a join on the first and a line from
@@ -296,7 +322,9 @@ TEST_F(FollowOrder, ARingEndsWhateverItsHooksMove) {
         l2->followed = nullptr;
         EXPECT_GE(l2->follows, 1);
         EXPECT_LT(l2->follows, 50);
-        if (!restless) EXPECT_EQ(OffAnchors(d), "");
+        if (!restless) {
+            EXPECT_EQ(OffAnchors(d), "");
+        }
     }
 }
 
