@@ -2,8 +2,11 @@
 // Small concrete elements for driving the canvas: a block that is hit
 // wherever its extent allows (or where a test says), and a line given by its
 // path points.
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,17 @@
 #include "platform/Properties.h"
 #include "platform/QtControl.h"
 #include "platform/Streams.h"
+
+// The page of two blocks and the lines anchored to them that tests craft
+// anchoring pages from, as its bytes.
+inline std::string AnchoredLines() {
+    std::ifstream in(std::filesystem::path(GRIMASKA_SOURCE_DIR) / "tests" / "documents" /
+                         "anchored_lines.dgr",
+                     std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 // Places a control's window in a window of the form, as a form does: the
 // canvas then has a parent window to scroll in. Not shown.

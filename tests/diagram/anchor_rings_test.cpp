@@ -22,15 +22,6 @@
 
 namespace {
 
-std::string AnchoredLines() {
-    std::ifstream in(std::filesystem::path(GRIMASKA_SOURCE_DIR) / "tests" / "documents" /
-                         "anchored_lines.dgr",
-                     std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The page with the lines from the n-th "Anchor = " line after the header of
 // object up to its Orientation replaced by lines (each with its indent).
 std::string WithPointLines(const std::string& object, int n, const std::string& lines) {

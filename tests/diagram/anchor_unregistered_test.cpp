@@ -25,15 +25,6 @@
 
 namespace {
 
-std::string AnchoredLines() {
-    std::ifstream in(std::filesystem::path(GRIMASKA_SOURCE_DIR) / "tests" / "documents" /
-                         "anchored_lines.dgr",
-                     std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
