@@ -702,9 +702,7 @@ void TLinkUpdateHold::lower() {
 }
 
 void TLinkUpdateHold::Follow() {
-    lower();
-    ::UpdateAnchoredLinks(controls_);
-    notices_.Release();
+    Follow(controls_);
 }
 
 void TLinkUpdateHold::Follow(const std::vector<TDiagramControl*>& controls) {

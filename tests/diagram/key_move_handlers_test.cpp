@@ -7,22 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "DiagramFixtures.h"
+#include "ShownCanvas.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/QtControl.h"
 
 namespace {
 
-struct KeyMoveHandlers : ::testing::Test {
-    TTestForm f;
-    TDiagram& d = *f.diagram;
-    QWidget* w = TControlAccess::Widget(d);
-
-    void SetUp() override {
-        d.SetBounds(0, 0, 700, 500);
-        w->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    }
+struct KeyMoveHandlers : ShownCanvas {
     void TearDown() override { d.OnModified = nullptr; }
 
     TDiagramBlock* block(int left, int top) {
