@@ -32,9 +32,11 @@ TDiagramControl* editTextTarget(const TDiagram* d) {
 class TBubbleEditText final : public TDiagramEditText {
 public:
     explicit TBubbleEditText(TForm1& form) : form_(form) {}
+    // Enabled is set once, to the final state: a state turned on and off
+    // again within one update repaints the button, and the repaint brings
+    // the next idle pass.
     bool Update() override {
-        TDiagramEditText::Update();
-        if (Enabled() && !takesBubbleText(editTextTarget(Diagram()))) SetEnabled(false);
+        SetEnabled(CanEditText() && takesBubbleText(editTextTarget(Diagram())));
         return true;
     }
     bool Execute() override {

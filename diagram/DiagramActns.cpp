@@ -90,7 +90,7 @@ TCustomDiagramBlock* FirstSelectedBlock(TDiagram& d) {
     return first;
 }
 
-TDiagramControl* EditTarget(TDiagram& d) {
+TDiagramControl* EditTarget(const TDiagram& d) {
     TDiagramControl* c = d.GetSelected(0);
     return c->IsGroupMember() ? c->OutermostGroup() : c;
 }
@@ -136,8 +136,16 @@ DIAGRAM_ACTION_EXECUTE(TDiagramDelete, d->DeleteSelection())
 DIAGRAM_ACTION_CLASS(TDiagramEditText)
 TDiagramEditText::TDiagramEditText() { SetHint("Edit text"); }
 
-DIAGRAM_ACTION_UPDATE(TDiagramEditText, d->SelectedCount() > 0 && d->EditState() == esIdle &&
-                                            !EditTarget(*d)->Restrictions().Contains(crNoEdit))
+bool TDiagramEditText::CanEditText() const {
+    const TDiagram* d = Diagram();
+    return d && d->SelectedCount() > 0 && d->EditState() == esIdle &&
+           !EditTarget(*d)->Restrictions().Contains(crNoEdit);
+}
+
+bool TDiagramEditText::Update() {
+    SetEnabled(CanEditText());
+    return true;
+}
 
 bool TDiagramEditText::Execute() {
     if (TDiagram* d = Diagram(); HasSelection(d))

@@ -29,7 +29,21 @@ private:
     };
 
 DIAGRAM_ACTION(TDiagramDelete)
-DIAGRAM_ACTION(TDiagramEditText)
+
+class TDiagramEditText : public TDiagramAction {
+public:
+    PLATFORM_CLASS(TDiagramEditText)
+    TDiagramEditText();
+    bool Execute() override;
+    bool Update() override;
+
+protected:
+    // The enabling rule of the action on its canvas, for a descendant that
+    // narrows it: its update computes the whole rule and sets Enabled once,
+    // as a state set twice repaints the bound controls at every idle pass.
+    bool CanEditText() const;
+};
+
 DIAGRAM_ACTION(TDiagramCut)
 DIAGRAM_ACTION(TDiagramCopy)
 DIAGRAM_ACTION(TDiagramPaste)

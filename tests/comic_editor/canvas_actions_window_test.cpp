@@ -8,10 +8,14 @@
 #include "platform/widgets/ActionBinding.h"
 #include "platform/widgets/AdvGlowButton.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -48,7 +52,53 @@ protected:
         return found;
     }
     void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    void click(TPoint at) {
+        QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, clientOf(at));
+    }
+    void drag(TPoint from, TPoint to) {
+        move(clientOf(from));
+        QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, clientOf(from));
+        move(clientOf(TPoint{(from.X + to.X) / 2, (from.Y + to.Y) / 2}), Qt::LeftButton);
+        move(clientOf(to), Qt::LeftButton);
+        QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, clientOf(to));
+    }
+    TDiagramLine* line(TPoint from, TPoint to) {
+        auto* l =
+            static_cast<TDiagramLine*>(page().CreateDControl(TDiagramLine::StaticClass(), ""));
+        TLineEnds ends;
+        ends.SourcePoint = from;
+        ends.TargetPoint = to;
+        l->BuildHandles(l->Handles(), ends);
+        l->SetDiagram(&page());
+        return l;
+    }
     QPlainTextEdit* editor() { return form->Diagram1Window->findChild<QPlainTextEdit*>(); }
+};
+
+// What a ribbon button bound to an action goes through: every state
+// (enabled, checked) its action takes, every change of the button's own
+// enabled state, and every paint of the button.
+class BoundButtonWatch final : public QObject, public TActionLink {
+public:
+    BoundButtonWatch(TAction* action, QAbstractButton* button)
+        : last_{action->Enabled(), action->Checked()} {
+        SetAction(action);
+        button->installEventFilter(this);
+    }
+    void Changed() override {
+        const std::pair<bool, bool> now{Action()->Enabled(), Action()->Checked()};
+        if (now != last_) ++stateChanges;
+        last_ = now;
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::EnabledChange) ++buttonChanges;
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int stateChanges = 0, buttonChanges = 0, paints = 0;
+
+private:
+    std::pair<bool, bool> last_;
 };
 
 TEST_F(CanvasActionsTest, ClipboardButtonsCutCopyAndPasteBubbles) {
@@ -143,6 +193,85 @@ TEST_F(CanvasActionsTest, ButtonsKeepTheRibbonsHints) {
     EXPECT_EQ(f.btneditText->text(), QStringLiteral("Editer texte"));
     for (TAdvGlowButton* b : {f.AdvGlowButton1, f.AdvGlowButton13, f.AdvGlowButton14})
         EXPECT_FALSE(b->showCaption()) << b->objectName().toStdString();
+}
+
+// An idle page costs nothing, whatever is selected: once the selection's
+// state is shown, the idle passes that follow (each runs every action's
+// update) change no action's state and ask no bound button to repaint, so
+// the event loop sleeps. A page with a panel, a bubble and a line; each
+// selection made as the user makes it.
+TEST_F(CanvasActionsTest, IdlePassesChangeNoButtonWhateverIsSelected) {
+    TForm1& f = *form;
+    f.btnEditPage->setEnabled(true);
+    TDiagramBlock* p = panel(Rect(20, 20, 340, 260));
+    bubble(Rect(40, 300, 200, 400), "Salut");
+    line(TPoint{260, 350}, TPoint{460, 350});
+    idle();
+    const struct Case {
+        const char* name;
+        std::function<void()> select;
+        int selected;
+    } cases[] = {
+        {"nothing", [] {}, 0},
+        {"a bubble",
+         [&] {
+             click(TPoint{120, 350});
+         },
+         1},
+        {"a line",
+         [&] {
+             click(TPoint{360, 350});
+         },
+         1},
+        {"several after a paste",
+         [&] {
+             drag(TPoint{500, 280}, TPoint{30, 420});
+             ASSERT_EQ(page().SelectedCount(), 2);
+             idle();
+             click(f.AdvGlowButton13); // Copy
+             idle();
+             click(f.AdvGlowButton1); // Paste
+         },
+         2},
+        {"a panel",
+         [&] {
+             click(f.btnEditPage);
+             click(TPoint{170, 130});
+             ASSERT_EQ(page().SelectedCount(), 1);
+             EXPECT_EQ(page().GetSelected(0), p);
+         },
+         1},
+    };
+    const std::pair<TDiagramAction*, QAbstractButton*> ribbon[] = {
+        {f.DiagramPaste1.get(), f.AdvGlowButton1},
+        {f.DiagramCopy1.get(), f.AdvGlowButton13},
+        {f.DiagramCut1.get(), f.AdvGlowButton14},
+        {f.DiagramEditText1.get(), f.btneditText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.select();
+        ASSERT_EQ(page().SelectedCount(), c.selected);
+        // The selection's state is shown: its updates and paints are done.
+        idle();
+        idle();
+        int passes = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(QAbstractEventDispatcher::instance(),
+                             &QAbstractEventDispatcher::aboutToBlock, [&] { ++passes; });
+        std::vector<std::unique_ptr<BoundButtonWatch>> watches;
+        for (auto [action, button] : ribbon)
+            watches.push_back(std::make_unique<BoundButtonWatch>(action, button));
+        idle();
+        idle();
+        QObject::disconnect(counting);
+        EXPECT_GE(passes, 2);
+        for (size_t i = 0; i < watches.size(); ++i) {
+            const std::string button = ribbon[i].second->objectName().toStdString();
+            EXPECT_EQ(watches[i]->stateChanges, 0) << button;
+            EXPECT_EQ(watches[i]->buttonChanges, 0) << button;
+            EXPECT_EQ(watches[i]->paints, 0) << button;
+        }
+    }
 }
 
 } // namespace
