@@ -38,7 +38,10 @@ int TBitmap::Height() const {
 void TBitmap::SetSize(int width, int height) {
     width = std::max(0, width);
     height = std::max(0, height);
-    if (width == Width() && height == Height()) return;
+    // A bitmap of no size holds bytes only from a file of no size; sizing
+    // it, even to no size, forgets them.
+    const bool keptWithoutSize = Empty() && !raw_.empty();
+    if (width == Width() && height == Height() && !keptWithoutSize) return;
     // The painter must not outlive the pixels it paints on.
     TCanvasAccess::EndPainting(*canvas_);
     if (width == 0 || height == 0) {

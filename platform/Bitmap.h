@@ -67,6 +67,9 @@ class TBitmap : public TGraphic {
     void SaveToStream(TStream& stream) const override;
     void Draw(TCanvas& canvas, const TRect& rect) const override;
     // "Bitmap.Data": a 32-bit little-endian byte count, then the BMP file.
+    // A file whose header gives no size (0 on a side) is no error here: the
+    // bitmap is empty, draws nothing and keeps the file's bytes, which it
+    // writes back unchanged.
     void ReadData(TStream& stream) override;
     void WriteData(TStream& stream) const override;
 
@@ -76,6 +79,9 @@ class TBitmap : public TGraphic {
     void AssignRaster(const TRasterImage& image);
 
     struct Data;
+
+protected:
+    bool HasData() const override { return !Empty() || !raw_.empty(); }
 
 private:
     friend struct TCanvasAccess;
@@ -90,6 +96,7 @@ private:
     TPixelFormat pixelFormat_ = pfDevice;
     // Kept from the last load; dropped when the size changes and checked
     // against the pixels before it is written (the canvas draws unseen).
+    // An empty bitmap holds bytes only when read from a file of no size.
     std::vector<uint8_t> raw_;
     // A file past MaxShownPixels is held reduced by this factor, as it is
     // shown; Width and Height stay the file's. Anything that sets pixels

@@ -103,8 +103,8 @@ void TBitmap::LoadFromStream(TStream& stream) {
 }
 
 std::vector<uint8_t> TBitmap::fileBytes() const {
+    if (Empty()) return raw_;
     std::vector<uint8_t> out;
-    if (Empty()) return out;
     // A reduced bitmap is compared with its file read the same way.
     TRasterImage pixels = ToRaster();
     if (!raw_.empty()) {
@@ -144,6 +144,17 @@ void TBitmap::ReadData(TStream& stream) {
     stream.ReadBuffer(bytes.data(), count);
     if (count == 0) {
         SetSize(0, 0);
+        return;
+    }
+    int width = 0, height = 0;
+    try {
+        ProbeBmpSize(bytes.data(), bytes.size(), width, height);
+    } catch (const EGraphicWithoutSize&) {
+        // Nothing to draw, but the page holding it opens.
+        setRaster(TRasterImage());
+        raw_ = std::move(bytes);
+        fileWidth_ = fileHeight_ = 0;
+        changed();
         return;
     }
     loadBmp(std::move(bytes));

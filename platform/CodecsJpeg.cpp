@@ -160,6 +160,16 @@ std::string frenchJpegReason(int code) {
     throw EInvalidGraphic("Fichier JPEG incorrect (" + frenchJpegReason(err.code) + ")");
 }
 
+// The library refuses a frame of no size as it refuses one without
+// components; a picture of no size is told apart, as it is for every other
+// format: a page keeps one undrawn.
+[[noreturn]] void raiseStartError(const jpeg_decompress_struct& cinfo,
+                                  const JpegErrorManager& err) {
+    if (err.code == JERR_EMPTY_IMAGE && (cinfo.image_width == 0 || cinfo.image_height == 0))
+        CheckImageSize(cinfo.image_width, cinfo.image_height);
+    raiseJpegError(err);
+}
+
 struct CompressGuard {
     jpeg_compress_struct* cinfo;
     ~CompressGuard() { jpeg_destroy_compress(cinfo); }
@@ -466,7 +476,7 @@ void ProbeJpegSize(const uint8_t* data, size_t size, int& width, int& height) {
     JpegReader reader(data, size);
     jpeg_decompress_struct& cinfo = reader.cinfo;
     JpegErrorManager& err = reader.err;
-    if (!jpegStart(&cinfo, &err)) raiseJpegError(err);
+    if (!jpegStart(&cinfo, &err)) raiseStartError(cinfo, err);
     CheckImageSize(cinfo.output_width, cinfo.output_height);
     width = static_cast<int>(cinfo.output_width);
     height = static_cast<int>(cinfo.output_height);
@@ -502,7 +512,7 @@ void decodeJpeg(const uint8_t* data, size_t size, int minWidth, int minHeight, b
     JpegErrorManager& err = reader.err;
 
     uint64_t wholeImage = 0;
-    if (!jpegStart(&cinfo, &err, minWidth, minHeight, &wholeImage)) raiseJpegError(err);
+    if (!jpegStart(&cinfo, &err, minWidth, minHeight, &wholeImage)) raiseStartError(cinfo, err);
     CheckImageSize(cinfo.output_width, cinfo.output_height);
     if (bounded) boundWholeImage(reader, wholeImage);
     if (!jpegBegin(&cinfo, &err, wholeImage)) raiseJpegError(err);
@@ -534,7 +544,7 @@ void DecodeJpegReduced(const uint8_t* data, size_t size, int64_t k, TRasterImage
     jpeg_decompress_struct& cinfo = reader.cinfo;
     JpegErrorManager& err = reader.err;
     uint64_t wholeImage = 0;
-    if (!jpegStart(&cinfo, &err, minWidth, minHeight, &wholeImage)) raiseJpegError(err);
+    if (!jpegStart(&cinfo, &err, minWidth, minHeight, &wholeImage)) raiseStartError(cinfo, err);
     // What the inverse DCT left of the reduction is done by averaging.
     const int64_t rest = k * int64_t(cinfo.scale_num) / 8;
     if (rest <= 1) return DecodeJpegAtLeast(data, size, minWidth, minHeight, image);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -62,6 +63,23 @@ std::string frenchPngReason(const char* message) {
 [[noreturn]] void raisePngError(const PngState& st) {
     if (st.truncated) throw EInvalidGraphic("Image PNG tronquée");
     throw EInvalidGraphic("Fichier PNG incorrect (" + frenchPngReason(st.message) + ")");
+}
+
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// libpng refuses a header of no size as it refuses a broken one, but a
+// picture of no size is told apart, as it is for every other format: a page
+// keeps one undrawn. Only a whole first chunk, IHDR with its check sum right,
+// counts.
+void checkHeaderSize(const uint8_t* data, size_t size) {
+    if (size < 33) return;
+    const uint8_t* chunk = data + 8;
+    if (be32(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0) return;
+    if (crc32(0, chunk + 4, 17) != be32(chunk + 21)) return;
+    const uint32_t width = be32(chunk + 8), height = be32(chunk + 12);
+    if (width == 0 || height == 0) CheckImageSize(width, height);
 }
 
 struct ReadGuard {
@@ -133,7 +151,10 @@ struct PngReader {
         if (!guard.png || !(guard.info = png_create_info_struct(guard.png)))
             throw EInvalidGraphic("Mémoire insuffisante pour l'image PNG");
         png_set_read_fn(guard.png, &st, pngRead);
-        if (!pngReadHeader(guard.png, guard.info, &width, &height)) raisePngError(st);
+        if (!pngReadHeader(guard.png, guard.info, &width, &height)) {
+            checkHeaderSize(data, size);
+            raisePngError(st);
+        }
         CheckImageSize(width, height);
     }
     PngReader(const PngReader&) = delete;

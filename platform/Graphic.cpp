@@ -47,7 +47,7 @@ void TGraphic::DefineProperties(TFiler& filer) {
             WriteData(stream);
             return stream.Bytes();
         },
-        !Empty());
+        HasData());
 }
 
 void TGraphic::Changed() {

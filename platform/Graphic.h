@@ -48,6 +48,8 @@ class TGraphic : public TPersistent {
 
 protected:
     virtual void Changed();
+    // Whether documents store the "Data": when the graphic is not empty.
+    virtual bool HasData() const { return !Empty(); }
 
 private:
     bool transparent_ = false;

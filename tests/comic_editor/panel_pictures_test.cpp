@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include "HugePng.h"
 #include "PageFixture.h"
@@ -368,6 +370,247 @@ TEST(PanelPictures, AGifWithoutAScreenSizeIsRefusedAsPhotographAndKeptUndrawnInA
         ASSERT_NE(last, nullptr);
         EXPECT_EQ(last->Bytes(), bytes);
     }
+}
+
+namespace {
+
+// The page text with the binary property name's data replaced by data,
+// laid out as the document writer lays it out: 32 bytes a line, indented
+// two spaces past the property, the brace closing the last line.
+std::string withData(const std::string& text, const std::string& name,
+                     const std::vector<uint8_t>& data) {
+    const std::string open = name + " = {\r\n";
+    const size_t at = text.find(open);
+    if (at == std::string::npos) return "";
+    const size_t lineStart = text.rfind('\n', at) + 1;
+    const std::string indent = std::string(at - lineStart, ' ') + "  ";
+    const size_t close = text.find('}', at);
+    std::string block;
+    static const char* hex = "0123456789ABCDEF";
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (i % 32 == 0) block += (i ? "\r\n" : "") + indent;
+        block += hex[data[i] >> 4];
+        block += hex[data[i] & 15];
+    }
+    return text.substr(0, at + open.size()) + block + text.substr(close);
+}
+
+// A file as a graphic's "Data" that a byte count opens (BMP and JPEG).
+std::vector<uint8_t> counted(const std::vector<uint8_t>& file) {
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 4; ++i)
+        data.push_back(uint8_t(file.size() >> (8 * i)));
+    data.insert(data.end(), file.begin(), file.end());
+    return data;
+}
+
+// A picture's "Data": its graphic's class name, then the graphic's data.
+std::vector<uint8_t> pictureData(const std::string& className, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out{uint8_t(className.size())};
+    out.insert(out.end(), className.begin(), className.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+void putBig16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    b.at(at) = uint8_t(v >> 8);
+    b.at(at + 1) = uint8_t(v);
+}
+
+void putBig32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    putBig16(b, at, v >> 16);
+    putBig16(b, at + 2, v & 0xFFFF);
+}
+
+void putLittle32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.at(at + i) = uint8_t(v >> (8 * i));
+}
+
+// A PNG's header giving another size, its check sum made right again.
+std::vector<uint8_t> pngSized(std::vector<uint8_t> png, uint32_t width, uint32_t height) {
+    putBig32(png, 16, width);
+    putBig32(png, 20, height);
+    putBig32(png, 29, uint32_t(crc32(0, png.data() + 12, 17)));
+    return png;
+}
+
+// A JPEG whose frame (baseline or progressive) gives another size.
+std::vector<uint8_t> jpegSized(std::vector<uint8_t> jpeg, uint8_t frameMarker, int width,
+                               int height) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == frameMarker) {
+            putBig16(jpeg, i + 5, uint32_t(height));
+            putBig16(jpeg, i + 7, uint32_t(width));
+            return jpeg;
+        }
+    return {};
+}
+
+// A BMP file of no pixels whose header gives this size, all else sound.
+std::vector<uint8_t> bmpSized(const std::vector<uint8_t>& bmp, int width, int height) {
+    std::vector<uint8_t> header(bmp.begin(), bmp.begin() + 54);
+    putLittle32(header, 2, 54);
+    putLittle32(header, 18, uint32_t(width));
+    putLittle32(header, 22, uint32_t(height));
+    putLittle32(header, 34, 0);
+    return header;
+}
+
+} // namespace
+
+// A picture whose header gives no size, in any format a page holds, is kept
+// in the page: the page opens with it, draws nothing for it (as with no
+// picture at all) and saves its bytes as they came. As a panel's
+// photograph it is refused, the panel keeping its own. A picture refused
+// for anything else, one past the pixels a picture may have, still refuses
+// the page whole, in French, leaving the page open as it was.
+TEST(PanelPictures, APictureOfNoSizeIsKeptUndrawnInAPageInEveryFormat) {
+    QTemporaryDir dir;
+    TRasterImage blue(16, 16);
+    blue.Fill(0xFF2080C0);
+    std::vector<uint8_t> bmp, png, jpeg;
+    EncodeBmp(blue, 24, bmp);
+    EncodePng(blue, png);
+    EncodeJpeg(blue, 90, jpeg);
+    std::vector<uint32_t> palette(256, 0);
+    palette[3] = 0x2080C0;
+    const std::vector<uint8_t> gif = MakeGif(16, 16, std::vector<uint8_t>(16 * 16, 3), palette);
+    const std::vector<uint8_t> progressive = HugeProgressiveJpeg(16, 16);
+    auto gifSized = [&](int width, int height) {
+        std::vector<uint8_t> b = gif;
+        b.at(6) = uint8_t(width);
+        b.at(7) = 0;
+        b.at(8) = uint8_t(height);
+        b.at(9) = 0;
+        return b;
+    };
+    enum THolder { inPicture, inBitmap };
+    const struct Case {
+        const char* name;
+        const char* className;
+        THolder holder;
+        std::vector<uint8_t> sized;
+        std::function<std::vector<uint8_t>(int, int)> resized;
+    } cases[] = {
+        {"picture.bmp", "TBitmap", inPicture, bmp,
+         [&](int w, int h) { return bmpSized(bmp, w, h); }},
+        {"bitmap.bmp", "TBitmap", inBitmap, bmp, [&](int w, int h) { return bmpSized(bmp, w, h); }},
+        {"picture.png", "TPNGObject", inPicture, png,
+         [&](int w, int h) { return pngSized(png, w, h); }},
+        {"picture.gif", "TGIFImage", inPicture, gif, gifSized},
+        {"baseline.jpg", "TJPEGImage", inPicture, jpeg,
+         [&](int w, int h) { return jpegSized(jpeg, 0xC0, w, h); }},
+        {"progressive.jpg", "TJPEGImage", inPicture, progressive,
+         [&](int w, int h) { return jpegSized(progressive, 0xC2, w, h); }},
+    };
+    const auto paint = [](TPageForm& form) {
+        TBitmap screen(320, 520);
+        screen.Canvas()->Brush()->SetColor(clBlue);
+        screen.Canvas()->FillRect(TRect{0, 0, 320, 520});
+        form.diagram->PaintTo(*screen.Canvas(), ptScreen);
+        return screen.ToRaster();
+    };
+    const auto textOf = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string good = WriteJpegPhoto(dir, "good.jpg", 64, 48);
+    for (const Case& c : cases) {
+        for (const auto& [width, height] : {std::pair{0, 0}, std::pair{0, 16}}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width) + " x " +
+                         std::to_string(height));
+            const std::vector<uint8_t> bytes = c.resized(width, height);
+            ASSERT_FALSE(bytes.empty());
+
+            // As a panel's photograph: refused, the panel as it was.
+            {
+                TPageForm form;
+                TDiagramBlock* panel = form.panel(0, 0, 320, 240);
+                LoadPanelPhotograph(*panel, good);
+                const std::vector<uint8_t> before =
+                    dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic())->Bytes();
+                const std::string file = writeFile(dir, c.name, bytes);
+                EXPECT_EQ(MessageOf([&] { LoadPanelPhotograph(*panel, file); }),
+                          "Fichier image incorrect : dimensions nulles");
+                auto* thumbnail = dynamic_cast<TJPEGImage*>(panel->Picture()->Graphic());
+                ASSERT_NE(thumbnail, nullptr);
+                EXPECT_EQ(thumbnail->Bytes(), before);
+                EXPECT_EQ(panel->StringData(), good);
+            }
+
+            // A page holding it: written with the sized picture, shown
+            // filling its block, then the picture's data replaced in the
+            // file, as a hand-made page would.
+            TPageForm form;
+            TDiagramBlock* holder = form.panel(0, 300, 200, 200);
+            const std::string sized = writeFile(dir, c.name, c.sized);
+            if (c.holder == inPicture)
+                holder->Picture()->LoadFromFile(sized);
+            else
+                holder->Bitmap()->LoadFromFile(sized);
+            const std::string page = dir.filePath("page.pgo").toStdString();
+            form.diagram->SaveToFile(page);
+            const TRasterImage shownSized = paint(form);
+            const std::string property = c.holder == inPicture ? "Picture.Data" : "Bitmap.Data";
+            const std::vector<uint8_t> data =
+                c.className == std::string("TBitmap") || c.className == std::string("TJPEGImage")
+                    ? counted(bytes)
+                    : bytes;
+            const std::string text =
+                withData(textOf(page), property,
+                         c.holder == inPicture ? pictureData(c.className, data) : data);
+            ASSERT_FALSE(text.empty());
+            std::ofstream(page, std::ios::binary) << text;
+
+            TPageForm opened;
+            ASSERT_NO_THROW(opened.diagram->LoadFromFile(page));
+            ASSERT_EQ(opened.diagram->BlockCount(), 1);
+            auto* kept = static_cast<TDiagramBlock*>(opened.diagram->GetBlock(0));
+            TGraphic* graphic = c.holder == inPicture ? kept->Picture()->Graphic()
+                                                      : static_cast<TGraphic*>(kept->Bitmap());
+            ASSERT_NE(graphic, nullptr);
+            EXPECT_EQ(graphic->ClassName(), std::string(c.className));
+            EXPECT_EQ(graphic->Width(), 0);
+            EXPECT_EQ(graphic->Height(), 0);
+            const std::string again = dir.filePath("again.pgo").toStdString();
+            opened.diagram->SaveToFile(again);
+            EXPECT_EQ(textOf(again), text);
+
+            // Drawn nowhere: the page paints as it does without the picture,
+            // where the sized one showed.
+            const TRasterImage shown = paint(opened);
+            if (c.holder == inPicture)
+                kept->Picture()->SetGraphic(static_cast<const TGraphic*>(nullptr));
+            else
+                kept->Bitmap()->SetSize(0, 0);
+            const TRasterImage without = paint(opened);
+            EXPECT_TRUE(shown == without);
+            EXPECT_FALSE(shownSized == without);
+            // Emptied, it is no longer saved.
+            opened.diagram->SaveToFile(again);
+            EXPECT_EQ(textOf(again).find(property), std::string::npos);
+        }
+    }
+
+    // A PNG past the pixels a picture may have is refused, though only its
+    // header is read: the page stays as it was.
+    TPageForm form;
+    TDiagramBlock* holder = form.panel(0, 300, 200, 200);
+    holder->Picture()->LoadFromFile(writeFile(dir, "small.png", png));
+    const std::string page = dir.filePath("page.pgo").toStdString();
+    form.diagram->SaveToFile(page);
+    const std::string text = withData(textOf(page), "Picture.Data",
+                                      pictureData("TPNGObject", pngSized(png, 20000, 20000)));
+    ASSERT_FALSE(text.empty());
+    std::ofstream(page, std::ios::binary) << text;
+    EXPECT_EQ(MessageOf([&] { form.diagram->LoadFromFile(page); }),
+              "Image trop grande (20000 × 20000 pixels)");
+    ASSERT_EQ(form.diagram->BlockCount(), 1);
+    EXPECT_EQ(form.diagram->GetBlock(0), holder);
+    auto* kept = dynamic_cast<TPNGObject*>(holder->Picture()->Graphic());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Bytes(), png);
 }
 
 // A progressive JPEG holds all its coefficients while it is read, however
