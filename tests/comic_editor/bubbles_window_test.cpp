@@ -561,8 +561,9 @@ TEST_F(BubblesTest, EveryListedFontLettersFourDefaultLinesInsideTheSpeechBubbleO
             lettersOutsideTheOval(blankExport, exportShot, blankExport.rect());
         for (const OvalCheck* c : {&onScreen, &inExport}) {
             SCOPED_TRACE(c == &onScreen ? "on the page" : "in the export");
-            // The outline found is the bubble's oval, about 200 by 115.
-            EXPECT_NEAR(c->oval.width(), 204, 6);
+            // The outline found is the bubble's oval, as wide as the block
+            // and about 115 high.
+            EXPECT_NEAR(c->oval.width(), 240, 2);
             EXPECT_NEAR(c->oval.height(), 114, 6);
             EXPECT_GT(c->text, 200) << "no text drawn";
             EXPECT_TRUE(c->strays.isEmpty()) << c->strays.join(' ').toStdString();

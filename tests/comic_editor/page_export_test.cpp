@@ -105,6 +105,12 @@ bool nearWhite(QRgb c) {
 bool darkInk(QRgb c) {
     return qRed(c) + qGreen(c) + qBlue(c) < 200;
 }
+// The outline and the letters, and their smoothed edges on white: greys,
+// where the photograph's ramps of red and blue over no green are not.
+bool greyInk(QRgb c) {
+    return !nearWhite(c) && std::abs(qRed(c) - qGreen(c)) < 40 &&
+           std::abs(qBlue(c) - qGreen(c)) < 40;
+}
 
 } // namespace
 
@@ -155,7 +161,8 @@ TEST_F(PageExportTest, AWmfExportDrawsElsewhereAsTheBitmapShowsThePage) {
     // Pixel by pixel over each bubble: its outline is drawn where the bitmap
     // has it, and where the bitmap shows the photograph through the
     // bubble's corners the metafile shows no white box. (The two readers
-    // smooth edges differently: a few pixels along the outline differ.)
+    // smooth edges differently: a few pixels along the outline differ, and
+    // the photograph is counted away from the outline and the letters.)
     for (const TDiagramBlock* b : {speech, thought}) {
         SCOPED_TRACE(b == speech ? "speech bubble" : "thought bubble");
         const QRect area =
@@ -174,7 +181,11 @@ TEST_F(PageExportTest, AWmfExportDrawsElsewhereAsTheBitmapShowsThePage) {
                                 drawn.valid(x + dx, y + dy) && darkInk(drawn.pixel(x + dx, y + dy));
                     inkFound += found;
                 }
-                if (!nearWhite(shown)) {
+                bool nearInk = false;
+                for (int dy = -2; dy <= 2 && !nearInk; ++dy)
+                    for (int dx = -2; dx <= 2 && !nearInk; ++dx)
+                        nearInk = want.valid(x + dx, y + dy) && greyInk(want.pixel(x + dx, y + dy));
+                if (!nearWhite(shown) && !nearInk) {
                     ++photo;
                     whitened += nearWhite(got);
                 }

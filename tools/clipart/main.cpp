@@ -3,6 +3,15 @@
 // would ink it (white body, firm black line, nothing painted behind), and
 // written as an enhanced metafile. Sound effects carry their own lettering as
 // outlined shapes, so they need no font where they are shown.
+//
+// A bubble that takes text is dropped as a block of the frame's proportions,
+// and its text wraps to the block's whole width, centred on its middle row.
+// So the body of such a bubble is widest on that row and reaches the frame's
+// sides there: the outline's centre line runs Rim inside them, so the frame
+// trims the outer part of the line where it touches, and tails and trailing
+// circles hang above or below the body. Puffs and points stand out of a body
+// as wide as their own depth leaves room for; the deepest sit above and
+// below the text.
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -32,6 +41,10 @@ constexpr double W = 5760, H = 3840;
 constexpr double ToPixels = 0.2;
 constexpr int Line = 70;     // the bubble outline
 constexpr int FineLine = 44; // small pieces: trailing circles, drops
+// The middle row of the frame, where a single line of text sits, and the
+// distance from the frame's sides to the outline's centre line on that row.
+constexpr double Mid = H / 2;
+constexpr double Rim = 12;
 
 // Deterministic wobble, so a rerun writes the same files.
 struct Wobble {
@@ -155,15 +168,29 @@ private:
 
 // --- Bubble outlines ---------------------------------------------------------
 
+// The point at angle deg (counter-clockwise from the right) on the oval of
+// a speech bubble: a superellipse of the given roundness (2 is an ellipse),
+// whose flatter sides keep the body wide over the rows next to the middle.
+QPointF onOval(const QRectF& r, double deg, double roundness) {
+    const double a = deg * M_PI / 180, e = 2 / roundness;
+    const double c = std::cos(a), s = std::sin(a);
+    return {r.center().x() + r.width() / 2 * std::copysign(std::pow(std::fabs(c), e), c),
+            r.center().y() - r.height() / 2 * std::copysign(std::pow(std::fabs(s), e), s)};
+}
+
+constexpr double OvalRoundness = 3;
+
 // An oval with a tail leaving it at baseDeg (a gap of gapDeg) to tip, bent
 // to one side like a brush stroke.
 QPainterPath ovalWithTail(const QRectF& body, QPointF tip, double baseDeg, double gapDeg,
                           double bend = 0.18) {
     QPainterPath p;
     const double a0 = baseDeg + gapDeg / 2;
-    p.arcMoveTo(body, a0);
-    const QPointF start = p.currentPosition();
-    p.arcTo(body, a0, 360 - gapDeg);
+    const QPointF start = onOval(body, a0, OvalRoundness);
+    p.moveTo(start);
+    const int steps = 240;
+    for (int i = 1; i <= steps; ++i)
+        p.lineTo(onOval(body, a0 + (360 - gapDeg) * i / steps, OvalRoundness));
     const QPointF end = p.currentPosition();
     const double len = std::hypot((tip - end).x(), (tip - end).y());
     const QPointF n = perp(end, tip) * len * bend;
@@ -171,6 +198,24 @@ QPainterPath ovalWithTail(const QRectF& body, QPointF tip, double baseDeg, doubl
     p.quadTo(lerp(tip, start, 0.45) + n * 0.8, start);
     p.closeSubpath();
     return p;
+}
+
+// The path moved and scaled, each way on its own, so that its bounds become
+// to (only its width when to has no height).
+QPainterPath fitTo(const QPainterPath& p, const QRectF& to) {
+    const QRectF b = p.boundingRect();
+    const double ky = to.height() > 0 ? to.height() / b.height() : 1;
+    const double y0 = to.height() > 0 ? to.top() : b.top();
+    QTransform m;
+    m.translate(to.left(), y0);
+    m.scale(to.width() / b.width(), ky);
+    m.translate(-b.left(), -b.top());
+    return m.map(p);
+}
+
+// The width a body takes between the frame's sides, for fitTo.
+QRectF fullWidth(double top = 0, double bottom = 0) {
+    return QRectF(Rim, top, W - 2 * Rim, bottom - top);
 }
 
 QPainterPath roundedWithTail(const QRectF& body, double radius, QPointF tip, double baseX,
@@ -239,6 +284,92 @@ QPainterPath spiky(const QRectF& outer, double inner, int spikes, uint32_t seed,
         if (curved) {
             const QPointF prev = pts[i - 1];
             p.quadTo(lerp(lerp(prev, q, 0.5), c, 0.12), q);
+        } else {
+            p.lineTo(q);
+        }
+    }
+    p.closeSubpath();
+    return p;
+}
+
+// A thought cloud for text: puffs round an ellipse, one of them centred on
+// each end of the middle row so that the inside reaches farthest there,
+// fitted to the frame's width and to the rows top..bottom.
+QPainterPath textCloud(int puffs, double puff, uint32_t seed, double top, double bottom) {
+    Wobble w(seed);
+    const QRectF body(0, 0, 4400, 2000);
+    const double step = 360.0 / puffs; // puffs is even: puff puffs / 2 is centred on 180
+    std::vector<double> angles;
+    for (int i = 0; i < puffs; ++i) {
+        const bool side = i == 0 || i == 1 || i == puffs / 2 || i == puffs / 2 + 1;
+        angles.push_back(-step / 2 + i * step + (side ? 0 : w.range(-0.15, 0.15) * step));
+    }
+    auto normal = [&](double deg) {
+        const double r = deg * M_PI / 180;
+        QPointF n(std::cos(r) / (body.width() / 2), -std::sin(r) / (body.height() / 2));
+        return n / std::hypot(n.x(), n.y());
+    };
+    QPainterPath p;
+    p.moveTo(onEllipse(body, angles[0]));
+    for (int i = 0; i < puffs; ++i) {
+        const double d0 = angles[size_t(i)],
+                     d1 = angles[size_t((i + 1) % puffs)] + (i + 1 == puffs ? 360 : 0);
+        const bool side = i == 0 || i == puffs / 2;
+        const QPointF p0 = onEllipse(body, d0), p1 = onEllipse(body, d1);
+        const double k = puff * (side ? 1.0 : w.range(0.85, 1.2));
+        p.cubicTo(p0 + normal(d0) * k - (p1 - p0) * 0.05, p1 + normal(d1) * k - (p0 - p1) * 0.05,
+                  p1);
+    }
+    p.closeSubpath();
+    return fitTo(p, fullWidth(top, bottom));
+}
+
+// The corners of a burst for text: spikes round a wide superellipse, short
+// at the sides and long above and below, one tip on each end of the middle
+// row; fitted to the frame's width and to the rows top..bottom.
+std::vector<QPointF> burstCorners(int spikes, double sideLength, double length, uint32_t seed,
+                                  double jitter, double top, double bottom) {
+    Wobble w(seed);
+    const QRectF body(0, 0, 4800, 2400);
+    std::vector<QPointF> pts;
+    for (int i = 0; i < spikes * 2; ++i) {
+        const bool tip = i % 2 == 0, side = i == 0 || i == spikes;
+        const double deg = (i + (side ? 0 : w.range(-0.2, 0.2))) * 180.0 / spikes;
+        const QPointF on = onOval(body, deg, 2.4);
+        if (!tip) {
+            pts.push_back(on);
+            continue;
+        }
+        const double r = deg * M_PI / 180;
+        QPointF n(std::cos(r) / body.width(), -std::sin(r) / body.height());
+        n /= std::hypot(n.x(), n.y());
+        const double reach = sideLength + (length - sideLength) * std::fabs(std::sin(r));
+        pts.push_back(on + n * reach * (side ? 1.0 : w.range(1 - jitter, 1.0)));
+    }
+    QPainterPath hull;
+    hull.addPolygon(QPolygonF(QList<QPointF>(pts.begin(), pts.end())));
+    const QRectF b = hull.boundingRect(), to = fullWidth(top, bottom);
+    for (QPointF& q : pts)
+        q = {to.left() + (q.x() - b.left()) * to.width() / b.width(),
+             to.top() + (q.y() - b.top()) * to.height() / b.height()};
+    return pts;
+}
+
+// The outline through a burst's corners; curved sides bow in by a quarter
+// of their length.
+QPainterPath burst(const std::vector<QPointF>& pts, bool curved) {
+    QPointF c;
+    for (const QPointF& q : pts)
+        c += q / double(pts.size());
+    QPainterPath p;
+    p.moveTo(pts[0]);
+    for (size_t i = 1; i <= pts.size(); ++i) {
+        const QPointF prev = pts[i - 1], q = pts[i % pts.size()];
+        if (curved) {
+            const QPointF mid = lerp(prev, q, 0.5);
+            QPointF in = perp(prev, q);
+            if (QPointF::dotProduct(in, c - mid) < 0) in = -in;
+            p.quadTo(mid + in * 0.25 * std::hypot((q - prev).x(), (q - prev).y()), q);
         } else {
             p.lineTo(q);
         }
@@ -327,7 +458,10 @@ struct Item {
     Painter draw;
 };
 
-const QRectF Oval(480, 260, 4800, 2640);
+// The body of the oval and boxed speech bubbles: the frame's width, its
+// middle row halfway down, room below for the tail.
+const QRectF Oval(Rim, Mid - 1300, W - 2 * Rim, 2600);
+const QRectF Box(Rim, Mid - 1260, W - 2 * Rim, 2520);
 
 std::vector<Item> speech() {
     std::vector<Item> v;
@@ -335,43 +469,34 @@ std::vector<Item> speech() {
         v.push_back({"bparlees/bulle" + std::to_string(v.size() + 1) + ".emf", p});
     };
     // Ovals with a tail down-left and down-right.
-    add([](Art& a) { a.shape(ovalWithTail(Oval, {900, 3700}, 237, 16), clWhite); });
-    add([](Art& a) { a.shape(ovalWithTail(Oval, {4860, 3700}, 303, 16, -0.18), clWhite); });
+    add([](Art& a) { a.shape(ovalWithTail(Oval, {880, 3760}, 236, 17), clWhite); });
+    add([](Art& a) { a.shape(ovalWithTail(Oval, {4880, 3760}, 304, 17, -0.18), clWhite); });
     // Rounded boxes.
-    add([](Art& a) {
-        a.shape(roundedWithTail(QRectF(420, 260, 4920, 2640), 520, {1100, 3720}, 1900, 560),
-                clWhite);
-    });
-    add([](Art& a) {
-        a.shape(roundedWithTail(QRectF(420, 260, 4920, 2640), 520, {4660, 3720}, 3860, 560),
-                clWhite);
-    });
-    // Tails left and right.
-    add([](Art& a) {
-        a.shape(ovalWithTail(QRectF(900, 300, 4560, 2900), {120, 3050}, 200, 18, -0.1), clWhite);
-    });
-    add([](Art& a) {
-        a.shape(ovalWithTail(QRectF(300, 300, 4560, 2900), {5640, 3050}, 340, 18, 0.1), clWhite);
-    });
+    add([](Art& a) { a.shape(roundedWithTail(Box, 520, {1100, 3760}, 1900, 560), clWhite); });
+    add([](Art& a) { a.shape(roundedWithTail(Box, 520, {4660, 3760}, 3860, 560), clWhite); });
+    // Tails out to the lower corners.
+    add([](Art& a) { a.shape(ovalWithTail(Oval, {90, 3790}, 216, 12, -0.1), clWhite); });
+    add([](Art& a) { a.shape(ovalWithTail(Oval, {5670, 3790}, 324, 12, 0.1), clWhite); });
     // Tail straight down.
-    add([](Art& a) { a.shape(ovalWithTail(Oval, {2700, 3760}, 268, 13, 0.12), clWhite); });
+    add([](Art& a) { a.shape(ovalWithTail(Oval, {2700, 3790}, 268, 11, 0.12), clWhite); });
     // A whisper: dashed line.
     add([](Art& a) {
         const std::vector<uint32_t> dash = {150, 120};
-        a.shape(ovalWithTail(Oval, {1000, 3700}, 240, 16), clWhite, Line - 10, clBlack, dash);
+        a.shape(ovalWithTail(Oval, {1000, 3760}, 240, 17), clWhite, Line - 10, clBlack, dash);
     });
     // A shout: spiky outline with one long spike as the tail.
     add([](Art& a) {
-        a.shape(spiky(QRectF(300, 120, 5160, 3120), 0.8, 18, 9, 0.1, false, 29, {4900, 3760}),
-                clWhite, Line - 6);
+        std::vector<QPointF> pts = burstCorners(18, 150, 420, 9, 0.25, 330, 3510);
+        pts[30] = {4900, 3790}; // the tip at 300 degrees
+        a.shape(burst(pts, false), clWhite, Line - 6);
     });
     // A cloud of speech with a tail down.
     add([](Art& a) {
-        QPainterPath c = cloud(QRectF(700, 500, 4360, 2300), 13, 420, 10);
+        QPainterPath c = textCloud(14, 420, 10, 560, 3280);
         QPainterPath tail;
-        tail.moveTo(2300, 2700);
-        tail.quadTo(2250, 3300, 1500, 3740);
-        tail.quadTo(2550, 3400, 2850, 2700);
+        tail.moveTo(2300, 3100);
+        tail.quadTo(2250, 3450, 1500, 3790);
+        tail.quadTo(2550, 3500, 2850, 3100);
         tail.closeSubpath();
         a.shape(c.united(tail), clWhite);
     });
@@ -383,51 +508,55 @@ std::vector<Item> captions() {
     auto add = [&](Painter p) {
         v.push_back({"blegendes/bulle" + std::to_string(v.size() + 1) + ".emf", p});
     };
-    add([](Art& a) {
+    const QRectF sheet(Rim, Mid - 1420, W - 2 * Rim, 2840);
+    add([sheet](Art& a) {
         QPainterPath p;
-        p.addRect(QRectF(300, 500, 5160, 2840));
+        p.addRect(sheet);
         a.shape(p, clWhite);
     });
-    add([](Art& a) {
+    add([sheet](Art& a) {
         QPainterPath p;
-        p.addRoundedRect(QRectF(300, 500, 5160, 2840), 420, 420);
+        p.addRoundedRect(sheet, 420, 420);
         a.shape(p, clWhite);
     });
-    // A scroll: the sheet between two rolled ends.
+    // A scroll: the sheet hanging between a roll above and a roll below, so
+    // that its sides are free for the text.
     add([](Art& a) {
         QPainterPath sheet;
-        sheet.moveTo(760, 700);
-        sheet.cubicTo(2000, 520, 3800, 880, 5000, 700);
-        sheet.lineTo(5000, 3140);
-        sheet.cubicTo(3800, 3320, 2000, 2960, 760, 3140);
+        sheet.moveTo(Rim, 760);
+        sheet.cubicTo(1800, 880, 3900, 640, W - Rim, 760);
+        sheet.lineTo(W - Rim, 3080);
+        sheet.cubicTo(3900, 3200, 1800, 2960, Rim, 3080);
         sheet.closeSubpath();
         a.shape(sheet, clWhite);
-        for (double x : {480.0, 4720.0}) {
+        for (double y : {500.0, 3060.0}) {
             QPainterPath roll;
-            roll.addRoundedRect(QRectF(x, 520, 560, 2800), 280, 200);
+            roll.addRoundedRect(QRectF(Rim, y, W - 2 * Rim, 280), 140, 140);
             a.shape(roll, clWhite);
-            a.shape(ellipse({x + 280, 640}, 230, 110), clWhite, FineLine);
-            a.shape(ellipse({x + 280, 3200}, 230, 110), clWhite, FineLine);
-            a.shape(ellipse({x + 280, 640}, 90, 45), clBlack, 0);
+            a.shape(ellipse({210, y + 140}, 90, 170), clWhite, FineLine);
+            a.shape(ellipse({W - 210, y + 140}, 90, 170), clWhite, FineLine);
+            a.shape(ellipse({W - 210, y + 140}, 36, 70), clBlack, 0);
         }
     });
-    // A tag: a label cut to a point, with its eyelet.
+    // A tag: a label with its left corners cut, an eyelet above the middle
+    // row and its thread.
     add([](Art& a) {
         QPainterPath tag;
-        tag.moveTo(300, 1920);
-        tag.lineTo(1300, 600);
-        tag.lineTo(5180, 600);
-        tag.quadTo(5460, 600, 5460, 880);
-        tag.lineTo(5460, 2960);
-        tag.quadTo(5460, 3240, 5180, 3240);
-        tag.lineTo(1300, 3240);
+        tag.moveTo(Rim, 1080);
+        tag.lineTo(760, 500);
+        tag.lineTo(W - Rim - 280, 500);
+        tag.quadTo(W - Rim, 500, W - Rim, 780);
+        tag.lineTo(W - Rim, 3060);
+        tag.quadTo(W - Rim, 3340, W - Rim - 280, 3340);
+        tag.lineTo(760, 3340);
+        tag.lineTo(Rim, 2760);
         tag.closeSubpath();
-        tag.addEllipse(QPointF(1000, 1920), 170, 170);
+        tag.addEllipse(QPointF(560, 1000), 150, 150);
         tag.setFillRule(Qt::OddEvenFill);
         a.shape(tag, clWhite);
         QPainterPath thread;
-        thread.moveTo(1000, 1920);
-        thread.cubicTo(600, 1500, 500, 900, 160, 400);
+        thread.moveTo(560, 1000);
+        thread.cubicTo(300, 700, 420, 380, 160, 120);
         a.strokes(thread, FineLine - 8);
     });
     return v;
@@ -438,24 +567,27 @@ std::vector<Item> thoughts() {
     auto add = [&](Painter p) {
         v.push_back({"bpensees/bulle" + std::to_string(v.size() + 1) + ".emf", p});
     };
+    // The cloud spans the rows top..bottom, centred on the middle row; its
+    // trail of circles runs from the cloud's edge to a corner or a side.
     struct T {
-        QRectF body;
+        double top;
         QPointF from, to;
+        double radius;
         int puffs;
     };
     const T cases[] = {
-        {QRectF(900, 380, 4300, 2380), {1500, 2900}, {500, 3700}, 12},  // down-left
-        {QRectF(560, 380, 4300, 2380), {4260, 2900}, {5260, 3700}, 12}, // down-right
-        {QRectF(780, 300, 4200, 2380), {2880, 2920}, {2880, 3760}, 11}, // down
-        {QRectF(1280, 560, 4200, 2500), {1080, 2500}, {140, 3300}, 12}, // left
-        {QRectF(280, 560, 4200, 2500), {4680, 2500}, {5620, 3300}, 12}, // right
-        {QRectF(760, 900, 4240, 2520), {1100, 840}, {240, 120}, 14},    // up-left
+        {560, {1250, 3200}, {360, 3770}, 190, 12},  // down-left
+        {560, {4510, 3200}, {5400, 3770}, 190, 12}, // down-right
+        {620, {2880, 3200}, {2880, 3800}, 120, 14}, // down
+        {560, {420, 3000}, {110, 3780}, 170, 12},   // left
+        {560, {5340, 3000}, {5650, 3780}, 170, 12}, // right
+        {660, {1150, 660}, {260, 70}, 180, 14},     // up-left
     };
     uint32_t seed = 20;
     for (const T& c : cases)
         add([c, s = seed++](Art& a) {
-            a.shape(cloud(c.body, c.puffs, 380, s), clWhite);
-            thoughtTrail(a, c.from, c.to, 260);
+            a.shape(textCloud(c.puffs, 360, s, c.top, H - c.top), clWhite);
+            thoughtTrail(a, c.from, c.to, c.radius);
         });
     return v;
 }
@@ -467,42 +599,53 @@ std::vector<Item> actions() {
     };
     // Explosion.
     add([](Art& a) {
-        a.shape(spiky(QRectF(160, 80, 5440, 3680), 0.62, 15, 31, 0.3, true), clWhite);
+        a.shape(burst(burstCorners(16, 70, 900, 31, 0.35, 60, 3780), true), clWhite);
     });
     // Shout with a jagged tail.
     add([](Art& a) {
-        a.shape(spiky(QRectF(300, 100, 5160, 3060), 0.84, 24, 32, 0.08, false, 33, {1000, 3760}),
-                clWhite, Line - 8);
+        std::vector<QPointF> pts = burstCorners(24, 140, 380, 32, 0.15, 300, 3540);
+        pts[34] = {1000, 3790}; // the tip at 255 degrees
+        a.shape(burst(pts, false), clWhite, Line - 8);
     });
-    // Double burst: an inner line for the flash.
+    // Double burst: an inner line for the flash, above and below the text.
     add([](Art& a) {
-        a.shape(spiky(QRectF(160, 80, 5440, 3680), 0.6, 12, 33, 0.25), clWhite);
-        a.shape(spiky(QRectF(900, 620, 3960, 2600), 0.72, 12, 34, 0.2), clWhite, FineLine);
+        const std::vector<QPointF> outer = burstCorners(12, 150, 760, 33, 0.25, 60, 3780);
+        a.shape(burst(outer, false), clWhite);
+        QPainterPath flash;
+        for (size_t i = 0; i < outer.size(); ++i) {
+            const QPointF p = lerp({W / 2, Mid}, outer[i], 0.8),
+                          q = lerp({W / 2, Mid}, outer[(i + 1) % outer.size()], 0.8);
+            if (std::fabs(p.y() - Mid) < 700 || std::fabs(q.y() - Mid) < 700) continue;
+            flash.moveTo(p);
+            flash.lineTo(q);
+        }
+        a.strokes(flash, FineLine);
     });
     // An electric box: a zigzag frame.
     add([](Art& a) {
         Wobble w(35);
         QPainterPath p;
         const QRectF r(380, 380, 5000, 3080);
-        auto edge = [&](QPointF from, QPointF to, int teeth, bool first) {
+        auto edge = [&](QPointF from, QPointF to, int teeth, bool first, double lo, double hi) {
             if (first) p.moveTo(from);
             for (int i = 1; i <= teeth; ++i) {
                 const QPointF m =
-                    lerp(from, to, (i - 0.5) / teeth) - perp(from, to) * w.range(120, 260);
+                    lerp(from, to, (i - 0.5) / teeth) - perp(from, to) * w.range(lo, hi);
                 p.lineTo(m);
                 p.lineTo(lerp(from, to, double(i) / teeth));
             }
         };
-        edge(r.topLeft(), r.topRight(), 11, true);
-        edge(r.topRight(), r.bottomRight(), 7, false);
-        edge(r.bottomRight(), r.bottomLeft(), 11, false);
-        edge(r.bottomLeft(), r.topLeft(), 7, false);
+        // Shallow teeth at the sides, where the text comes.
+        edge(r.topLeft(), r.topRight(), 11, true, 120, 260);
+        edge(r.topRight(), r.bottomRight(), 7, false, 90, 150);
+        edge(r.bottomRight(), r.bottomLeft(), 11, false, 120, 260);
+        edge(r.bottomLeft(), r.topLeft(), 7, false, 90, 150);
         p.closeSubpath();
-        a.shape(p, clWhite, Line - 8);
+        a.shape(fitTo(p, fullWidth()), clWhite, Line - 8);
     });
     // A scream: many short spikes round an oval.
     add([](Art& a) {
-        a.shape(spiky(QRectF(220, 140, 5320, 3560), 0.88, 34, 36, 0.05), clWhite, Line - 12);
+        a.shape(burst(burstCorners(34, 130, 260, 36, 0.3, 200, 3640), false), clWhite, Line - 12);
     });
     return v;
 }
