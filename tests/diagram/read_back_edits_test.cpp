@@ -301,9 +301,10 @@ TEST(ReadBackEdits, AGroupFramesWhatIsLeftWhenAMemberGoesByCode) {
 // is scrolled is left out of the comparison (see WithoutScroll).
 TEST(ReadBackEdits, APageReadsBackAsSavedAfterAnyEdits) {
     for (unsigned seed = 1; seed <= 80; ++seed) {
-        // FIXME: a group inside a group moved by key keeps the rectangle it
-        // was placed into while a line it holds, anchored outside both,
-        // follows its anchor away from it; read back, it frames the line.
+        // FIXME: an empty group 2 units tall inside another is grown to its
+        // MinHeight as the outer group is moved by key, and the outer group
+        // keeps the rectangle it was moved to; read back, it frames the
+        // grown group.
         if (seed == 66) continue;
         TEditedPage page(seed);
         page.build();
