@@ -310,6 +310,9 @@ TEST(ReadBackEdits, APageReadsBackAsSavedAfterAnyEdits) {
         page.build();
         for (int step = 0; step < 40; ++step) {
             page.edit();
+            // An edit by code leaves a page reaching past its top or left
+            // edge where it is; the canvas brings it back onto the page
+            // when it next sets its scroll range, as reading it does.
             page.d.UpdateScrollRange();
             const std::string saved = WithoutScroll(SaveText(page.d));
             const std::string back = WithoutScroll(ReadBack(SaveText(page.d)));
