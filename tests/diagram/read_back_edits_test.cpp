@@ -45,9 +45,11 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     return "";
 }
 
-// The page's text but for where its window is scrolled. FIXME: a page
-// whose window was scrolled down comes back into a fresh canvas scrolled
-// less far (a vertical position of 19 to 89 came back as 13 in these pages).
+// The page's text but for where its window is scrolled. A canvas sets the
+// horizontal range first and both bars follow it at once: the vertical
+// position is clamped to the vertical range the canvas had before, so a
+// page read into a fresh canvas comes back scrolled less far down than it
+// was saved (22 came back as 13, the empty canvas's range).
 std::string WithoutScroll(const std::string& text) {
     std::string out;
     for (const std::string& line : Lines(text))
