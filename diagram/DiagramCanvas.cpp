@@ -21,6 +21,7 @@
 #include "platform/Canvas.h"
 #include "platform/GdiPlus.h"
 #include "platform/Region.h"
+#include "platform/ScopeExit.h"
 
 const TEnumInfo MouseWheelModeInfo("TMouseWheelMode", {"mwOff", "mwHorizontal", "mwVertical"});
 const TEnumInfo DiagramKeyActionInfo("TDiagramKeyAction",
@@ -165,8 +166,13 @@ TDiagram::~TDiagram() {
     if (editor_) editor_->Detach();
     gesture_.reset();
     retiredGestures_.clear();
-    while (controls_.Count() > 0)
-        FreeDControl(controls_[0]);
+    {
+        // Groups are not measured as their members go before them.
+        BeginMoveStep();
+        ScopeExit endStep([this] { EndMoveStep(); });
+        while (controls_.Count() > 0)
+            FreeDControl(controls_[0]);
+    }
     DestroyComponents();
 }
 
@@ -486,6 +492,10 @@ void TDiagram::Clear() {
         // The selection block refills itself from the selection when it is
         // next used; emptied first, it is not searched at every removal.
         selectionBlock_->ReleaseMembers();
+        // A group whose members go before it is measured once the step is
+        // over, and by then it has gone too: not measured at each removal.
+        BeginMoveStep();
+        ScopeExit endStep([this] { EndMoveStep(); });
         while (controls_.Count() > 0)
             FreeDControl(controls_[0]);
     }

@@ -483,6 +483,7 @@ TGroupBlock::TGroupBlock() = default;
 
 TGroupBlock::~TGroupBlock() {
     // While still a group: every member leaves it and stays on the page.
+    releasing_ = true;
     ReleaseMembers();
 }
 
@@ -539,6 +540,18 @@ void TGroupBlock::MemberFollowed() {
 
 void TGroupBlock::MemberRemoved(TDiagramControl* control) {
     if (control->ParentGroup() == this) control->LeaveGroup();
+    // The group frames what it still holds, as it is framed when the page is
+    // read back. A group left with no member keeps its rectangle: a page
+    // read back keeps that of a group read with none. Nothing is measured
+    // for a group that goes too, whether it is freed, deleted with the
+    // member, or freed with the rest of its owner's components.
+    if (releasing_ || Members()->Controls().empty()) return;
+    if (Owner() && Owner()->FreeingComponents()) return;
+    if (Diagram() && Diagram()->AwaitsDeletion(this)) return;
+    if (ComponentState().Contains(csLoading))
+        boundsPending_ = true;
+    else
+        MemberFollowed();
 }
 
 // --- TSelectionBlock -----------------------------------------------------------

@@ -138,6 +138,8 @@ class TGroupBlock : public TBaseGroupBlock {
     // read, the measure waits until its members are all in (MembersRead):
     // measuring at each would make a group of n members cost n * n.
     void MemberAdded(TDiagramControl* control) override;
+    // Lets the control go, then measures the group again (and each group
+    // holding it) round the members left, when there are any.
     void MemberRemoved(TDiagramControl* control) override;
     void MembersRead() override;
     void Loaded() override;
@@ -150,6 +152,8 @@ class TGroupBlock : public TBaseGroupBlock {
 
 private:
     bool boundsPending_ = false;
+    // Set while the group's destructor lets its members go.
+    bool releasing_ = false;
 };
 
 class TSelectionBlock : public TBaseGroupBlock {
