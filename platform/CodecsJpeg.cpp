@@ -441,8 +441,8 @@ public:
     CoefficientShare& operator=(const CoefficientShare&) = delete;
 
 private:
-    // Below the smallest plane worth a mapping of its own: that of a
-    // picture of a few megapixels.
+    // From this size up a block is a mapping of its own: the planes and
+    // pictures shown of photographs of a few megapixels and more.
     static constexpr int kMappedFrom = 4 << 20;
     uint64_t bytes_;
     static inline std::mutex mutex_;
