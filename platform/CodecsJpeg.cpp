@@ -413,15 +413,24 @@ void initSource(MemorySource& src, JpegErrorManager& err, const uint8_t* data, s
 //
 // The buffer is one plane a component, each a block of its own. The
 // allocator hands out a block past its mapping threshold as a mapping of its
-// own and gives it back when freed, but each such block freed raises the
-// threshold past its size: the next planes of about that size are carved
-// from the arena of the thread that reads them, and stay there once freed.
-// A page decoding on several threads would keep a set of planes for each
-// of them, past the bound; so what was freed goes back to the system before
-// the share is let go.
+// own and gives it back when freed, but left to itself it raises the
+// threshold past the size of each such block freed: the next planes of
+// about that size are carved from the arena of the thread that reads them
+// and stay there, resident, once freed, and trimming does not give back
+// what lies in the arenas of the threads that decode a page ahead. A page
+// of large photographs closed kept up to 80 MB so, and the next one opened
+// took its peak from there. So before the first share is taken the
+// threshold is fixed (the allocator's one setting for the whole process,
+// the same whoever sets it): planes, and the pictures decoded from them,
+// are always mappings of their own. What smaller blocks a decoder freed
+// goes back to the system before its share is let go.
 class CoefficientShare {
 public:
     explicit CoefficientShare(uint64_t bytes) : bytes_(bytes) {
+#if defined(__GLIBC__)
+        static const bool fixed = mallopt(M_MMAP_THRESHOLD, kMappedFrom) != 0;
+        (void)fixed;
+#endif
         std::unique_lock lock(mutex_);
         freed_.wait(lock, [&] {
             return inUse_ == 0 || inUse_ + bytes_ <= uint64_t(MaxJpegCoefficientBytes);
@@ -442,6 +451,9 @@ public:
     CoefficientShare& operator=(const CoefficientShare&) = delete;
 
 private:
+    // From this size up a block is a mapping of its own: the planes and
+    // pictures shown of photographs of a few megapixels and more.
+    static constexpr int kMappedFrom = 4 << 20;
     uint64_t bytes_;
     static inline std::mutex mutex_;
     static inline std::condition_variable freed_;

@@ -7,6 +7,9 @@
 #include <QImageWriter>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <thread>
+#include <vector>
 
 #include "HugePng.h"
 #include "PeakMemory.h"
@@ -735,6 +739,84 @@ TEST(Codecs, ProgressiveJpegsReadOnSeveralThreadsKeepNothingFreed) {
     });
     ASSERT_GE(rise, 0);
     EXPECT_LT(rise, 160 << 20);
+}
+
+namespace {
+
+// The memory resident in this process, in bytes (0 when unknown).
+int64_t residentBytes() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long long kilobytes = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %lld kB", &kilobytes) == 1) break;
+    std::fclose(status);
+    return int64_t(kilobytes) * 1024;
+}
+
+// What work leaves resident once done, over what the process held before,
+// in bytes: measured in a child process, whose allocator starts from this
+// one's state and whose changes go with it; -1 when the child failed.
+int64_t residentAfter(const std::function<void()>& work) {
+    std::fflush(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        close(fds[0]);
+        const int64_t before = residentBytes();
+        int64_t kept = -1;
+        try {
+            work();
+            kept = residentBytes() - before;
+        } catch (...) {
+        }
+        if (write(fds[1], &kept, sizeof kept) != sizeof kept) _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    int64_t kept = -1;
+    if (read(fds[0], &kept, sizeof kept) != sizeof kept) kept = -1;
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kept : -1;
+}
+
+} // namespace
+
+// A page's photographs, read on the threads that decode a page ahead and
+// on the painting one, then let go as the page closes, leave nothing
+// resident: the next page opened starts from what the process held before.
+// Each reading frees planes of coefficients larger than a picture shown
+// (30 MiB against 16 MB); the allocator left to itself would then carve the
+// next planes and pictures from the reading threads' arenas and keep them
+// there once freed.
+TEST(Codecs, PicturesLetGoLeaveNothingResident) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps what is freed in its quarantine";
+#endif
+    std::vector<Bytes> photos;
+    for (int i = 0; i < 4; ++i)
+        photos.push_back(HugeProgressiveJpeg(4800 - 16 * i, 3276));
+    const int64_t kept = residentAfter([&] {
+        std::vector<TRasterImage> shown(photos.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < photos.size(); ++i)
+            threads.emplace_back([&, i] {
+                DecodeImageAtMost(photos[i].data(), photos[i].size(), MaxShownPixels, shown[i]);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        DecodeImageAtMost(photos[0].data(), photos[0].size(), MaxShownPixels, shown[0]);
+        for (const TRasterImage& picture : shown)
+            if (picture.Width() != 2400 - 8 * int(&picture - shown.data())) throw 0;
+    });
+    ASSERT_GE(kept, 0);
+    // Four pictures shown are 63 MB.
+    EXPECT_LT(kept, 4 << 20);
 }
 
 // Each scan of a progressive picture visits every block of what it covers
