@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "diagram/ChangeStep.h"
 #include "diagram/DiagramCanvas.h"
 #include "diagram/GdipClasses.h"
 #include "diagram/LinkPoints.h"
@@ -230,23 +231,21 @@ void TCustomDiagramBlock::StoreBlockRect(const TRect& r) {
 void TCustomDiagramBlock::BoundsChanged(const TRect&, const TRect&) {
     TDiagram* d = Diagram();
     if (!d) return;
-    UpdateAnchoredLinks(0);
-    // What is said is decided as the change happens, also when it waits
-    // for the following: a move made in silence stays silent.
-    const bool silent = d->StreamingCount() > 0;
-    const bool after = !ComponentState().Contains(csLoading);
-    const bool redraw = d->UpdateCount() == 0;
-    const auto say = [this, silent, after, redraw] {
-        TDiagram* d = Diagram();
-        if (!d) return;
-        if (!silent) d->Modified();
-        if (after) AfterBoundsChanged();
-        if (redraw) d->Redraw();
-    };
-    if (FollowingPending())
-        AnnounceAfterFollowing(this, say);
-    else
-        say();
+    // A move made by code is a step of its own: what hangs on the block
+    // follows once, and the words are said after that.
+    TChangeStep& step = d->ChangeStep();
+    step.Run([&] {
+        // What is said is decided as the change happens, also when it waits
+        // for the following: a move made in silence stays silent. Each word
+        // is its own, so that one whose handler frees the block is the last.
+        // Queued before the following starts, they are said after the words
+        // of what hangs on the block, and also when a follower throws.
+        if (d->StreamingCount() == 0) step.Announce(this, [d] { d->Modified(); });
+        if (!ComponentState().Contains(csLoading))
+            step.Announce(this, [this] { AfterBoundsChanged(); });
+        if (d->UpdateCount() == 0) step.Announce(this, [d] { d->Redraw(); });
+        UpdateAnchoredLinks(0);
+    });
 }
 
 void TCustomDiagramBlock::MoveBy(int dx, int dy) {

@@ -166,13 +166,10 @@ TDiagram::~TDiagram() {
     if (editor_) editor_->Detach();
     gesture_.reset();
     retiredGestures_.clear();
-    {
-        // Groups are not measured as their members go before them.
-        BeginMoveStep();
-        ScopeExit endStep([this] { EndMoveStep(); });
-        while (controls_.Count() > 0)
-            FreeDControl(controls_[0]);
-    }
+    // A destructor passes on nothing that a handler throws.
+    std::exception_ptr ignored;
+    while (controls_.Count() > 0)
+        freeControls(std::vector<TDiagramControl*>(controls_.begin(), controls_.end()), ignored);
     DestroyComponents();
 }
 
@@ -330,37 +327,37 @@ void TDiagram::forgetDControl(TDiagramControl* control) {
     if (hoverBlock_ == control) hoverBlock_ = nullptr;
     if (clickControl_ == control) clickControl_ = nullptr;
     forgetInGestures(control);
-    if (groupsToMeasureSet_.erase(control)) std::erase(groupsToMeasure_, control);
-}
-
-void TDiagram::MeasureAfterMoveStep(TDiagramControl* group) {
-    if (groupsToMeasureSet_.insert(group).second) groupsToMeasure_.push_back(group);
-}
-
-void TDiagram::measureGroups() {
-    std::vector<TDiagramControl*> groups;
-    groups.swap(groupsToMeasure_);
-    groupsToMeasureSet_.clear();
-    for (TDiagramControl* g : groups)
-        if (auto* group = dynamic_cast<TGroupBlock*>(g)) group->MemberFollowed();
+    changeStep_.Forget(control);
 }
 
 void TDiagram::RemoveDControl(TDiagramControl* control) {
     if (!controls_.Contains(control)) return;
     forgetDControl(control);
-    awaitingDeletion_.erase(control);
     controls_.Remove(control);
     selection_.Remove(control);
     if (selectionBlock_) selectionBlock_->Members()->RemoveDControl(control);
+    if (controls_.Count() == 0) tearingDown_ = false;
+    // The control is gone whatever a handler throws: the page's change flag
+    // still hears of it.
+    std::exception_ptr first;
     if (!Destroying()) {
-        if (OnRemoveDControl) OnRemoveDControl(this, control);
+        try {
+            if (OnRemoveDControl) OnRemoveDControl(this, control);
+        } catch (...) {
+            first = std::current_exception();
+        }
         // While our owner frees what it holds, we go too, right after our
         // controls: the range is left unset, since setting it over the
         // controls left at each removal would cost n * n for a page of n.
         if (!Owner() || !Owner()->FreeingComponents()) UpdateScrollRange();
         Redraw();
     }
-    Modified();
+    try {
+        Modified();
+    } catch (...) {
+        if (!first) first = std::current_exception();
+    }
+    if (first) std::rethrow_exception(first);
 }
 
 void TDiagram::AddBlock(TCustomDiagramBlock* block) {
@@ -483,7 +480,44 @@ void TDiagram::FreeDControl(TDiagramControl* control) {
     if (TComponent* owner = control->Owner()) owner->RemoveComponent(control).reset();
 }
 
+void TDiagram::freeControls(const std::vector<TDiagramControl*>& doomed,
+                            std::exception_ptr& first, bool stopAtThrow) {
+    // Until its turn comes, a control passes on no change to what hangs on
+    // it (TDiagramControl::UpdateAnchoredLinks): a line released as the one
+    // it hangs on goes is re-laid where it stands, and the rest of its chain
+    // does not follow at each removal.
+    for (TDiagramControl* c : doomed)
+        changeStep_.AwaitDeletion(c);
+    ScopeExit forget([this, &doomed] {
+        for (TDiagramControl* c : doomed)
+            changeStep_.CancelDeletion(c);
+    });
+    // The range is set and the window redrawn once, when the lock opens:
+    // setting it at each removal, over the controls left, would cost n * n
+    // for n controls.
+    LockRedraw();
+    ScopeExit unlock([this] { UnlockRedraw(); });
+    // Freeing one may free others through their handlers.
+    for (TDiagramControl* c : doomed) {
+        if (!controls_.Contains(c)) continue;
+        try {
+            FreeDControl(c);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+            if (stopAtThrow) return;
+        }
+    }
+}
+
+void TDiagram::AwaitTeardown() {
+    if (tearingDown_) return;
+    tearingDown_ = true;
+    for (TDiagramControl* c : controls_)
+        changeStep_.AwaitDeletion(c);
+}
+
 void TDiagram::Clear() {
+    std::exception_ptr first;
     {
         // The scroll range is set once, for the empty page, when the lock
         // opens: setting it at each removal, over the controls left, would
@@ -492,13 +526,14 @@ void TDiagram::Clear() {
         // The selection block refills itself from the selection when it is
         // next used; emptied first, it is not searched at every removal.
         selectionBlock_->ReleaseMembers();
-        // A group whose members go before it is measured once the step is
-        // over, and by then it has gone too: not measured at each removal.
-        BeginMoveStep();
-        ScopeExit endStep([this] { EndMoveStep(); });
-        while (controls_.Count() > 0)
-            FreeDControl(controls_[0]);
+        // A handler that throws stops the emptying there: the control it
+        // was told of is left detached and whole, the rest on the page.
+        // Those a handler adds meanwhile go too.
+        while (controls_.Count() > 0 && !first)
+            freeControls(std::vector<TDiagramControl*>(controls_.begin(), controls_.end()), first,
+                         true);
     }
+    if (first) std::rethrow_exception(first);
     // The empty page may have lost its scroll bars in that last setting,
     // which widens the client area it was set from: set once more from the
     // area the bars leave, so that the range is the one the empty page has

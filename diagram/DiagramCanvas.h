@@ -6,6 +6,7 @@
 // of the canvas's owner (or of the canvas itself when it has none), and the
 // canvas frees them in Clear and when it goes.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "diagram/ChangeStep.h"
 #include "diagram/DiagramControl.h"
 #include "diagram/DiagramScrollBar.h"
 #include "diagram/DiagramView.h"
@@ -310,17 +312,15 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // What moves inside one outermost bracket (an update bracket opens one
     // too) moves in the same step; MoveStep tells one step from the next,
     // and is 0 outside any.
-    void BeginMoveStep() {
-        if (moveStepDepth_++ == 0 && ++moveStep_ == 0) moveStep_ = 1;
-    }
-    void EndMoveStep() {
-        if (--moveStepDepth_ == 0 && !groupsToMeasure_.empty()) measureGroups();
-    }
-    unsigned MoveStep() const { return moveStepDepth_ > 0 ? moveStep_ : 0; }
+    void BeginMoveStep() { changeStep_.BeginMove(); }
+    void EndMoveStep() { changeStep_.EndMove(); }
+    unsigned MoveStep() const { return changeStep_.MoveStep(); }
     // A group one of whose members followed its anchor inside a move step is
     // measured again once the outermost step is over: once, however many of
     // its members followed.
-    void MeasureAfterMoveStep(TDiagramControl* group);
+    void MeasureAfterMoveStep(TDiagramControl* group) { changeStep_.MeasureAfterMove(group); }
+    // The change step every operation that changes many controls runs in.
+    TChangeStep& ChangeStep() { return changeStep_; }
     void LockRedraw() { ++redrawLock_; }
     void UnlockRedraw();
     void BeginSelectionChange();
@@ -454,9 +454,12 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // Frees every selected control sharing no restriction with mask, then
     // records "delete".
     void DeleteSelected(TControlRestrictions mask);
+    // The owner frees what it holds, this canvas and its controls among it:
+    // each control goes without the others following it.
+    void AwaitTeardown();
     // Whether control waits, among others, to be freed by DeleteSelected.
     bool AwaitsDeletion(const TDiagramControl* control) const {
-        return awaitingDeletion_.contains(control);
+        return changeStep_.AwaitsDeletion(control);
     }
     // Screen cursor taken at the last press, given back when a drag ends.
     TCursor SavedCursor() const { return savedCursor_; }
@@ -571,7 +574,6 @@ private:
     TList<TCustomDiagramLine> links_;
     TList<TDiagramControl> controls_;
     TList<TDiagramControl> selection_;
-    std::unordered_set<const TDiagramControl*> awaitingDeletion_;
     bool paintLinesFirst_ = false;
     int32_t nettoExportOffset_ = 3;
     bool automaticNodes_ = false, autoScroll_ = true, autoPage_ = false;
@@ -592,11 +594,14 @@ private:
     TBorderStyle borderStyle_ = bsSingle;
     TBevelCut bevelInner_ = bvRaised, bevelOuter_ = bvLowered;
     int streamingCount_ = 0, updateCount_ = 0, selectionChangeCount_ = 0, redrawLock_ = 0;
-    int moveStepDepth_ = 0;
-    unsigned moveStep_ = 0;
-    std::vector<TDiagramControl*> groupsToMeasure_;
-    std::unordered_set<const TDiagramControl*> groupsToMeasureSet_;
-    void measureGroups();
+    TChangeStep changeStep_;
+    bool tearingDown_ = false;
+    // Frees the controls of doomed still on the canvas, each with the others
+    // in the delete set; the first exception a handler throws is kept in
+    // first, and the rest go all the same unless stopAtThrow. A control
+    // whose leaving threw stays detached and whole (FreeDControl).
+    void freeControls(const std::vector<TDiagramControl*>& doomed, std::exception_ptr& first,
+                      bool stopAtThrow = false);
     bool gdiPlusAllowed_ = true;
     bool destroying_ = false;
     bool writeAllControls_ = false;
@@ -604,10 +609,19 @@ private:
     bool writeClipControls_ = false;
     // The copied controls, in the order written; names come back on return.
     std::vector<TDiagramControl*> copySelection();
-    // The controls a paste created, attached and renamed; none when the
-    // clipboard holds no controls. Raises, with the page untouched, when
-    // they cannot all be placed within the range a page stores.
-    std::vector<TDiagramControl*> readClipboard();
+    // Gathers into pasted the controls a paste created, attached and
+    // renamed, as soon as they are built; none when the clipboard holds no
+    // controls. Raises when they cannot all be placed within the range a
+    // page stores.
+    void readClipboard(std::vector<TDiagramControl*>& pasted);
+    // Selects and places what a paste read, lets what hangs on it follow and
+    // announces its arrival; announced gathers those whose arrival was said.
+    void placePasted(const std::vector<TDiagramControl*>& pasted,
+                     const std::shared_ptr<std::unordered_set<const TDiagramControl*>>& announced);
+    // Frees the pasted controls still on the page, silently those whose
+    // arrival was not announced.
+    void takeBackPaste(const std::vector<TDiagramControl*>& pasted,
+                       const std::unordered_set<const TDiagramControl*>& announced);
     TPoint exportSize(int mode, TPoint& offset) const;
     // The area an export paints, in target pixels; culling uses it.
     TRect exportArea_;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <set>
 #include <unordered_set>
 #include <unordered_map>
@@ -283,10 +285,10 @@ std::vector<TDiagramControl*> TDiagram::copySelection() {
     return copied;
 }
 
-std::vector<TDiagramControl*> TDiagram::readClipboard() {
-    if (!Clipboard()->HasFormat(DiagramClipboardFormatName)) return {};
+void TDiagram::readClipboard(std::vector<TDiagramControl*>& pasted) {
+    if (!Clipboard()->HasFormat(DiagramClipboardFormatName)) return;
     const std::string bytes = Clipboard()->FormatBytes(DiagramClipboardFormatName);
-    if (bytes.empty()) return {};
+    if (bytes.empty()) return;
     // Parsed whole before anything is touched: malformed text raises here.
     TStreamObject tree = TextToTree(bytes);
     CheckGroupMembership(tree);
@@ -299,7 +301,6 @@ std::vector<TDiagramControl*> TDiagram::readClipboard() {
     TStagedTreeRead read(tree, *this);
     TComponent* owner = GetChildOwner() ? GetChildOwner() : this;
     read.Build([&](const std::string& name) { return nameTaken(owner, name); });
-    std::vector<TDiagramControl*> pasted;
     for (TComponent* c : read.Built()) {
         auto* control = dynamic_cast<TDiagramControl*>(c);
         if (!control)
@@ -345,7 +346,6 @@ std::vector<TDiagramControl*> TDiagram::readClipboard() {
         }
         c->SetName(name);
     }
-    return pasted;
 }
 
 void TDiagram::PasteFromClipboard() {
@@ -353,18 +353,59 @@ void TDiagram::PasteFromClipboard() {
         editor_->PasteFromClipboard();
         return;
     }
-    const std::vector<TDiagramControl*> pasted = readClipboard();
+    // The paste is one step: the words of what it reads, places and lets
+    // follow are said once all of it is in place. Left by an exception, from
+    // a handler or from the text, it takes its controls out again: silently
+    // those whose arrival was not announced, as a refused paste does.
+    std::vector<TDiagramControl*> pasted;
+    // Shared with the words, which a step open around the paste may say
+    // after it returned.
+    auto announced = std::make_shared<std::unordered_set<const TDiagramControl*>>();
+    try {
+        changeStep_.Run([&] {
+            try {
+                readClipboard(pasted);
+                placePasted(pasted, announced);
+            } catch (...) {
+                // Taken out while their words still wait: those go unsaid.
+                takeBackPaste(pasted, *announced);
+                throw;
+            }
+        });
+    } catch (...) {
+        // A handler threw as the words were said.
+        takeBackPaste(pasted, *announced);
+        throw;
+    }
+    PushUndoState("paste");
+}
 
+void TDiagram::takeBackPaste(const std::vector<TDiagramControl*>& pasted,
+                             const std::unordered_set<const TDiagramControl*>& announced) {
+    std::vector<TDiagramControl*> unheard, heard;
+    for (TDiagramControl* c : pasted)
+        if (controls_.Contains(c)) (announced.contains(c) ? heard : unheard).push_back(c);
+    BeginStreaming();
+    ScopeExit endStreaming([this] { EndStreaming(); });
+    // The caller hears of the first exception only.
+    std::exception_ptr ignored;
+    {
+        // Their links were not announced either.
+        TemporaryChange<TDControlEvent> unannounced(OnRemoveDControl, nullptr);
+        TemporaryChange<TDiagramLinkNotifyEvent> unlinked(OnLinkRemoved, nullptr);
+        freeControls(unheard, ignored);
+    }
+    freeControls(heard, ignored);
+}
+
+void TDiagram::placePasted(
+    const std::vector<TDiagramControl*>& pasted,
+    const std::shared_ptr<std::unordered_set<const TDiagramControl*>>& announced) {
     std::vector<TDiagramControl*> selected;
     auto announce = [&] {
         // In the order read: what was selected, and the members of the
         // groups selected, which are selected controls like any other.
         const std::unordered_set<TDiagramControl*> chosen(selected.begin(), selected.end());
-        bool arrived = false;
-        // The controls were read in silence: their arrival is the change.
-        ScopeExit modified([&] {
-            if (arrived) Modified();
-        });
         std::vector<TDiagramControl*> arriving;
         for (TDiagramControl* c : pasted) {
             if (!controls_.Contains(c)) continue;
@@ -372,14 +413,13 @@ void TDiagram::PasteFromClipboard() {
             arriving.push_back(c);
         }
         if (arriving.empty()) return;
-        arrived = true;
         // What hangs on the pasted controls follows in one round, however
         // long the chains they make; each control's insertion is announced
         // after what hangs on it followed, in the order read.
-        TFollowNotices notices;
         for (TDiagramControl* c : arriving)
-            AnnounceAfterFollowing(c, [this, c] {
+            AnnounceAfterFollowing(c, [this, c, announced] {
                 if (!controls_.Contains(c)) return;
+                announced->insert(c);
                 if (OnInsertDControl) OnInsertDControl(this, c);
                 if (auto* line = dynamic_cast<TCustomDiagramLine*>(c)) {
                     if (OnInsertLink) OnInsertLink(this, line);
@@ -388,10 +428,10 @@ void TDiagram::PasteFromClipboard() {
                 }
             });
         UpdateAnchoredLinks(arriving);
-        notices.Release();
+        // The controls were read in silence: their arrival is the change,
+        // said once it is all announced.
+        changeStep_.Announce(nullptr, [this] { Modified(); });
     };
-    // Whatever was selected before a failure is still announced.
-    ScopeExit announceOnFailure(announce);
     const auto walks = [this](const TDiagramControl* c) {
         return !c->IsGroupMember() && controls_.Contains(c);
     };
@@ -402,19 +442,10 @@ void TDiagram::PasteFromClipboard() {
         if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c); b && walks(b))
             walking.push_back(pasteBlock(*b, countedOnPage(*b)));
     const TPastePlan plan = planPaste(pageBlocks(blocks_), walking);
-    if (plan.refused >= 0) {
-        // Refused after all: what was read goes as silently as it came,
-        // before anything is selected, moved or announced; the range is
-        // set once, when the lock opens.
-        BeginStreaming();
-        ScopeExit endStreaming([this] { EndStreaming(); });
-        TemporaryChange<TDControlEvent> unannounced(OnRemoveDControl, nullptr);
-        LockRedraw();
-        ScopeExit unlock([this] { UnlockRedraw(); });
-        for (TDiagramControl* c : pasted)
-            if (controls_.Contains(c)) FreeDControl(c);
-        throw Exception(pasteRefused);
-    }
+    // Refused after all: what was read goes as silently as it came (the
+    // caller takes it back), before anything is selected, moved or
+    // announced.
+    if (plan.refused >= 0) throw Exception(pasteRefused);
     // The pasted controls are placed in one step: a join placed with its
     // anchor keeps its place on it.
     BeginMoveStep();
@@ -441,7 +472,5 @@ void TDiagram::PasteFromClipboard() {
         }
     }
     UpdateScrollRange();
-    announceOnFailure.Release();
     announce();
-    PushUndoState("paste");
 }

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "diagram/ChangeStep.h"
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramMemo.h"
@@ -53,6 +54,10 @@ TDiagramControl::TDiagramControl() {
 
 TDiagramControl::~TDiagramControl() {
     destroying_ = true;
+    // The owner freeing all it holds frees the rest of the page too: what
+    // hangs on this element is let go where it stands.
+    if (diagram_ && diagram_->Owner() && diagram_->Owner()->FreeingComponents())
+        diagram_->AwaitTeardown();
     // Nothing may tell or release a freed element.
     forgetFollowing(this);
     // Out of the group's list first: the group never holds a freed member.
@@ -332,315 +337,42 @@ void TDiagramControl::RemoveAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* targ
 
 // --- following anchors -------------------------------------------------------
 //
-// A change spreads to what hangs on the changed element and on from there.
-// Told one by one, each line of a chain anchored end to end would tell its
-// followers again every time it was told itself (its handles change, then
-// it follows on), and the work would double with every line. So a round
-// first lays out everything that can be reached from where the change
-// started, each element after those it hangs on; then each element in turn
-// that changed tells what hangs on it, once. A follower's own change only
-// marks it for its turn. An element that changes again once its turn is
-// over (along a ring, or moved by a hook) takes a new turn at the end, but
-// only when a point that something hangs on has moved since it last told,
-// and only a few times: a ring whose ends agree stops there, and one whose
-// ends never agree still ends.
-//
-// What announces a change (a block's change path past its following, the
-// link events) waits while following is pending, so that it sees what
-// hangs on the change in place; it is said once the outermost pending step
-// is over, each element's words after those of what hangs on it.
+// The canvas's change step runs the rounds of following and keeps the words
+// that wait for them (diagram/ChangeStep.h). A control on no canvas follows
+// in a round of its own and says its words at once.
 
 namespace {
-
 bool hasFollowers(const TDiagramControl* c) {
     for (int i = 0; i < c->LinkPoints()->Count(); ++i)
         if (c->LinkPoints()->Items(i)->AnchoredCount() > 0) return true;
     return false;
 }
-
-std::vector<TLinkUpdateHold*> holds;
-
-struct TNotice {
-    TDiagramControl* control;
-    TDiagramControl* other;
-    std::function<void()> say;
-};
-int noticeDepth = 0;
-std::vector<TNotice> waiting;
-// The lists being said, innermost last: a hook may free what is still to
-// be said.
-std::vector<std::vector<TNotice>*> saying;
-
-void sayWaiting() {
-    std::vector<TNotice> list;
-    list.swap(waiting);
-    saying.push_back(&list);
-    ScopeExit done([] { saying.pop_back(); });
-    for (TNotice& n : list) {
-        if (!n.control) continue;
-        const std::function<void()> say = std::move(n.say);
-        say();
-    }
-}
-
-void forgetNotices(std::vector<TNotice>& list, TDiagramControl* c) {
-    for (TNotice& n : list)
-        if (n.control == c || n.other == c) n.control = n.other = nullptr;
-}
-
-// An element changed by this many turns after its first still moving what
-// hangs on it is caught in a ring whose ends never agree.
-constexpr int maxTurnsAgain = 8;
-
 } // namespace
 
-bool FollowingPending() {
-    return noticeDepth > 0;
+bool FollowingPending(const TDiagramControl* control) {
+    return control->Diagram() && control->Diagram()->ChangeStep().Pending();
 }
 
 void AnnounceAfterFollowing(TDiagramControl* control, std::function<void()> say,
                             TDiagramControl* other) {
-    // What is being freed is said at once: nothing may name it later.
-    if (noticeDepth == 0 || control->IsDestroying() || (other && other->IsDestroying())) {
+    if (TDiagram* d = control->Diagram())
+        d->ChangeStep().Announce(control, std::move(say), other);
+    else
         say();
-        return;
-    }
-    waiting.push_back({control, other, std::move(say)});
 }
-
-TFollowNotices::TFollowNotices() : exceptions_(std::uncaught_exceptions()) {
-    ++noticeDepth;
-}
-
-TFollowNotices::~TFollowNotices() noexcept(false) {
-    if (released_) return;
-    if (std::uncaught_exceptions() == exceptions_) {
-        Release();
-        return;
-    }
-    // Left by an exception: what waited goes unsaid.
-    released_ = true;
-    if (--noticeDepth == 0) waiting.clear();
-}
-
-void TFollowNotices::Release() {
-    if (released_) return;
-    released_ = true;
-    if (--noticeDepth == 0 && !waiting.empty()) sayWaiting();
-}
-
-class TFollowRound {
-public:
-    static TFollowRound* running;
-
-    // origins: what changed. Laid out in one go, so that whatever hangs on
-    // one of them comes after it.
-    explicit TFollowRound(const std::vector<TDiagramControl*>& origins) {
-        layOut(origins);
-        for (TDiagramControl* o : origins)
-            mark(o);
-    }
-
-    // c changed while the round runs: it tells its followers at its turn.
-    // One that was not laid out (a hook moved it) goes at the end, and so
-    // does one whose turn is over.
-    void Changed(TDiagramControl* c) {
-        auto i = at_.find(c);
-        if (i == at_.end()) {
-            if (!hasFollowers(c)) return;
-            layOut({c});
-            mark(c);
-        } else if (i->second < next_) {
-            again(c, i->second);
-        } else {
-            changed_[i->second] = 1;
-        }
-    }
-
-    void Forget(TDiagramControl* c) {
-        gone_.insert(c);
-        if (auto i = at_.find(c); i != at_.end()) order_[i->second] = nullptr;
-    }
-
-    void Run() {
-        // order_ grows while it is walked.
-        for (size_t i = 0; i < order_.size(); ++i) {
-            next_ = i + 1;
-            TDiagramControl* e = order_[i];
-            if (!e || !changed_[i]) continue;
-            tell(e);
-            // Moved while it told (a follower's hook moved it): once more.
-            if (order_[i] == e && movedSinceTold(e)) again(e, i);
-        }
-    }
-
-    // The words that waited while the round ran (from `from` on) go among
-    // those that waited before it: each element's after those of what hangs
-    // on it, as if each element had been followed on its own.
-    void Order(size_t from) {
-        if (from >= waiting.size()) return;
-        const auto rank = [this](const TNotice& n) {
-            auto i = left_.find(n.control);
-            return i == left_.end() ? SIZE_MAX : i->second;
-        };
-        std::vector<TNotice> before(std::make_move_iterator(waiting.begin()),
-                                    std::make_move_iterator(waiting.begin() + ptrdiff_t(from)));
-        std::vector<TNotice> during(std::make_move_iterator(waiting.begin() + ptrdiff_t(from)),
-                                    std::make_move_iterator(waiting.end()));
-        std::stable_sort(during.begin(), during.end(),
-                         [&](const TNotice& a, const TNotice& b) { return rank(a) < rank(b); });
-        waiting.clear();
-        size_t d = 0;
-        for (TNotice& n : before) {
-            const size_t r = rank(n);
-            if (r != SIZE_MAX)
-                while (d < during.size() && rank(during[d]) <= r)
-                    waiting.push_back(std::move(during[d++]));
-            waiting.push_back(std::move(n));
-        }
-        while (d < during.size())
-            waiting.push_back(std::move(during[d++]));
-    }
-
-private:
-    std::vector<TDiagramControl*> order_;
-    std::vector<char> changed_;
-    std::unordered_map<TDiagramControl*, size_t> at_;
-    // When each element was left by the walk that laid it out: what hangs on
-    // an element is left before it.
-    std::unordered_map<TDiagramControl*, size_t> left_;
-    std::unordered_set<TDiagramControl*> gone_;
-    // Where the points that something hangs on stood when each element
-    // last told, and how many turns it took after its first.
-    std::unordered_map<TDiagramControl*, std::vector<TPoint>> told_;
-    std::unordered_map<TDiagramControl*, int> turnsAgain_;
-    size_t next_ = 0;
-
-    void mark(TDiagramControl* c) {
-        if (auto i = at_.find(c); i != at_.end()) changed_[i->second] = 1;
-    }
-
-    static std::vector<TPoint> heldPoints(TDiagramControl* e) {
-        std::vector<TPoint> at;
-        for (int i = 0; i < e->LinkPoints()->Count(); ++i) {
-            TLinkPoint* p = e->LinkPoints()->Items(i);
-            if (p->AnchoredCount() == 0) continue;
-            TPoint q;
-            p->GetPosition(q);
-            at.push_back(q);
-        }
-        return at;
-    }
-
-    bool movedSinceTold(TDiagramControl* e) const {
-        auto t = told_.find(e);
-        return t == told_.end() || t->second != heldPoints(e);
-    }
-
-    // A new turn at the end for c, whose turn (at index) is over.
-    void again(TDiagramControl* c, size_t index) {
-        if (!hasFollowers(c) || !movedSinceTold(c)) return;
-        if (told_.contains(c) && ++turnsAgain_[c] > maxTurnsAgain) return;
-        order_[index] = nullptr;
-        at_[c] = order_.size();
-        order_.push_back(c);
-        changed_.push_back(1);
-    }
-
-    // Depth first along the followers, with a path of its own so that a
-    // long chain needs no deep call stack; the reverse of the order in which
-    // elements are left puts each after what it hangs on (a ring is cut
-    // where the walk meets it again).
-    void layOut(const std::vector<TDiagramControl*>& from) {
-        struct TStep {
-            TDiagramControl* element;
-            int point = 0;
-            int next = 0;
-        };
-        std::vector<TDiagramControl*> left;
-        std::unordered_set<TDiagramControl*> seen;
-        auto enter = [&](std::vector<TStep>& path, TDiagramControl* c) {
-            if (!c || at_.contains(c) || !seen.insert(c).second) return;
-            path.push_back({c});
-        };
-        for (TDiagramControl* start : from) {
-            std::vector<TStep> path;
-            enter(path, start);
-            while (!path.empty()) {
-                TStep& s = path.back();
-                TLinkPoints* points = s.element->LinkPoints();
-                if (s.point == points->Count()) {
-                    left_.emplace(s.element, left_.size());
-                    left.push_back(s.element);
-                    path.pop_back();
-                    continue;
-                }
-                TLinkPoint* p = points->Items(s.point);
-                if (s.next == p->AnchoredCount()) {
-                    ++s.point;
-                    s.next = 0;
-                    continue;
-                }
-                TDiagramControl* follower = p->AnchoredLink(s.next++)->DControl();
-                enter(path, follower);
-            }
-        }
-        for (auto e = left.rbegin(); e != left.rend(); ++e) {
-            at_[*e] = order_.size();
-            order_.push_back(*e);
-            changed_.push_back(0);
-        }
-    }
-
-    void tell(TDiagramControl* e) {
-        told_[e] = heldPoints(e);
-        e->BeginLinkUpdate();
-        ScopeExit lower([e] { e->EndLinkUpdate(); });
-        // Taken first: following changes these lists.
-        std::vector<std::pair<TLinkPoint*, TDiagramControl*>> hanging;
-        for (int i = 0; i < e->LinkPoints()->Count(); ++i) {
-            TLinkPoint* target = e->LinkPoints()->Items(i);
-            for (int k = 0; k < target->AnchoredCount(); ++k) {
-                TLinkPoint* p = target->AnchoredLink(k);
-                hanging.emplace_back(p, p->DControl());
-            }
-        }
-        for (auto [p, owner] : hanging)
-            if (!gone_.contains(owner)) p->AnchorMoved(0);
-    }
-};
-
-TFollowRound* TFollowRound::running = nullptr;
 
 void TDiagramControl::forgetFollowing(TDiagramControl* c) {
-    if (TFollowRound::running) TFollowRound::running->Forget(c);
-    for (TLinkUpdateHold* hold : holds)
-        std::erase(hold->controls_, c);
-    forgetNotices(waiting, c);
-    for (std::vector<TNotice>* list : saying)
-        forgetNotices(*list, c);
+    if (c->diagram_) c->diagram_->ChangeStep().Forget(c);
 }
 
 void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls) {
-    if (TFollowRound* round = TFollowRound::running) {
-        for (TDiagramControl* c : controls)
-            if (c->LinkUpdateDepth() == 0) round->Changed(c);
-        return;
-    }
-    std::vector<TDiagramControl*> origins;
     for (TDiagramControl* c : controls)
-        if (c->LinkUpdateDepth() == 0 && hasFollowers(c)) origins.push_back(c);
-    if (origins.empty()) return;
-    TFollowNotices notices;
-    const size_t before = waiting.size();
-    {
-        TFollowRound round(origins);
-        TFollowRound::running = &round;
-        ScopeExit over([] { TFollowRound::running = nullptr; });
-        round.Run();
-        round.Order(before);
-    }
-    notices.Release();
+        if (TDiagram* d = c->Diagram()) {
+            d->ChangeStep().Follow(controls);
+            return;
+        }
+    TChangeStep alone;
+    alone.Follow(controls);
 }
 
 void TDiagramControl::UpdateAnchoredLinks(int action) {
@@ -653,7 +385,9 @@ void TDiagramControl::UpdateAnchoredLinks(int action) {
         // would follow at each removal, n * n for the chain.
         if (diagram_ && diagram_->AwaitsDeletion(this)) return;
         // Most elements have nothing hanging on them and start no round.
-        if (TFollowRound::running || hasFollowers(this))
+        if (diagram_ && diagram_->ChangeStep().Following())
+            diagram_->ChangeStep().Follow({this});
+        else if (hasFollowers(this))
             ::UpdateAnchoredLinks(std::vector<TDiagramControl*>{this});
         return;
     }
@@ -680,35 +414,6 @@ void TDiagramControl::releaseLooseAnchored() {
             p->SetAnchorIndex(-1);
         }
     }
-}
-
-TLinkUpdateHold::TLinkUpdateHold(std::vector<TDiagramControl*> controls)
-    : controls_(std::move(controls)) {
-    for (TDiagramControl* c : controls_)
-        c->BeginLinkUpdate();
-    holds.push_back(this);
-}
-
-TLinkUpdateHold::~TLinkUpdateHold() noexcept(false) {
-    lower();
-}
-
-void TLinkUpdateHold::lower() {
-    if (lowered_) return;
-    lowered_ = true;
-    std::erase(holds, this);
-    for (TDiagramControl* c : controls_)
-        c->EndLinkUpdate();
-}
-
-void TLinkUpdateHold::Follow() {
-    Follow(controls_);
-}
-
-void TLinkUpdateHold::Follow(const std::vector<TDiagramControl*>& controls) {
-    lower();
-    ::UpdateAnchoredLinks(controls);
-    notices_.Release();
 }
 
 bool TDiagramControl::HasLinkedPoints() const {

@@ -320,54 +320,18 @@ private:
 // A group block, and not the canvas's selection block.
 bool IsGroupBlock(const TDiagramControl* control);
 
-// UpdateAnchoredLinks(0) for each of the controls, in one round: what hangs
-// on several of them, or on them through others, follows once, after all
-// that it hangs on. What the round's moves announce waits for its end.
+// UpdateAnchoredLinks(0) for each of the controls, in one round of their
+// canvas's change step: what hangs on several of them, or on them through
+// others, follows once, after all that it hangs on. What the round's moves
+// announce waits for its end.
 void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls);
 
-// While following is pending (a round runs, a hold is on, a group places
-// its members), what announces a change, a block's change path past its
-// following and the link events, waits: it then sees what hangs on the
-// change in place. Each waiting word is said once the outermost pending
-// step is over, those of what hangs on an element before the element's
-// own; a word about a control freed in between is dropped.
-bool FollowingPending();
+// While the change step of the control's canvas is open, what announces a
+// change (a block's change path past its following, the link events)
+// waits: it then sees what hangs on the change in place. Each waiting word
+// is said once the outermost level is over, those of what hangs on an
+// element before the element's own; a word about a control freed, or gone
+// from the canvas, in between is dropped. On no canvas, it is said at once.
+bool FollowingPending(const TDiagramControl* control);
 void AnnounceAfterFollowing(TDiagramControl* control, std::function<void()> say,
                             TDiagramControl* other = nullptr);
-
-// Keeps following pending while it lives. Release, or its end, ends it;
-// the outermost then says what waited. Left by an exception, it drops what
-// waited.
-class TFollowNotices {
-public:
-    TFollowNotices();
-    ~TFollowNotices() noexcept(false);
-    TFollowNotices(const TFollowNotices&) = delete;
-    TFollowNotices& operator=(const TFollowNotices&) = delete;
-    void Release();
-
-private:
-    int exceptions_;
-    bool released_ = false;
-};
-
-// Holds back the following that the controls' changes would start, and
-// what announces them, until Follow: then everything follows once
-// (UpdateAnchoredLinks of the controls held, or of those given), and what
-// waited is said.
-class TLinkUpdateHold {
-public:
-    explicit TLinkUpdateHold(std::vector<TDiagramControl*> controls);
-    ~TLinkUpdateHold() noexcept(false);
-    TLinkUpdateHold(const TLinkUpdateHold&) = delete;
-    TLinkUpdateHold& operator=(const TLinkUpdateHold&) = delete;
-    void Follow();
-    void Follow(const std::vector<TDiagramControl*>& controls);
-
-private:
-    friend class TDiagramControl;
-    void lower();
-    TFollowNotices notices_;
-    std::vector<TDiagramControl*> controls_;
-    bool lowered_ = false;
-};

@@ -231,21 +231,22 @@ void TMoveGesture::End(bool cancel) {
                 std::vector<TDiagramControl*> moved;
                 for (const Record& r : records_)
                     moved.push_back(r.control);
-                TLinkUpdateHold hold(std::move(moved));
-                for (size_t i = 0; i < records_.size(); ++i) {
-                    Record r = records_[i];
-                    if (asOne ? r.control != carrier
-                              : r.control->IsGroupMember() || r.control == carrier)
-                        continue;
-                    r.control->UpdateMove(r.info);
-                    if (!asOne) r.control->DetachUnselectedAnchors();
-                }
-                if (moving && anchor && !records_.empty() &&
-                    records_.front().info.MovingLink == moving) {
-                    moving->SetAnchor(anchor->DControl());
-                    moving->SetAnchorIndex(anchor->Index());
-                }
-                hold.Follow(Controls());
+                diagram_.ChangeStep().HoldThenFollow(std::move(moved), [&] {
+                    for (size_t i = 0; i < records_.size(); ++i) {
+                        Record r = records_[i];
+                        if (asOne ? r.control != carrier
+                                  : r.control->IsGroupMember() || r.control == carrier)
+                            continue;
+                        r.control->UpdateMove(r.info);
+                        if (!asOne) r.control->DetachUnselectedAnchors();
+                    }
+                    if (moving && anchor && !records_.empty() &&
+                        records_.front().info.MovingLink == moving) {
+                        moving->SetAnchor(anchor->DControl());
+                        moving->SetAnchorIndex(anchor->Index());
+                    }
+                    return Controls();
+                });
                 diagram_.KeepInBounds();
                 applied = true;
             }

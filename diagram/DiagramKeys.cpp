@@ -1,6 +1,7 @@
 // The keys the canvas answers itself (Escape, Page Up and Down, the arrows)
 // and the deletion of the selection.
 #include <cmath>
+#include <exception>
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramFurniture.h"
@@ -94,22 +95,21 @@ void TDiagram::MoveSelection(int dx, int dy) {
     // anchor keeps its place on it.
     BeginMoveStep();
     ScopeExit endStep([this] { EndMoveStep(); });
-    // What hangs on the moved controls follows once, after all of them
-    // moved, and before their moves are announced.
-    TLinkUpdateHold hold(moved);
     BeginUpdate();
     ScopeExit endUpdate([this] { EndUpdate(); });
-    if (IsGroupSelection()) {
-        // It carries its members along.
-        selectionBlock_->MoveBy(dx, dy);
-    } else {
-        for (TDiagramControl* c : moved)
-            if (controls_.Contains(c) && !c->IsGroupMember() &&
-                !c->Restrictions().Contains(crNoMove))
-                c->MoveBy(dx, dy);
-    }
-    std::erase_if(moved, [this](TDiagramControl* c) { return !controls_.Contains(c); });
-    hold.Follow(moved);
+    // What hangs on the moved controls follows once, after all of them
+    // moved, and before their moves are announced.
+    changeStep_.Hold(moved, [&] {
+        if (IsGroupSelection()) {
+            // It carries its members along.
+            selectionBlock_->MoveBy(dx, dy);
+        } else {
+            for (TDiagramControl* c : moved)
+                if (controls_.Contains(c) && !c->IsGroupMember() &&
+                    !c->Restrictions().Contains(crNoMove))
+                    c->MoveBy(dx, dy);
+        }
+    });
 }
 
 void TDiagram::DeleteSelection() {
@@ -120,28 +120,22 @@ void TDiagram::DeleteSelected(TControlRestrictions mask) {
     std::vector<TDiagramControl*> doomed;
     for (TDiagramControl* c : selection_)
         if ((c->Restrictions() * mask).Bits() == 0) doomed.push_back(c);
+    // A handler that throws stops nothing: every doomed control goes, the
+    // deletion is recorded, and the first exception then reaches the caller.
+    std::exception_ptr first;
     if (!doomed.empty()) {
-        // Until its turn comes, a control passes on no change to what
-        // hangs on it (TDiagramControl::UpdateAnchoredLinks).
-        for (TDiagramControl* c : doomed)
-            awaitingDeletion_.insert(c);
-        ScopeExit forget([this, &doomed] {
-            for (TDiagramControl* c : doomed)
-                awaitingDeletion_.erase(c);
-        });
-        {
-            // The range is set and the window redrawn once, when the lock
-            // opens: setting it at each removal, over the controls left,
-            // would cost n * n for n controls.
-            LockRedraw();
-            ScopeExit unlock([this] { UnlockRedraw(); });
-            // Freeing one may free others through their handlers.
-            for (TDiagramControl* c : doomed)
-                if (controls_.Contains(c)) FreeDControl(c);
-        }
+        freeControls(doomed, first);
         // A page that lost its scroll bars in that setting has a wider
         // client area: set once more from it.
         UpdateScrollRange();
     }
-    PushUndoState("delete");
+    if (!first) {
+        PushUndoState("delete");
+        return;
+    }
+    try {
+        PushUndoState("delete");
+    } catch (...) {
+    }
+    std::rethrow_exception(first);
 }

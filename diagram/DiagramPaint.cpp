@@ -451,14 +451,13 @@ void TDiagram::UpdateScrollRange() {
         BeginStreaming();
         ScopeExit endStreaming([this] { EndStreaming(); });
         // The moves are announced once everything followed.
-        TLinkUpdateHold hold(all);
-        {
+        changeStep_.HoldThenFollow(all, [&] {
             BeginUpdate();
             ScopeExit endUpdate([this] { EndUpdate(); });
             for (TDiagramControl* c : controls_)
                 if (!c->IsGroupMember()) c->MoveBy(step.X, step.Y);
-        }
-        hold.Follow();
+            return std::vector<TDiagramControl*>(controls_.begin(), controls_.end());
+        });
     }
     if (autoPage_) {
         const TPrinterScale s = CalcPrinterScale();
@@ -508,18 +507,19 @@ void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int 
     BeginMoveStep();
     ScopeExit endStep([this] { EndMoveStep(); });
     // The moves are announced once everything followed.
-    TLinkUpdateHold hold(controls);
-    {
-        BeginStreaming();
-        BeginUpdate();
-        ScopeExit end([this] {
-            EndUpdate();
-            EndStreaming();
-        });
-        for (TDiagramControl* c : controls)
-            c->MoveBy(dx, dy);
-    }
-    hold.Follow(std::vector<TDiagramControl*>(controls_.begin(), controls_.end()));
+    changeStep_.HoldThenFollow(controls, [&] {
+        {
+            BeginStreaming();
+            BeginUpdate();
+            ScopeExit end([this] {
+                EndUpdate();
+                EndStreaming();
+            });
+            for (TDiagramControl* c : controls)
+                if (controls_.Contains(c)) c->MoveBy(dx, dy);
+        }
+        return std::vector<TDiagramControl*>(controls_.begin(), controls_.end());
+    });
 }
 
 void TDiagram::PaintWindow() {

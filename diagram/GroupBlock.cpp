@@ -399,7 +399,14 @@ void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& 
     });
     // What hangs on the members follows once they are all placed, and
     // their moves are announced after that.
-    TFollowNotices notices;
+    const auto placeAll = [&] {
+        for (TDiagramControl* m : members)
+            place(m);
+    };
+    if (d) {
+        d->ChangeStep().Hold(members, placeAll);
+        return;
+    }
     for (TDiagramControl* m : members)
         m->BeginLinkUpdate();
     {
@@ -407,11 +414,9 @@ void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& 
             for (TDiagramControl* m : members)
                 m->EndLinkUpdate();
         });
-        for (TDiagramControl* m : members)
-            place(m);
+        placeAll();
     }
     ::UpdateAnchoredLinks(members);
-    notices.Release();
 }
 
 void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) {

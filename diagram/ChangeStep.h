@@ -1,0 +1,110 @@
+#pragma once
+// The change step of one canvas: everything that a change to many controls
+// holds back until it is whole, in one place.
+//
+// While a step is open, what hangs on the changed controls follows in one
+// round (each element after what it hangs on), the groups whose members
+// followed are measured once, and the words that announce the changes (a
+// block's change path past its following, the link events) wait: they are
+// said once the outermost level closes, so that each sees what hangs on the
+// change in place. Nothing here is shared with another canvas.
+//
+// A level is opened by Run, never by a constructor, so that the words are
+// said by an ordinary call and never from a destructor. Left by an
+// exception, the outermost level still finishes: what was held back
+// follows, every word of a change that happened is said (a word that throws
+// does not keep the rest unsaid), and the first exception goes on to the
+// caller.
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+class TDiagramControl;
+class TFollowRound;
+
+class TChangeStep {
+public:
+    TChangeStep();
+    ~TChangeStep();
+    TChangeStep(const TChangeStep&) = delete;
+    TChangeStep& operator=(const TChangeStep&) = delete;
+
+    // --- levels and waiting words
+    // Runs body as one level of the step.
+    void Run(const std::function<void()>& body);
+    // Whether words wait: some level is open.
+    bool Pending() const { return depth_ > 0; }
+    // Says say now, or queues it while the step is pending. control is the
+    // element the word is about (null: the canvas itself), other a second
+    // one it names; a word about a control freed or gone from the canvas
+    // meanwhile is dropped.
+    void Announce(TDiagramControl* control, std::function<void()> say,
+                  TDiagramControl* other = nullptr);
+
+    // --- following
+    // What hangs on the controls follows once, in one round; inside a
+    // running round, they take their turn in it.
+    void Follow(const std::vector<TDiagramControl*>& controls);
+    // A round of following is running.
+    bool Following() const { return round_ != nullptr; }
+    // Runs change with the following of the held controls held back, then
+    // lets those of them still on the canvas follow in one round.
+    void Hold(std::vector<TDiagramControl*> held, const std::function<void()>& change);
+    // The same, letting what change returns follow.
+    void HoldThenFollow(std::vector<TDiagramControl*> held,
+                        const std::function<std::vector<TDiagramControl*>()>& change);
+
+    // --- move steps and groups
+    // What moves inside one outermost move bracket moves in the same step;
+    // MoveStep tells one step from the next and is 0 outside any.
+    void BeginMove();
+    void EndMove();
+    unsigned MoveStep() const { return moveDepth_ > 0 ? moveStep_ : 0; }
+    // group is measured again when the outermost move bracket closes: once,
+    // however many of its members followed.
+    void MeasureAfterMove(TDiagramControl* group);
+
+    // --- the delete set
+    // A control waiting, among others, to be freed passes on no change to
+    // what hangs on it: that is released where it stands when it goes.
+    void AwaitDeletion(TDiagramControl* control) { awaitingDeletion_.insert(control); }
+    void CancelDeletion(const TDiagramControl* control) { awaitingDeletion_.erase(control); }
+    bool AwaitsDeletion(const TDiagramControl* control) const {
+        return awaitingDeletion_.contains(control);
+    }
+
+    // control leaves the canvas (or is freed): nothing of the step names it
+    // any more. A held control that lives on is let go.
+    void Forget(TDiagramControl* control);
+
+private:
+    friend class TFollowRound;
+    struct TWord {
+        TDiagramControl* control;
+        TDiagramControl* other;
+        std::function<void()> say;
+        bool dropped;
+    };
+    void sayWaiting(std::exception_ptr& first);
+    void finish(std::exception_ptr& first);
+    void measureGroups();
+
+    int depth_ = 0;
+    std::vector<TWord> waiting_;
+    // The lists being said, innermost last: a handler may free what is
+    // still to be said.
+    std::vector<std::vector<TWord>*> saying_;
+    TFollowRound* round_ = nullptr;
+    // Held controls by open hold, innermost last.
+    std::vector<std::vector<TDiagramControl*>> holds_;
+    // Held controls whose change an exception cut short: they follow when
+    // the outermost level finishes.
+    std::vector<TDiagramControl*> unfollowed_;
+    int moveDepth_ = 0;
+    unsigned moveStep_ = 0;
+    std::vector<TDiagramControl*> groupsToMeasure_;
+    std::unordered_set<const TDiagramControl*> groupsToMeasureSet_;
+    std::unordered_set<const TDiagramControl*> awaitingDeletion_;
+};

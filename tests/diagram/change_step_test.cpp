@@ -1,0 +1,526 @@
+// The change step of a canvas: what hangs on a change follows in one round,
+// the groups whose members followed are measured once, and the words that
+// announce the change wait for both. Handlers that free or throw in the
+// middle leave every anchored end on its anchor, every change announced and
+// nothing reading freed memory (the sanitizer build, scripts/test-sanitizers,
+// stops at such a read). Each canvas has its own step.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "LineFixtures.h"
+#include "ShownCanvas.h"
+#include "diagram/DiagramUndo.h"
+#include "diagram/LineJoin.h"
+
+namespace {
+
+std::string Text(TPoint p) {
+    return std::to_string(p.X) + "," + std::to_string(p.Y);
+}
+
+TPoint At(TLinkPoint* p) {
+    TPoint q;
+    p->GetPosition(q);
+    return q;
+}
+
+// Every line end anchored away from the point it hangs on; empty when all
+// are in place.
+std::string OffAnchors(TDiagram& d) {
+    std::string out;
+    for (int i = 0; i < d.DControlCount(); ++i) {
+        TDiagramControl* c = d.GetDControl(i);
+        if (!dynamic_cast<TCustomDiagramLine*>(c)) continue;
+        for (int k = 0; k < c->LinkPoints()->Count(); ++k) {
+            TLinkPoint* p = c->LinkPoints()->Items(k);
+            if (TLinkPoint* a = p->AnchorLink(); a && At(p) != At(a))
+                out += " " + c->Name() + "." + std::to_string(k) + " at " + Text(At(p)) +
+                       ", its anchor at " + Text(At(a));
+        }
+    }
+    return out;
+}
+
+// A block that says when its bounds changed.
+template <class Base> class TProbe : public Base {
+public:
+    std::function<void(TDiagramControl*)> afterBounds;
+    void AfterBoundsChanged() override {
+        if (afterBounds) afterBounds(this);
+    }
+};
+using TProbeBlock = TProbe<TDiagramBlock>;
+
+class TProbeJoin : public TProbe<TDiagramLineJoin> {
+public:
+    std::function<void()> followed;
+    void AnchorUpdated(TLinkPoint* p, int action) override {
+        TProbe<TDiagramLineJoin>::AnchorUpdated(p, action);
+        if (followed) followed();
+    }
+};
+
+// A line that counts how often it follows its anchor, and runs a hook after.
+class THookLine : public TDiagramLine {
+public:
+    int follows = 0;
+    // Counts the follows of several lines.
+    int* counter = nullptr;
+    std::function<void()> followed;
+    void AnchorUpdated(TLinkPoint* p, int action) override {
+        if (action == 0) {
+            ++follows;
+            if (counter) ++*counter;
+        }
+        TDiagramLine::AnchorUpdated(p, action);
+        if (followed) followed();
+    }
+};
+
+struct ChangeStep : ShownCanvas {
+    std::vector<std::string>& log = f.log;
+
+    void TearDown() override {
+        d.OnModified = nullptr;
+        d.OnLinkAdded = nullptr;
+        d.OnLinkRemoved = nullptr;
+        d.OnInsertDControl = nullptr;
+    }
+
+    template <class T> T* make(const std::string& name) {
+        T* c = f.CreateComponent<T>();
+        c->SetName(name);
+        return c;
+    }
+    // A block with link points in the middle of its left (0) and right (1)
+    // sides.
+    TProbeBlock* linked(const std::string& name, TRect r) {
+        auto* b = make<TProbeBlock>(name);
+        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        b->LinkPoints()->AddLinkPoint(0, 50);
+        b->LinkPoints()->AddLinkPoint(100, 50);
+        b->SetDiagram(&d);
+        return b;
+    }
+    template <class T = THookLine> T* line(const std::string& name, TLinkPoint* from, TPoint to) {
+        auto* l = AddLine<T>(f, At(from), to);
+        l->SetName(name);
+        l->SourceLinkPoint()->AnchorTo(from);
+        return l;
+    }
+    // n lines anchored end to end from a point.
+    std::vector<THookLine*> chain(const std::string& name, TLinkPoint* from, int n) {
+        std::vector<THookLine*> lines;
+        for (int i = 0; i < n; ++i) {
+            THookLine* l = line(name + std::to_string(i), from,
+                                AddPoints(At(from), Point(30, i % 2 ? 20 : -20)));
+            lines.push_back(l);
+            from = l->TargetLinkPoint();
+        }
+        return lines;
+    }
+    TProbeJoin* join(const std::string& name, TLinkPoint* on) {
+        auto* j = make<TProbeJoin>(name);
+        const TPoint p = At(on);
+        j->SetBounds(p.X - 10, p.Y - 10, 20, 20);
+        j->SetDiagram(&d);
+        j->LinkPoints()->Items(0)->AnchorTo(on);
+        return j;
+    }
+    // The page's words, each noted with the ends found off their anchors.
+    void probe(std::initializer_list<TDiagramControl*> probes) {
+        auto note = [out = &f.log, page = &d](const std::string& what) {
+            out->push_back(what + OffAnchors(*page));
+        };
+        for (TDiagramControl* c : probes) {
+            auto after = [note](TDiagramControl* c) { note("bounds " + c->Name()); };
+            if (auto* b = dynamic_cast<TProbeBlock*>(c)) b->afterBounds = after;
+            if (auto* j = dynamic_cast<TProbeJoin*>(c)) j->afterBounds = after;
+        }
+        d.OnModified = [note](TObject*) { note("modified"); };
+        d.OnLinkAdded = [note](TObject*, TDiagramControl* c, TCustomDiagramLine* l, TLinkPoint*) {
+            note("link added " + c->Name() + " " + l->Name());
+        };
+    }
+    bool onPage(const TDiagramControl* c) const {
+        for (int i = 0; i < d.DControlCount(); ++i)
+            if (d.GetDControl(i) == c) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+// --- following ---------------------------------------------------------------
+
+// A line's hook moves the block it hangs on while the block tells it: the
+// block takes another turn, and the line ends on its anchor.
+TEST_F(ChangeStep, AnElementMovedWhileItToldTakesAnotherTurn) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    THookLine* l = line("L", b->LinkPoints()->Items(1), Point(300, 150));
+    bool once = true;
+    l->followed = [&] {
+        if (std::exchange(once, false)) b->MoveBy(0, 25);
+    };
+    b->SetSelected(true);
+    d.MoveSelection(10, 0);
+    EXPECT_EQ(b->Left(), 50);
+    EXPECT_EQ(b->Top(), 225);
+    EXPECT_EQ(l->follows, 2);
+    EXPECT_EQ(OffAnchors(d), "");
+    // The hooks name this body's locals.
+    d.Clear();
+}
+
+// A join J hangs on B; as J follows B, a hook anchors line N to J. The
+// words of what hangs on B (J's move, the link to J) are said before B's
+// own, each with everything in place.
+TEST_F(ChangeStep, TheWordsOfOneFollowGoInsideOut) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    TProbeJoin* j = join("J", b->LinkPoints()->Items(1));
+    THookLine* n = AddLine<THookLine>(f, Point(300, 300), Point(400, 300));
+    n->SetName("N");
+    j->followed = [&] {
+        if (!n->SourceLinkPoint()->Anchor())
+            n->SourceLinkPoint()->AnchorTo(j->LinkPoints()->Items(0));
+    };
+    b->SetSelected(true);
+    probe({b, j});
+    d.MoveSelection(10, 0);
+    const std::vector<std::string> expected = {
+        "modified", "bounds J", "link added J N", "modified", "bounds B",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(OffAnchors(d), "");
+    // The hooks name this body's locals.
+    d.Clear();
+}
+
+// --- the delete set ----------------------------------------------------------
+
+// Lines L0 .. L3 anchored end to end behind block B; B, L0, L1 and L2 go.
+// A doomed line re-laid as the one it hangs on goes passes nothing on: L1,
+// L2 and L3 do not follow, and L3 is only let go when L2 goes. Emptying the
+// page, none of them follows either.
+TEST_F(ChangeStep, AControlWaitingDeletionPassesNothingOn) {
+    for (bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "clear" : "delete");
+        d.Clear();
+        TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+        std::vector<THookLine*> lines = chain("L", b->LinkPoints()->Items(1), 4);
+        // L0 hangs on the block itself, which lays out its points once more
+        // as it leaves; the rest of the chain hangs on doomed lines.
+        int follows = 0;
+        for (size_t i = 1; i < lines.size(); ++i)
+            lines[i]->counter = &follows;
+        if (clear) {
+            d.Clear();
+            EXPECT_EQ(follows, 0);
+            continue;
+        }
+        for (TDiagramControl* c : std::vector<TDiagramControl*>{b, lines[0], lines[1], lines[2]})
+            c->SetSelected(true);
+        THookLine* last = lines[3];
+        int released = 0;
+        last->followed = [&] {
+            if (!last->SourceLinkPoint()->Anchor()) ++released;
+        };
+        d.DeleteSelection();
+        EXPECT_EQ(follows, 0);
+        EXPECT_EQ(released, 1);
+        EXPECT_TRUE(onPage(last));
+        // The hooks name this body's locals.
+        d.Clear();
+    }
+}
+
+// --- groups ------------------------------------------------------------------
+
+// Line L hangs on block B and belongs to group G with block M. Each key move
+// of B lets L follow, and G is measured again once the move is over: at the
+// second move as at the first.
+TEST_F(ChangeStep, AGroupIsMeasuredAgainAtEachMove) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    TDiagramBlock* m = block(Rect(300, 100, 360, 140));
+    THookLine* l = line("L", b->LinkPoints()->Items(1), Point(300, 150));
+    TGroupBlock* g = group({l, m});
+    b->SetSelected(true);
+    const TRect was = g->BlockRect();
+    for (int move = 1; move <= 2; ++move) {
+        SCOPED_TRACE(move);
+        d.MoveSelection(0, 40);
+        EXPECT_EQ(g->BlockRect().Bottom, was.Bottom + 40 * move);
+        EXPECT_EQ(g->BlockRect().Top, was.Top);
+        EXPECT_EQ(OffAnchors(d), "");
+    }
+    EXPECT_EQ(b->Top(), 280);
+}
+
+// A join J in group G with block M follows block B outside the group: the
+// group is measured around it where it went, and J keeps its place on B.
+TEST_F(ChangeStep, AJoinInsideAGroupFollowsAndItsGroupIsMeasured) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    TProbeJoin* j = join("J", b->LinkPoints()->Items(1));
+    TDiagramBlock* m = block(Rect(300, 100, 360, 140));
+    TGroupBlock* g = group({j, m});
+    b->SetSelected(true);
+    d.MoveSelection(0, 150);
+    EXPECT_EQ(At(j->LinkPoints()->Items(0)), At(b->LinkPoints()->Items(1)));
+    // J now lies below M: the group reaches down to it.
+    EXPECT_EQ(g->BlockRect().Top, 100);
+    EXPECT_EQ(g->BlockRect().Bottom, j->Top() + j->Height());
+}
+
+// The group a member followed in is freed before the move is over: it is
+// not measured afterwards.
+TEST_F(ChangeStep, AFreedGroupIsNotMeasured) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    TDiagramBlock* m = block(Rect(300, 100, 360, 140));
+    THookLine* l = line("L", b->LinkPoints()->Items(1), Point(300, 150));
+    TGroupBlock* g = group({l, m});
+    b->SetSelected(true);
+    TGroupBlock* doomed = g;
+    d.OnModified = [&](TObject*) {
+        if (doomed) d.FreeDControl(std::exchange(doomed, nullptr));
+    };
+    d.MoveSelection(0, 40);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(OffAnchors(d), "");
+    EXPECT_EQ(l->ParentGroup(), nullptr);
+}
+
+// --- handlers that free ------------------------------------------------------
+
+// In a key move of blocks A and B, a handler frees B: by B's word that its
+// bounds changed, by A's, or by the page's change word (the whole
+// selection). Nothing says a word to the freed block; what is left ends on
+// its anchors.
+TEST_F(ChangeStep, AHandlerFreesAMovedBlockDuringAKeyMove) {
+    enum class TBy { itsOwnWord, anotherBlocksWord, thePagesWord };
+    for (TBy by : {TBy::itsOwnWord, TBy::anotherBlocksWord, TBy::thePagesWord}) {
+        SCOPED_TRACE(int(by));
+        d.Clear();
+        TProbeBlock* a = linked("A", Rect(40, 200, 100, 260));
+        TProbeBlock* b = linked("B", Rect(240, 200, 300, 260));
+        THookLine* l = line("L", a->LinkPoints()->Items(1), At(b->LinkPoints()->Items(0)));
+        l->TargetLinkPoint()->AnchorTo(b->LinkPoints()->Items(0));
+        line("K", b->LinkPoints()->Items(1), Point(500, 100));
+        a->SetSelected(true);
+        b->SetSelected(true);
+        std::vector<std::string> said;
+        const auto free = [&](TDiagramControl* c) {
+            if (onPage(c)) d.FreeDControl(c);
+        };
+        a->afterBounds = [&](TDiagramControl*) {
+            said.push_back("A");
+            if (by == TBy::anotherBlocksWord) free(b);
+        };
+        b->afterBounds = [&](TDiagramControl*) {
+            said.push_back("B");
+            if (by == TBy::itsOwnWord) free(b);
+        };
+        d.OnModified = [&](TObject*) {
+            if (by == TBy::thePagesWord && onPage(b)) d.DeleteSelection();
+        };
+        d.MoveSelection(10, 0);
+        d.OnModified = nullptr;
+        EXPECT_FALSE(onPage(b));
+        EXPECT_EQ(OffAnchors(d), "");
+        if (by == TBy::anotherBlocksWord) {
+            EXPECT_EQ(said, std::vector<std::string>{"A"});
+        }
+        d.Clear();
+    }
+}
+
+// A paste's link handler frees the anchor element, or the line: the paste
+// reads neither afterwards. The words of a paste are said once it is placed
+// and its lines followed: the pasted block stands where the paste put it.
+TEST_F(ChangeStep, APastesLinkWordsComeAfterItsLinesFollowed) {
+    for (bool freeLine : {false, true}) {
+        SCOPED_TRACE(freeLine ? "the handler frees the line" : "it frees the element");
+        d.Clear();
+        TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+        line("L", b->LinkPoints()->Items(1), Point(300, 150));
+        d.SelectAll();
+        d.CopyToClipboard();
+        std::vector<std::string> seen;
+        TDiagramControl* pastedBlock = nullptr;
+        d.OnLinkAdded = [&](TObject*, TDiagramControl* c, TCustomDiagramLine* l, TLinkPoint*) {
+            auto* block = dynamic_cast<TCustomDiagramBlock*>(c);
+            seen.push_back("link " + std::to_string(block ? block->Left() : -1) + OffAnchors(d));
+            pastedBlock = c;
+            d.FreeDControl(freeLine ? static_cast<TDiagramControl*>(l) : c);
+        };
+        d.PasteFromClipboard();
+        d.OnLinkAdded = nullptr;
+        ASSERT_EQ(seen.size(), 1u);
+        // A paste over its original steps aside.
+        EXPECT_NE(seen[0], "link 40");
+        EXPECT_EQ(seen[0].find(" at "), std::string::npos) << seen[0];
+        EXPECT_EQ(onPage(pastedBlock), freeLine);
+        EXPECT_EQ(d.DControlCount(), 3);
+        EXPECT_EQ(OffAnchors(d), "");
+    }
+}
+
+// --- handlers that throw -----------------------------------------------------
+
+// Blocks A and B move by key; A's word that its bounds changed throws: B's
+// is said all the same, so is the page's change, and the exception reaches
+// the caller.
+TEST_F(ChangeStep, AWordThatThrowsLosesNoneOfTheRest) {
+    TProbeBlock* a = linked("A", Rect(40, 200, 100, 260));
+    TProbeBlock* b = linked("B", Rect(240, 200, 300, 260));
+    line("L", b->LinkPoints()->Items(1), Point(500, 100));
+    a->SetSelected(true);
+    b->SetSelected(true);
+    probe({a, b});
+    const auto note = a->afterBounds;
+    a->afterBounds = [note](TDiagramControl* c) {
+        note(c);
+        throw std::runtime_error("A refuses");
+    };
+    EXPECT_THROW(d.MoveSelection(10, 0), std::runtime_error);
+    const std::vector<std::string> expected = {"modified", "bounds A", "modified", "bounds B"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(OffAnchors(d), "");
+}
+
+// A line's own follow throws during a key move: the rest still follow, the
+// move is announced, and the exception reaches the caller.
+TEST_F(ChangeStep, AFollowThatThrowsDuringAKeyMoveStillAnnouncesTheMove) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    THookLine* first = line("L", b->LinkPoints()->Items(1), Point(300, 150));
+    std::vector<THookLine*> rest = chain("C", first->TargetLinkPoint(), 3);
+    line("K", b->LinkPoints()->Items(0), Point(10, 10));
+    first->followed = [] { throw std::runtime_error("L refuses"); };
+    b->SetSelected(true);
+    probe({b});
+    EXPECT_THROW(d.MoveSelection(10, 0), std::runtime_error);
+    EXPECT_EQ(b->Left(), 50);
+    const std::vector<std::string> expected = {"modified", "bounds B"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(OffAnchors(d), "");
+    EXPECT_EQ(rest.back()->follows, 1);
+    first->followed = nullptr;
+    // The hooks name this body's locals.
+    d.Clear();
+}
+
+// The page's change handler throws at every removal: the delete goes on to
+// the end, every end left hangs on its anchor, and the first exception
+// reaches the caller.
+TEST_F(ChangeStep, ADeleteWhoseHandlerThrowsGoesToTheEnd) {
+    std::vector<TDiagramControl*> doomed;
+    for (int i = 0; i < 3; ++i) {
+        TProbeBlock* b =
+            linked("B" + std::to_string(i), Rect(40 + 200 * i, 200, 100 + 200 * i, 260));
+        chain("C" + std::to_string(i) + "_", b->LinkPoints()->Items(1), 4);
+        doomed.push_back(b);
+        doomed.push_back(d.GetDControl(d.DControlCount() - 4));
+    }
+    for (TDiagramControl* c : doomed)
+        c->SetSelected(true);
+    const int before = d.DControlCount();
+    int thrown = 0;
+    d.OnModified = [&](TObject*) {
+        ++thrown;
+        throw std::runtime_error("refused");
+    };
+    EXPECT_THROW(d.DeleteSelection(), std::runtime_error);
+    d.OnModified = nullptr;
+    EXPECT_EQ(thrown, 6);
+    EXPECT_EQ(d.DControlCount(), before - 6);
+    TDiagramUndoStack& undo = *d.UndoStack();
+    ASSERT_GT(undo.Count(), 0);
+    EXPECT_EQ(undo.Item(undo.Count() - 1)->Caption, "delete");
+    for (TDiagramControl* c : doomed)
+        EXPECT_FALSE(onPage(c));
+    EXPECT_EQ(OffAnchors(d), "");
+}
+
+// A handler throws during a paste: the paste takes its controls out again
+// and the page is as it was; the exception reaches the caller.
+TEST_F(ChangeStep, APasteWhoseHandlerThrowsChangesNothing) {
+    enum class TWhich { linkAdded, inserted, modified };
+    for (TWhich which : {TWhich::linkAdded, TWhich::inserted, TWhich::modified}) {
+        SCOPED_TRACE(int(which));
+        d.Clear();
+        TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+        chain("C", b->LinkPoints()->Items(1), 10);
+        d.SelectAll();
+        d.CopyToClipboard();
+        const int before = d.DControlCount();
+        TMemoryStream page;
+        d.SaveToStream(page, false);
+        const auto refuse = [] { throw std::runtime_error("refused"); };
+        if (which == TWhich::linkAdded)
+            d.OnLinkAdded = [&](TObject*, TDiagramControl*, TCustomDiagramLine*, TLinkPoint*) {
+                refuse();
+            };
+        if (which == TWhich::inserted)
+            d.OnInsertDControl = [&](TObject*, TDiagramControl*) { refuse(); };
+        if (which == TWhich::modified) d.OnModified = [&](TObject*) { refuse(); };
+        EXPECT_THROW(d.PasteFromClipboard(), std::runtime_error);
+        TearDown();
+        EXPECT_EQ(d.DControlCount(), before);
+        EXPECT_EQ(OffAnchors(d), "");
+        TMemoryStream now;
+        d.SaveToStream(now, false);
+        EXPECT_EQ(now.Bytes(), page.Bytes());
+    }
+}
+
+// --- silent moves ------------------------------------------------------------
+
+// A block left outside the page is brought back into it with what hangs on
+// it, and nothing is said of the change.
+TEST_F(ChangeStep, KeepInBoundsIsSilent) {
+    d.SetCanMoveOutOfBounds(false);
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    line("L", b->LinkPoints()->Items(1), Point(300, 150));
+    b->SetSelected(true);
+    b->SetLeft(-30);
+    probe({b});
+    d.KeepInBounds();
+    EXPECT_GE(b->Left(), 0);
+    for (const std::string& word : log)
+        EXPECT_NE(word, "modified");
+    EXPECT_EQ(OffAnchors(d), "");
+}
+
+// --- one step per canvas -----------------------------------------------------
+
+// While a key move on one canvas lets its lines follow, a hook moves a block
+// on another canvas: the other canvas says its words at once, not when the
+// first canvas's step is over.
+TEST_F(ChangeStep, AStepOnOneCanvasDoesNotHoldAnothersWords) {
+    TTestForm other;
+    TDiagram& e = *other.diagram;
+    auto* far = static_cast<TDiagramBlock*>(e.CreateDControl(TDiagramBlock::StaticClass(), ""));
+    far->SetBounds(10, 10, 40, 40);
+    far->SetDiagram(&e);
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    THookLine* l = line("L", b->LinkPoints()->Items(1), Point(300, 150));
+    l->followed = [&] {
+        log.push_back("hook in");
+        far->MoveBy(5, 0);
+        log.push_back("hook out");
+    };
+    e.OnModified = [&](TObject*) { log.push_back("other modified"); };
+    d.OnModified = [&](TObject*) { log.push_back("modified"); };
+    b->SetSelected(true);
+    d.MoveSelection(10, 0);
+    e.OnModified = nullptr;
+    const std::vector<std::string> expected = {"hook in", "other modified", "hook out", "modified"};
+    EXPECT_EQ(log, expected);
+    // The hooks name this body's locals.
+    d.Clear();
+}
