@@ -1,11 +1,11 @@
 // Emptying a shown page that holds anchored lines: Clear of a block with a
 // chain of n lines behind it, each line's start anchored to the end of the
-// one before, and of a ring of n lines, each line's end anchored to the next
-// one's start and the last one's to the first one's, each timed until the
-// window has presented the emptied page; and the owner of the canvas (a form)
-// freeing its components with the chain on the page, as a window closing
-// does. Each should grow in proportion to the lines: compare the figures of
-// one case at its two sizes (run under xvfb-run, as scripts/bench does).
+// one before, and of a ring of n lines anchored the same way, the first
+// line's start on the last one's end, each timed until the window has
+// presented the emptied page; and the owner of the canvas (a form) freeing
+// its components with the chain on the page, as a window closing does. Each
+// should grow in proportion to the lines: compare the figures of one case at
+// its two sizes (run under xvfb-run, as scripts/bench does).
 #include <QApplication>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -72,7 +72,9 @@ void chain(ShownPage& page, int n) {
     }
 }
 
-// The lines' ends on a circle that grows with n.
+// The lines' ends on a circle that grows with n, each line's start anchored
+// to the end of the one before: whichever line goes first, the rest of the
+// ring hangs on the one after it.
 void ring(ShownPage& page, int n) {
     const double pi = 3.14159265358979323846, radius = 10.0 * n / (2 * pi);
     auto corner = [&](int i) {
@@ -83,8 +85,8 @@ void ring(ShownPage& page, int n) {
     for (int i = 0; i < n; ++i)
         lines.push_back(page.line(corner(i), corner(i + 1)));
     for (int i = 0; i < n; ++i)
-        lines[size_t(i)]->TargetLinkPoint()->AnchorTo(
-            lines[size_t(i + 1) % size_t(n)]->SourceLinkPoint());
+        lines[size_t(i + 1) % size_t(n)]->SourceLinkPoint()->AnchorTo(
+            lines[size_t(i)]->TargetLinkPoint());
 }
 
 // The page built and shown untimed; what is timed runs with its controls

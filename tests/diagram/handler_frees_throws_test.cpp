@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -106,6 +107,13 @@ public:
     THookedLine();
     void AnchorUpdated(TLinkPoint* point, int action) override;
 };
+
+// Whether every control the canvas lists is on it.
+bool ListsOnlyItsOwn(TDiagram& d) {
+    for (int i = 0; i < d.DControlCount(); ++i)
+        if (d.GetDControl(i)->Diagram() != &d) return false;
+    return true;
+}
 
 bool OnPage(TDiagram& d, const TDiagramControl* c) {
     for (int i = 0; i < d.DControlCount(); ++i)
@@ -323,7 +331,8 @@ std::vector<TCase> AllCases() {
 }
 
 struct HandlerCase : ::testing::TestWithParam<TCase> {
-    THookForm f;
+    std::unique_ptr<THookForm> form = std::make_unique<THookForm>();
+    THookForm& f = *form;
     TDiagram& d = *f.diagram;
     QWidget* w = TControlAccess::Widget(d);
     THookedBlock *a = nullptr, *b = nullptr;
@@ -355,6 +364,10 @@ struct HandlerCase : ::testing::TestWithParam<TCase> {
     }
     void TearDown() override {
         f.unhook();
+        // A canvas that lists a control no longer on it can be freed neither
+        // by Clear nor by its owner: the test has failed on it already, and
+        // leaves it rather than hang.
+        if (!ListsOnlyItsOwn(d)) (void)form.release();
         SetControlExceptionHandler(nullptr);
         QGuiApplication::clipboard()->clear();
     }
@@ -482,6 +495,7 @@ TEST_P(HandlerCase, NothingFreedIsReadAndThePageIsWholeAndAnnounced) {
     f.armed = false;
 
     ASSERT_GT(f.calls, 0) << "the operation fires the event";
+    ASSERT_TRUE(ListsOnlyItsOwn(d)) << "a control left the page half way";
     if (c.act == TAct::FreeSender || c.act == TAct::FreeOther) {
         EXPECT_TRUE(f.freedOne) << "the handler had a control to free";
     }
