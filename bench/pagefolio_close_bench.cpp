@@ -9,8 +9,8 @@
 // on a display. The program itself opens a page only through its dialog:
 // this is its window, on the engine started as its main starts it, the dialog
 // answered. Alone:
-//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release \
-//     -DGRIMASKA_BUILD_BENCH=ON -DGRIMASKA_BUILD_TESTS=OFF
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+//         -DGRIMASKA_BUILD_BENCH=ON -DGRIMASKA_BUILD_TESTS=OFF
 //   cmake --build build-rel -j4 --target pagefolio_close_bench
 //   xvfb-run -a -s '-screen 0 1600x1000x24' build-rel/bench/pagefolio_close_bench
 #include <QApplication>
