@@ -54,10 +54,6 @@ TDiagramControl::TDiagramControl() {
 
 TDiagramControl::~TDiagramControl() {
     destroying_ = true;
-    // The owner freeing all it holds frees the rest of the page too: what
-    // hangs on this element is let go where it stands.
-    if (diagram_ && diagram_->Owner() && diagram_->Owner()->FreeingComponents())
-        diagram_->AwaitTeardown();
     // Nothing may tell or release a freed element.
     forgetFollowing(this);
     // Out of the group's list first: the group never holds a freed member.
@@ -88,6 +84,10 @@ void TDiagramControl::SetDiagram(TDiagram* value) {
     // it, or into freed memory, when it closes.
     if (diagram_ && diagram_->IsEditing() && diagram_->Editor()->Element() == this)
         diagram_->CloseEditor(false);
+    // The owner freeing all it holds frees the rest of the page too: what
+    // hangs on this element is let go where it stands.
+    if (diagram_ && !value && diagram_->Owner() && diagram_->Owner()->FreeingComponents())
+        diagram_->AwaitTeardown();
     TDiagram* old = diagram_;
     diagram_ = value;
     DiagramChanged(old, value);
