@@ -92,8 +92,20 @@ inline std::vector<int64_t> runAlone(const std::string& test) {
     std::vector<int64_t> rises;
     std::string output;
     // Its own results file would replace this program's.
+    std::vector<std::string> drop = {"GTEST_OUTPUT="}, more;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's quarantine keeps freed blocks resident, and they
+    // would count as the work's (a page of progressive photographs reads
+    // 406 MB with the default quarantine, 170 MB unsanitized): the process
+    // that only measures keeps few. This one keeps the default, so that a
+    // use of memory freed long before is still seen as it runs the work.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    drop.push_back("ASAN_OPTIONS=");
+    more.push_back("ASAN_OPTIONS=" + (asan ? std::string(asan) + ":" : std::string()) +
+                   "quarantine_size_mb=16");
+#endif
     if (!RunThisProgramAgain({"--gtest_filter=" + test}, std::string(kChildVariable) + "=1", output,
-                             {"GTEST_OUTPUT="})) {
+                             drop, more)) {
         ADD_FAILURE() << "the measuring process of " << test << " failed:\n" << output;
         return rises;
     }
