@@ -29,11 +29,12 @@ inline int64_t PeakResidentBytes() {
 
 // Runs this program again with the arguments given (after its name) and
 // this environment, less the variables named in drop (each "NAME="), plus
-// setting ("NAME=value"); output receives what it wrote on its standard
-// output. True when it ended by itself with status 0.
+// setting and the settings in more ("NAME=value"); output receives what it
+// wrote on its standard output. True when it ended by itself with status 0.
 inline bool RunThisProgramAgain(const std::vector<std::string>& arguments,
                                 const std::string& setting, std::string& output,
-                                const std::vector<std::string>& drop = {}) {
+                                const std::vector<std::string>& drop = {},
+                                const std::vector<std::string>& more = {}) {
     output.clear();
     std::fflush(nullptr);
     int out[2];
@@ -46,6 +47,7 @@ inline bool RunThisProgramAgain(const std::vector<std::string>& arguments,
         if (!dropped) env.emplace_back(*e);
     }
     env.push_back(setting);
+    env.insert(env.end(), more.begin(), more.end());
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());

@@ -1,11 +1,12 @@
 #pragma once
 // How much memory a piece of work needs at its peak, measured in a process
-// of its own: the test process's earlier peaks (other tests, the fixtures)
-// neither hide nor add to it.
+// of its own from the start of the work: earlier peaks (other tests, the
+// fixtures, memory freed before the work) neither hide nor add to it.
 #include <gtest/gtest.h>
 
 #include "OwnProcess.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +18,37 @@
 #include <string>
 #include <vector>
 
+namespace peak_memory {
+// Starts this process's peak resident memory again from what it holds now
+// (5 written to clear_refs resets VmHWM); false when the system refused.
+inline bool resetPeak() {
+    const int fd = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool reset = write(fd, "5", 1) == 1;
+    close(fd);
+    return reset;
+}
+
+// The rise of this process's peak resident memory while work runs, over
+// what the process held as the work began, whatever peak it reached
+// before; -1, the work done all the same, when the peak could not be
+// started again.
+inline int64_t riseDuring(const std::function<void()>& work) {
+    std::fflush(nullptr);
+    const bool reset = resetPeak();
+    const int64_t before = PeakResidentBytes();
+    work();
+    return reset ? PeakResidentBytes() - before : -1;
+}
+} // namespace peak_memory
+
 // The rise of the child's peak resident memory over what it started with,
 // in bytes; -1 when the work raised or the child did not end normally.
 // The child runs only the work and ends without running destructors; it
 // has none of the parent's threads, so the work must not need Qt's thread
 // pool (image conversions and scaling use it): decoding and refusing files.
+// A forked child's peak starts at what it holds: the parent's earlier peaks
+// are not its own.
 inline int64_t PeakMemoryRise(const std::function<void()>& work) {
     std::fflush(nullptr);
     int fds[2];
@@ -65,8 +92,20 @@ inline std::vector<int64_t> runAlone(const std::string& test) {
     std::vector<int64_t> rises;
     std::string output;
     // Its own results file would replace this program's.
+    std::vector<std::string> drop = {"GTEST_OUTPUT="}, more;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's quarantine keeps freed blocks resident, and they
+    // would count as the work's (a page of progressive photographs reads
+    // 406 MB with the default quarantine, 170 MB unsanitized): the process
+    // that only measures keeps few. This one keeps the default, so that a
+    // use of memory freed long before is still seen as it runs the work.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    drop.push_back("ASAN_OPTIONS=");
+    more.push_back("ASAN_OPTIONS=" + (asan ? std::string(asan) + ":" : std::string()) +
+                   "quarantine_size_mb=16");
+#endif
     if (!RunThisProgramAgain({"--gtest_filter=" + test}, std::string(kChildVariable) + "=1", output,
-                             {"GTEST_OUTPUT="})) {
+                             drop, more)) {
         ADD_FAILURE() << "the measuring process of " << test << " failed:\n" << output;
         return rises;
     }
@@ -78,20 +117,17 @@ inline std::vector<int64_t> runAlone(const std::string& test) {
 }
 } // namespace peak_memory
 
-// The rise of peak resident memory that work causes, in bytes, measured in
-// a process of its own: the test program started again with this test
-// alone, where work runs as here. Work that needs the whole application
-// (Qt's threads, windows) is measured so. Here work runs too, unmeasured,
-// so that the rest of the test goes on from what it did. A test may
-// measure several works; each call returns the figure of the same call in
-// the measuring process, or -1 when that process failed (the test fails
-// with its output).
+// The rise of peak resident memory that work causes over what the process
+// held as it began, in bytes, measured in a process of its own: the test
+// program started again with this test alone, where work runs as here.
+// Work that needs the whole application (Qt's threads, windows) is
+// measured so. Here work runs too, unmeasured, so that the rest of the
+// test goes on from what it did. A test may measure several works; each
+// call returns the figure of the same call in the measuring process, or -1
+// when that process failed (the test fails with its output).
 inline int64_t PeakRiseInOwnProcess(const std::function<void()>& work) {
     if (std::getenv(peak_memory::kChildVariable)) {
-        std::fflush(nullptr);
-        const int64_t before = PeakResidentBytes();
-        work();
-        const int64_t rise = PeakResidentBytes() - before;
+        const int64_t rise = peak_memory::riseDuring(work);
         std::printf("%s%lld\n", peak_memory::kReport, static_cast<long long>(rise));
         std::fflush(stdout);
         return rise;

@@ -5,14 +5,6 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The memory tests measure the peak a reading reaches; the sanitizer's
-// quarantine keeps freed blocks resident and would count them too.
-extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=16";
-}
-#endif
-
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -210,9 +210,10 @@ TEST_F(CurveFixture, BezierControlsFollowTheirDragsAndTheChord) {
     EXPECT_EQ(handlePoints(b->Handles()), (Pts{{120, 130}, {140, 90}, {310, 260}, {320, 230}}));
 }
 
-// Ends brought together used to scale the inner handles by zero: they fell
-// onto the end and stayed there, and a Bezier with all four handles on one
-// point had no path at all.
+// Ends dragged onto one point scale the inner handles by zero: the curve
+// keeps them off that point, so that parting the ends again gives back its
+// shape, and a Bezier with all four handles on one point still has a path,
+// bounds and a hit area there.
 TEST_F(CurveFixture, CurvesKeepTheirShapeWhenTheirEndsMeetAndPartAgain) {
     struct Case {
         const char* what;

@@ -190,9 +190,8 @@ TEST_F(SideLineFixture, TheStreamedFirstDirectionDecidesThePathOfUnmarkedHandles
     EXPECT_EQ(pathOf(v), (Pts{{0, 0}, {0, 50}, {100, 50}}));
 }
 
-// A new side line used to keep the directions it had before its first
-// routing (none), so a saved page came back with its corners turned the
-// other way.
+// A new side line takes the directions of its first routing as its own:
+// saved and read back, its corners turn the way they did on the screen.
 TEST_F(SideLineFixture, ASavedSideLineComesBackWithThePathItShowed) {
     TDiagramSideLine* l = sideLine(Point(10, 10), Point(110, 60));
     TDiagramSideLine* z = anchored(Point(0, 0), aoRight, Point(100, 50), aoLeft);
@@ -284,8 +283,8 @@ TEST_F(SideLineFixture, RandomRoutesStayAxisParallelBoundedAndOnTheirEnds) {
     }
 }
 
-// The router's loop used to run until the ends met; it now stops after a
-// bounded number of stubs and joins the ends with one corner.
+// The router takes a bounded number of stubs: ends it has not brought
+// together within them are joined with one corner.
 TEST_F(SideLineFixture, ARouteOutOfStepsJoinsTheEndsWithOneCorner) {
     TDiagramSideLine l;
     TLineEnds ends;
