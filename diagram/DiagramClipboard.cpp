@@ -332,6 +332,8 @@ void TDiagram::readClipboard(std::vector<TDiagramControl*>& pasted) {
             if (c->Name().starts_with(clipPrefix_)) c->SetName(c->Name().substr(clipPrefix_.size()));
     });
     read.Commit();
+    // A handler told as the references were set may have freed some.
+    std::erase_if(pasted, [this](const TDiagramControl* c) { return !controls_.Contains(c); });
 
     TNameNumbers numbers;
     for (TDiagramControl* c : pasted) {
