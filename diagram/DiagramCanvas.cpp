@@ -659,9 +659,11 @@ void TDiagram::UnselectAll() {
     }
     std::optional<RedrawLock> lock;
     if (!eachKnown) lock.emplace(*this);
+    // A handler told of one control may free others still to come.
     std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
     for (TDiagramControl* c : all)
-        if (c->IsDrawable() && c->IsSelected() && !c->IsGroupMember()) c->SetSelected(false);
+        if (controls_.Contains(c) && c->IsDrawable() && c->IsSelected() && !c->IsGroupMember())
+            c->SetSelected(false);
 }
 
 void TDiagram::SelectInRect(const TRect& rect) {

@@ -244,6 +244,9 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // --- lists; an index outside a list raises EListError
     int DControlCount() const { return controls_.Count(); }
     TDiagramControl* GetDControl(int i) const { return controls_[i]; }
+    // Whether control is one of the page's controls: also whether a control
+    // a handler may have freed still is.
+    bool ListsDControl(const TDiagramControl* control) const { return controls_.Contains(control); }
     int BlockCount() const { return blocks_.Count(); }
     TCustomDiagramBlock* GetBlock(int i) const { return blocks_[i]; }
     int LinkCount() const { return links_.Count(); }

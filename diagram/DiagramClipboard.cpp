@@ -332,6 +332,8 @@ void TDiagram::readClipboard(std::vector<TDiagramControl*>& pasted) {
             if (c->Name().starts_with(clipPrefix_)) c->SetName(c->Name().substr(clipPrefix_.size()));
     });
     read.Commit();
+    // A handler told as the references were set may have freed some.
+    std::erase_if(pasted, [this](const TDiagramControl* c) { return !controls_.Contains(c); });
 
     TNameNumbers numbers;
     for (TDiagramControl* c : pasted) {
@@ -421,6 +423,8 @@ void TDiagram::placePasted(
                 if (!controls_.Contains(c)) return;
                 announced->insert(c);
                 if (OnInsertDControl) OnInsertDControl(this, c);
+                // Its handler may have freed it.
+                if (!controls_.Contains(c)) return;
                 if (auto* line = dynamic_cast<TCustomDiagramLine*>(c)) {
                     if (OnInsertLink) OnInsertLink(this, line);
                 } else if (auto* block = dynamic_cast<TCustomDiagramBlock*>(c)) {
@@ -432,15 +436,20 @@ void TDiagram::placePasted(
         // said once it is all announced.
         changeStep_.Announce(nullptr, [this] { Modified(); });
     };
-    const auto walks = [this](const TDiagramControl* c) {
-        return !c->IsGroupMember() && controls_.Contains(c);
-    };
     // Planned again on the page as it was read: a group measured from its
     // members may stand elsewhere than its stored bounds said.
+    struct TWalker {
+        TDiagramControl* control;
+        TCustomDiagramBlock* block;
+    };
+    std::vector<TWalker> walkers;
     std::vector<TPasteBlock> walking;
-    for (TDiagramControl* c : pasted)
-        if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c); b && walks(b))
-            walking.push_back(pasteBlock(*b, countedOnPage(*b)));
+    for (TDiagramControl* c : pasted) {
+        if (!controls_.Contains(c) || c->IsGroupMember()) continue;
+        auto* b = dynamic_cast<TCustomDiagramBlock*>(c);
+        walkers.push_back({c, b});
+        if (b) walking.push_back(pasteBlock(*b, countedOnPage(*b)));
+    }
     const TPastePlan plan = planPaste(pageBlocks(blocks_), walking);
     // Refused after all: what was read goes as silently as it came (the
     // caller takes it back), before anything is selected, moved or
@@ -456,19 +465,19 @@ void TDiagram::placePasted(
             EndSelectionChange();
         });
         UnselectAll();
-        int k = 0;
-        for (TDiagramControl* c : pasted) {
-            if (!walks(c)) continue;
+        // A handler told of one control may free it or others still to
+        // come: what left the page is passed over.
+        size_t k = 0;
+        for (const auto& [c, b] : walkers) {
+            const int64_t moved = b ? plan.steps[k++] : 0;
+            if (!controls_.Contains(c)) continue;
             c->SetSelected(true);
+            if (!controls_.Contains(c)) continue;
             selected.push_back(c);
-            auto* b = dynamic_cast<TCustomDiagramBlock*>(c);
-            if (!b) continue;
-            if (const int64_t moved = plan.steps[size_t(k)]) {
-                const int64_t x = b->Left(), y = b->Top();
-                b->SetLeft(int32_t(x + moved * pasteShift));
-                b->SetTop(int32_t(y + moved * pasteShift));
-            }
-            ++k;
+            if (!moved) continue;
+            const int64_t x = b->Left(), y = b->Top();
+            b->SetLeft(int32_t(x + moved * pasteShift));
+            if (controls_.Contains(b)) b->SetTop(int32_t(y + moved * pasteShift));
         }
     }
     UpdateScrollRange();

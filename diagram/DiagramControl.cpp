@@ -132,12 +132,16 @@ void TDiagramControl::SetSelected(bool value) {
     if (restrictions_.Contains(crNoSelect)) value = false;
     if (value == selected_ || (value && !IsDrawable())) return;
     selected_ = value;
-    if (diagram_) {
+    if (TDiagram* d = diagram_) {
+        // The handler told of it may free this control: then nothing of it
+        // is touched again.
+        const bool listed = d->ListsDControl(this);
         if (value)
-            diagram_->DoSelectDControl(this);
+            d->DoSelectDControl(this);
         else
-            diagram_->DoUnselectDControl(this);
-        diagram_->SelectGroupMembers(this, selected_);
+            d->DoUnselectDControl(this);
+        if (listed && !d->ListsDControl(this)) return;
+        d->SelectGroupMembers(this, selected_);
     }
     SelectedChanged();
 }

@@ -1,6 +1,7 @@
 // Component streams: trees to objects, and the binary form.
 #include "platform/ComponentStreams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -90,12 +91,36 @@ public:
             loaded_.push_back(s.Child);
         }
         staged_.clear();
+        // Attached, the children are heard by their owner's handlers, which
+        // may free one of them while references are set or others hear they
+        // are loaded: a freed one is not told.
+        TFreedWatch watch(loaded_);
         resolveReferences();
-        for (TComponent* c : loaded_)
-            c->Loaded();
+        for (size_t i = 0; i < loaded_.size(); ++i)
+            if (TComponent* c = loaded_[i]) c->Loaded();
     }
 
 private:
+    // Blanks, in a list, each component of it that is freed while it
+    // watches.
+    class TFreedWatch : public TComponent {
+    public:
+        explicit TFreedWatch(std::vector<TComponent*>& list) : list_(list) {
+            for (TComponent* c : list_)
+                c->FreeNotification(this);
+        }
+
+    protected:
+        void Notification(TComponent* component, TOperation operation) override {
+            TComponent::Notification(component, operation);
+            if (operation == opRemove && component->ComponentState().Contains(csDestroying))
+                std::replace(list_.begin(), list_.end(), component,
+                             static_cast<TComponent*>(nullptr));
+        }
+
+    private:
+        std::vector<TComponent*>& list_;
+    };
     struct TStaged {
         TComponent* Child;
         const TStreamObject* Node;
