@@ -331,12 +331,20 @@ void TDiagram::forgetDControl(TDiagramControl* control) {
 }
 
 void TDiagram::RemoveDControl(TDiagramControl* control) {
-    if (!controls_.Contains(control)) return;
+    if (UnlistDControl(control)) DControlRemoved(control);
+}
+
+bool TDiagram::UnlistDControl(TDiagramControl* control) {
+    if (!controls_.Contains(control)) return false;
     forgetDControl(control);
     controls_.Remove(control);
     selection_.Remove(control);
     if (selectionBlock_) selectionBlock_->Members()->RemoveDControl(control);
     if (controls_.Count() == 0) tearingDown_ = false;
+    return true;
+}
+
+void TDiagram::DControlRemoved(TDiagramControl* control) {
     // The control is gone whatever a handler throws: the page's change flag
     // still hears of it.
     std::exception_ptr first;

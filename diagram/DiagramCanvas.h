@@ -236,6 +236,11 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // --- membership, called by the controls
     void AddDControl(TDiagramControl* control);
     void RemoveDControl(TDiagramControl* control);
+    // RemoveDControl in two halves, for a control leaving while what hangs
+    // on it is let go between them: first out of every list (nothing a
+    // handler does meanwhile finds it there), then the removal is told.
+    bool UnlistDControl(TDiagramControl* control);
+    void DControlRemoved(TDiagramControl* control);
     void AddBlock(TCustomDiagramBlock* block);
     void RemoveBlock(TCustomDiagramBlock* block);
     void AddLink(TCustomDiagramLine* link);

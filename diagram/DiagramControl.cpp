@@ -89,9 +89,25 @@ void TDiagramControl::SetDiagram(TDiagram* value) {
     if (diagram_ && !value && diagram_->Owner() && diagram_->Owner()->FreeingComponents())
         diagram_->AwaitTeardown();
     TDiagram* old = diagram_;
+    // Out of the old canvas's lists before anything hanging on us is let
+    // go: a handler told of that finds us on no list, whatever it frees or
+    // throws, and the removal is told once it is over.
+    const bool listed = old && old->UnlistDControl(this);
     diagram_ = value;
-    DiagramChanged(old, value);
-    if (old) old->RemoveDControl(this);
+    std::exception_ptr first;
+    try {
+        DiagramChanged(old, value);
+    } catch (...) {
+        first = std::current_exception();
+    }
+    if (listed) {
+        try {
+            old->DControlRemoved(this);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
     if (value) value->AddDControl(this);
 }
 
