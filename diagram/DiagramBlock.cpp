@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <exception>
 
 #include "diagram/ChangeStep.h"
 #include "diagram/DiagramCanvas.h"
@@ -349,11 +350,25 @@ void TCustomDiagramBlock::UpdateGPDrawer(TGPBlockDrawer& drawer) {
 }
 
 void TCustomDiagramBlock::DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) {
-    UpdateHandles();
+    // Leaving, the block lets go of what hangs on it and leaves the
+    // canvas's lists whatever a handler told of it throws; the first
+    // exception goes on once it is off.
+    std::exception_ptr first;
+    try {
+        UpdateHandles();
+    } catch (...) {
+        if (!oldDiagram) throw;
+        first = std::current_exception();
+    }
     if (oldDiagram) {
-        UpdateAnchoredLinks(1);
+        try {
+            UpdateAnchoredLinks(1);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
         oldDiagram->RemoveBlock(this);
     }
+    if (first) std::rethrow_exception(first);
     TDiagramControl::DiagramChanged(oldDiagram, newDiagram);
     if (newDiagram) {
         newDiagram->AddBlock(this);

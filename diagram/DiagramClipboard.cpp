@@ -331,7 +331,10 @@ void TDiagram::readClipboard(std::vector<TDiagramControl*>& pasted) {
         for (TDiagramControl* c : pasted)
             if (c->Name().starts_with(clipPrefix_)) c->SetName(c->Name().substr(clipPrefix_.size()));
     });
-    read.Commit();
+    // What hangs on the pasted controls follows once they are all loaded,
+    // in one round: a handler it tells may free one of them, which then no
+    // longer runs its own loading.
+    changeStep_.Hold(pasted, [&] { read.Commit(); });
     // A handler told as the references were set may have freed some.
     std::erase_if(pasted, [this](const TDiagramControl* c) { return !controls_.Contains(c); });
 

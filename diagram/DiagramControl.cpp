@@ -305,13 +305,23 @@ void TDiagramControl::TextCellsUpdated() {
     if (diagram_) diagram_->Redraw();
 }
 
+// The canvas hears of a link after the element, unless the element's
+// handler freed the element or the line.
 void TDiagramControl::LinkAdded(TCustomDiagramLine* link, TLinkPoint* linkPoint) {
-    if (OnLinkAdded) OnLinkAdded(this, link, linkPoint);
+    if (OnLinkAdded) {
+        TFreeWatch watch{this, link};
+        OnLinkAdded(this, link, linkPoint);
+        if (watch.Freed(this) || watch.Freed(link)) return;
+    }
     if (diagram_) diagram_->DoLinkAdded(this, link, linkPoint);
 }
 
 void TDiagramControl::LinkRemoved(TCustomDiagramLine* link, TLinkPoint* linkPoint) {
-    if (OnLinkRemoved) OnLinkRemoved(this, link, linkPoint);
+    if (OnLinkRemoved) {
+        TFreeWatch watch{this, link};
+        OnLinkRemoved(this, link, linkPoint);
+        if (watch.Freed(this) || watch.Freed(link)) return;
+    }
     if (diagram_) diagram_->DoLinkRemoved(this, link, linkPoint);
 }
 
@@ -343,13 +353,22 @@ TCustomDiagramLine* asLine(TDiagramControl* c) {
 
 void TDiagramControl::AddAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target) {
     target->anchoredBy_.push_back(linkPoint);
-    if (TCustomDiagramLine* line = asLine(linkPoint->DControl()))
-        AnnounceAfterFollowing(this, [this, line, linkPoint] { LinkAdded(line, linkPoint); }, line);
+    announceLinkAdded(linkPoint);
 }
 
 void TDiagramControl::RemoveAnchoredLink(TLinkPoint* linkPoint, TLinkPoint* target) {
     auto& list = target->anchoredBy_;
     list.erase(std::remove(list.begin(), list.end(), linkPoint), list.end());
+    announceLinkRemoved(linkPoint);
+}
+
+void TDiagramControl::announceLinkAdded(TLinkPoint* linkPoint) {
+    if (TCustomDiagramLine* line = asLine(linkPoint->DControl()))
+        AnnounceAfterFollowing(
+            this, [this, line, linkPoint] { LinkAdded(line, linkPoint); }, line);
+}
+
+void TDiagramControl::announceLinkRemoved(TLinkPoint* linkPoint) {
     if (TCustomDiagramLine* line = asLine(linkPoint->DControl()))
         AnnounceAfterFollowing(this, [this, line, linkPoint] { LinkRemoved(line, linkPoint); },
                                line);
@@ -385,12 +404,29 @@ void TDiagramControl::forgetFollowing(TDiagramControl* c) {
     if (c->diagram_) c->diagram_->ChangeStep().Forget(c);
 }
 
-void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls) {
+namespace {
+// The canvas whose step runs the following of controls: their own, or for
+// controls on none (one leaving its canvas) that of what hangs on them, so
+// that a follower freed meanwhile is forgotten by the round telling it.
+TDiagram* followingCanvas(const std::vector<TDiagramControl*>& controls) {
     for (TDiagramControl* c : controls)
-        if (TDiagram* d = c->Diagram()) {
-            d->ChangeStep().Follow(controls);
-            return;
+        if (TDiagram* d = c->Diagram()) return d;
+    for (TDiagramControl* c : controls)
+        for (int i = 0; i < c->LinkPoints()->Count(); ++i) {
+            const TLinkPoint* target = c->LinkPoints()->Items(i);
+            for (int k = 0; k < target->AnchoredCount(); ++k)
+                if (TDiagramControl* f = target->AnchoredLink(k)->DControl(); f && f->Diagram())
+                    return f->Diagram();
         }
+    return nullptr;
+}
+} // namespace
+
+void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls) {
+    if (TDiagram* d = followingCanvas(controls)) {
+        d->ChangeStep().Follow(controls);
+        return;
+    }
     TChangeStep alone;
     alone.Follow(controls);
 }
@@ -413,13 +449,27 @@ void TDiagramControl::UpdateAnchoredLinks(int action) {
     }
     BeginLinkUpdate();
     ScopeExit end([this] { EndLinkUpdate(); });
-    std::vector<TLinkPoint*> hanging;
-    for (int i = 0; i < linkPoints_->Count(); ++i)
-        for (TLinkPoint* p : linkPoints_->Items(i)->anchoredBy_)
-            hanging.push_back(p);
-    for (TLinkPoint* p : hanging)
-        p->AnchorMoved(action);
+    // Each point is told while it still hangs here: a handler told of one
+    // may free others, which leave the list as they go, and one that
+    // throws keeps the rest neither told nor released.
+    std::exception_ptr first;
+    for (int i = 0; i < linkPoints_->Count(); ++i) {
+        TLinkPoint* target = linkPoints_->Items(i);
+        const std::vector<TLinkPoint*> hanging = target->anchoredBy_;
+        for (TLinkPoint* p : hanging) {
+            // Those told first leave a list being released: the next is
+            // found at its front.
+            const auto& now = target->anchoredBy_;
+            if (std::find(now.begin(), now.end(), p) == now.end()) continue;
+            try {
+                p->AnchorMoved(action);
+            } catch (...) {
+                if (!first) first = std::current_exception();
+            }
+        }
+    }
     if (action == 1) releaseLooseAnchored();
+    if (first) std::rethrow_exception(first);
 }
 
 void TDiagramControl::releaseLooseAnchored() {

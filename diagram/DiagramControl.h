@@ -290,6 +290,10 @@ private:
     // when it is freed.
     std::vector<TLinkPoint*> looseAnchored_;
     void releaseLooseAnchored();
+    // The link events of a point anchored to, or let go by, one of ours:
+    // said at once, or once the canvas's step is over.
+    void announceLinkAdded(TLinkPoint* linkPoint);
+    void announceLinkRemoved(TLinkPoint* linkPoint);
     bool destroying_ = false;
     TDiagram* diagram_ = nullptr;
     bool selected_ = false;

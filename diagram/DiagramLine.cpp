@@ -13,6 +13,7 @@
 #include "diagram/GroupBlock.h"
 #include "diagram/LineArrow.h"
 #include "platform/Properties.h"
+#include "platform/ScopeExit.h"
 
 const TEnumInfo DiagramLineStyleInfo("TDiagramLineStyle", {"lsLine", "lsSideLine", "lsParabolicArc",
                                                            "lsCircularArc", "lsBezier"});
@@ -418,8 +419,10 @@ void TCustomDiagramLine::placeCentreCell(TTextCell* cell) {
 
 void TCustomDiagramLine::DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) {
     if (oldDiagram) {
+        // Off the canvas's lists whatever a handler told of the release
+        // throws.
+        ScopeExit off([this, oldDiagram] { oldDiagram->RemoveLink(this); });
         UpdateAnchoredLinks(1);
-        oldDiagram->RemoveLink(this);
     }
     if (newDiagram) newDiagram->AddLink(this);
     TDiagramControl::DiagramChanged(oldDiagram, newDiagram);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <optional>
 #include <set>
 
 #include "diagram/DiagramCanvas.h"
@@ -59,14 +61,16 @@ void TLinkPoint::release() {
     released_ = true;
     SetAnchor(nullptr);
     // Release the points anchored here: they would otherwise keep pointing
-    // at this point after it is gone.
+    // at this point after it is gone. Each is let go while it still hangs
+    // here: a handler told of one may free others, which leave the list.
     const std::vector<TLinkPoint*> hanging = anchoredBy_;
-    for (TLinkPoint* p : hanging)
+    for (TLinkPoint* p : hanging) {
+        if (std::find(anchoredBy_.begin(), anchoredBy_.end(), p) == anchoredBy_.end()) continue;
         if (p->anchor_ && pointOf(p->anchor_, p->anchorIndex_) == this)
             p->AnchorMoved(1);
         else
-            anchoredBy_.erase(std::remove(anchoredBy_.begin(), anchoredBy_.end(), p),
-                              anchoredBy_.end());
+            std::erase(anchoredBy_, p);
+    }
     anchoredBy_.clear();
 }
 
@@ -131,34 +135,65 @@ void TLinkPoint::listIfLoose() {
 void TLinkPoint::SetAnchor(TDiagramControl* value) {
     if (value == anchor_) return;
     unlistLoose();
-    if (TLinkPoint* old = pointOf(anchor_, anchorIndex_)) anchor_->RemoveAnchoredLink(this, old);
+    TDiagramControl* was = anchor_;
+    TLinkPoint* old = pointOf(anchor_, anchorIndex_);
+    if (old) std::erase(old->anchoredBy_, this);
     anchor_ = value;
+    TLinkPoint* now = nullptr;
     if (value && anchorIndex_ >= 0) {
-        if (TLinkPoint* t = pointOf(value, anchorIndex_))
-            value->AddAnchoredLink(this, t);
+        now = pointOf(value, anchorIndex_);
+        if (now)
+            now->anchoredBy_.push_back(this);
         else
             anchorIndex_ = -1;
     }
     listIfLoose();
-    TDiagramControl* e = DControl();
-    if (e && !elementDestroying(e)) e->AnchorChanged(this);
+    anchorChanged(old ? was : nullptr, now ? value : nullptr, true);
 }
 
 void TLinkPoint::SetAnchorIndex(int value) {
     if (value == anchorIndex_) return;
     unlistLoose();
-    if (TLinkPoint* old = pointOf(anchor_, anchorIndex_)) anchor_->RemoveAnchoredLink(this, old);
+    TLinkPoint* old = pointOf(anchor_, anchorIndex_);
+    if (old) std::erase(old->anchoredBy_, this);
     anchorIndex_ = value;
+    TLinkPoint* now = nullptr;
     if (anchor_ && value >= 0) {
-        if (TLinkPoint* t = pointOf(anchor_, value))
-            anchor_->AddAnchoredLink(this, t);
+        now = pointOf(anchor_, value);
+        if (now)
+            now->anchoredBy_.push_back(this);
         else
             anchorIndex_ = -1;
     } else if (!anchor_ && value >= 0) {
         // Kept: the stream sets the index before the anchor it names exists.
     }
     listIfLoose();
-    if (TDiagramControl* e = DControl()) e->AnchorChanged(this);
+    anchorChanged(old ? anchor_ : nullptr, now ? anchor_ : nullptr, false);
+}
+
+void TLinkPoint::anchorChanged(TDiagramControl* left, TDiagramControl* joined,
+                               bool unlessDestroying) {
+    TDiagramControl* e = DControl();
+    // The point is whole before anything is said. A handler told of it may
+    // free the point's element, and the point with it, or the element it
+    // joined: nothing more is said of what is gone. One that throws keeps
+    // nothing unsaid; the first exception goes on at the end.
+    std::optional<TFreeWatch> watch;
+    if (left || joined) watch.emplace(std::initializer_list<TComponent*>{e, joined});
+    const auto gone = [&](const TComponent* c) { return watch && watch->Freed(c); };
+    std::exception_ptr first;
+    const auto say = [&first](const auto& word) {
+        try {
+            word();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    };
+    if (left) say([&] { left->announceLinkRemoved(this); });
+    if (joined && !gone(e) && !gone(joined)) say([&] { joined->announceLinkAdded(this); });
+    if (e && !gone(e) && !(unlessDestroying && elementDestroying(e)))
+        say([&] { e->AnchorChanged(this); });
+    if (first) std::rethrow_exception(first);
 }
 
 void TLinkPoint::AnchorMoved(int action) {
@@ -166,9 +201,24 @@ void TLinkPoint::AnchorMoved(int action) {
     if (action == 0) {
         if (e) e->AnchorUpdated(this, 0);
     } else if (action == 1) {
-        SetAnchor(nullptr);
-        SetAnchorIndex(-1);
-        if (e) e->AnchorUpdated(this, 1);
+        // Let go whatever a handler told of it does: it ends on no anchor,
+        // unless a handler freed it.
+        TFreeWatch watch{e};
+        std::exception_ptr first;
+        const auto step = [&](const auto& part) {
+            if (watch.Freed(e)) return;
+            try {
+                part();
+            } catch (...) {
+                if (!first) first = std::current_exception();
+            }
+        };
+        step([this] { SetAnchor(nullptr); });
+        step([this] { SetAnchorIndex(-1); });
+        step([this, e] {
+            if (e) e->AnchorUpdated(this, 1);
+        });
+        if (first) std::rethrow_exception(first);
     }
 }
 

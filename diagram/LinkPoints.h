@@ -70,6 +70,10 @@ private:
     // change of the anchor or the index.
     void unlistLoose();
     void listIfLoose();
+    // Says that the point left the element left and joined the element
+    // joined (each null if not), then lets its own element lay itself out
+    // again.
+    void anchorChanged(TDiagramControl* left, TDiagramControl* joined, bool unlessDestroying);
     double orX_ = 0, orY_ = 0;
     int anchorIndex_ = -1;
     TDiagramControl* anchor_ = nullptr;

@@ -94,33 +94,18 @@ public:
         // Attached, the children are heard by their owner's handlers, which
         // may free one of them while references are set or others hear they
         // are loaded: a freed one is not told.
-        TFreedWatch watch(loaded_);
+        TFreeWatch watch;
+        watch.OnFreed = [this](TComponent* c) {
+            std::replace(loaded_.begin(), loaded_.end(), c, static_cast<TComponent*>(nullptr));
+        };
+        for (TComponent* c : loaded_)
+            watch.Watch(c);
         resolveReferences();
         for (size_t i = 0; i < loaded_.size(); ++i)
             if (TComponent* c = loaded_[i]) c->Loaded();
     }
 
 private:
-    // Blanks, in a list, each component of it that is freed while it
-    // watches.
-    class TFreedWatch : public TComponent {
-    public:
-        explicit TFreedWatch(std::vector<TComponent*>& list) : list_(list) {
-            for (TComponent* c : list_)
-                c->FreeNotification(this);
-        }
-
-    protected:
-        void Notification(TComponent* component, TOperation operation) override {
-            TComponent::Notification(component, operation);
-            if (operation == opRemove && component->ComponentState().Contains(csDestroying))
-                std::replace(list_.begin(), list_.end(), component,
-                             static_cast<TComponent*>(nullptr));
-        }
-
-    private:
-        std::vector<TComponent*>& list_;
-    };
     struct TStaged {
         TComponent* Child;
         const TStreamObject* Node;

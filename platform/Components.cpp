@@ -384,3 +384,19 @@ void TCollection::Assign(const TPersistent* source) {
     }
     EndUpdate();
 }
+
+TFreeWatch::TFreeWatch(std::initializer_list<TComponent*> watched) {
+    for (TComponent* c : watched)
+        Watch(c);
+}
+
+void TFreeWatch::Watch(TComponent* component) {
+    if (component) component->FreeNotification(this);
+}
+
+void TFreeWatch::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation != opRemove || !component->ComponentState().Contains(csDestroying)) return;
+    freed_.insert(component);
+    if (OnFreed) OnFreed(component);
+}

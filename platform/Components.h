@@ -2,10 +2,13 @@
 // Components (named objects with an owner that frees them) and collections
 // (owned lists of persistent items).
 #include <deque>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Properties.h"
@@ -144,6 +147,27 @@ std::string ComponentReferenceName(const TComponent* component, const TComponent
 // in turn) or a component owned by root; names compared without regard to
 // case. Null when nothing matches.
 TComponent* ResolveComponentReference(const TComponent* root, std::string_view reference);
+
+// Watches components for being freed, through free notification: code that
+// runs a handler which may free what it holds asks afterwards whether each
+// is still there. OnFreed, when set, hears of each as it goes.
+class TFreeWatch : public TComponent {
+public:
+    TFreeWatch() = default;
+    TFreeWatch(std::initializer_list<TComponent*> watched);
+    // Null is passed over.
+    void Watch(TComponent* component);
+    // Whether component, watched, was freed since.
+    bool Freed(const TComponent* component) const { return freed_.contains(component); }
+    std::function<void(TComponent*)> OnFreed;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+    bool HearsSiblings() const override { return false; }
+
+private:
+    std::unordered_set<const TComponent*> freed_;
+};
 
 class TCollection;
 

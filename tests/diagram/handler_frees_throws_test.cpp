@@ -296,35 +296,6 @@ struct TCase {
 };
 
 // The events each operation fires on the page.
-// FIXME: cases that still read freed memory or leave ends off their
-// anchors, waiting for the engine to watch what its handlers free:
-// - while a control leaves the page, the element's own OnLinkRemoved and a
-//   line's AnchorUpdated run inside the release of each line hanging on
-//   it; a handler there that frees another control or deletes the
-//   selection frees the line being released, which the release then goes
-//   on with (TLinkPoint::SetAnchor, and the copy of the hanging points
-//   walked by TDiagramControl::UpdateAnchoredLinks(1)); one that throws
-//   leaves ends off their anchors;
-// - a handler that frees the control whose removal (OnRemoveDControl, or
-//   its own OnLinkRemoved) it is told of: FreeDControl goes on with it;
-// - an element's OnLinkAdded freeing itself or the selection during a
-//   paste: LinkAdded goes on to tell the canvas; AnchorUpdated freeing
-//   another control during a paste.
-bool stillReadsFreed(TOp op, TEvt e, TAct a) {
-    if ((op == TOp::Delete || op == TOp::Clear) &&
-        (e == TEvt::ElementLinkRemoved || e == TEvt::AnchorUpdated) &&
-        (a == TAct::FreeOther || a == TAct::Throw ||
-         (op == TOp::Delete && a == TAct::DeleteSelection)))
-        return true;
-    if ((op == TOp::Delete || op == TOp::Clear) &&
-        (e == TEvt::RemoveDControl || e == TEvt::ElementLinkRemoved) && a == TAct::FreeSender)
-        return true;
-    if (op == TOp::Paste && e == TEvt::ElementLinkAdded &&
-        (a == TAct::FreeSender || a == TAct::DeleteSelection))
-        return true;
-    return op == TOp::Paste && e == TEvt::AnchorUpdated && a == TAct::FreeOther;
-}
-
 std::vector<TCase> AllCases() {
     const std::vector<std::pair<TOp, std::vector<TEvt>>> fired = {
         {TOp::KeyMove, {TEvt::Modified, TEvt::AfterBoundsChanged, TEvt::AnchorUpdated}},
@@ -354,7 +325,6 @@ std::vector<TCase> AllCases() {
                                    e != TEvt::SelectionChanged && e != TEvt::BeforeMove &&
                                    e != TEvt::Moving && e != TEvt::AfterMove;
                 if (a == TAct::FreeSender && !named) continue;
-                if (stillReadsFreed(op, e, a)) continue;
                 cases.push_back({op, e, a});
             }
     return cases;
