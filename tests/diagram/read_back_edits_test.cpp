@@ -62,7 +62,8 @@ bool CurveCellRoundedApart(const std::string& object, bool inCells, const std::s
            std::abs(vx - vy) == 1;
 }
 
-// Where two saved texts part, with the object each line sits in.
+// Where two saved texts part, with the object each line sits in; "" when
+// they do not, or only where a curve's cell is rounded apart (above).
 std::string FirstDifference(const std::string& a, const std::string& b) {
     const std::vector<std::string> la = Lines(a), lb = Lines(b);
     std::string object;
