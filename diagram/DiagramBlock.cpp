@@ -9,6 +9,7 @@
 #include "diagram/ChangeStep.h"
 #include "diagram/DiagramCanvas.h"
 #include "diagram/GdipClasses.h"
+#include "diagram/GroupBlock.h"
 #include "diagram/LinkPoints.h"
 #include "platform/Bitmap.h"
 #include "platform/Metafile.h"
@@ -245,8 +246,18 @@ void TCustomDiagramBlock::BoundsChanged(const TRect&, const TRect&) {
         if (!ComponentState().Contains(csLoading))
             step.Announce(this, [this] { AfterBoundsChanged(); });
         if (d->UpdateCount() == 0) step.Announce(this, [d] { d->Redraw(); });
+        groupMemberMoved();
         UpdateAnchoredLinks(0);
     });
+}
+
+void TCustomDiagramBlock::AngleChanged(double newAngle, double oldAngle) {
+    TDiagramControl::AngleChanged(newAngle, oldAngle);
+    groupMemberMoved();
+}
+
+void TCustomDiagramBlock::groupMemberMoved() {
+    if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
 }
 
 void TCustomDiagramBlock::MoveBy(int dx, int dy) {

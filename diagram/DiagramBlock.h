@@ -209,6 +209,8 @@ public:
     void UpdateGPDrawer(TGPBlockDrawer& drawer) override;
     void DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) override;
     void SelectedChanged() override;
+    // A member turned alone is framed again by its groups.
+    void AngleChanged(double newAngle, double oldAngle) override;
     void Loaded() override;
     // Adds CollapsedNodes: bit (i mod 32) for every collapsed link point i,
     // so points 32 apart share a bit.
@@ -231,6 +233,10 @@ public:
 protected:
     // Stored as is, without the bounds-changed path.
     void StoreBlockRect(const TRect& r);
+    // A member moved or turned other than by its group placing it (by code,
+    // or following what it hangs on): its groups frame it again, as a page
+    // read back frames them.
+    void groupMemberMoved();
     void StoreRotationCenter(TPointX p) { rotationCenter_ = p; }
     void GraphicsObjectChanged(TObject* sender);
     void StringsChanged();

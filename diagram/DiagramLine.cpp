@@ -254,6 +254,10 @@ void TCustomDiagramLine::UpdateAnchoredEnds() {
 void TCustomDiagramLine::HandlesChanged() {
     if (IsDestroying()) return;
     ArrangeTextCells();
+    // A member line changed other than by its group placing it (moved by
+    // code, a handle set): its groups frame it again, as a page read back
+    // frames them.
+    if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
     UpdateAnchoredLinks(0);
 }
 

@@ -333,9 +333,11 @@ TRect TBaseGroupBlock::mapMemberRect(const TCustomDiagramBlock& member, const TR
     map.DesignRect = o;
     map.BlockRect = n;
     // An axis of the old rectangle with no extent cannot be scaled from:
-    // members move along it by the shift of that edge instead.
+    // members move along it by the shift of the edge that a least size
+    // keeps in place (the left one, the bottom one), so that a group grown
+    // to its least size as a member leaves its own members where they were.
     auto mapX = [&](int x) { return o.Left == o.Right ? x + n.Left - o.Left : map.MapX(x); };
-    auto mapY = [&](int y) { return o.Top == o.Bottom ? y + n.Top - o.Top : map.MapY(y); };
+    auto mapY = [&](int y) { return o.Top == o.Bottom ? y + n.Bottom - o.Bottom : map.MapY(y); };
     TRect g(mapX(r0.Left), mapY(r0.Top), mapX(r0.Right), mapY(r0.Bottom));
     const int w0 = r0.Right - r0.Left, h0 = r0.Bottom - r0.Top;
     const TControlRestrictions rs = member.Restrictions();
@@ -380,7 +382,7 @@ TPoint TBaseGroupBlock::mapLineEnd(TPointX p, const TRect& o, const TRect& n) co
     map.DesignRect = o;
     map.BlockRect = n;
     const double x = o.Left == o.Right ? q.X + n.Left - o.Left : map.MapXF(q.X);
-    const double y = o.Top == o.Bottom ? q.Y + n.Top - o.Top : map.MapYF(q.Y);
+    const double y = o.Top == o.Bottom ? q.Y + n.Bottom - o.Bottom : map.MapYF(q.Y);
     const TPointX r = Turner(roundedCentre(n), a).turn(x, y);
     return Point(int(Round(static_cast<long double>(r.X) - p.X)), int(Round(static_cast<long double>(r.Y) - p.Y)));
 }
@@ -388,8 +390,6 @@ TPoint TBaseGroupBlock::mapLineEnd(TPointX p, const TRect& o, const TRect& n) co
 void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& place) {
     RefreshMembers();
     const std::vector<TDiagramControl*> members = members_->Controls();
-    ++placing_;
-    ScopeExit placed([this] { --placing_; });
     // The members move in one step: a join that moves with its anchor keeps
     // its place on it.
     TDiagram* d = Diagram();
@@ -397,6 +397,10 @@ void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& 
     ScopeExit endStep([d] {
         if (d) d->EndMoveStep();
     });
+    // Lowered before the step ends: the groups it measures then are placed
+    // by none.
+    ++placing_;
+    ScopeExit placed([this] { --placing_; });
     // What hangs on the members follows once they are all placed, and
     // their moves are announced after that.
     const auto placeAll = [&] {
@@ -405,6 +409,7 @@ void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& 
     };
     if (d) {
         d->ChangeStep().Hold(members, placeAll);
+        MembersPlaced();
         return;
     }
     for (TDiagramControl* m : members)
@@ -541,6 +546,12 @@ void TGroupBlock::MemberFollowed() {
     // rectangles.
     for (TGroupBlock* g : chain)
         g->UpdateGroupBounds();
+}
+
+void TGroupBlock::MembersPlaced() {
+    // What hangs on the members may follow up to the end of the outermost
+    // move step: the group is measured then.
+    if (!Members()->Controls().empty()) Diagram()->MeasureAfterMoveStep(this);
 }
 
 void TGroupBlock::MemberRemoved(TDiagramControl* control) {

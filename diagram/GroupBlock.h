@@ -123,6 +123,9 @@ private:
     std::unique_ptr<TGroupMemberList> members_;
 
 protected:
+    // The members were placed into a new rectangle or turned on a canvas,
+    // inside the move step the placing opened.
+    virtual void MembersPlaced() {}
     // Above zero while the group places its members.
     int placing_ = 0;
 };
@@ -143,12 +146,19 @@ class TGroupBlock : public TBaseGroupBlock {
     void MemberRemoved(TDiagramControl* control) override;
     void MembersRead() override;
     void Loaded() override;
-    // A member moved by following what it is anchored to: the group, and
-    // each group holding it, are measured again, as a page read back
-    // measures them; inside a move step of the canvas, once the step is
-    // over. Nothing while one of them places its members: their rectangle
-    // is the one being placed into.
+    // A member moved other than by its group (following what it is
+    // anchored to, or by code): the group, and each group holding it, are
+    // measured again, as a page read back measures them; inside a move step
+    // of the canvas, once the step is over. Nothing while one of them places
+    // its members: it is measured once its members are placed.
     void MemberFollowed();
+
+protected:
+    // Placed or turned members may end off the rectangle they were placed
+    // into (least sizes, lines held by what lies outside the group, rounding
+    // in a turned frame): the group frames them again, as a page read back
+    // frames them.
+    void MembersPlaced() override;
 
 private:
     bool boundsPending_ = false;

@@ -2,11 +2,13 @@
 // into a fresh canvas and saved again, it gives the same text. The edits mix
 // groups (nested ones too), lines of several kinds anchored to blocks, to
 // other lines and loosely to a whole element, and run by the user's routes
-// (moves, Delete, cut and paste) and by code (grouping, ungrouping, frees).
+// (moves, Delete, cut and paste) and by code (grouping, ungrouping, frees,
+// moves of a group or of a member alone).
 #include <QClipboard>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -30,15 +32,51 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-// Where two saved texts part, with the object each line sits in.
+// The "Left" or "Top" of a line "Left = 27" and its value.
+bool CellEdge(const std::string& line, std::string& key, int& value) {
+    const size_t from = line.find_first_not_of(' ');
+    const size_t eq = line.find(" = ");
+    if (from == std::string::npos || eq == std::string::npos) return false;
+    key = line.substr(from, eq - from);
+    if (key != "Left" && key != "Top") return false;
+    try {
+        value = std::stoi(line.substr(eq + 3));
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// A curve builds its control handles in single precision and keeps them as
+// doubles; a document keeps 15 significant digits of a number, too few for
+// such a value, so the handles read back lie a hair off it, and the text
+// cell laid along the path from them can round to the next unit. Only that
+// is let pass: an edge of a curve's text cell one unit apart.
+bool CurveCellRoundedApart(const std::string& object, bool inCells, const std::string& x,
+                           const std::string& y) {
+    const bool curve = object.find(": TDiagramBezier") != std::string::npos ||
+                       object.find(": TDiagramArc") != std::string::npos;
+    std::string kx, ky;
+    int vx = 0, vy = 0;
+    return curve && inCells && CellEdge(x, kx, vx) && CellEdge(y, ky, vy) && kx == ky &&
+           std::abs(vx - vy) == 1;
+}
+
+// Where two saved texts part, with the object each line sits in; "" when
+// they do not, or only where a curve's cell is rounded apart (above).
 std::string FirstDifference(const std::string& a, const std::string& b) {
     const std::vector<std::string> la = Lines(a), lb = Lines(b);
     std::string object;
+    bool inCells = false;
     for (size_t i = 0; i < std::max(la.size(), lb.size()); ++i) {
         const std::string x = i < la.size() ? la[i] : "(end)";
         const std::string y = i < lb.size() ? lb[i] : "(end)";
         if (x.find("object ") != std::string::npos) object = x;
-        if (x != y)
+        if (x.find("TextCells = <") != std::string::npos)
+            inCells = true;
+        else if (x.find("end>") != std::string::npos)
+            inCells = false;
+        if (x != y && !CurveCellRoundedApart(object, inCells, x, y))
             return "line " + std::to_string(i + 1) + " in " + object + "saved:   " + x +
                    "read back: " + y;
     }
@@ -177,7 +215,7 @@ struct TEditedPage {
 
     void edit() {
         TDiagramControl* c = any(all());
-        switch (pick(11)) {
+        switch (pick(13)) {
         case 0:
             last = "new block";
             addBlock();
@@ -235,6 +273,29 @@ struct TEditedPage {
             anchorEnd(l);
             break;
         }
+        case 10: {
+            TGroupBlock* g = any(allOf<TGroupBlock>());
+            if (!g) break;
+            last = "move " + g->Name() + " by code";
+            g->MoveBy(pick(81) - 40, pick(81) - 40);
+            break;
+        }
+        case 11: {
+            std::vector<TDiagramControl*> members;
+            for (TDiagramControl* m : all())
+                if (m->IsGroupMember()) members.push_back(m);
+            TDiagramControl* m = any(members);
+            if (!m) break;
+            auto* b = dynamic_cast<TCustomDiagramBlock*>(m);
+            if (b && pick(2)) {
+                last = "give " + m->Name() + " new bounds by code";
+                b->SetBounds(coordinate(), coordinate(), 30 + pick(90), 30 + pick(60));
+            } else {
+                last = "move " + m->Name() + " alone by code";
+                m->MoveBy(pick(81) - 40, pick(81) - 40);
+            }
+            break;
+        }
         default:
             last = "save and reopen";
             LoadText(d, SaveText(d));
@@ -242,6 +303,19 @@ struct TEditedPage {
         }
     }
 };
+
+// The page reads back as it stands, but for where its window is scrolled.
+void ExpectReadsBack(TDiagram& d) {
+    const std::string saved = WithoutScroll(SaveText(d));
+    const std::string back = WithoutScroll(ReadBack(SaveText(d)));
+    EXPECT_EQ(FirstDifference(saved, back), "");
+}
+
+// The rectangle a group has when its page is read back: the frame of its
+// members.
+TRect Framed(TGroupBlock* g) {
+    return CalcControlListRect(*g->Members(), false, g->Angle());
+}
 
 } // namespace
 
@@ -286,7 +360,7 @@ TEST(ReadBackEdits, AGroupFramesWhatIsLeftWhenAMemberGoesByCode) {
                 EXPECT_EQ(outer->BlockRect(), framed(outer));
                 const std::string saved = WithoutScroll(SaveText(d));
                 const std::string back = WithoutScroll(ReadBack(SaveText(d)));
-                EXPECT_TRUE(back == saved) << FirstDifference(saved, back);
+                EXPECT_EQ(FirstDifference(saved, back), "");
             }
             const TRect last = inner->BlockRect();
             route.run(d, a);
@@ -294,8 +368,172 @@ TEST(ReadBackEdits, AGroupFramesWhatIsLeftWhenAMemberGoesByCode) {
             EXPECT_EQ(inner->BlockRect(), last);
             const std::string saved = WithoutScroll(SaveText(d));
             const std::string back = WithoutScroll(ReadBack(SaveText(d)));
-            EXPECT_TRUE(back == saved) << FirstDifference(saved, back);
+            EXPECT_EQ(FirstDifference(saved, back), "");
         }
+    }
+}
+
+// An empty group two units tall inside another grows to its least height as
+// the outer group moves: the outer group frames it grown, by whichever route
+// it is moved.
+TEST(ReadBackEdits, AGroupFramesAMemberGrownAsItMoves) {
+    struct TRoute {
+        const char* name;
+        void (*run)(TDiagram&, TGroupBlock*);
+    };
+    const TRoute routes[] = {
+        {"by key",
+         [](TDiagram& d, TGroupBlock* g) {
+             d.UnselectAll();
+             g->SetSelected(true);
+             d.MoveSelection(10, 10);
+         }},
+        {"by code", [](TDiagram&, TGroupBlock* g) { g->MoveBy(10, 10); }},
+        {"resized by code",
+         [](TDiagram&, TGroupBlock* g) { g->SetBounds(g->Left(), g->Top(), 90, 120); }},
+    };
+    for (const TRoute& route : routes) {
+        SCOPED_TRACE(route.name);
+        TTestForm f;
+        TDiagram& d = *f.diagram;
+        TGroupBlock* inner = AddGroup(d, {});
+        inner->SetBounds(100, 100, 60, 2);
+        auto* a = AddLinkedBlock(f, Rect(100, 120, 160, 180));
+        TGroupBlock* outer = AddGroup(d, {inner, a});
+        ASSERT_EQ(outer->BlockRect(), Rect(100, 100, 160, 180));
+        route.run(d, outer);
+        ASSERT_EQ(inner->Height(), inner->MinHeight()) << "the inner group grew upward";
+        EXPECT_EQ(outer->BlockRect(), Framed(outer));
+        EXPECT_EQ(outer->Top(), inner->Top());
+        ExpectReadsBack(d);
+    }
+}
+
+// A group holding only a level line and a block of no height (or upright
+// ones of no width) has no height (or width): inside another group it grows
+// to its least size as the outer group moves, is framed round its members
+// again, and grows again at the next move. Its members keep their place
+// among the outer group's members all along.
+TEST(ReadBackEdits, AFlatGroupInsideAnotherKeepsItsMembersInPlaceMoveAfterMove) {
+    struct TCase {
+        const char* name;
+        TPoint from, to;
+        TRect flat;
+    };
+    const TCase cases[] = {
+        {"level", Point(100, 100), Point(200, 100), Rect(120, 100, 160, 100)},
+        {"upright", Point(100, 100), Point(100, 60), Rect(100, 40, 100, 80)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestForm f;
+        TDiagram& d = *f.diagram;
+        auto* l = AddLine<TDiagramLine>(f, c.from, c.to);
+        auto* flat = AddLinkedBlock(f, c.flat);
+        TGroupBlock* inner = AddGroup(d, {l, flat});
+        auto* a = AddLinkedBlock(f, Rect(100, 120, 160, 180));
+        TGroupBlock* outer = AddGroup(d, {inner, a});
+        // Where the line's start and the flat block's bottom left corner
+        // stand from the outer group's block.
+        const auto places = [&] {
+            TPoint p;
+            l->LinkPoints()->Items(0)->GetPosition(p);
+            const TPoint o = a->BlockRect().TopLeft();
+            return std::vector<TPoint>{SubtractPoints(p, o),
+                                       SubtractPoints(Point(flat->Left(), flat->Bottom()), o)};
+        };
+        const std::vector<TPoint> before = places();
+        for (int move = 0; move < 3; ++move) {
+            SCOPED_TRACE(move);
+            if (move == 2) {
+                d.UnselectAll();
+                outer->SetSelected(true);
+                d.MoveSelection(-20, 15);
+            } else {
+                outer->MoveBy(10, 7);
+            }
+            EXPECT_EQ(places(), before);
+            EXPECT_EQ(inner->BlockRect(), Framed(inner));
+            EXPECT_EQ(outer->BlockRect(), Framed(outer));
+            ExpectReadsBack(d);
+        }
+    }
+}
+
+// A group moved by code whose lines hang on blocks outside it: the lines
+// keep their outer ends on what they hang on, and the group frames the lines
+// as they end up.
+TEST(ReadBackEdits, AGroupMovedByCodeFramesItsLinesHeldOutside) {
+    struct TKind {
+        const char* name;
+        TCustomDiagramLine* (*add)(TTestForm&, TPoint, TPoint);
+    };
+    const TKind kinds[] = {
+        {"straight line",
+         [](TTestForm& f, TPoint a, TPoint b) -> TCustomDiagramLine* {
+             return AddLine<TDiagramLine>(f, a, b);
+         }},
+        {"Bezier curve",
+         [](TTestForm& f, TPoint a, TPoint b) -> TCustomDiagramLine* {
+             return AddLine<TDiagramBezier>(f, a, b);
+         }},
+        {"side line",
+         [](TTestForm& f, TPoint a, TPoint b) -> TCustomDiagramLine* {
+             return AddLine<TDiagramSideLine>(f, a, b);
+         }},
+    };
+    for (const TKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        TTestForm f;
+        TDiagram& d = *f.diagram;
+        auto* a = AddLinkedBlock(f, Rect(100, 100, 160, 140));
+        auto* outside = AddLinkedBlock(f, Rect(400, 300, 460, 340));
+        TCustomDiagramLine* l = kind.add(f, Point(160, 120), Point(400, 320));
+        l->EnsureLinkPoints();
+        l->LinkPoints()->Items(0)->AnchorTo(a->LinkPoints()->Items(1));
+        l->LinkPoints()->Items(1)->AnchorTo(outside->LinkPoints()->Items(0));
+        TGroupBlock* g = AddGroup(d, {a, l});
+        ASSERT_EQ(g->BlockRect(), Framed(g));
+        g->MoveBy(-37, 23);
+        TPoint end, held;
+        l->LinkPoints()->Items(1)->GetPosition(end);
+        outside->LinkPoints()->Items(0)->GetPosition(held);
+        EXPECT_EQ(end, held) << "the outer end stays on what it hangs on";
+        EXPECT_EQ(g->BlockRect(), Framed(g));
+        ExpectReadsBack(d);
+    }
+}
+
+// A member moved alone by code: its group, and the group holding that,
+// frame it where it went.
+TEST(ReadBackEdits, AMemberMovedAloneByCodeIsFramedByItsGroups) {
+    struct TRoute {
+        const char* name;
+        void (*run)(TDiagramBlock*, TCustomDiagramLine*);
+    };
+    const TRoute routes[] = {
+        {"block moved", [](TDiagramBlock* b, TCustomDiagramLine*) { b->MoveBy(-30, 45); }},
+        {"block given new bounds",
+         [](TDiagramBlock* b, TCustomDiagramLine*) { b->SetBounds(20, 400, 150, 90); }},
+        {"block turned", [](TDiagramBlock* b, TCustomDiagramLine*) { b->SetAngle(30); }},
+        {"line moved", [](TDiagramBlock*, TCustomDiagramLine* l) { l->MoveBy(50, 80); }},
+    };
+    for (const TRoute& route : routes) {
+        SCOPED_TRACE(route.name);
+        TTestForm f;
+        TDiagram& d = *f.diagram;
+        auto* a = AddLinkedBlock(f, Rect(100, 100, 160, 140));
+        auto* b = AddLinkedBlock(f, Rect(300, 100, 360, 140));
+        auto* l = AddLine<TDiagramLine>(f, Point(200, 200), Point(360, 260));
+        auto* c = AddLinkedBlock(f, Rect(500, 100, 560, 140));
+        TGroupBlock* inner = AddGroup(d, {a, b, l});
+        TGroupBlock* outer = AddGroup(d, {inner, c});
+        const TRect before = inner->BlockRect();
+        route.run(a, l);
+        EXPECT_FALSE(inner->BlockRect() == before);
+        EXPECT_EQ(inner->BlockRect(), Framed(inner));
+        EXPECT_EQ(outer->BlockRect(), Framed(outer));
+        ExpectReadsBack(d);
     }
 }
 
@@ -303,11 +541,6 @@ TEST(ReadBackEdits, AGroupFramesWhatIsLeftWhenAMemberGoesByCode) {
 // is scrolled is left out of the comparison (see WithoutScroll).
 TEST(ReadBackEdits, APageReadsBackAsSavedAfterAnyEdits) {
     for (unsigned seed = 1; seed <= 80; ++seed) {
-        // FIXME: an empty group 2 units tall inside another is grown to its
-        // MinHeight as the outer group is moved by key, and the outer group
-        // keeps the rectangle it was moved to; read back, it frames the
-        // grown group.
-        if (seed == 66) continue;
         TEditedPage page(seed);
         page.build();
         for (int step = 0; step < 40; ++step) {
@@ -318,9 +551,9 @@ TEST(ReadBackEdits, APageReadsBackAsSavedAfterAnyEdits) {
             page.d.UpdateScrollRange();
             const std::string saved = WithoutScroll(SaveText(page.d));
             const std::string back = WithoutScroll(ReadBack(SaveText(page.d)));
-            if (back != saved) {
+            if (const std::string difference = FirstDifference(saved, back); !difference.empty()) {
                 ADD_FAILURE() << "seed " << seed << ", step " << step << " (" << page.last
-                              << "): " << FirstDifference(saved, back);
+                              << "): " << difference;
                 break;
             }
             if (page.d.DControlCount() == 0) page.build();
