@@ -209,6 +209,66 @@ TEST_F(SideLineFixture, ASavedSideLineComesBackWithThePathItShowed) {
     EXPECT_EQ(loaded, (std::vector<Pts>{shown, shownZ}));
 }
 
+// A straight line given the side style writes no directions: read back, it
+// takes those of the route between its ends only when that route lays the
+// handles it was saved with. Between points facing down and up the middle
+// handle's y is where the first stub ends, which the router keeps at least
+// 10 units long and 10 units short of the far end; a saved y outside those
+// bounds is moved by the route, and the line keeps its saved handles drawn
+// as a line with no route to go by draws them, leaving its first end
+// sideways, as it does for a middle handle off in x.
+TEST_F(SideLineFixture, AStraightSideLineTakesTheRoutesDirectionsOnlyWhereItLaysTheSavedHandles) {
+    auto* l =
+        AddLine<TDiagramLine>(f, AddPoints(Point(0, 0), origin), AddPoints(Point(60, 100), origin));
+    l->SetName("Side");
+    l->SourceLinkPoint()->AnchorTo(facingPoint(f, AddPoints(Point(0, 0), origin), aoDown));
+    l->TargetLinkPoint()->AnchorTo(facingPoint(f, AddPoints(Point(60, 100), origin), aoUp));
+    l->SetLineStyle(lsSideLine);
+    ASSERT_EQ(relative(handlePoints(l->Handles())), (Pts{{0, 0}, {30, 45}, {60, 100}}));
+    ASSERT_EQ(relative(pathOf(l)), (Pts{{0, 0}, {0, 45}, {60, 45}, {60, 100}}));
+    const std::string saved = SaveText(d);
+
+    struct Case {
+        const char* what;
+        const char* edit;
+        Pts handles, path;
+    };
+    const Case cases[] = {
+        {"y within the stub's bounds: the route's directions",
+         "OrY = 260",
+         {{0, 0}, {30, 60}, {60, 100}},
+         {{0, 0}, {0, 60}, {60, 60}, {60, 100}}},
+        {"y 3 below the first end, the route's 10",
+         "OrY = 203",
+         {{0, 0}, {30, 3}, {60, 100}},
+         {{0, 0}, {30, 0}, {30, 100}, {60, 100}}},
+        {"y 5 from the last end, the route's 11",
+         "OrY = 295",
+         {{0, 0}, {30, 95}, {60, 100}},
+         {{0, 0}, {30, 0}, {30, 100}, {60, 100}}},
+        {"x off the segment's middle",
+         "OrX = 240",
+         {{0, 0}, {40, 45}, {60, 100}},
+         {{0, 0}, {40, 0}, {40, 100}, {60, 100}}},
+    };
+    for (const Case& c : cases) {
+        std::string text = saved;
+        const std::string was = c.edit[2] == 'X' ? "OrX = 230" : "OrY = 245";
+        const size_t at = text.find(was);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        ASSERT_EQ(text.find(was, at + 1), std::string::npos) << c.what;
+        text.replace(at, was.size(), c.edit);
+        LoadText(d, text);
+        TCustomDiagramLine* back = nullptr;
+        for (int i = 0; i < d.DControlCount(); ++i)
+            if (d.GetDControl(i)->Name() == "Side")
+                back = dynamic_cast<TCustomDiagramLine*>(d.GetDControl(i));
+        ASSERT_NE(back, nullptr) << c.what;
+        EXPECT_EQ(relative(handlePoints(back->Handles())), c.handles) << c.what;
+        EXPECT_EQ(relative(pathOf(back)), c.path) << c.what;
+    }
+}
+
 TEST_F(SideLineFixture, ChangingTheStyleToStraightKeepsTheEnds) {
     TDiagramSideLine* l = anchored(Point(0, 0), aoRight, Point(100, 50), aoLeft);
     ASSERT_EQ(l->Handles()->Count(), 3);
