@@ -210,7 +210,7 @@ TEST_F(SideLineFixture, ASavedSideLineComesBackWithThePathItShowed) {
 }
 
 // A straight line given the side style writes no directions: read back, it
-// takes those of the route between its ends only when that route lays the
+// takes those of a route between its ends only when that route lays the
 // handles it was saved with. Between points facing down and up the middle
 // handle's y is where the first stub ends, which the router keeps at least
 // 10 units long and 10 units short of the far end; a saved y outside those
@@ -266,6 +266,53 @@ TEST_F(SideLineFixture, AStraightSideLineTakesTheRoutesDirectionsOnlyWhereItLays
         ASSERT_NE(back, nullptr) << c.what;
         EXPECT_EQ(relative(handlePoints(back->Handles())), c.handles) << c.what;
         EXPECT_EQ(relative(pathOf(back)), c.path) << c.what;
+    }
+}
+
+// A straight line given the side style between two anchors is routed from
+// its two ends alone. Where that route steps an end toward an end it faces
+// with little room between them, the stub is half the room; routed again
+// from the handles it laid, the stub is made 10 long and cut to the room
+// less one. Read back, the route from the saved handles thus differs from
+// them, in y or in x, and the line still shows the path it showed.
+TEST_F(SideLineFixture, AStraightLineGivenTheSideStyleBetweenAnchorsReopensAsItShowed) {
+    struct Case {
+        const char* what;
+        TPoint b;
+        TAnchorOrientation oa, ob;
+        Pts handles, shown;
+    };
+    const Case cases[] = {
+        {"down, then right: a stub of 1 where the route has 2, in y",
+         {104, 13},
+         aoDown,
+         aoRight,
+         {{0, 0}, {57, 1}, {114, 7}, {104, 13}},
+         {{0, 0}, {0, 1}, {114, 1}, {114, 13}, {104, 13}}},
+        {"up, then sideways: the route moves a middle handle in x",
+         {20, 18},
+         aoUp,
+         aoHorz,
+         {{0, 0}, {2, -10}, {5, 4}, {20, 18}},
+         {{0, 0}, {0, -10}, {5, -10}, {5, 18}, {20, 18}}},
+    };
+    for (const Case& c : cases) {
+        d.Clear();
+        auto* l = AddLine<TDiagramLine>(f, AddPoints(Point(0, 0), origin), AddPoints(c.b, origin));
+        l->SetName("Side");
+        l->SourceLinkPoint()->AnchorTo(facingPoint(f, AddPoints(Point(0, 0), origin), c.oa));
+        l->TargetLinkPoint()->AnchorTo(facingPoint(f, AddPoints(c.b, origin), c.ob));
+        l->SetLineStyle(lsSideLine);
+        ASSERT_EQ(relative(handlePoints(l->Handles())), c.handles) << c.what;
+        ASSERT_EQ(relative(pathOf(l)), c.shown) << c.what;
+        LoadText(d, SaveText(d));
+        TCustomDiagramLine* back = nullptr;
+        for (int i = 0; i < d.DControlCount(); ++i)
+            if (d.GetDControl(i)->Name() == "Side")
+                back = dynamic_cast<TCustomDiagramLine*>(d.GetDControl(i));
+        ASSERT_NE(back, nullptr) << c.what;
+        EXPECT_EQ(relative(handlePoints(back->Handles())), c.handles) << c.what;
+        EXPECT_EQ(relative(pathOf(back)), c.shown) << c.what;
     }
 }
 
