@@ -1,10 +1,12 @@
 // Side lines: the routes their ends' directions give, the path read back
-// from the handles, a dragged middle segment kept by later routings, the
-// bounded router over random ends, and the hops over earlier side lines.
+// from the handles, straight lines given the side style read back, a
+// dragged middle segment kept by later routings, the bounded router over
+// random ends, and the hops over earlier side lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "LineFixtures.h"
 #include "platform/Bitmap.h"
@@ -68,6 +70,13 @@ struct SideLineFixture : ::testing::Test {
         l->EnsureHandles();
         l->UpdateAnchoredEnds();
         return l;
+    }
+    // The line of that name on the canvas, as read back.
+    TCustomDiagramLine* lineNamed(const std::string& name) {
+        for (int i = 0; i < d.DControlCount(); ++i)
+            if (d.GetDControl(i)->Name() == name)
+                return dynamic_cast<TCustomDiagramLine*>(d.GetDControl(i));
+        return nullptr;
     }
     static constexpr TPoint origin{200, 200};
     static Pts relative(Pts pts) {
@@ -259,10 +268,7 @@ TEST_F(SideLineFixture, AStraightSideLineTakesTheRoutesDirectionsOnlyWhereItLays
         ASSERT_EQ(text.find(was, at + 1), std::string::npos) << c.what;
         text.replace(at, was.size(), c.edit);
         LoadText(d, text);
-        TCustomDiagramLine* back = nullptr;
-        for (int i = 0; i < d.DControlCount(); ++i)
-            if (d.GetDControl(i)->Name() == "Side")
-                back = dynamic_cast<TCustomDiagramLine*>(d.GetDControl(i));
+        TCustomDiagramLine* back = lineNamed("Side");
         ASSERT_NE(back, nullptr) << c.what;
         EXPECT_EQ(relative(handlePoints(back->Handles())), c.handles) << c.what;
         EXPECT_EQ(relative(pathOf(back)), c.path) << c.what;
@@ -306,13 +312,44 @@ TEST_F(SideLineFixture, AStraightLineGivenTheSideStyleBetweenAnchorsReopensAsItS
         ASSERT_EQ(relative(handlePoints(l->Handles())), c.handles) << c.what;
         ASSERT_EQ(relative(pathOf(l)), c.shown) << c.what;
         LoadText(d, SaveText(d));
-        TCustomDiagramLine* back = nullptr;
-        for (int i = 0; i < d.DControlCount(); ++i)
-            if (d.GetDControl(i)->Name() == "Side")
-                back = dynamic_cast<TCustomDiagramLine*>(d.GetDControl(i));
+        TCustomDiagramLine* back = lineNamed("Side");
         ASSERT_NE(back, nullptr) << c.what;
         EXPECT_EQ(relative(handlePoints(back->Handles())), c.handles) << c.what;
         EXPECT_EQ(relative(pathOf(back)), c.shown) << c.what;
+    }
+}
+
+// Straight lines between two anchors of random places and directions, given
+// the side style, saved and read back: each shows the path it showed.
+TEST_F(SideLineFixture, EveryStraightLineGivenTheSideStyleBetweenAnchorsReopensAsItShowed) {
+    std::mt19937 rng(20261214);
+    std::uniform_int_distribution<int> coord(-150, 150), orient(aoNone, aoRight);
+    for (int round = 0; round < 1000; ++round) {
+        d.Clear();
+        const TPoint b = Point(coord(rng), coord(rng));
+        const auto oa = TAnchorOrientation(orient(rng)), ob = TAnchorOrientation(orient(rng));
+        auto* l = AddLine<TDiagramLine>(f, origin, AddPoints(b, origin));
+        l->SetName("Side");
+        l->SourceLinkPoint()->AnchorTo(facingPoint(f, origin, oa));
+        l->TargetLinkPoint()->AnchorTo(facingPoint(f, AddPoints(b, origin), ob));
+        l->SetLineStyle(lsSideLine);
+        const Pts shown = relative(pathOf(l));
+        LoadText(d, SaveText(d));
+        TCustomDiagramLine* back = lineNamed("Side");
+        ASSERT_NE(back, nullptr);
+        const Pts reopened = relative(pathOf(back));
+        if (reopened == shown) continue;
+        const char* const names[] = {"aoNone", "aoHorz", "aoVert", "aoUp",
+                                     "aoDown", "aoLeft", "aoRight"};
+        ::testing::Message m;
+        m << "round " << round << ": from (0,0) facing " << names[oa] << " to (" << b.X << ","
+          << b.Y << ") facing " << names[ob] << "; shown";
+        for (TPoint p : shown)
+            m << " (" << p.X << "," << p.Y << ")";
+        m << "; reopened";
+        for (TPoint p : reopened)
+            m << " (" << p.X << "," << p.Y << ")";
+        FAIL() << m;
     }
 }
 
