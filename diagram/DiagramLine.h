@@ -173,9 +173,11 @@ private:
     // Puts the streamed directions back on end handles that record none.
     void recordStreamedOrientations();
     // Takes the directions the route between the line's ends, as they
-    // stand, leaves them in, when that route lays the line's own handles.
+    // stand, leaves them in, when that route, shaped after the line's own
+    // handles or laid from its two ends alone, lays those handles.
     void takeRoutedOrientations();
-    void routeSideLine(TStretchHandles* into, const TLineEnds& ends);
+    // The route between ends, its stubs shaped after the handles current.
+    void routeSideLine(TStretchHandles* into, const TLineEnds& ends, TStretchHandles* current);
     void sideLinePath(TStretchHandles* handles);
     void buildArcHandles(TStretchHandles* handles, const TLineEnds& ends);
     void buildBezierHandles(TStretchHandles* handles, const TLineEnds& ends);

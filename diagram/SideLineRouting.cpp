@@ -292,13 +292,28 @@ void TCustomDiagramLine::recordStreamedOrientations() {
 }
 
 void TCustomDiagramLine::takeRoutedOrientations() {
-    TStretchHandles routed(nullptr);
-    routeSideLine(&routed, currentEnds(lmFollow));
     TStretchHandles* h = Handles();
-    if (routed.Count() != h->Count()) return;
-    for (int i = 0; i < h->Count(); ++i) {
-        const TStretchHandle *a = h->Items(i), *b = routed.Items(i);
-        if (Round(a->OrX()) != Round(b->OrX()) || Round(a->OrY()) != Round(b->OrY())) return;
+    const auto laysSaved = [h](TStretchHandles& routed) {
+        if (routed.Count() != h->Count()) return false;
+        for (int i = 0; i < h->Count(); ++i) {
+            const TStretchHandle *a = h->Items(i), *b = routed.Items(i);
+            if (Round(a->OrX()) != Round(b->OrX()) || Round(a->OrY()) != Round(b->OrY()))
+                return false;
+        }
+        return true;
+    };
+    const TLineEnds ends = currentEnds(lmFollow);
+    TStretchHandles routed(nullptr);
+    routeSideLine(&routed, ends, h);
+    if (!laysSaved(routed)) {
+        // A line given the side style was routed from its two ends alone;
+        // routed again from the handles that laid, a stub cut short between
+        // facing ends can come out longer.
+        TStretchHandles two(nullptr);
+        two.AddHandle(ends.SourcePoint.X, ends.SourcePoint.Y, crSizeNWSE, 0, hsSize);
+        two.AddHandle(ends.TargetPoint.X, ends.TargetPoint.Y, crSizeNWSE, 0, hsSize);
+        routeSideLine(&routed, ends, &two);
+        if (!laysSaved(routed)) return;
     }
     const TAnchorOrientation first = orientation1_;
     orientation1_ = recordedOrientation(routed.Items(0));
@@ -314,7 +329,7 @@ void TCustomDiagramLine::buildSideLineHandles(TStretchHandles* handles, const TL
     // The router reads the line's own handles while it builds: it builds
     // apart and the result is copied in.
     TStretchHandles scratch(nullptr);
-    routeSideLine(&scratch, ends);
+    routeSideLine(&scratch, ends, Handles());
     handles->Assign(&scratch);
     // The line's own route decides its streamed directions at once: a line
     // saved now must come back with the path it shows, and the handles it
@@ -332,10 +347,11 @@ TPointArray RouteSideLinePoints(TStretchHandles* current, const TLineEnds& ends,
     return TSideLineRouter(current, ends).Route(a, b, maxSteps);
 }
 
-void TCustomDiagramLine::routeSideLine(TStretchHandles* into, const TLineEnds& ends) {
+void TCustomDiagramLine::routeSideLine(TStretchHandles* into, const TLineEnds& ends,
+                                       TStretchHandles* current) {
     const TPoint a = ends.SourcePoint, b = ends.TargetPoint;
     const TPointArray points =
-        RouteSideLinePoints(Handles(), ends, orientation1_, orientation2_, MaxSideLineSteps);
+        RouteSideLinePoints(current, ends, orientation1_, orientation2_, MaxSideLineSteps);
 
     into->Clear();
     TStretchHandle* first = into->AddHandle(a.X, a.Y, crSizeNWSE, 0, hsSize);

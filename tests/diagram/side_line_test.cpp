@@ -1,10 +1,12 @@
 // Side lines: the routes their ends' directions give, the path read back
-// from the handles, a dragged middle segment kept by later routings, the
-// bounded router over random ends, and the hops over earlier side lines.
+// from the handles, straight lines given the side style read back, a
+// dragged middle segment kept by later routings, the bounded router over
+// random ends, and the hops over earlier side lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "LineFixtures.h"
 #include "platform/Bitmap.h"
@@ -68,6 +70,13 @@ struct SideLineFixture : ::testing::Test {
         l->EnsureHandles();
         l->UpdateAnchoredEnds();
         return l;
+    }
+    // The line of that name on the canvas, as read back.
+    TCustomDiagramLine* lineNamed(const std::string& name) {
+        for (int i = 0; i < d.DControlCount(); ++i)
+            if (d.GetDControl(i)->Name() == name)
+                return dynamic_cast<TCustomDiagramLine*>(d.GetDControl(i));
+        return nullptr;
     }
     static constexpr TPoint origin{200, 200};
     static Pts relative(Pts pts) {
@@ -207,6 +216,141 @@ TEST_F(SideLineFixture, ASavedSideLineComesBackWithThePathItShowed) {
         if (auto* line = dynamic_cast<TDiagramSideLine*>(g.diagram->GetDControl(i)))
             loaded.push_back(pathOf(line));
     EXPECT_EQ(loaded, (std::vector<Pts>{shown, shownZ}));
+}
+
+// A straight line given the side style writes no directions: read back, it
+// takes those of a route between its ends only when that route lays the
+// handles it was saved with. Between points facing down and up the middle
+// handle's y is where the first stub ends, which the router keeps at least
+// 10 units long and 10 units short of the far end; a saved y outside those
+// bounds is moved by the route, and the line keeps its saved handles drawn
+// as a line with no route to go by draws them, leaving its first end
+// sideways, as it does for a middle handle off in x.
+TEST_F(SideLineFixture, AStraightSideLineTakesTheRoutesDirectionsOnlyWhereItLaysTheSavedHandles) {
+    auto* l =
+        AddLine<TDiagramLine>(f, AddPoints(Point(0, 0), origin), AddPoints(Point(60, 100), origin));
+    l->SetName("Side");
+    l->SourceLinkPoint()->AnchorTo(facingPoint(f, AddPoints(Point(0, 0), origin), aoDown));
+    l->TargetLinkPoint()->AnchorTo(facingPoint(f, AddPoints(Point(60, 100), origin), aoUp));
+    l->SetLineStyle(lsSideLine);
+    ASSERT_EQ(relative(handlePoints(l->Handles())), (Pts{{0, 0}, {30, 45}, {60, 100}}));
+    ASSERT_EQ(relative(pathOf(l)), (Pts{{0, 0}, {0, 45}, {60, 45}, {60, 100}}));
+    const std::string saved = SaveText(d);
+
+    struct Case {
+        const char* what;
+        const char* edit;
+        Pts handles, path;
+    };
+    const Case cases[] = {
+        {"y within the stub's bounds: the route's directions",
+         "OrY = 260",
+         {{0, 0}, {30, 60}, {60, 100}},
+         {{0, 0}, {0, 60}, {60, 60}, {60, 100}}},
+        {"y 3 below the first end, the route's 10",
+         "OrY = 203",
+         {{0, 0}, {30, 3}, {60, 100}},
+         {{0, 0}, {30, 0}, {30, 100}, {60, 100}}},
+        {"y 5 from the last end, the route's 11",
+         "OrY = 295",
+         {{0, 0}, {30, 95}, {60, 100}},
+         {{0, 0}, {30, 0}, {30, 100}, {60, 100}}},
+        {"x off the segment's middle",
+         "OrX = 240",
+         {{0, 0}, {40, 45}, {60, 100}},
+         {{0, 0}, {40, 0}, {40, 100}, {60, 100}}},
+    };
+    for (const Case& c : cases) {
+        std::string text = saved;
+        const std::string was = c.edit[2] == 'X' ? "OrX = 230" : "OrY = 245";
+        const size_t at = text.find(was);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        ASSERT_EQ(text.find(was, at + 1), std::string::npos) << c.what;
+        text.replace(at, was.size(), c.edit);
+        LoadText(d, text);
+        TCustomDiagramLine* back = lineNamed("Side");
+        ASSERT_NE(back, nullptr) << c.what;
+        EXPECT_EQ(relative(handlePoints(back->Handles())), c.handles) << c.what;
+        EXPECT_EQ(relative(pathOf(back)), c.path) << c.what;
+    }
+}
+
+// A straight line given the side style between two anchors is routed from
+// its two ends alone. Where that route steps an end toward an end it faces
+// with little room between them, the stub is half the room; routed again
+// from the handles it laid, the stub is made 10 long and cut to the room
+// less one. Read back, the route from the saved handles thus differs from
+// them, in y or in x, and the line still shows the path it showed.
+TEST_F(SideLineFixture, AStraightLineGivenTheSideStyleBetweenAnchorsReopensAsItShowed) {
+    struct Case {
+        const char* what;
+        TPoint b;
+        TAnchorOrientation oa, ob;
+        Pts handles, shown;
+    };
+    const Case cases[] = {
+        {"down, then right: a stub of 1 where the route has 2, in y",
+         {104, 13},
+         aoDown,
+         aoRight,
+         {{0, 0}, {57, 1}, {114, 7}, {104, 13}},
+         {{0, 0}, {0, 1}, {114, 1}, {114, 13}, {104, 13}}},
+        {"up, then sideways: the route moves a middle handle in x",
+         {20, 18},
+         aoUp,
+         aoHorz,
+         {{0, 0}, {2, -10}, {5, 4}, {20, 18}},
+         {{0, 0}, {0, -10}, {5, -10}, {5, 18}, {20, 18}}},
+    };
+    for (const Case& c : cases) {
+        d.Clear();
+        auto* l = AddLine<TDiagramLine>(f, AddPoints(Point(0, 0), origin), AddPoints(c.b, origin));
+        l->SetName("Side");
+        l->SourceLinkPoint()->AnchorTo(facingPoint(f, AddPoints(Point(0, 0), origin), c.oa));
+        l->TargetLinkPoint()->AnchorTo(facingPoint(f, AddPoints(c.b, origin), c.ob));
+        l->SetLineStyle(lsSideLine);
+        ASSERT_EQ(relative(handlePoints(l->Handles())), c.handles) << c.what;
+        ASSERT_EQ(relative(pathOf(l)), c.shown) << c.what;
+        LoadText(d, SaveText(d));
+        TCustomDiagramLine* back = lineNamed("Side");
+        ASSERT_NE(back, nullptr) << c.what;
+        EXPECT_EQ(relative(handlePoints(back->Handles())), c.handles) << c.what;
+        EXPECT_EQ(relative(pathOf(back)), c.shown) << c.what;
+    }
+}
+
+// Straight lines between two anchors of random places and directions, given
+// the side style, saved and read back: each shows the path it showed.
+TEST_F(SideLineFixture, EveryStraightLineGivenTheSideStyleBetweenAnchorsReopensAsItShowed) {
+    std::mt19937 rng(20261214);
+    std::uniform_int_distribution<int> coord(-150, 150), orient(aoNone, aoRight);
+    for (int round = 0; round < 1000; ++round) {
+        d.Clear();
+        const TPoint b = Point(coord(rng), coord(rng));
+        const auto oa = TAnchorOrientation(orient(rng)), ob = TAnchorOrientation(orient(rng));
+        auto* l = AddLine<TDiagramLine>(f, origin, AddPoints(b, origin));
+        l->SetName("Side");
+        l->SourceLinkPoint()->AnchorTo(facingPoint(f, origin, oa));
+        l->TargetLinkPoint()->AnchorTo(facingPoint(f, AddPoints(b, origin), ob));
+        l->SetLineStyle(lsSideLine);
+        const Pts shown = relative(pathOf(l));
+        LoadText(d, SaveText(d));
+        TCustomDiagramLine* back = lineNamed("Side");
+        ASSERT_NE(back, nullptr);
+        const Pts reopened = relative(pathOf(back));
+        if (reopened == shown) continue;
+        const char* const names[] = {"aoNone", "aoHorz", "aoVert", "aoUp",
+                                     "aoDown", "aoLeft", "aoRight"};
+        ::testing::Message m;
+        m << "round " << round << ": from (0,0) facing " << names[oa] << " to (" << b.X << ","
+          << b.Y << ") facing " << names[ob] << "; shown";
+        for (TPoint p : shown)
+            m << " (" << p.X << "," << p.Y << ")";
+        m << "; reopened";
+        for (TPoint p : reopened)
+            m << " (" << p.X << "," << p.Y << ")";
+        FAIL() << m;
+    }
 }
 
 TEST_F(SideLineFixture, ChangingTheStyleToStraightKeepsTheEnds) {
