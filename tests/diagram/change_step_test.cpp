@@ -178,6 +178,21 @@ TEST_F(ChangeStep, AnElementMovedWhileItToldTakesAnotherTurn) {
     d.Clear();
 }
 
+// Block A moves. Join J hangs on A's right side; line X runs from A's left
+// side to J, and line F hangs on X's end. X is told by A and by J: its turn
+// comes after both, and F follows once.
+TEST_F(ChangeStep, AnElementTellsAfterAllItHangsOn) {
+    TProbeBlock* a = linked("A", Rect(40, 200, 100, 260));
+    TProbeJoin* j = join("J", a->LinkPoints()->Items(1));
+    THookLine* x = line("X", a->LinkPoints()->Items(0), At(j->LinkPoints()->Items(0)));
+    x->TargetLinkPoint()->AnchorTo(j->LinkPoints()->Items(0));
+    THookLine* last = line("F", x->TargetLinkPoint(), Point(300, 100));
+    a->SetSelected(true);
+    d.MoveSelection(0, 30);
+    EXPECT_EQ(last->follows, 1);
+    EXPECT_EQ(OffAnchors(d), "");
+}
+
 // A join J hangs on B; as J follows B, a hook anchors line N to J. The
 // words of what hangs on B (J's move, the link to J) are said before B's
 // own, each with everything in place.
@@ -200,6 +215,96 @@ TEST_F(ChangeStep, TheWordsOfOneFollowGoInsideOut) {
     EXPECT_EQ(OffAnchors(d), "");
     // The hooks name this body's locals.
     d.Clear();
+}
+
+// Three lines hang one on the next in a ring whose ends agree once each has
+// followed: moved by key, the ring stops there, well short of the turns a
+// ring whose ends never agree is allowed (eight again for each element).
+TEST_F(ChangeStep, ARingWhoseEndsAgreeStopsThere) {
+    std::vector<THookLine*> lines;
+    const TPoint corners[] = {Point(100, 100), Point(300, 100), Point(200, 250)};
+    int follows = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto* l = AddLine<THookLine>(f, corners[i], corners[(i + 1) % 3]);
+        l->SetName("R" + std::to_string(i));
+        l->counter = &follows;
+        lines.push_back(l);
+    }
+    for (int i = 0; i < 3; ++i)
+        lines[size_t(i)]->TargetLinkPoint()->AnchorTo(lines[size_t(i + 1) % 3]->SourceLinkPoint());
+    lines[0]->SetSelected(true);
+    d.MoveSelection(5, 0);
+    EXPECT_LT(follows, 3 * 8);
+    EXPECT_EQ(OffAnchors(d), "");
+}
+
+// As join J follows block B, a hook anchors line N to B itself. The link
+// word about B goes with the words of what hangs on B, before B's own.
+TEST_F(ChangeStep, AWordAboutTheMovedElementDuringItsFollowGoesBeforeItsOwn) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    TProbeJoin* j = join("J", b->LinkPoints()->Items(1));
+    THookLine* n = AddLine<THookLine>(f, Point(300, 300), Point(400, 300));
+    n->SetName("N");
+    j->followed = [&] {
+        if (!n->SourceLinkPoint()->Anchor())
+            n->SourceLinkPoint()->AnchorTo(b->LinkPoints()->Items(0));
+    };
+    b->SetSelected(true);
+    probe({b, j});
+    d.MoveSelection(10, 0);
+    const std::vector<std::string> expected = {
+        "modified", "bounds J", "link added B N", "modified", "bounds B",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(OffAnchors(d), "");
+    // The hooks name this body's locals.
+    d.Clear();
+}
+
+// As join J follows block B, a hook anchors line N to B, then frees N: the
+// word that B gained N, still waiting, is dropped with N.
+TEST_F(ChangeStep, AWaitingWordNamingAFreedLineIsDropped) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    TProbeJoin* j = join("J", b->LinkPoints()->Items(1));
+    TDiagramControl* n = AddLine<THookLine>(f, Point(300, 300), Point(400, 300));
+    n->SetName("N");
+    j->followed = [&] {
+        if (!n) return;
+        n->LinkPoints()->Items(0)->AnchorTo(b->LinkPoints()->Items(0));
+        d.FreeDControl(std::exchange(n, nullptr));
+    };
+    b->SetSelected(true);
+    probe({b, j});
+    d.MoveSelection(10, 0);
+    // The first word is N's removal, said as N goes.
+    const std::vector<std::string> expected = {"modified", "modified", "bounds J", "modified",
+                                               "bounds B"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(OffAnchors(d), "");
+}
+
+// As join J follows block B, a hook anchors line N, on no canvas, to B and
+// then frees N: the word that B gained N is said at once, while N lives.
+TEST_F(ChangeStep, AWordNamingALineOnNoCanvasIsSaidAtOnce) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    TProbeJoin* j = join("J", b->LinkPoints()->Items(1));
+    bool done = false;
+    j->followed = [&] {
+        if (std::exchange(done, true)) return;
+        auto* n = AddLine<THookLine>(f, Point(300, 300), Point(400, 300), false);
+        n->SetName("N");
+        log.push_back("anchor");
+        n->SourceLinkPoint()->AnchorTo(b->LinkPoints()->Items(0));
+        log.push_back("free");
+        f.RemoveComponent(n).reset();
+    };
+    b->SetSelected(true);
+    probe({b, j});
+    d.MoveSelection(10, 0);
+    const std::vector<std::string> expected = {
+        "anchor", "link added B N", "free", "modified", "bounds J", "modified", "bounds B",
+    };
+    EXPECT_EQ(log, expected);
 }
 
 // --- the delete set ----------------------------------------------------------
@@ -238,6 +343,29 @@ TEST_F(ChangeStep, AControlWaitingDeletionPassesNothingOn) {
         // The hooks name this body's locals.
         d.Clear();
     }
+}
+
+// A window closes: its owner frees the page, block B first (created last),
+// then lines L0 .. L2 hanging one on the next behind it. None of them
+// follows.
+TEST_F(ChangeStep, APageFreedWithItsOwnerPassesNothingOn) {
+    int follows = 0;
+    {
+        TTestForm other;
+        std::vector<THookLine*> lines;
+        for (int i = 0; i < 3; ++i) {
+            auto* l = AddLine<THookLine>(other, Point(100 + 30 * i, 230), Point(130 + 30 * i, 230));
+            lines.insert(lines.begin(), l);
+        }
+        TDiagramBlock* b = AddLinkedBlock(other, Rect(40, 200, 100, 260));
+        lines[0]->SourceLinkPoint()->AnchorTo(b->LinkPoints()->Items(1));
+        for (size_t i = 1; i < lines.size(); ++i) {
+            lines[i]->SourceLinkPoint()->AnchorTo(lines[i - 1]->TargetLinkPoint());
+            lines[i]->counter = &follows;
+        }
+        follows = 0;
+    }
+    EXPECT_EQ(follows, 0);
 }
 
 // --- groups ------------------------------------------------------------------
@@ -295,6 +423,28 @@ TEST_F(ChangeStep, AFreedGroupIsNotMeasured) {
     EXPECT_EQ(l->ParentGroup(), nullptr);
 }
 
+// Block B is moved by code, outside any move step; lines L0 .. L2 hang one
+// on the next behind it, in group G with block M. G is measured once, after
+// all of them followed: a line's hook still finds G where it was.
+TEST_F(ChangeStep, AGroupIsMeasuredOnceAfterAMoveByCode) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    TDiagramBlock* m = block(Rect(300, 100, 360, 140));
+    std::vector<THookLine*> lines = chain("L", b->LinkPoints()->Items(1), 3);
+    TGroupBlock* g = group({lines[0], lines[1], lines[2], m});
+    const TRect was = g->BlockRect();
+    std::vector<TRect> seen;
+    for (THookLine* l : lines)
+        l->followed = [&] { seen.push_back(g->BlockRect()); };
+    b->MoveBy(0, 100);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const TRect& r : seen)
+        EXPECT_EQ(r, was);
+    EXPECT_EQ(g->BlockRect().Bottom, was.Bottom + 100);
+    EXPECT_EQ(OffAnchors(d), "");
+    // The hooks name this body's locals.
+    d.Clear();
+}
+
 // --- handlers that free ------------------------------------------------------
 
 // In a key move of blocks A and B, a handler frees B: by B's word that its
@@ -335,6 +485,36 @@ TEST_F(ChangeStep, AHandlerFreesAMovedBlockDuringAKeyMove) {
         if (by == TBy::anotherBlocksWord) {
             EXPECT_EQ(said, std::vector<std::string>{"A"});
         }
+        d.Clear();
+    }
+}
+
+// Lines L1 and L2 hang on block B; as L1 follows a key move of B, its hook
+// frees L2, or B itself. What is freed is not told afterwards (the
+// sanitizer build stops at such a read), and once B is gone, L2 is told
+// nothing more.
+TEST_F(ChangeStep, AFollowersHookFreesAControlWhileTheBlockTells) {
+    for (bool freeBlock : {false, true}) {
+        SCOPED_TRACE(freeBlock ? "it frees B" : "it frees L2");
+        d.Clear();
+        TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+        THookLine* l1 = line("L1", b->LinkPoints()->Items(1), Point(300, 150));
+        THookLine* l2 = line("L2", b->LinkPoints()->Items(1), Point(300, 300));
+        TDiagramControl* doomed = freeBlock ? static_cast<TDiagramControl*>(b) : l2;
+        l1->followed = [&] {
+            if (doomed) d.FreeDControl(std::exchange(doomed, nullptr));
+        };
+        b->SetSelected(true);
+        d.MoveSelection(10, 0);
+        EXPECT_EQ(doomed, nullptr);
+        EXPECT_EQ(OffAnchors(d), "");
+        if (freeBlock) {
+            EXPECT_EQ(l2->follows, 0);
+            EXPECT_TRUE(onPage(l2));
+        } else {
+            EXPECT_FALSE(onPage(l2));
+        }
+        // The hooks name this body's locals.
         d.Clear();
     }
 }
@@ -412,6 +592,40 @@ TEST_F(ChangeStep, AFollowThatThrowsDuringAKeyMoveStillAnnouncesTheMove) {
     first->followed = nullptr;
     // The hooks name this body's locals.
     d.Clear();
+}
+
+// Group G holds block A and group H, which holds block M; line L hangs on A
+// and line K on M. G moves by code and places A, then H, which places M: as
+// K follows M, its hook throws, or frees A. A, moved already, still has L
+// follow it; once freed, it is neither let go nor followed (the sanitizer
+// build stops at such a read); what is thrown reaches the caller.
+TEST_F(ChangeStep, AHookInsideAGroupsPlacingThrowsOrFreesAMember) {
+    for (bool frees : {false, true}) {
+        SCOPED_TRACE(frees ? "it frees A" : "it throws");
+        d.Clear();
+        TProbeBlock* a = linked("A", Rect(40, 200, 100, 260));
+        THookLine* l = line("L", a->LinkPoints()->Items(1), Point(200, 100));
+        TProbeBlock* m = linked("M", Rect(300, 200, 360, 260));
+        THookLine* k = line("K", m->LinkPoints()->Items(1), Point(500, 100));
+        TGroupBlock* h = group({m, block(Rect(300, 300, 360, 340))});
+        TGroupBlock* g = group({a, h});
+        TDiagramControl* doomed = a;
+        k->followed = [&] {
+            if (!frees) throw std::runtime_error("K refuses");
+            if (doomed) d.FreeDControl(std::exchange(doomed, nullptr));
+        };
+        if (frees) {
+            g->MoveBy(10, 0);
+            EXPECT_EQ(doomed, nullptr);
+            EXPECT_FALSE(l->SourceLinkPoint()->Anchor());
+        } else {
+            EXPECT_THROW(g->MoveBy(10, 0), std::runtime_error);
+            EXPECT_EQ(a->Left(), 50);
+            EXPECT_GE(l->follows, 1);
+        }
+        k->followed = nullptr;
+        EXPECT_EQ(OffAnchors(d), "");
+    }
 }
 
 // The page's change handler throws at every removal: the delete goes on to

@@ -153,6 +153,11 @@ TEST_F(Joins, ThePageShiftedIntoViewLeavesItOnItsAnchor) {
     EXPECT_EQ(anchor->Top(), 110);
     EXPECT_EQ(pointOf(join, 0), Point(200, 160));
     expectOnAnchor();
+    // It went with its anchor: where it stands on it is unchanged, and it
+    // follows the anchor's next move there.
+    anchor->MoveBy(0, 10);
+    EXPECT_EQ(pointOf(join, 0), Point(200, 170));
+    expectOnAnchor();
 }
 
 TEST_F(Joins, ReadBackAboveTheTopItEndsOnItsAnchor) {
