@@ -193,28 +193,34 @@ TEST_F(ChangeStep, AnElementTellsAfterAllItHangsOn) {
     EXPECT_EQ(OffAnchors(d), "");
 }
 
-// A join J hangs on B; as J follows B, a hook anchors line N to J. The
-// words of what hangs on B (J's move, the link to J) are said before B's
-// own, each with everything in place.
+// A join J hangs on B; as J follows B, a hook anchors line N to J, or to B
+// itself. The words of what hangs on B (J's move, the link) are said before
+// B's own, each with everything in place.
 TEST_F(ChangeStep, TheWordsOfOneFollowGoInsideOut) {
-    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
-    TProbeJoin* j = join("J", b->LinkPoints()->Items(1));
-    THookLine* n = AddLine<THookLine>(f, Point(300, 300), Point(400, 300));
-    n->SetName("N");
-    j->followed = [&] {
-        if (!n->SourceLinkPoint()->Anchor())
-            n->SourceLinkPoint()->AnchorTo(j->LinkPoints()->Items(0));
-    };
-    b->SetSelected(true);
-    probe({b, j});
-    d.MoveSelection(10, 0);
-    const std::vector<std::string> expected = {
-        "modified", "bounds J", "link added J N", "modified", "bounds B",
-    };
-    EXPECT_EQ(log, expected);
-    EXPECT_EQ(OffAnchors(d), "");
-    // The hooks name this body's locals.
-    d.Clear();
+    for (const bool toBlock : {false, true}) {
+        SCOPED_TRACE(toBlock ? "N anchored to B" : "N anchored to J");
+        TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+        TProbeJoin* j = join("J", b->LinkPoints()->Items(1));
+        THookLine* n = AddLine<THookLine>(f, Point(300, 300), Point(400, 300));
+        n->SetName("N");
+        j->followed = [&] {
+            if (!n->SourceLinkPoint()->Anchor())
+                n->SourceLinkPoint()->AnchorTo(toBlock ? b->LinkPoints()->Items(0)
+                                                       : j->LinkPoints()->Items(0));
+        };
+        b->SetSelected(true);
+        probe({b, j});
+        log.clear();
+        d.MoveSelection(10, 0);
+        const std::vector<std::string> expected = {
+            "modified", "bounds J", toBlock ? "link added B N" : "link added J N",
+            "modified", "bounds B",
+        };
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(OffAnchors(d), "");
+        // The hooks name this body's locals.
+        d.Clear();
+    }
 }
 
 // Three lines hang one on the next in a ring whose ends agree once each has
@@ -236,29 +242,6 @@ TEST_F(ChangeStep, ARingWhoseEndsAgreeStopsThere) {
     d.MoveSelection(5, 0);
     EXPECT_LT(follows, 3 * 8);
     EXPECT_EQ(OffAnchors(d), "");
-}
-
-// As join J follows block B, a hook anchors line N to B itself. The link
-// word about B goes with the words of what hangs on B, before B's own.
-TEST_F(ChangeStep, AWordAboutTheMovedElementDuringItsFollowGoesBeforeItsOwn) {
-    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
-    TProbeJoin* j = join("J", b->LinkPoints()->Items(1));
-    THookLine* n = AddLine<THookLine>(f, Point(300, 300), Point(400, 300));
-    n->SetName("N");
-    j->followed = [&] {
-        if (!n->SourceLinkPoint()->Anchor())
-            n->SourceLinkPoint()->AnchorTo(b->LinkPoints()->Items(0));
-    };
-    b->SetSelected(true);
-    probe({b, j});
-    d.MoveSelection(10, 0);
-    const std::vector<std::string> expected = {
-        "modified", "bounds J", "link added B N", "modified", "bounds B",
-    };
-    EXPECT_EQ(log, expected);
-    EXPECT_EQ(OffAnchors(d), "");
-    // The hooks name this body's locals.
-    d.Clear();
 }
 
 // As join J follows block B, a hook anchors line N to B, then frees N: the
