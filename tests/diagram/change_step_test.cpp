@@ -13,58 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "AnchorProbes.h"
 #include "LineFixtures.h"
 #include "ShownCanvas.h"
 #include "diagram/DiagramUndo.h"
 #include "diagram/LineJoin.h"
 
 namespace {
-
-std::string Text(TPoint p) {
-    return std::to_string(p.X) + "," + std::to_string(p.Y);
-}
-
-TPoint At(TLinkPoint* p) {
-    TPoint q;
-    p->GetPosition(q);
-    return q;
-}
-
-// Every line end anchored away from the point it hangs on; empty when all
-// are in place.
-std::string OffAnchors(TDiagram& d) {
-    std::string out;
-    for (int i = 0; i < d.DControlCount(); ++i) {
-        TDiagramControl* c = d.GetDControl(i);
-        if (!dynamic_cast<TCustomDiagramLine*>(c)) continue;
-        for (int k = 0; k < c->LinkPoints()->Count(); ++k) {
-            TLinkPoint* p = c->LinkPoints()->Items(k);
-            if (TLinkPoint* a = p->AnchorLink(); a && At(p) != At(a))
-                out += " " + c->Name() + "." + std::to_string(k) + " at " + Text(At(p)) +
-                       ", its anchor at " + Text(At(a));
-        }
-    }
-    return out;
-}
-
-// A block that says when its bounds changed.
-template <class Base> class TProbe : public Base {
-public:
-    std::function<void(TDiagramControl*)> afterBounds;
-    void AfterBoundsChanged() override {
-        if (afterBounds) afterBounds(this);
-    }
-};
-using TProbeBlock = TProbe<TDiagramBlock>;
-
-class TProbeJoin : public TProbe<TDiagramLineJoin> {
-public:
-    std::function<void()> followed;
-    void AnchorUpdated(TLinkPoint* p, int action) override {
-        TProbe<TDiagramLineJoin>::AnchorUpdated(p, action);
-        if (followed) followed();
-    }
-};
 
 // A line that counts how often it follows its anchor, and runs a hook after.
 class THookLine : public TDiagramLine {
