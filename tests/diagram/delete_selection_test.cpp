@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ShownCanvas.h"
+#include "EventLogCanvas.h"
 #include "diagram/DiagramScrollBar.h"
 #include "diagram/DiagramUndo.h"
 #include "diagram/SideLine.h"
@@ -43,31 +43,7 @@ std::string Text(QRect r) {
            "x" + std::to_string(r.height());
 }
 
-struct DeleteSelection : ShownCanvas {
-    std::vector<std::string>& log = f.log;
-
-    std::string name(const TDiagramControl* c) const { return c ? c->Name() : "nil"; }
-    std::string point(TLinkPoint* p) const {
-        return p ? name(p->DControl()) + "." + std::to_string(p->Index()) : "nil";
-    }
-    // Every canvas event and every element's link events go into the log.
-    void watchAll() {
-        f.watch();
-        d.OnLinkAdded = [this](TObject*, TDiagramControl* c, TCustomDiagramLine* l, TLinkPoint* p) {
-            log.push_back("LinkAdded " + name(c) + " " + name(l) + " " + point(p));
-        };
-        d.OnLinkRemoved = [this](TObject*, TDiagramControl* c, TCustomDiagramLine* l,
-                                 TLinkPoint* p) {
-            log.push_back("LinkRemoved " + name(c) + " " + name(l) + " " + point(p));
-        };
-        for (int i = 0; i < d.DControlCount(); ++i) {
-            TDiagramControl* c = d.GetDControl(i);
-            c->OnLinkRemoved = [this](TObject* s, TCustomDiagramLine* l, TLinkPoint* p) {
-                log.push_back("element LinkRemoved " + name(static_cast<TDiagramControl*>(s)) +
-                              " " + name(l) + " " + point(p));
-            };
-        }
-    }
+struct DeleteSelection : EventLogCanvas {
     std::string scrollBars() const {
         return "horz " + std::to_string(d.HorzScrollBar()->Range()) + " at " +
                std::to_string(d.HorzScrollBar()->Position()) + ", vert " +
