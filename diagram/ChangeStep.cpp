@@ -380,6 +380,13 @@ void TChangeStep::measureGroups() {
         if (auto* group = dynamic_cast<TGroupBlock*>(g)) group->MemberFollowed();
 }
 
+void TChangeStep::Free(TDiagramControl* control, const std::function<void()>& free) {
+    if (std::find(freeing_.begin(), freeing_.end(), control) != freeing_.end()) return;
+    freeing_.push_back(control);
+    ScopeExit done([this, control] { std::erase(freeing_, control); });
+    free();
+}
+
 void TChangeStep::Forget(TDiagramControl* control) {
     if (round_) round_->Forget(control);
     for (std::vector<TDiagramControl*>& hold : holds_)

@@ -74,6 +74,10 @@ public:
     bool AwaitsDeletion(const TDiagramControl* control) const {
         return awaitingDeletion_.contains(control);
     }
+    // Runs free for control unless it is being freed already: a handler
+    // told of a control's removal may free it again, and it is then freed
+    // once its removal is over, not under the feet of the code removing it.
+    void Free(TDiagramControl* control, const std::function<void()>& free);
 
     // control leaves the canvas (or is freed): nothing of the step names it
     // any more. A held control that lives on is let go.
@@ -107,4 +111,6 @@ private:
     std::vector<TDiagramControl*> groupsToMeasure_;
     std::unordered_set<const TDiagramControl*> groupsToMeasureSet_;
     std::unordered_set<const TDiagramControl*> awaitingDeletion_;
+    // The controls being freed, innermost last.
+    std::vector<TDiagramControl*> freeing_;
 };

@@ -482,16 +482,13 @@ void TDiagram::CancelInsertion() {
 }
 
 void TDiagram::FreeDControl(TDiagramControl* control) {
-    // A handler told of a control's removal may free it again: it is going
-    // already, and is freed once its removal is over, not under the feet of
-    // the code still removing it.
-    if (std::find(freeing_.begin(), freeing_.end(), control) != freeing_.end()) return;
-    freeing_.push_back(control);
-    ScopeExit done([this, control] { std::erase(freeing_, control); });
-    // Leave first, outside any destructor, so that what the remove handlers
-    // throw reaches our caller; the control is then detached and whole.
-    control->SetDiagram(nullptr);
-    if (TComponent* owner = control->Owner()) owner->RemoveComponent(control).reset();
+    changeStep_.Free(control, [control] {
+        // Leave first, outside any destructor, so that what the remove
+        // handlers throw reaches our caller; the control is then detached
+        // and whole.
+        control->SetDiagram(nullptr);
+        if (TComponent* owner = control->Owner()) owner->RemoveComponent(control).reset();
+    });
 }
 
 void TDiagram::freeControls(const std::vector<TDiagramControl*>& doomed,

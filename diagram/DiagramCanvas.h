@@ -604,8 +604,6 @@ private:
     int streamingCount_ = 0, updateCount_ = 0, selectionChangeCount_ = 0, redrawLock_ = 0;
     TChangeStep changeStep_;
     bool tearingDown_ = false;
-    // The controls FreeDControl is removing, innermost last.
-    std::vector<TDiagramControl*> freeing_;
     // Frees the controls of doomed still on the canvas, each with the others
     // in the delete set; the first exception a handler throws is kept in
     // first, and the rest go all the same unless stopAtThrow. A control
