@@ -598,6 +598,24 @@ TEST_F(ChangeStep, ADeleteWhoseHandlerThrowsGoesToTheEnd) {
     EXPECT_EQ(OffAnchors(d), "");
 }
 
+// A line's end is let go by code; the block's own handler, told first,
+// frees the block: the canvas is not told of a freed block.
+TEST_F(ChangeStep, AnElementThatFreesItselfAsALineLeavesIsNotNamedAfter) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    THookLine* l = line("L", b->LinkPoints()->Items(1), Point(300, 100));
+    int canvasHeard = 0;
+    d.OnLinkRemoved = [&](TObject*, TDiagramControl*, TCustomDiagramLine*, TLinkPoint*) {
+        ++canvasHeard;
+    };
+    b->OnLinkRemoved = [this, b](TObject*, TCustomDiagramLine*, TLinkPoint*) {
+        d.FreeDControl(b);
+    };
+    l->SourceLinkPoint()->AnchorTo(nullptr);
+    EXPECT_EQ(canvasHeard, 0);
+    EXPECT_FALSE(onPage(b));
+    EXPECT_EQ(l->SourceLinkPoint()->Anchor(), nullptr);
+}
+
 // A handler throws during a paste: the paste takes its controls out again
 // and the page is as it was; the exception reaches the caller.
 TEST_F(ChangeStep, APasteWhoseHandlerThrowsChangesNothing) {
