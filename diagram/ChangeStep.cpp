@@ -54,9 +54,6 @@ public:
     // One that was not laid out (a hook moved it) goes at the end, and so
     // does one whose turn is over.
     void Changed(TDiagramControl* c) {
-        // One that left the canvas, or was freed, lets go of what hangs on
-        // it rather than moving it.
-        if (gone_.contains(c)) return;
         auto i = at_.find(c);
         if (i == at_.end()) {
             if (!hasFollowers(c)) return;
@@ -174,6 +171,8 @@ private:
         std::vector<TDiagramControl*> left;
         std::unordered_set<TDiagramControl*> seen;
         auto enter = [&](std::vector<TStep>& path, TDiagramControl* c) {
+            // One that left the canvas, or was freed, lets go of what hangs
+            // on it rather than moving it.
             if (!c || at_.contains(c) || gone_.contains(c) || !seen.insert(c).second) return;
             path.push_back({c});
         };

@@ -616,6 +616,30 @@ TEST_F(ChangeStep, AnElementThatFreesItselfAsALineLeavesIsNotNamedAfter) {
     EXPECT_EQ(l->SourceLinkPoint()->Anchor(), nullptr);
 }
 
+// A line or a block freed by code lets go of a line hanging on it whose
+// handler throws: it leaves the canvas's lists all the same, the hanging
+// line is let go, and the exception reaches the caller.
+TEST_F(ChangeStep, AControlWhoseLeavingThrowsLeavesTheCanvassLists) {
+    for (const bool block : {false, true}) {
+        SCOPED_TRACE(block ? "a block" : "a line");
+        TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+        THookLine* first = line("L", b->LinkPoints()->Items(1), Point(300, 100));
+        THookLine* hanging = line("H", first->TargetLinkPoint(), Point(400, 300));
+        if (block) hanging->SourceLinkPoint()->AnchorTo(b->LinkPoints()->Items(0));
+        TDiagramControl* leaving = block ? static_cast<TDiagramControl*>(b) : first;
+        hanging->followed = [] { throw std::runtime_error("refused"); };
+        const int blocks = d.BlockCount(), links = d.LinkCount();
+        EXPECT_THROW(d.FreeDControl(leaving), std::runtime_error);
+        hanging->followed = nullptr;
+        EXPECT_EQ(d.BlockCount(), blocks - (block ? 1 : 0));
+        EXPECT_EQ(d.LinkCount(), links - (block ? 0 : 1));
+        EXPECT_EQ(hanging->SourceLinkPoint()->Anchor(), nullptr);
+        // Detached and whole, it is freed by its owner.
+        f.RemoveComponent(leaving).reset();
+        d.Clear();
+    }
+}
+
 // A handler throws during a paste: the paste takes its controls out again
 // and the page is as it was; the exception reaches the caller.
 TEST_F(ChangeStep, APasteWhoseHandlerThrowsChangesNothing) {
