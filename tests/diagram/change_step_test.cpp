@@ -607,9 +607,7 @@ TEST_F(ChangeStep, AnElementThatFreesItselfAsALineLeavesIsNotNamedAfter) {
     d.OnLinkRemoved = [&](TObject*, TDiagramControl*, TCustomDiagramLine*, TLinkPoint*) {
         ++canvasHeard;
     };
-    b->OnLinkRemoved = [this, b](TObject*, TCustomDiagramLine*, TLinkPoint*) {
-        d.FreeDControl(b);
-    };
+    b->OnLinkRemoved = [this, b](TObject*, TCustomDiagramLine*, TLinkPoint*) { d.FreeDControl(b); };
     l->SourceLinkPoint()->AnchorTo(nullptr);
     EXPECT_EQ(canvasHeard, 0);
     EXPECT_FALSE(onPage(b));
