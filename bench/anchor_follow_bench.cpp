@@ -2,7 +2,7 @@
 // whole chain selected and moved by key (every line moves and follows what
 // it hangs on), and the whole chain copied and pasted once (what hangs on
 // the pasted lines follows as they arrive). Both should cost about twice as
-// much for twice the lines.
+// much for twice the lines. The paste alone is also timed at three sizes.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -84,6 +84,9 @@ BENCHMARK(BM_ChainPasted)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->
 // copied is still selected, as a user pastes what was just copied; the
 // paste alone is timed. Between rounds the pasted controls go again, under
 // one redraw lock so that the page's range is not set at each of them.
+// The first round also takes its memory from the system, the later ones
+// reuse it: compare the minima of repetitions, e.g.
+//   --benchmark_filter=CopiedChainPasted --benchmark_repetitions=5
 void BM_CopiedChainPasted(benchmark::State& state) {
     const int lines = int(state.range(0));
     ChainPage page(lines);
