@@ -643,8 +643,10 @@ TEST(DiagramGroups, TheSelectionBlockTakesTheAngleOfTheBlockSelectedAlone) {
     g->SetSelected(true);
     ASSERT_EQ(f.diagram->SelectedCount(), 3);
     EXPECT_EQ(s.Angle(), 30) << "a group with its members";
+    g->SetAngle(45);
+    EXPECT_EQ(s.Angle(), 45) << "a group turned with its members";
     m->SetAngle(70);
-    EXPECT_EQ(s.Angle(), 30) << "a member turned";
+    EXPECT_EQ(s.Angle(), 45) << "a member turned";
 }
 
 TEST(DiagramMembership, SilencedWhileLoading) {
