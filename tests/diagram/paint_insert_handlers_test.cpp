@@ -128,6 +128,8 @@ struct TPage : ::testing::Test {
         for (TDiagramBlock* k : {a, b, c}) {
             k->Brush()->SetColor(clRed);
             k->SetSelected(k != b);
+            // The shape is drawn first for the shadow, in a step of its own.
+            k->Shadow()->SetVisible(true);
             blockNames.push_back(k->Name());
         }
         d.OnModified = [this](TObject*) {
