@@ -613,12 +613,16 @@ void TDiagram::UpdateSelectionBlock() {
         s.ResetRotationCenter();
         return;
     }
-    if (SelectedCount(sfNoGroupMembers) != 1) return;
-    for (TDiagramControl* c : selection_)
-        if (!c->IsGroupMember()) {
-            if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c)) s.angle_ = b->Angle();
-            return;
-        }
+    // A block selected alone (a group with its members) lends its angle.
+    // The search ends at a second control that is no member: a selection of
+    // many asks in constant time, as each of many turned controls asks.
+    TDiagramControl* alone = nullptr;
+    for (TDiagramControl* c : selection_) {
+        if (c->IsGroupMember()) continue;
+        if (alone) return;
+        alone = c;
+    }
+    if (auto* b = dynamic_cast<TCustomDiagramBlock*>(alone)) s.angle_ = b->Angle();
 }
 
 void TDiagram::fitSelectionBlock() {

@@ -343,7 +343,10 @@ void TDiagramControl::LinkRemoved(TCustomDiagramLine* link, TLinkPoint* linkPoin
 void TDiagramControl::UpdateLayout() {
     for (int i = 0; i < textCells_->Count(); ++i)
         textCells_->Items(i)->UpdateAngle();
-    if (diagram_) diagram_->UpdateSelectionBlock();
+    // Only a control selected, and no group's member, may be the one the
+    // selection block takes its angle from: the controls a paste reads,
+    // unselected, leave the selection unsearched.
+    if (diagram_ && IsSelected() && !IsGroupMember()) diagram_->UpdateSelectionBlock();
 }
 
 void TDiagramControl::AngleChanged(double, double) {
