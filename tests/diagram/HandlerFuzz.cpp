@@ -45,41 +45,64 @@ uint32_t TByteChoices::Next() {
 }
 
 const char* Name(TEvent e) {
-    static const char* const names[] = {
-        "OnModified",        "OnRemoveDControl",   "OnInsertDControl",    "OnInsertBlock",
-        "OnInsertLink",      "OnSelectDControl",   "OnUnselectDControl",  "OnSelectionChanging",
-        "OnSelectionChanged", "OnLinkAdded",       "OnLinkRemoved",       "OnBeforeMove",
-        "OnMoving",          "OnAfterMove",        "OnBeforeResize",      "OnAfterResize",
-        "OnDControlResizing", "OnDrawBlock",       "OnDrawShape",         "OnAfterDrawBlock",
-        "OnBeforePaint",     "OnAfterPaint",       "OnGetSurroundPts",    "OnDrawLinkPoint",
-        "OnAcceptAnchor",    "OnAcceptLink",       "OnDControlMouseDown", "OnDControlMouseUp",
-        "OnDControlMouseMove", "OnDControlClick",  "OnBlockMouseEnter",   "OnBlockMouseLeave",
-        "element OnLinkAdded", "element OnLinkRemoved", "AfterBoundsChanged", "AngleChanged",
-        "AnchorUpdated",     "AnchorChanged",      "SelectedChanged"};
+    static const char* const names[] = {"OnModified",
+                                        "OnRemoveDControl",
+                                        "OnInsertDControl",
+                                        "OnInsertBlock",
+                                        "OnInsertLink",
+                                        "OnSelectDControl",
+                                        "OnUnselectDControl",
+                                        "OnSelectionChanging",
+                                        "OnSelectionChanged",
+                                        "OnLinkAdded",
+                                        "OnLinkRemoved",
+                                        "OnBeforeMove",
+                                        "OnMoving",
+                                        "OnAfterMove",
+                                        "OnBeforeResize",
+                                        "OnAfterResize",
+                                        "OnDControlResizing",
+                                        "OnDrawBlock",
+                                        "OnDrawShape",
+                                        "OnAfterDrawBlock",
+                                        "OnBeforePaint",
+                                        "OnAfterPaint",
+                                        "OnGetSurroundPts",
+                                        "OnDrawLinkPoint",
+                                        "OnAcceptAnchor",
+                                        "OnAcceptLink",
+                                        "OnDControlMouseDown",
+                                        "OnDControlMouseUp",
+                                        "OnDControlMouseMove",
+                                        "OnDControlClick",
+                                        "OnBlockMouseEnter",
+                                        "OnBlockMouseLeave",
+                                        "element OnLinkAdded",
+                                        "element OnLinkRemoved",
+                                        "AfterBoundsChanged",
+                                        "AngleChanged",
+                                        "AnchorUpdated",
+                                        "AnchorChanged",
+                                        "SelectedChanged"};
     static_assert(std::size(names) == size_t(TEvent::Count));
     return names[int(e)];
 }
 
 const char* Name(TAction a) {
-    static const char* const names[] = {"does nothing",
-                                        "frees its sender",
-                                        "frees another control",
-                                        "frees the selection",
-                                        "frees everything",
-                                        "calls Clear",
-                                        "deletes the selection",
-                                        "pastes",
-                                        "moves another block",
-                                        "throws"};
+    static const char* const names[] = {"does nothing",          "frees its sender",
+                                        "frees another control", "frees the selection",
+                                        "frees everything",      "calls Clear",
+                                        "deletes the selection", "pastes",
+                                        "moves another block",   "throws"};
     static_assert(std::size(names) == size_t(TAction::Count));
     return names[int(a)];
 }
 
 const char* Name(TOp o) {
     static const char* const names[] = {
-        "key move", "drag",     "handle drag", "group move", "resize", "turn", "add",
-        "free",     "copy",     "paste",       "cut",        "delete", "Clear", "group",
-        "ungroup",  "KeepInBounds", "range shift", "repaint", "PaintTo", "read"};
+        "key move", "drag",         "handle drag", "group move", "resize",  "turn",  "add",
+        "free",     "copy",         "paste",       "cut",        "delete",  "Clear", "group",
+        "ungroup",  "KeepInBounds", "range shift", "repaint",    "PaintTo", "read"};
     static_assert(std::size(names) == size_t(TOp::Count));
     return names[int(o)];
 }
@@ -159,8 +182,8 @@ bool Decode(const std::string& text, TProgram& p) {
     while (in >> word) {
         unsigned long long v[5] = {};
         const char kind = word[0];
-        const int n = std::sscanf(word.c_str() + 1, "%llu.%llu.%llu.%llu.%llu", &v[0], &v[1],
-                                  &v[2], &v[3], &v[4]);
+        const int n = std::sscanf(word.c_str() + 1, "%llu.%llu.%llu.%llu.%llu", &v[0], &v[1], &v[2],
+                                  &v[3], &v[4]);
         if (kind == 'p' && n == 1) {
             p.page = uint32_t(v[0]);
             page = true;
@@ -180,7 +203,7 @@ bool Decode(const std::string& text, TProgram& p) {
 
 std::string TOutcome::Key() const {
     if (!failed) return "";
-    if (kind != "crash") return kind;
+    if (kind != "crash") return kind + " in " + op;
     return kind + " " + what;
 }
 
@@ -276,7 +299,8 @@ public:
     class Self : public Hook<Base> {                                                               \
     public:                                                                                        \
         static const TClass& StaticClass() {                                                       \
-            static const TClass c = DescribeClass<Self>(#Self, &Base::StaticClass(), [](auto&) {}); \
+            static const TClass c =                                                                \
+                DescribeClass<Self>(#Self, &Base::StaticClass(), [](auto&) {});                    \
             return c;                                                                              \
         }                                                                                          \
         const char* ClassName() const override { return #Self; }                                   \
@@ -542,9 +566,7 @@ void TRun::build() {
 
 void TRun::hook() {
     TDiagram& d = *d_;
-    auto on = [this](TEvent e) {
-        return [this, e](auto&&...) { notify(e, nullptr, nullptr); };
-    };
+    auto on = [this](TEvent e) { return [this, e](auto&&...) { notify(e, nullptr, nullptr); }; };
     auto about = [this](TEvent e) {
         return [this, e](TObject*, auto* c, auto&&...) { notify(e, c, nullptr); };
     };
@@ -627,8 +649,7 @@ void TRun::freeByName(const std::vector<std::string>& names) {
 // subject and other are what the event named (FreeOther frees the other
 // when there is one); fresh when no action ran since the engine passed
 // them: a control the engine has just let go of is trusted only then.
-void TRun::act(const THandler& h, TDiagramControl* subject, TDiagramControl* other,
-               bool fresh) {
+void TRun::act(const THandler& h, TDiagramControl* subject, TDiagramControl* other, bool fresh) {
     TDiagram& d = *d_;
     switch (h.action) {
     case TAction::Nothing:
@@ -976,8 +997,7 @@ bool TRun::check(const std::string& before) {
 
     const std::string now = pageText();
     if (now != before) {
-        if (modifieds_ == 0 && !fail("announce", "the page changed without Modified"))
-            return false;
+        if (modifieds_ == 0 && !fail("announce", "the page changed without Modified")) return false;
         std::string diff = modifieds_ > 0 ? FirstDifference(announced_, now) : "";
         if (!diff.empty()) {
             diff.replace(diff.find("saved:   "), 9, "Modified saw: ");
@@ -1019,8 +1039,8 @@ TOutcome TRun::go() {
     say("the handlers:");
     for (const THandler& h : program_.handlers)
         say("  " + std::string(Name(h.event)) +
-            (h.skip ? " from its call " + std::to_string(h.skip + 1) : "") + " " +
-            Name(h.action) + (h.times > 1 ? ", twice a step" : "") +
+            (h.skip ? " from its call " + std::to_string(h.skip + 1) : "") + " " + Name(h.action) +
+            (h.times > 1 ? ", twice a step" : "") +
             (h.action == TAction::FreeOther || h.action == TAction::MoveBlock
                  ? " (#" + std::to_string(h.target) + ")"
                  : ""));
@@ -1030,6 +1050,7 @@ TOutcome TRun::go() {
     std::string before = pageText();
     for (const TStep& s : program_.steps) {
         ++outcome_.steps;
+        outcome_.op = Name(s.op);
         std::fill(calls_.begin(), calls_.end(), 0);
         std::fill(fired_.begin(), fired_.end(), 0);
         actions_ = depth_ = thrown_ = modifieds_ = 0;
@@ -1083,7 +1104,9 @@ void ReadReport(const std::string& err, TOutcome& o) {
     std::istringstream in(err);
     std::string line, words, frame;
     std::vector<std::string> lines;
-    while (std::getline(in, line)) {
+    // The report down to a few frames past the first one in engine code.
+    int after = -1;
+    while (std::getline(in, line) && after < 6) {
         if (words.empty()) {
             size_t at = line.find("ERROR: AddressSanitizer: ");
             if (at != std::string::npos) {
@@ -1094,15 +1117,16 @@ void ReadReport(const std::string& err, TOutcome& o) {
                 words = words.substr(0, words.find(" address"));
             }
         }
-        if (!words.empty()) {
-            lines.push_back(line);
-            if (frame.empty() && line.find(" in ") != std::string::npos &&
-                (line.find("/diagram/") != std::string::npos ||
-                 line.find("/platform/") != std::string::npos) &&
-                line.find("/tests/") == std::string::npos) {
-                frame = line.substr(line.find(" in ") + 4);
-                break;
-            }
+        if (words.empty()) continue;
+        lines.push_back(line);
+        if (after >= 0) {
+            ++after;
+        } else if (line.find(" in ") != std::string::npos &&
+                   (line.find("/diagram/") != std::string::npos ||
+                    line.find("/platform/") != std::string::npos) &&
+                   line.find("/tests/") == std::string::npos) {
+            frame = line.substr(line.find(" in ") + 4);
+            after = 0;
         }
     }
     if (words.empty() && err.find("terminate called") != std::string::npos) {
@@ -1113,8 +1137,8 @@ void ReadReport(const std::string& err, TOutcome& o) {
     if (words.empty()) return;
     std::string function = frame.substr(0, frame.find('('));
     const size_t file = frame.rfind(' ');
-    o.what = words + " in " + function +
-             (file != std::string::npos ? " " + frame.substr(file + 1) : "");
+    o.what =
+        words + " in " + function + (file != std::string::npos ? " " + frame.substr(file + 1) : "");
     for (const std::string& l : lines)
         o.report += l + "\n";
 }
@@ -1164,6 +1188,7 @@ TOutcome RunApart(const TProgram& p, int timeoutSeconds) {
         if (o.failed) {
             send('F', o.kind);
             send('W', o.what);
+            send('O', o.op);
         }
         send('E', std::to_string(o.steps));
         _exit(0);
@@ -1209,6 +1234,9 @@ TOutcome RunApart(const TProgram& p, int timeoutSeconds) {
             break;
         case 'W':
             o.what = rest;
+            break;
+        case 'O':
+            o.op = rest;
             break;
         case 'E':
             ended = true;

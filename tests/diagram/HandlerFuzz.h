@@ -174,8 +174,10 @@ struct TOutcome {
     // the last step is the one after which, or in which, it failed.
     std::vector<std::string> trace;
     int steps = 0;
-    // Failures of the same cause share a key: the kind, and for a crash the
-    // sanitizer's words and the first engine frame.
+    // The operation of the step that failed.
+    std::string op;
+    // Failures of the same cause share a key: the kind and the operation,
+    // and for a crash the sanitizer's words and the first engine frame.
     std::string Key() const;
 };
 

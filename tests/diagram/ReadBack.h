@@ -42,7 +42,7 @@ inline bool CellEdge(const std::string& line, std::string& key, int& value) {
 // cell laid along the path from them can round to the next unit. Only that
 // is let pass: an edge of a curve's text cell one unit apart.
 inline bool CurveCellRoundedApart(const std::string& object, bool inCells, const std::string& x,
-                           const std::string& y) {
+                                  const std::string& y) {
     const bool curve = object.find(": TDiagramBezier") != std::string::npos ||
                        object.find(": TDiagramArc") != std::string::npos;
     std::string kx, ky;

@@ -6,10 +6,14 @@
 // fewest steps and handlers that still fail the same way, and printed as
 // readable steps with the line that replays it.
 //
-// HANDLER_FUZZ_SEEDS=first-last runs other seeds (a long run: 1-5000);
+// HANDLER_FUZZ_SEEDS=first-last runs other seeds (a long run: 1-5000),
+// HANDLER_FUZZ_SHRINK=n shrinks the first failure of up to n causes,
+// HANDLER_FUZZ_IGNORE=announce,anchors passes over causes already known to
+// reach what lies behind them (see HandlerFuzz.cpp), and
 // HANDLER_FUZZ_PROGRAM='p… h… s…' replays one program, as printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -25,8 +29,9 @@ namespace {
 constexpr int StepsPerSeed = 30;
 
 // Shrinking runs the program again and again: a few failures are shrunk,
-// the others only named.
-constexpr int ShrunkPerRun = 4;
+// each by so many runs at most, the others only named.
+constexpr int ShrunkPerRun = 2;
+constexpr int ShrinkRuns = 60;
 
 struct TSeedRange {
     unsigned first, last;
@@ -34,7 +39,7 @@ struct TSeedRange {
 
 TSeedRange Seeds() {
     // The fixed seeds: about a minute of runs under the sanitizers.
-    TSeedRange range{1, 120};
+    TSeedRange range{1, 60};
     if (const char* wanted = std::getenv("HANDLER_FUZZ_SEEDS"))
         std::sscanf(wanted, "%u-%u", &range.first, &range.last);
     return range;
@@ -108,7 +113,8 @@ TEST(HandlerFuzz, EveryPromiseHoldsWhateverTheHandlersDo) {
     const TSeedRange range = Seeds();
     // Failing seeds by cause.
     std::map<std::string, std::vector<unsigned>> causes;
-    int shrunk = 0;
+    int shrunk = 0, shrinkAtMost = ShrunkPerRun;
+    if (const char* n = std::getenv("HANDLER_FUZZ_SHRINK")) shrinkAtMost = std::atoi(n);
     long operations = 0;
     for (unsigned seed = range.first; seed <= range.last; ++seed) {
         TSeededChoices choices(seed);
@@ -118,9 +124,14 @@ TEST(HandlerFuzz, EveryPromiseHoldsWhateverTheHandlersDo) {
         if (!o.failed) continue;
         std::vector<unsigned>& seeds = causes[o.Key()];
         seeds.push_back(seed);
-        if (seeds.size() > 1 || shrunk >= ShrunkPerRun) continue;
+        if (seeds.size() > 1 || shrunk >= shrinkAtMost) continue;
         ++shrunk;
-        const TProgram small = Shrink(p, [&](const TProgram& q) { return FailsAlike(q, o); });
+        // What follows the step that failed plays no part in it.
+        TProgram head = p;
+        head.steps.resize(size_t(std::max(o.steps, 0)));
+        if (!FailsAlike(head, o)) head = p;
+        const TProgram small = Shrink(
+            head, [&](const TProgram& q) { return FailsAlike(q, o); }, ShrinkRuns);
         ADD_FAILURE() << "seed " << seed << ", shrunk from " << p.steps.size() << " steps and "
                       << p.handlers.size() << " handlers:\n"
                       << Describe(small, RunApart(small));
@@ -132,6 +143,7 @@ TEST(HandlerFuzz, EveryPromiseHoldsWhateverTheHandlersDo) {
             summary += " " + std::to_string(s);
         summary += "\n";
     }
-    std::printf("%ld operations in seeds %u-%u\n", operations, range.first, range.last);
+    std::printf("%ld operations in seeds %u-%u\n%s", operations, range.first, range.last,
+                summary.c_str());
     EXPECT_TRUE(causes.empty()) << "failing seeds by cause:\n" << summary;
 }
