@@ -444,7 +444,7 @@ private:
     void freeByName(const std::vector<std::string>& names);
 
     // --- steps
-    std::string selectLoose(uint32_t k, int count);
+    void selectLoose(uint32_t k, int count, const std::string& then);
     QPoint client(TPoint p) const {
         const TPoint q = d_->CanvasToClient(p);
         return QPoint(q.X, q.Y);
@@ -559,7 +559,7 @@ void TRun::build() {
     }
     if (pick(4) == 0) d_->SetShowLinkPoints(true);
     // Something to paste from the start.
-    selectLoose(random_(), 1 + pick(3));
+    selectLoose(random_(), 1 + pick(3), "");
     d_->CopyToClipboard();
     d_->UnselectAll();
 }
@@ -712,19 +712,26 @@ void TRun::act(const THandler& h, TDiagramControl* subject, TDiagramControl* oth
 // Selects count controls that belong to no group, as clicks select them.
 // A handler may free any of them as another is selected: each is found again
 // by its name.
-std::string TRun::selectLoose(uint32_t k, int count) {
-    d_->UnselectAll();
+// The step is told (with then, what follows the selecting) before anything
+// is selected, as a handler may fail the step from the first selection on.
+void TRun::selectLoose(uint32_t k, int count, const std::string& then) {
     std::vector<std::string> loose;
     for (TDiagramControl* c : allOf<TDiagramControl>(true))
         loose.push_back(c->Name());
+    std::vector<std::string> chosen;
     std::string names;
     for (int i = 0; i < count && !loose.empty(); ++i) {
         const size_t at = (k + uint32_t(i) * 7919u) % loose.size();
         names += (names.empty() ? "" : " ") + loose[at];
-        if (TDiagramControl* c = named(loose[at])) c->SetSelected(true);
+        chosen.push_back(loose[at]);
         loose.erase(loose.begin() + long(at));
     }
-    return names.empty() ? "nothing" : names;
+    if (!then.empty())
+        say(std::to_string(outcome_.steps) + ". select " + (names.empty() ? "nothing" : names) +
+            then);
+    d_->UnselectAll();
+    for (const std::string& name : chosen)
+        if (TDiagramControl* c = named(name)) c->SetSelected(true);
 }
 
 void TRun::perform(const TStep& s) {
@@ -736,17 +743,25 @@ void TRun::perform(const TStep& s) {
         static const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down};
         static const char* const keyNames[] = {"Left", "Up", "Right", "Down"};
         const int times = 1 + int(s.c % 3);
-        say(step + "select " + selectLoose(s.a, 1 + int(s.d % 3)) + ", then Ctrl+" +
-            keyNames[s.b % 4] + " x" + std::to_string(times));
+        selectLoose(s.a, 1 + int(s.d % 3),
+                    std::string(", then Ctrl+") + keyNames[s.b % 4] + " x" + std::to_string(times));
         for (int i = 0; i < times; ++i)
             QTest::keyClick(w_, keys[s.b % 4], Qt::ControlModifier);
         break;
     }
     case TOp::Drag: {
-        d.UnselectAll();
         TCustomDiagramBlock* b = choose(allOf<TCustomDiagramBlock>(true), s.a);
         if (!b || dynamic_cast<TBaseGroupBlock*>(b)) {
             say(step + "drag: no loose block");
+            break;
+        }
+        const std::string name = b->Name();
+        say(step + "unselect all, drag " + name + " by the mouse by " + std::to_string(dx) + "," +
+            std::to_string(dy));
+        d.UnselectAll();
+        b = dynamic_cast<TCustomDiagramBlock*>(named(name));
+        if (!b) {
+            say("   (" + name + " went as the selection was emptied)");
             break;
         }
         const TRect r = b->BlockRect();
@@ -754,16 +769,13 @@ void TRun::perform(const TStep& s) {
         const QPoint to = from + QPoint(dx, dy);
         const QRect window(0, 0, w_->width(), w_->height());
         if (!window.contains(from) || !window.contains(to)) {
-            say(step + "drag: " + b->Name() + " out of the window");
+            say("   (" + name + " is out of the window: nothing dragged)");
             break;
         }
-        say(step + "drag " + b->Name() + " by the mouse by " + std::to_string(dx) + "," +
-            std::to_string(dy));
         MouseDrag(w_, from, to);
         break;
     }
     case TOp::HandleDrag: {
-        d.UnselectAll();
         TCustomDiagramBlock* b = choose(allOf<TCustomDiagramBlock>(true), s.a);
         if (!b || b->Handles()->Count() == 0) {
             say(step + "handle drag: no block with handles");
@@ -771,9 +783,13 @@ void TRun::perform(const TStep& s) {
         }
         const std::string name = b->Name();
         const int index = int(s.d % uint32_t(b->Handles()->Count()));
-        b->SetSelected(true);
-        if (!listed(b) || index >= b->Handles()->Count()) {
-            say(step + "handle drag: " + name + " went as it was selected");
+        say(step + "select " + name + " alone, drag its handle " + std::to_string(index) + " by " +
+            std::to_string(dx / 2) + "," + std::to_string(dy / 2));
+        d.UnselectAll();
+        if (TDiagramControl* c = named(name)) c->SetSelected(true);
+        b = dynamic_cast<TCustomDiagramBlock*>(named(name));
+        if (!b || index >= b->Handles()->Count()) {
+            say("   (" + name + " went as it was selected)");
             break;
         }
         TPoint at;
@@ -781,11 +797,9 @@ void TRun::perform(const TStep& s) {
         const QPoint from = client(at), to = from + QPoint(dx / 2, dy / 2);
         const QRect window(0, 0, w_->width(), w_->height());
         if (!window.contains(from) || !window.contains(to)) {
-            say(step + "handle drag: the handle of " + name + " is out of the window");
+            say("   (the handle is out of the window: nothing dragged)");
             break;
         }
-        say(step + "select " + name + ", drag its handle " + std::to_string(index) + " by " +
-            std::to_string(dx / 2) + "," + std::to_string(dy / 2));
         MouseDrag(w_, from, to);
         break;
     }
@@ -857,7 +871,7 @@ void TRun::perform(const TStep& s) {
         break;
     }
     case TOp::Copy:
-        say(step + "select " + selectLoose(s.a, 1 + int(s.d % 4)) + ", copy");
+        selectLoose(s.a, 1 + int(s.d % 4), ", copy");
         d.CopyToClipboard();
         break;
     case TOp::Paste:
@@ -865,11 +879,11 @@ void TRun::perform(const TStep& s) {
         d.PasteFromClipboard();
         break;
     case TOp::Cut:
-        say(step + "select " + selectLoose(s.a, 1 + int(s.d % 3)) + ", cut");
+        selectLoose(s.a, 1 + int(s.d % 3), ", cut");
         d.CutToClipboard();
         break;
     case TOp::Delete:
-        say(step + "select " + selectLoose(s.a, 1 + int(s.d % 3)) + ", delete");
+        selectLoose(s.a, 1 + int(s.d % 3), ", delete");
         d.DeleteSelection();
         break;
     case TOp::Clear:
@@ -910,9 +924,9 @@ void TRun::perform(const TStep& s) {
         break;
     }
     case TOp::KeepInBounds: {
-        const std::string names = selectLoose(s.a, 1 + int(s.d % 2));
-        say(step + "select " + names + ", move it by code to " + std::to_string(-int(s.b % 80)) +
-            "," + std::to_string(-int(s.c % 80)) + " past the top left, KeepInBounds");
+        selectLoose(s.a, 1 + int(s.d % 2),
+                    ", move it by code to " + std::to_string(-int(s.b % 80)) + "," +
+                        std::to_string(-int(s.c % 80)) + " past the top left, KeepInBounds");
         std::vector<std::string> selected;
         for (TDiagramControl* c : all())
             if (c->IsSelected() && !c->IsGroupMember()) selected.push_back(c->Name());
