@@ -121,6 +121,12 @@ TEST(HandlerFuzz, EveryPromiseHoldsWhateverTheHandlersDo) {
         const TProgram p = Generate(choices, StepsPerSeed);
         const TOutcome o = RunApart(p);
         operations += o.steps;
+        // A long run tells how far it got as it goes.
+        if (std::getenv("HANDLER_FUZZ_SEEDS")) {
+            std::printf("seed %u: %d steps%s%s\n", seed, o.steps, o.failed ? ", " : "",
+                        o.Key().c_str());
+            std::fflush(stdout);
+        }
         if (!o.failed) continue;
         std::vector<unsigned>& seeds = causes[o.Key()];
         seeds.push_back(seed);
