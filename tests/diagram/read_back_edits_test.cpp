@@ -15,92 +15,11 @@
 #include <vector>
 
 #include "LineFixtures.h"
+#include "ReadBack.h"
 #include "diagram/CurveLines.h"
 #include "diagram/SideLine.h"
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        out.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return out;
-}
-
-// The "Left" or "Top" of a line "Left = 27" and its value.
-bool CellEdge(const std::string& line, std::string& key, int& value) {
-    const size_t from = line.find_first_not_of(' ');
-    const size_t eq = line.find(" = ");
-    if (from == std::string::npos || eq == std::string::npos) return false;
-    key = line.substr(from, eq - from);
-    if (key != "Left" && key != "Top") return false;
-    try {
-        value = std::stoi(line.substr(eq + 3));
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
-// A curve builds its control handles in single precision and keeps them as
-// doubles; a document keeps 15 significant digits of a number, too few for
-// such a value, so the handles read back lie a hair off it, and the text
-// cell laid along the path from them can round to the next unit. Only that
-// is let pass: an edge of a curve's text cell one unit apart.
-bool CurveCellRoundedApart(const std::string& object, bool inCells, const std::string& x,
-                           const std::string& y) {
-    const bool curve = object.find(": TDiagramBezier") != std::string::npos ||
-                       object.find(": TDiagramArc") != std::string::npos;
-    std::string kx, ky;
-    int vx = 0, vy = 0;
-    return curve && inCells && CellEdge(x, kx, vx) && CellEdge(y, ky, vy) && kx == ky &&
-           std::abs(vx - vy) == 1;
-}
-
-// Where two saved texts part, with the object each line sits in; "" when
-// they do not, or only where a curve's cell is rounded apart (above).
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    const std::vector<std::string> la = Lines(a), lb = Lines(b);
-    std::string object;
-    bool inCells = false;
-    for (size_t i = 0; i < std::max(la.size(), lb.size()); ++i) {
-        const std::string x = i < la.size() ? la[i] : "(end)";
-        const std::string y = i < lb.size() ? lb[i] : "(end)";
-        if (x.find("object ") != std::string::npos) object = x;
-        if (x.find("TextCells = <") != std::string::npos)
-            inCells = true;
-        else if (x.find("end>") != std::string::npos)
-            inCells = false;
-        if (x != y && !CurveCellRoundedApart(object, inCells, x, y))
-            return "line " + std::to_string(i + 1) + " in " + object + "saved:   " + x +
-                   "read back: " + y;
-    }
-    return "";
-}
-
-// The page's text but for where its window is scrolled. A canvas sets the
-// horizontal range first and both bars follow it at once: the vertical
-// position is clamped to the vertical range the canvas had before, so a
-// page read into a fresh canvas comes back scrolled less far down than it
-// was saved (22 came back as 13, the empty canvas's range).
-std::string WithoutScroll(const std::string& text) {
-    std::string out;
-    for (const std::string& line : Lines(text))
-        if (line.find("ScrollBar.Position") == std::string::npos) out += line;
-    return out;
-}
-
-// The page as read into a canvas of its own and saved from there.
-std::string ReadBack(const std::string& saved) {
-    TTestForm fresh;
-    LoadText(*fresh.diagram, saved);
-    return SaveText(*fresh.diagram);
-}
 
 struct TEditedPage {
     TTestForm f;
