@@ -205,8 +205,10 @@ void TDiagramControl::SetAngle(double value) {
     if (a < 0) a += 360.0;
     if (a >= 360.0) a -= 360.0; // -tiny + 360 rounds up to 360
     angle_ = a;
+    // An override told of the turn may free the control.
+    TFreeWatch watch{this};
     AngleChanged(angle_, old);
-    Changed();
+    if (!watch.Freed(this)) Changed();
 }
 
 void TDiagramControl::FontChanged() {

@@ -387,9 +387,15 @@ TPoint TBaseGroupBlock::mapLineEnd(TPointX p, const TRect& o, const TRect& n) co
     return Point(int(Round(static_cast<long double>(r.X) - p.X)), int(Round(static_cast<long double>(r.Y) - p.Y)));
 }
 
-void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& place) {
+void TBaseGroupBlock::placeMembers(TFreeWatch& watch,
+                                   const std::function<void(TDiagramControl*)>& place) {
     RefreshMembers();
     const std::vector<TDiagramControl*> members = members_->Controls();
+    // A hook told of a member's change may free the group, members still to
+    // be placed, or everything: what was freed, or left the canvas, is
+    // placed no further.
+    for (TDiagramControl* m : members)
+        watch.Watch(m);
     // The members move in one step: a join that moves with its anchor keeps
     // its place on it.
     TDiagram* d = Diagram();
@@ -400,33 +406,65 @@ void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& 
     // Lowered before the step ends: the groups it measures then are placed
     // by none.
     ++placing_;
-    ScopeExit placed([this] { --placing_; });
+    ScopeExit placed([this, &watch] {
+        if (!watch.Freed(this)) --placing_;
+    });
     // What hangs on the members follows once they are all placed, and
     // their moves are announced after that.
     const auto placeAll = [&] {
-        for (TDiagramControl* m : members)
-            place(m);
+        for (TDiagramControl* m : members) {
+            if (watch.Freed(this)) return;
+            if (!watch.Freed(m) && m->Diagram() == d) place(m);
+        }
     };
     if (d) {
         d->ChangeStep().Hold(members, placeAll);
-        MembersPlaced();
+        if (watch.Freed(this)) return;
+        d->ChangeStep().Follow(anchorsLeftBehind(members, watch));
+        if (!watch.Freed(this)) MembersPlaced();
         return;
     }
-    for (TDiagramControl* m : members)
+    std::vector<TDiagramControl*> held = members;
+    for (TDiagramControl* m : held)
         m->BeginLinkUpdate();
     {
         ScopeExit lower([&] {
-            for (TDiagramControl* m : members)
+            std::erase_if(held, [&](TDiagramControl* m) { return watch.Freed(m); });
+            for (TDiagramControl* m : held)
                 m->EndLinkUpdate();
         });
         placeAll();
     }
-    ::UpdateAnchoredLinks(members);
+    ::UpdateAnchoredLinks(held);
+}
+
+std::vector<TDiagramControl*>
+TBaseGroupBlock::anchorsLeftBehind(const std::vector<TDiagramControl*>& members,
+                                   const TFreeWatch& watch) const {
+    std::vector<TDiagramControl*> out;
+    for (TDiagramControl* m : members) {
+        if (watch.Freed(m) || m->Diagram() != Diagram() || !dynamic_cast<TCustomDiagramLine*>(m))
+            continue;
+        for (int i = 0; i < m->LinkPoints()->Count(); ++i) {
+            TLinkPoint* p = m->LinkPoints()->Items(i);
+            TLinkPoint* a = p->AnchorLink();
+            if (!a) continue;
+            TPoint at, on;
+            p->GetPosition(at);
+            a->GetPosition(on);
+            if (at != on) out.push_back(a->DControl());
+        }
+    }
+    return out;
 }
 
 void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) {
+    // The words of the group's own change may be said here, and a handler
+    // may free the group.
+    TFreeWatch watch{this};
     TCustomDiagramBlock::BoundsChanged(oldRect, newRect);
-    placeMembers([&](TDiagramControl* m) {
+    if (watch.Freed(this)) return;
+    placeMembers(watch, [&](TDiagramControl* m) {
         if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
             b->SetBlockRect(mapMemberRect(*b, oldRect, newRect));
         } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
@@ -436,12 +474,17 @@ void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) 
 }
 
 void TBaseGroupBlock::AngleChanged(double newAngle, double oldAngle) {
+    TFreeWatch watch{this};
     TCustomDiagramBlock::AngleChanged(newAngle, oldAngle);
+    if (watch.Freed(this)) return;
     const double d = float(newAngle - oldAngle);
     const Turner turner(truncatedCentre(BlockRect()), d);
-    placeMembers([&](TDiagramControl* m) {
+    placeMembers(watch, [&](TDiagramControl* m) {
         if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
             b->SetBlockRect(turner.moveRect(b->BlockRect()));
+            // A member group places its own members there, whose hooks
+            // may free it.
+            if (watch.Freed(b)) return;
             if (!b->Restrictions().Contains(crNoRotation)) b->SetAngle(b->Angle() + d);
         } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
             TurnKind kind = TurnKind::None;
@@ -551,7 +594,7 @@ void TGroupBlock::MemberFollowed() {
 void TGroupBlock::MembersPlaced() {
     // What hangs on the members may follow up to the end of the outermost
     // move step: the group is measured then.
-    if (!Members()->Controls().empty()) Diagram()->MeasureAfterMoveStep(this);
+    if (Diagram() && !Members()->Controls().empty()) Diagram()->MeasureAfterMoveStep(this);
 }
 
 void TGroupBlock::MemberRemoved(TDiagramControl* control) {

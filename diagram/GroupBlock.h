@@ -118,8 +118,15 @@ private:
     TRect mapMemberRect(const TCustomDiagramBlock& member, const TRect& o, const TRect& n) const;
     TPoint mapLineEnd(TPointX p, const TRect& o, const TRect& n) const;
     // Runs place on every member with their link updates held back, then lets
-    // the lines anchored to them follow once.
-    void placeMembers(const std::function<void(TDiagramControl*)>& place);
+    // the lines anchored to them follow once. watch, watching the group,
+    // watches the members too: place may ask it whether one was freed.
+    void placeMembers(TFreeWatch& watch, const std::function<void(TDiagramControl*)>& place);
+    // What the member lines hang on, where an end was left off it: a line
+    // placed with the group hangs on what did not go along (lies outside
+    // the group, or in a member group placed before it), or lost the anchor
+    // whose following would have laid it again, freed by a hook.
+    std::vector<TDiagramControl*> anchorsLeftBehind(const std::vector<TDiagramControl*>& members,
+                                                    const TFreeWatch& watch) const;
     std::unique_ptr<TGroupMemberList> members_;
 
 protected:
