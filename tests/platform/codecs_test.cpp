@@ -1291,6 +1291,7 @@ TEST(Codecs, PicturesOfNoSizeAreToldApartFromBrokenOnes) {
         b.at(9) = 0;
         return b;
     };
+    const auto headerOnly = [](const Bytes& b) { return Bytes(b.begin(), b.begin() + 33); };
     const char* const noSize = "Fichier image incorrect : dimensions nulles";
     const struct Case {
         std::string name;
@@ -1301,6 +1302,8 @@ TEST(Codecs, PicturesOfNoSizeAreToldApartFromBrokenOnes) {
         {"png 0 x 16", pngSized(png, 0, 16), ""},
         {"png 16 x 0", pngSized(png, 16, 0), ""},
         {"png 0 x 0", pngSized(png, 0, 0), ""},
+        // Nothing past the header's check sum.
+        {"png 0 x 16, header only", headerOnly(pngSized(png, 0, 16)), ""},
         {"png 0 x 16, header check sum wrong", pngSized(png, 0, 16, false),
          "Fichier PNG incorrect (somme de contrôle incorrecte)"},
         {"baseline jpeg 0 x 16", jpegSized(jpeg, 0xC0, 0, 16), ""},

@@ -276,6 +276,8 @@ TEST(Pictures, PictureDataOfNoSizeIsKeptAsItCame) {
         {cat({name("TPNGObject"), png}), "TPNGObject"},
         {cat({name("TJPEGImage"), le32(jpeg.size()), jpeg}), "TJPEGImage"},
         {cat({name("TGIFImage"), gif}), "TGIFImage"},
+        // A bitmap of no bytes at all, as an empty one writes itself.
+        {cat({name("TBitmap"), le32(0)}), "TBitmap"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
