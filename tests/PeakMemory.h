@@ -7,7 +7,6 @@
 #include "OwnProcess.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -41,40 +40,6 @@ inline int64_t riseDuring(const std::function<void()>& work) {
     return reset ? PeakResidentBytes() - before : -1;
 }
 } // namespace peak_memory
-
-// The rise of the child's peak resident memory over what it started with,
-// in bytes; -1 when the work raised or the child did not end normally.
-// The child runs only the work and ends without running destructors; it
-// has none of the parent's threads, so the work must not need Qt's thread
-// pool (image conversions and scaling use it): decoding and refusing files.
-// A forked child's peak starts at what it holds: the parent's earlier peaks
-// are not its own.
-inline int64_t PeakMemoryRise(const std::function<void()>& work) {
-    std::fflush(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        close(fds[0]);
-        const int64_t before = PeakResidentBytes();
-        int64_t rise = -1;
-        try {
-            work();
-            rise = PeakResidentBytes() - before;
-        } catch (...) {
-        }
-        if (write(fds[1], &rise, sizeof rise) != sizeof rise) _exit(2);
-        _exit(0);
-    }
-    close(fds[1]);
-    int64_t rise = -1;
-    if (read(fds[0], &rise, sizeof rise) != sizeof rise) rise = -1;
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? rise : -1;
-}
 
 namespace peak_memory {
 constexpr const char* kChildVariable = "GRIMASKA_PEAK_MEMORY_CHILD";

@@ -1,6 +1,8 @@
 // Groups and the selection block: members follow the group's rectangle and
 // angle, groups nest, documents carry them, and a group selection moves,
 // resizes and turns several controls as one.
+#include <algorithm>
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -589,4 +591,42 @@ TEST_F(GroupMouse, AGroupReadFromAPageIsMovedScaledAndTurnedByHand) {
     EXPECT_EQ(g->Angle(), 90);
     EXPECT_EQ(hello->Angle(), 90);
     shot("4-turned");
+}
+
+// A group freed where it stands on its canvas, by its owner as a form frees
+// what it made, lets its members go without measuring itself, or the
+// groups holding it, as each leaves: nothing is said of a group half freed,
+// every Modified said while it goes sees the page without it, its members
+// stay as they were, and a group that held only it keeps its rectangle, as
+// any group left with no member does.
+TEST_F(Groups, AGroupFreedOnItsCanvasIsNotMeasuredAsItsMembersLeave) {
+    TDiagramBlock* a = block(Rect(0, 0, 20, 20));
+    TDiagramBlock* b = block(Rect(30, 0, 50, 20));
+    TDiagramBlock* c = block(Rect(60, 40, 90, 70));
+    TGroupBlock* g = group({a, b, c});
+    TGroupBlock* outer = group({g});
+    ASSERT_EQ(g->BlockRect(), Rect(0, 0, 90, 70));
+    ASSERT_EQ(outer->BlockRect(), Rect(0, 0, 90, 70));
+    const auto listed = [&] {
+        for (int i = 0; i < d.DControlCount(); ++i)
+            if (d.GetDControl(i) == g) return true;
+        return false;
+    };
+    std::vector<bool> groupListed;
+    d.OnModified = [&](TObject*) { groupListed.push_back(listed()); };
+    ASSERT_NE(g->Owner(), nullptr);
+    g->Owner()->RemoveComponent(g).reset();
+    d.OnModified = nullptr;
+
+    EXPECT_FALSE(groupListed.empty());
+    EXPECT_EQ(std::count(groupListed.begin(), groupListed.end(), true), 0)
+        << "a Modified said while the group went";
+    EXPECT_EQ(d.DControlCount(), 4);
+    EXPECT_EQ(a->BlockRect(), Rect(0, 0, 20, 20));
+    EXPECT_EQ(b->BlockRect(), Rect(30, 0, 50, 20));
+    EXPECT_EQ(c->BlockRect(), Rect(60, 40, 90, 70));
+    for (TDiagramBlock* m : {a, b, c})
+        EXPECT_EQ(m->ParentGroup(), nullptr);
+    EXPECT_EQ(outer->Members()->Count(), 0);
+    EXPECT_EQ(outer->BlockRect(), Rect(0, 0, 90, 70));
 }

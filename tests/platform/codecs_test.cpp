@@ -18,6 +18,7 @@
 #include <png.h>
 #include <thread>
 #include <vector>
+#include <zlib.h>
 
 #include "HugePng.h"
 #include "PeakMemory.h"
@@ -561,7 +562,7 @@ TEST(Codecs, PictureBombsAreReadReducedInLittleMemory) {
         SCOPED_TRACE(c.name);
         ASSERT_LT(c.file.size(), 300000u);
         TRasterImage shown;
-        const int64_t rise = PeakMemoryRise(
+        const int64_t rise = PeakRiseInOwnProcess(
             [&] { DecodeImageAtMost(c.file.data(), c.file.size(), MaxShownPixels, shown); });
         ASSERT_GE(rise, 0);
         // The reduced picture (16 MB) and a few rows, far from the whole.
@@ -675,7 +676,7 @@ TEST(Codecs, ProgressiveJpegsPastTheBoundAreRefusedFromTheirHeader) {
             EXPECT_EQ(MessageOf([&] { decode(img); }), c.refusal);
             expectMarker(img);
             TRasterImage scratch;
-            const int64_t rise = PeakMemoryRise([&] {
+            const int64_t rise = PeakRiseInOwnProcess([&] {
                 try {
                     decode(scratch);
                 } catch (const EInvalidGraphic&) {
@@ -690,7 +691,7 @@ TEST(Codecs, ProgressiveJpegsPastTheBoundAreRefusedFromTheirHeader) {
     // coefficients, and the picture shown at 2172 × 1448.
     const Bytes camera = HugeProgressiveJpeg(8688, 5792, 3, true);
     TRasterImage shown;
-    const int64_t rise = PeakMemoryRise(
+    const int64_t rise = PeakRiseInOwnProcess(
         [&] { DecodeImageAtMost(camera.data(), camera.size(), MaxShownPixels, shown); });
     ASSERT_GE(rise, 0);
     EXPECT_LT(rise, 200 << 20);
@@ -706,7 +707,7 @@ TEST(Codecs, ProgressiveJpegsPastTheBoundAreRefusedFromTheirHeader) {
 // 4:4:4) are read one after the other, never both held at once.
 TEST(Codecs, ProgressiveJpegsReadAtOnceShareTheBound) {
     const Bytes photo = HugeProgressiveJpeg(4800, 3276);
-    const int64_t rise = PeakMemoryRise([&] {
+    const int64_t rise = PeakRiseInOwnProcess([&] {
         TRasterImage shown[2];
         std::thread other(
             [&] { DecodeImageAtMost(photo.data(), photo.size(), MaxShownPixels, shown[1]); });
@@ -727,7 +728,7 @@ TEST(Codecs, ProgressiveJpegsReadOnSeveralThreadsKeepNothingFreed) {
     std::vector<Bytes> photos;
     for (int i = 0; i < 4; ++i)
         photos.push_back(HugeProgressiveJpeg(4800 - 16 * i, 3276));
-    const int64_t rise = PeakMemoryRise([&] {
+    const int64_t rise = PeakRiseInOwnProcess([&] {
         std::vector<std::thread> threads;
         for (const Bytes& photo : photos)
             threads.emplace_back([&photo] {
@@ -1220,6 +1221,135 @@ TEST(Codecs, BrokenPngsRaiseAndLeaveTheDestinationAsItWas) {
         }
         expectMarker(img);
     }
+}
+
+namespace {
+
+void putBig16(Bytes& b, size_t at, uint32_t v) {
+    b.at(at) = uint8_t(v >> 8);
+    b.at(at + 1) = uint8_t(v);
+}
+
+void putBig32(Bytes& b, size_t at, uint32_t v) {
+    putBig16(b, at, v >> 16);
+    putBig16(b, at + 2, v & 0xFFFF);
+}
+
+// A PNG whose header gives another size, its check sum made right again
+// unless asked otherwise.
+Bytes pngSized(Bytes png, uint32_t width, uint32_t height, bool checkSumRight = true) {
+    putBig32(png, 16, width);
+    putBig32(png, 20, height);
+    const uint32_t sum = uint32_t(crc32(0, png.data() + 12, 17));
+    putBig32(png, 29, checkSumRight ? sum : ~sum);
+    return png;
+}
+
+// A JPEG whose frame (SOF0 baseline, SOF2 progressive) gives another size
+// and, when asked, another number of components.
+Bytes jpegSized(Bytes jpeg, uint8_t frameMarker, int width, int height, int components = -1) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == frameMarker) {
+            putBig16(jpeg, i + 5, uint32_t(height));
+            putBig16(jpeg, i + 7, uint32_t(width));
+            if (components >= 0) jpeg.at(i + 9) = uint8_t(components);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return {};
+}
+
+} // namespace
+
+// A header of no size on a side is told apart from a broken one in every
+// format, by every reader, as a page keeps such a picture undrawn: libpng
+// and libjpeg refuse both alike, so only a whole PNG header whose check sum
+// is right, and only a JPEG frame whose size is nought, count as no size.
+TEST(Codecs, PicturesOfNoSizeAreToldApartFromBrokenOnes) {
+    TRasterImage blue(16, 16);
+    blue.Fill(0xFF2080C0);
+    Bytes png, jpeg, bmp;
+    EncodePng(blue, png);
+    EncodeJpeg(blue, 90, jpeg);
+    EncodeBmp(blue, 24, bmp);
+    const Bytes progressive = HugeProgressiveJpeg(16, 16);
+    const Bytes gif = MakeGif(16, 16, Bytes(16 * 16, 1), std::vector<uint32_t>(256, 0x2080C0));
+    const auto bmpSized = [&](int32_t width, int32_t height) {
+        Bytes b = bmp;
+        for (int i = 0; i < 4; ++i) {
+            b.at(18 + i) = uint8_t(uint32_t(width) >> (8 * i));
+            b.at(22 + i) = uint8_t(uint32_t(height) >> (8 * i));
+        }
+        return b;
+    };
+    const auto gifSized = [&](int width, int height) {
+        // The logical screen's size, little-endian.
+        Bytes b = gif;
+        b.at(6) = uint8_t(width);
+        b.at(7) = 0;
+        b.at(8) = uint8_t(height);
+        b.at(9) = 0;
+        return b;
+    };
+    const auto headerOnly = [](const Bytes& b) { return Bytes(b.begin(), b.begin() + 33); };
+    const char* const noSize = "Fichier image incorrect : dimensions nulles";
+    const struct Case {
+        std::string name;
+        Bytes bytes;
+        // Empty: of no size.
+        std::string broken;
+    } cases[] = {
+        {"png 0 x 16", pngSized(png, 0, 16), ""},
+        {"png 16 x 0", pngSized(png, 16, 0), ""},
+        {"png 0 x 0", pngSized(png, 0, 0), ""},
+        // Nothing past the header's check sum.
+        {"png 0 x 16, header only", headerOnly(pngSized(png, 0, 16)), ""},
+        {"png 0 x 16, header check sum wrong", pngSized(png, 0, 16, false),
+         "Fichier PNG incorrect (somme de contrôle incorrecte)"},
+        {"baseline jpeg 0 x 16", jpegSized(jpeg, 0xC0, 0, 16), ""},
+        {"baseline jpeg 16 x 0", jpegSized(jpeg, 0xC0, 16, 0), ""},
+        {"baseline jpeg 0 x 0", jpegSized(jpeg, 0xC0, 0, 0), ""},
+        {"progressive jpeg 0 x 16", jpegSized(progressive, 0xC2, 0, 16), ""},
+        {"progressive jpeg 16 x 0", jpegSized(progressive, 0xC2, 16, 0), ""},
+        // libjpeg refuses a frame of no component with the same code.
+        {"jpeg 16 x 16 of no component", jpegSized(jpeg, 0xC0, 16, 16, 0),
+         "Fichier JPEG incorrect"},
+        {"bmp 0 x 16", bmpSized(0, 16), ""},
+        {"bmp 16 x 0", bmpSized(16, 0), ""},
+        {"gif 0 x 16", gifSized(0, 16), ""},
+        {"gif 16 x 0", gifSized(16, 0), ""},
+    };
+    const std::pair<const char*, std::function<void(const Bytes&, TRasterImage&)>> readers[] = {
+        {"probe",
+         [](const Bytes& b, TRasterImage&) {
+             int w = 0, h = 0;
+             ProbeImageSize(b.data(), b.size(), w, h);
+         }},
+        {"whole", [](const Bytes& b, TRasterImage& img) { DecodeImage(b.data(), b.size(), img); }},
+        {"at most",
+         [](const Bytes& b, TRasterImage& img) {
+             DecodeImageAtMost(b.data(), b.size(), MaxShownPixels, img);
+         }},
+        {"reduced",
+         [](const Bytes& b, TRasterImage& img) { DecodeImageReduced(b.data(), b.size(), 2, img); }},
+    };
+    for (const Case& c : cases)
+        for (const auto& [reader, read] : readers) {
+            SCOPED_TRACE(c.name + ", " + reader);
+            ASSERT_FALSE(c.bytes.empty());
+            TRasterImage img = marker();
+            try {
+                read(c.bytes, img);
+                ADD_FAILURE() << "no error";
+            } catch (const EGraphicWithoutSize& e) {
+                EXPECT_TRUE(c.broken.empty()) << "told as of no size: " << e.Message;
+                EXPECT_EQ(e.Message, noSize);
+            } catch (const EInvalidGraphic& e) {
+                EXPECT_FALSE(c.broken.empty()) << "told as broken: " << e.Message;
+                EXPECT_EQ(e.Message.rfind(c.broken, 0), 0u) << e.Message;
+            }
+            expectMarker(img);
+        }
 }
 
 TEST(Codecs, ASpareImageLendsItsBufferAndTheOldPixelsGoBackToIt) {

@@ -322,3 +322,33 @@ TEST(Component, WhatIsStillOwnedSeesItsOwnerFreeingEverything) {
     }
     EXPECT_EQ(seen, std::vector<bool>{true});
 }
+
+// A free watch tells a component freed from one only taken out of its
+// owner, whoever the owner is, the watch itself included: code that asks it
+// after a handler ran goes on with a component that still lives.
+TEST(Component, FreeWatchTellsFreedComponentsFromMovedOnes) {
+    std::vector<TComponent*> heard;
+    TFreeWatch watch;
+    watch.OnFreed = [&](TComponent* c) { heard.push_back(c); };
+    TComponent first, second;
+    TComponent* moved = first.CreateComponent<TComponent>();
+    TComponent* kept = watch.CreateComponent<TComponent>();
+    TComponent* unwatched = first.CreateComponent<TComponent>();
+    watch.Watch(moved);
+    watch.Watch(kept);
+    watch.Watch(nullptr);
+
+    second.InsertComponent(first.RemoveComponent(moved));
+    std::unique_ptr<TComponent> taken = watch.RemoveComponent(kept);
+    first.RemoveComponent(unwatched).reset();
+    EXPECT_FALSE(watch.Freed(moved));
+    EXPECT_FALSE(watch.Freed(kept));
+    EXPECT_FALSE(watch.Freed(unwatched));
+    EXPECT_TRUE(heard.empty());
+
+    taken.reset();
+    second.RemoveComponent(moved).reset();
+    EXPECT_TRUE(watch.Freed(kept));
+    EXPECT_TRUE(watch.Freed(moved));
+    EXPECT_EQ(heard, (std::vector<TComponent*>{kept, moved}));
+}

@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -223,6 +224,82 @@ TEST(Pictures, PictureDataNamesTheClassThenHoldsItsData) {
         EXPECT_FALSE(props[0].HasData);
         props[0].Read(TPropValue(c.data));
         EXPECT_TRUE(DefinedProperties(copy)[0].HasData);
+        EXPECT_EQ(std::get<TBytes>(DefinedProperties(copy)[0].Write()), c.data);
+    }
+}
+
+// A picture whose header gives no size, in a document's data, is neither
+// refused nor lost: the graphic is 0 by 0, draws nothing, and writes back
+// the bytes it came with, so the page saves as it was read.
+TEST(Pictures, PictureDataOfNoSizeIsKeptAsItCame) {
+    auto le32 = [](size_t n) {
+        return Bytes{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    };
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    auto name = [](const std::string& n) {
+        Bytes b{uint8_t(n.size())};
+        b.insert(b.end(), n.begin(), n.end());
+        return b;
+    };
+    auto big16 = [](Bytes& b, size_t at, uint32_t v) {
+        b.at(at) = uint8_t(v >> 8);
+        b.at(at + 1) = uint8_t(v);
+    };
+    // Width 0, height 4, all else sound.
+    Bytes bmp = qtEncode(gradient(7, 4), "bmp");
+    for (size_t i = 18; i < 22; ++i)
+        bmp.at(i) = 0;
+    Bytes png = qtEncode(gradient(6, 4, QImage::Format_ARGB32), "png");
+    big16(png, 16, 0);
+    big16(png, 18, 0);
+    const uint32_t sum = uint32_t(crc32(0, png.data() + 12, 17));
+    big16(png, 29, sum >> 16);
+    big16(png, 31, sum & 0xFFFF);
+    Bytes jpeg = qtEncode(gradient(20, 10), "jpeg", 80);
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            big16(jpeg, i + 7, 0);
+            break;
+        }
+    Bytes gif = tinyGif();
+    gif.at(6) = 0;
+    struct Case {
+        Bytes data;
+        const char* className;
+    } cases[] = {
+        {cat({name("TBitmap"), le32(bmp.size()), bmp}), "TBitmap"},
+        {cat({name("TPNGObject"), png}), "TPNGObject"},
+        {cat({name("TJPEGImage"), le32(jpeg.size()), jpeg}), "TJPEGImage"},
+        {cat({name("TGIFImage"), gif}), "TGIFImage"},
+        // A bitmap of no bytes at all, as an empty one writes itself.
+        {cat({name("TBitmap"), le32(0)}), "TBitmap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        TPicture picture;
+        ASSERT_NO_THROW(picture.ReadData(c.data));
+        ASSERT_NE(picture.Graphic(), nullptr);
+        EXPECT_STREQ(picture.Graphic()->ClassName(), c.className);
+        EXPECT_EQ(picture.Graphic()->Width(), 0);
+        EXPECT_EQ(picture.Graphic()->Height(), 0);
+        TBitmap screen(8, 8);
+        screen.Canvas()->Brush()->SetColor(clBlue);
+        screen.Canvas()->FillRect(TRect(0, 0, 8, 8));
+        picture.Graphic()->Draw(*screen.Canvas(), TRect(0, 0, 8, 8));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(screen.Canvas()->Pixels(x, y), clBlue) << x << "," << y;
+        EXPECT_EQ(picture.WriteData(), c.data);
+        TPicture copy;
+        std::vector<TDefinedProperty> props = DefinedProperties(copy);
+        ASSERT_EQ(props.size(), 1u);
+        props[0].Read(TPropValue(c.data));
+        ASSERT_TRUE(DefinedProperties(copy)[0].HasData);
         EXPECT_EQ(std::get<TBytes>(DefinedProperties(copy)[0].Write()), c.data);
     }
 }

@@ -95,7 +95,7 @@ TEST_F(WindowTest, APictureOfMoreMegapixelsThanCamerasMakeIsRefusedFromItsHeader
         writeBytes(path(c.name), c.bytes);
         TBitmap32 bitmap;
         std::string message;
-        const int64_t rise = PeakMemoryRise([&] {
+        const int64_t rise = PeakRiseInOwnProcess([&] {
             try {
                 LoadPictureFile(file, bitmap, UINT64_MAX);
             } catch (const EInvalidGraphic&) {

@@ -1,0 +1,212 @@
+// Handlers that free a control while the ends hanging on an element let go
+// of it, or while an end moves from one element to another: the line told
+// of its release frees the line hanging beside it, the element told that a
+// line left it frees that line's neighbour or the element the line is
+// joining. Nothing freed is read afterwards (the sanitizer build,
+// scripts/test-sanitizers, stops at such a use), and the page goes on
+// whole: what is left hangs on nothing freed, saves, reads back and clears.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LineFixtures.h"
+
+namespace {
+
+// A line that, told it let go of its anchor, runs released once.
+class TReleasedLine : public TDiagramLine {
+public:
+    static const TClass& StaticClass() {
+        static const TClass c = DescribeClass<TReleasedLine>(
+            "TReleasedLine", &TDiagramLine::StaticClass(), [](auto&) {});
+        return c;
+    }
+    const char* ClassName() const override { return "TReleasedLine"; }
+    const TClass* ClassType() const override { return &StaticClass(); }
+    std::function<void(TReleasedLine*)> released;
+    void AnchorUpdated(TLinkPoint* point, int action) override {
+        TDiagramLine::AnchorUpdated(point, action);
+        if (action != 1 || !released) return;
+        // The handler may free this line: nothing of it is touched after.
+        const auto run = std::exchange(released, nullptr);
+        run(this);
+    }
+};
+
+bool OnPage(TDiagram& d, const TDiagramControl* c) {
+    for (int i = 0; i < d.DControlCount(); ++i)
+        if (d.GetDControl(i) == c) return true;
+    return false;
+}
+
+// Every end on the page hangs on an element of the page, or on nothing.
+void ExpectAnchorsOnPage(TDiagram& d) {
+    for (int i = 0; i < d.DControlCount(); ++i) {
+        TDiagramControl* c = d.GetDControl(i);
+        for (int k = 0; k < c->LinkPoints()->Count(); ++k)
+            if (TDiagramControl* anchor = c->LinkPoints()->Items(k)->Anchor()) {
+                EXPECT_TRUE(OnPage(d, anchor)) << c->Name() << "." << k;
+            }
+    }
+}
+
+// The page goes on: saved, read back as saved, cleared.
+void ExpectPageGoesOn(TDiagram& d) {
+    ExpectAnchorsOnPage(d);
+    const std::string saved = SaveText(d);
+    LoadText(d, saved);
+    EXPECT_EQ(SaveText(d), saved);
+    d.Clear();
+    EXPECT_EQ(d.DControlCount(), 0);
+}
+
+// A block, and two lines whose sources hang on the same point of it (its
+// right side), the first anchored first.
+struct TTwoLinesOnOnePoint {
+    TTestForm form;
+    TDiagram& d = *form.diagram;
+    TDiagramBlock* block = AddLinkedBlock(form, Rect(40, 40, 140, 100));
+    TReleasedLine* lines[2] = {};
+
+    explicit TTwoLinesOnOnePoint(bool blockOnCanvas) {
+        if (!blockOnCanvas) block->SetDiagram(nullptr);
+        lines[0] = AddLine<TReleasedLine>(form, Point(140, 70), Point(300, 70));
+        lines[1] = AddLine<TReleasedLine>(form, Point(140, 70), Point(300, 150));
+        for (TReleasedLine* l : lines)
+            l->SourceLinkPoint()->AnchorTo(block->LinkPoints()->Items(1));
+    }
+    TReleasedLine* besides(const TDiagramControl* l) const {
+        return l == lines[0] ? lines[1] : lines[0];
+    }
+};
+
+} // namespace
+
+// Whichever way the block lets go of the two lines, a handler told of the
+// first frees the second before its turn: the second is passed over, not
+// told from freed memory, and the first ends on no anchor.
+TEST(HandlerFreesWhileEndsLetGo, TheNeighbourOfTheLineToldIsPassedOver) {
+    enum class THandler { LineReleased, BlockLinkRemoved };
+    const struct Way {
+        const char* name;
+        bool blockOnCanvas;
+        std::function<void(TTwoLinesOnOnePoint&)> letGo;
+    } ways[] = {
+        {"the block freed by code", true, [](auto& p) { p.d.FreeDControl(p.block); }},
+        {"the block taken off the canvas", true, [](auto& p) { p.block->SetDiagram(nullptr); }},
+        {"the block deleted", true,
+         [](auto& p) {
+             p.d.UnselectAll();
+             p.block->SetSelected(true);
+             p.d.DeleteSelection();
+         }},
+        {"the block's points cleared", true, [](auto& p) { p.block->LinkPoints()->Clear(); }},
+        {"the point deleted", true, [](auto& p) { p.block->LinkPoints()->Delete(1); }},
+        {"the block freed off any canvas", false,
+         [](auto& p) { p.form.RemoveComponent(p.block).reset(); }},
+    };
+    // The page is read back.
+    if (!GetClass("TReleasedLine")) RegisterClass(TReleasedLine::StaticClass());
+    for (const Way& way : ways)
+        for (THandler handler : {THandler::LineReleased, THandler::BlockLinkRemoved}) {
+            SCOPED_TRACE(std::string(way.name) + (handler == THandler::LineReleased
+                                                      ? ", the line's release frees"
+                                                      : ", the block's link event frees"));
+            TTwoLinesOnOnePoint page(way.blockOnCanvas);
+            ASSERT_EQ(page.block->LinkPoints()->Items(1)->AnchoredCount(), 2);
+            TDiagramControl* freed = nullptr;
+            const auto freeBesides = [&](TDiagramControl* told) {
+                if (freed) return;
+                freed = page.besides(told);
+                page.d.FreeDControl(freed);
+            };
+            if (handler == THandler::LineReleased)
+                for (TReleasedLine* l : page.lines)
+                    l->released = freeBesides;
+            else
+                page.block->OnLinkRemoved = [&](TObject*, TCustomDiagramLine* l, TLinkPoint*) {
+                    freeBesides(l);
+                };
+
+            way.letGo(page);
+
+            ASSERT_NE(freed, nullptr) << "the handler ran";
+            EXPECT_FALSE(OnPage(page.d, freed));
+            TReleasedLine* kept = page.besides(freed);
+            ASSERT_TRUE(OnPage(page.d, kept));
+            EXPECT_EQ(kept->SourceLinkPoint()->Anchor(), nullptr);
+            EXPECT_EQ(kept->SourceLinkPoint()->AnchorLink(), nullptr);
+            ExpectPageGoesOn(page.d);
+        }
+}
+
+namespace {
+
+// A line whose source hangs on the right point of one block, beside
+// another block it may be moved to. Every link said added is noted.
+struct TEndToMove {
+    TTestForm form;
+    TDiagram& d = *form.diagram;
+    TDiagramBlock* from = AddLinkedBlock(form, Rect(40, 40, 140, 100));
+    TDiagramBlock* to = AddLinkedBlock(form, Rect(40, 200, 140, 260));
+    TDiagramLine* line = AddLine(form, Point(140, 70), Point(300, 70));
+    std::vector<std::string> joined;
+
+    TEndToMove() {
+        line->SourceLinkPoint()->AnchorTo(from->LinkPoints()->Items(1));
+        const auto note = [this](TDiagramControl* c) {
+            return [this, name = c->Name()](TObject*, TCustomDiagramLine*, TLinkPoint*) {
+                joined.push_back(name);
+            };
+        };
+        from->OnLinkAdded = note(from);
+        to->OnLinkAdded = note(to);
+        d.OnLinkAdded = [this](TObject*, TDiagramControl* c, TCustomDiagramLine*, TLinkPoint*) {
+            joined.push_back("canvas " + c->Name());
+        };
+    }
+};
+
+} // namespace
+
+// An end moved by code from one element to another tells the element it
+// left, then the one it joins. A handler of the first word that frees the
+// element joined, or the line itself, silences the rest: nothing is said
+// of (or to) what is gone, and the end hangs on nothing freed.
+TEST(HandlerFreesWhileEndsLetGo, FreeingWhatTheEndJoinsSilencesTheRest) {
+    const struct Case {
+        const char* name;
+        std::function<TDiagramControl*(TEndToMove&)> victim;
+        std::function<void(TEndToMove&)> move;
+    } cases[] = {
+        {"the block joined, the end given another anchor", [](auto& p) { return p.to; },
+         [](auto& p) { p.line->SourceLinkPoint()->SetAnchor(p.to); }},
+        {"the block joined, the end given another point of it", [](auto& p) { return p.from; },
+         [](auto& p) { p.line->SourceLinkPoint()->SetAnchorIndex(0); }},
+        {"the line, the end given another anchor", [](auto& p) { return p.line; },
+         [](auto& p) { p.line->SourceLinkPoint()->SetAnchor(p.to); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEndToMove page;
+        TDiagramControl* victim = c.victim(page);
+        int removed = 0;
+        page.from->OnLinkRemoved = [&](TObject*, TCustomDiagramLine*, TLinkPoint*) {
+            if (removed++ == 0) page.d.FreeDControl(victim);
+        };
+
+        c.move(page);
+
+        EXPECT_GE(removed, 1);
+        EXPECT_FALSE(OnPage(page.d, victim));
+        EXPECT_TRUE(page.joined.empty()) << "a link was said added: " << page.joined.front();
+        if (victim != page.line) {
+            ASSERT_TRUE(OnPage(page.d, page.line));
+            EXPECT_EQ(page.line->SourceLinkPoint()->AnchorLink(), nullptr);
+        }
+        ExpectPageGoesOn(page.d);
+    }
+}
