@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <set>
 
@@ -390,28 +391,41 @@ TPoint TBaseGroupBlock::mapLineEnd(TPointX p, const TRect& o, const TRect& n) co
 void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& place) {
     RefreshMembers();
     const std::vector<TDiagramControl*> members = members_->Controls();
-    // The members move in one step: a join that moves with its anchor keeps
-    // its place on it.
-    TDiagram* d = Diagram();
-    if (d) d->BeginMoveStep();
-    ScopeExit endStep([d] {
-        if (d) d->EndMoveStep();
-    });
-    // Lowered before the step ends: the groups it measures then are placed
-    // by none.
-    ++placing_;
-    ScopeExit placed([this] { --placing_; });
-    // What hangs on the members follows once they are all placed, and
-    // their moves are announced after that.
+    // A hook that throws as one member is placed leaves none of the others
+    // where it was: the first exception goes on once they all are.
+    std::exception_ptr first;
     const auto placeAll = [&] {
-        for (TDiagramControl* m : members)
-            place(m);
+        for (TDiagramControl* m : members) {
+            try {
+                place(m);
+            } catch (...) {
+                if (!first) first = std::current_exception();
+            }
+        }
     };
+    TDiagram* d = Diagram();
     if (d) {
-        d->ChangeStep().Hold(members, placeAll);
-        MembersPlaced();
+        // The members move in one move step: a join that moves with its
+        // anchor keeps its place on it. What hangs on them follows once
+        // they are all placed; as the level finishes, the group is measured
+        // round them however their placing ended, and their moves are
+        // announced after that.
+        d->ChangeStep().Run(
+            [&] {
+                d->BeginMoveStep();
+                ScopeExit endStep([d] { d->EndMoveStep(); });
+                // Lowered before the step finishes: the groups it measures
+                // then are placed by none.
+                ++placing_;
+                ScopeExit placed([this] { --placing_; });
+                d->ChangeStep().Hold(members, placeAll);
+                if (first) std::rethrow_exception(first);
+            },
+            [this] { MembersPlaced(); });
         return;
     }
+    ++placing_;
+    ScopeExit placed([this] { --placing_; });
     for (TDiagramControl* m : members)
         m->BeginLinkUpdate();
     {
@@ -422,27 +436,45 @@ void TBaseGroupBlock::placeMembers(const std::function<void(TDiagramControl*)>& 
         placeAll();
     }
     ::UpdateAnchoredLinks(members);
+    if (first) std::rethrow_exception(first);
+}
+
+void TBaseGroupBlock::changeThenPlace(const std::function<void()>& change,
+                                      const std::function<void(TDiagramControl*)>& place) {
+    // One level for the group's change and its members' placing: what both
+    // say waits until the members are placed and the groups measured round
+    // them, and the members are placed whatever a hook of the group's own
+    // change throws.
+    TChangeStep alone;
+    TDiagram* d = Diagram();
+    (d ? d->ChangeStep() : alone).Run(change, [&] { placeMembers(place); });
 }
 
 void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) {
-    TCustomDiagramBlock::BoundsChanged(oldRect, newRect);
-    placeMembers([&](TDiagramControl* m) {
+    const auto place = [&](TDiagramControl* m) {
         if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
             b->SetBlockRect(mapMemberRect(*b, oldRect, newRect));
         } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
             mapLine(*l, TurnKind::None, [&](TPointX p) { return mapLineEnd(p, oldRect, newRect); });
         }
-    });
+    };
+    changeThenPlace([&] { TCustomDiagramBlock::BoundsChanged(oldRect, newRect); }, place);
 }
 
 void TBaseGroupBlock::AngleChanged(double newAngle, double oldAngle) {
-    TCustomDiagramBlock::AngleChanged(newAngle, oldAngle);
     const double d = float(newAngle - oldAngle);
     const Turner turner(truncatedCentre(BlockRect()), d);
-    placeMembers([&](TDiagramControl* m) {
+    const auto place = [&](TDiagramControl* m) {
         if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
-            b->SetBlockRect(turner.moveRect(b->BlockRect()));
-            if (!b->Restrictions().Contains(crNoRotation)) b->SetAngle(b->Angle() + d);
+            // Turned also when a hook threw as it was moved, unless it left
+            // the group.
+            TChangeStep alone;
+            (Diagram() ? Diagram()->ChangeStep() : alone)
+                .Run([&] { b->SetBlockRect(turner.moveRect(b->BlockRect())); },
+                     [&] {
+                         if (members_->FindItem(b) && !b->Restrictions().Contains(crNoRotation))
+                             b->SetAngle(b->Angle() + d);
+                     });
         } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
             TurnKind kind = TurnKind::None;
             if (std::fmod(std::fabs(d), 180.0) == 90.0)
@@ -455,7 +487,8 @@ void TBaseGroupBlock::AngleChanged(double newAngle, double oldAngle) {
                              int(Round(static_cast<long double>(q.Y) - p.Y)));
             });
         }
-    });
+    };
+    changeThenPlace([&] { TCustomDiagramBlock::AngleChanged(newAngle, oldAngle); }, place);
 }
 
 void TBaseGroupBlock::UpdateHandleDrag(THandleDragInfo& info) {

@@ -120,6 +120,10 @@ private:
     // Runs place on every member with their link updates held back, then lets
     // the lines anchored to them follow once.
     void placeMembers(const std::function<void(TDiagramControl*)>& place);
+    // Runs change (the inherited reaction to the group's own change), then
+    // places the members, in one level of the change step.
+    void changeThenPlace(const std::function<void()>& change,
+                         const std::function<void(TDiagramControl*)>& place);
     std::unique_ptr<TGroupMemberList> members_;
 
 protected:
