@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "BenchMain.h"
 #include "ComicPage.h"
 #include "diagram/Diagram.h"
@@ -19,8 +21,11 @@ struct ChainPage {
 
     explicit ChainPage(int lines) {
         diagram->SetBounds(0, 0, 1200, 900);
-        auto* block = static_cast<TDiagramBlock*>(
-            diagram->CreateDControl(TDiagramBlock::StaticClass(), ""));
+        // Named as CreateDControl names them, without its search for the
+        // lowest free number, which for n controls made one by one costs
+        // n * n and would outweigh what is measured.
+        auto* block = form.CreateComponent<TDiagramBlock>();
+        block->SetName("DiagramBlock1");
         block->SetBounds(10, 10, 40, 40);
         block->LinkPoints()->AddLinkPoint(100, 50);
         block->SetDiagram(diagram);
@@ -33,8 +38,8 @@ struct ChainPage {
             const TPoint next =
                 column == 49 ? Point(at.X, at.Y + 80)
                              : Point(at.X + (row % 2 ? -20 : 20), at.Y + (column % 2 ? 6 : -6));
-            auto* l = static_cast<TDiagramLine*>(
-                diagram->CreateDControl(TDiagramLine::StaticClass(), ""));
+            auto* l = form.CreateComponent<TDiagramLine>();
+            l->SetName("DiagramLine" + std::to_string(i + 1));
             TLineEnds ends;
             ends.SourcePoint = at;
             ends.TargetPoint = next;
@@ -74,6 +79,41 @@ void BM_ChainPasted(benchmark::State& state) {
     state.counters["lines"] = lines;
 }
 BENCHMARK(BM_ChainPasted)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The chain copied once, outside the timing, and pasted while what was
+// copied is still selected, as a user pastes what was just copied; the
+// paste alone is timed. Between rounds the pasted controls go again, under
+// one redraw lock so that the page's range is not set at each of them.
+void BM_CopiedChainPasted(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    ChainPage page(lines);
+    TDiagram& d = *page.diagram;
+    const int kept = d.DControlCount();
+    d.SelectAll();
+    d.CopyToClipboard();
+    for (auto _ : state) {
+        try {
+            d.PasteFromClipboard();
+        } catch (const std::exception& refused) {
+            state.SkipWithError(refused.what());
+            break;
+        }
+        state.PauseTiming();
+        d.LockRedraw();
+        while (d.DControlCount() > kept)
+            d.FreeDControl(d.GetDControl(d.DControlCount() - 1));
+        d.UnlockRedraw();
+        d.SelectAll();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lines;
+}
+BENCHMARK(BM_CopiedChainPasted)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

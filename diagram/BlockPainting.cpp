@@ -50,15 +50,19 @@ void TCustomDiagramBlock::DrawTextCellsClipped(TCanvas& canvas) {
 
 void TCustomDiagramBlock::DrawBlock(TCanvas& canvas, const TRect& rect) {
     TGPCanvas& gc = *GPDrawer().Canvas();
-    // Everything a layer sets goes back afterwards, also when a layer throws.
+    // Everything a layer sets goes back afterwards, also when a layer throws;
+    // what is ours only while we live, when a handler freed us.
     struct Saved {
         TCanvas& canvas;
         TGPCanvas& gc;
+        const TCustomDiagramBlock* b;
+        TDiagram* d;
         TPen pen;
         TBrush brush;
         TDgrPen gpen;
         TDgrBrush gbrush;
-        Saved(TCanvas& c, TGPCanvas& g) : canvas(c), gc(g) {
+        Saved(TCanvas& c, TGPCanvas& g, const TCustomDiagramBlock* block)
+            : canvas(c), gc(g), b(block), d(block->Diagram()) {
             pen.Assign(c.Pen());
             brush.Assign(c.Brush());
             gpen.Assign(g.Pen());
@@ -67,10 +71,11 @@ void TCustomDiagramBlock::DrawBlock(TCanvas& canvas, const TRect& rect) {
         ~Saved() {
             canvas.Pen()->Assign(&pen);
             canvas.Brush()->Assign(&brush);
+            if (d && d->FreedWhilePainting(b)) return;
             gc.Pen()->Assign(&gpen);
             gc.Brush()->Assign(&gbrush);
         }
-    } saved(canvas, gc);
+    } saved(canvas, gc, this);
     const int transparency = Transparency();
     const double angle = Angle();
 
@@ -84,13 +89,15 @@ void TCustomDiagramBlock::DrawBlock(TCanvas& canvas, const TRect& rect) {
         const int h = Shadow()->HOffset(), v = Shadow()->VOffset();
         struct Back {
             TCustomDiagramBlock& b;
+            TDiagram* d;
             TRectX dest;
             TRect client;
             ~Back() {
+                if (d && d->FreedWhilePainting(&b)) return;
                 b.GPDrawer().SetDestRect(dest);
                 b.Drawer().BlockRect = client;
             }
-        } back{*this, dest, client};
+        } back{*this, Diagram(), dest, client};
         GPDrawer().SetDestRect(
             FloatRect(dest.Left + h, dest.Top + v, dest.Right + h, dest.Bottom + v));
         TRect moved = GetBlockRect();

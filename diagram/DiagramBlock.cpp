@@ -362,13 +362,12 @@ void TCustomDiagramBlock::UpdateGPDrawer(TGPBlockDrawer& drawer) {
 
 void TCustomDiagramBlock::DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagram) {
     // Leaving, the block lets go of what hangs on it and leaves the
-    // canvas's lists whatever a handler told of it throws; the first
-    // exception goes on once it is off.
+    // canvas's lists, and joining it joins them, whatever a handler told of
+    // it throws; the first exception goes on once it is done.
     std::exception_ptr first;
     try {
         UpdateHandles();
     } catch (...) {
-        if (!oldDiagram) throw;
         first = std::current_exception();
     }
     if (oldDiagram) {
@@ -379,13 +378,18 @@ void TCustomDiagramBlock::DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiag
         }
         oldDiagram->RemoveBlock(this);
     }
-    if (first) std::rethrow_exception(first);
     TDiagramControl::DiagramChanged(oldDiagram, newDiagram);
     if (newDiagram) {
-        newDiagram->AddBlock(this);
         UpdateDiagramFont();
         UpdateParentShowHint();
+        // Last: the handler told of it may free the block.
+        try {
+            newDiagram->AddBlock(this);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
     }
+    if (first) std::rethrow_exception(first);
 }
 
 void TCustomDiagramBlock::SelectedChanged() {

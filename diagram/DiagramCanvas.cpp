@@ -14,6 +14,7 @@
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramGradient.h"
 #include "diagram/GroupBlock.h"
+#include "diagram/PaintRound.h"
 #include "diagram/DiagramRulers.h"
 #include "platform/Bitmap.h"
 #include "platform/Picture.h"
@@ -306,8 +307,20 @@ bool TDiagram::IsLayerActive(int32_t layer) const {
 void TDiagram::AddDControl(TDiagramControl* control) {
     controls_.Add(control);
     if (control->IsSelected() && !selection_.Contains(control)) selection_.Add(control);
-    if (!Loading() && OnInsertDControl) OnInsertDControl(this, control);
-    if (auto* b = dynamic_cast<TCustomDiagramBlock*>(control);
+    // The handler may free the control or take it off again, and what it
+    // throws waits until the page is set and the change announced.
+    std::exception_ptr thrown;
+    bool kept = true;
+    if (!Loading() && OnInsertDControl) {
+        TFreeWatch watch{control};
+        try {
+            OnInsertDControl(this, control);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        kept = !watch.Freed(control) && control->Diagram() == this;
+    }
+    if (auto* b = kept ? dynamic_cast<TCustomDiagramBlock*>(control) : nullptr;
         b && !Loading() && snapGrid_->Active() && snapGrid_->Force()) {
         // The corner goes to the grid in diagram units: the grid lies on the
         // page, wherever the window is scrolled.
@@ -320,7 +333,12 @@ void TDiagram::AddDControl(TDiagramControl* control) {
     // it alone. The canvas's Loaded shifts the whole page once.
     if (!Loading()) UpdateScrollRange();
     Redraw();
-    Modified();
+    try {
+        Modified();
+    } catch (...) {
+        if (!thrown) thrown = std::current_exception();
+    }
+    if (thrown) std::rethrow_exception(thrown);
 }
 
 void TDiagram::forgetDControl(TDiagramControl* control) {
@@ -328,6 +346,7 @@ void TDiagram::forgetDControl(TDiagramControl* control) {
     if (clickControl_ == control) clickControl_ = nullptr;
     forgetInGestures(control);
     changeStep_.Forget(control);
+    if (paintRound_) paintRound_->Forget(control);
 }
 
 void TDiagram::RemoveDControl(TDiagramControl* control) {
@@ -607,12 +626,16 @@ void TDiagram::UpdateSelectionBlock() {
         s.ResetRotationCenter();
         return;
     }
-    if (SelectedCount(sfNoGroupMembers) != 1) return;
-    for (TDiagramControl* c : selection_)
-        if (!c->IsGroupMember()) {
-            if (auto* b = dynamic_cast<TCustomDiagramBlock*>(c)) s.angle_ = b->Angle();
-            return;
-        }
+    // A block selected alone (a group with its members) lends its angle.
+    // The search ends at a second control that is no member: a selection of
+    // many asks in constant time, as each of many turned controls asks.
+    TDiagramControl* alone = nullptr;
+    for (TDiagramControl* c : selection_) {
+        if (c->IsGroupMember()) continue;
+        if (alone) return;
+        alone = c;
+    }
+    if (auto* b = dynamic_cast<TCustomDiagramBlock*>(alone)) s.angle_ = b->Angle();
 }
 
 void TDiagram::fitSelectionBlock() {
@@ -966,19 +989,28 @@ bool TDiagram::AcceptLink(TCustomDiagramLine* link, TLinkPoint* anchor1, TLinkPo
 
 bool TDiagram::DoDrawBlock(TCustomDiagramBlock* block, TCanvas* canvas, TRect rect) {
     bool painted = false;
-    if (OnDrawBlock) OnDrawBlock(this, block, canvas, rect, painted);
+    if (OnDrawBlock) {
+        OnDrawBlock(this, block, canvas, rect, painted);
+        abandonIfGone(block);
+    }
     return painted;
 }
 
 bool TDiagram::DoDrawShape(TCustomDiagramBlock* block, TCanvas* canvas, TRect rect, double angle) {
     bool painted = false;
-    if (OnDrawShape) OnDrawShape(this, block, canvas, rect, angle, painted);
+    if (OnDrawShape) {
+        OnDrawShape(this, block, canvas, rect, angle, painted);
+        abandonIfGone(block);
+    }
     return painted;
 }
 
 bool TDiagram::DoAfterDrawBlock(TCustomDiagramBlock* block, TCanvas* canvas, TRect rect) {
     bool painted = true;
-    if (OnAfterDrawBlock) OnAfterDrawBlock(this, block, canvas, rect, painted);
+    if (OnAfterDrawBlock) {
+        OnAfterDrawBlock(this, block, canvas, rect, painted);
+        abandonIfGone(block);
+    }
     return painted;
 }
 
@@ -1025,7 +1057,12 @@ void TDiagram::DoBlockMouseLeave(TCustomDiagramBlock* block) {
 
 bool TDiagram::DoDrawLinkPoint(TCanvas* canvas, TLinkPoint* linkPoint, TPoint point) {
     bool done = false;
-    if (OnDrawLinkPoint) OnDrawLinkPoint(this, canvas, linkPoint, point, done);
+    if (OnDrawLinkPoint) {
+        // The point goes with its control.
+        const TDiagramControl* control = linkPoint->DControl();
+        OnDrawLinkPoint(this, canvas, linkPoint, point, done);
+        abandonIfGone(control);
+    }
     return done;
 }
 

@@ -33,6 +33,7 @@ class Graphics;
 class TCustomDiagramBlock;
 class TCustomDiagramLine;
 class THopIndex;
+class TPaintRound;
 class TRegion;
 class TStream;
 class TDiagramMemo;
@@ -212,6 +213,9 @@ class TDiagram : public TCustomControl, public TDiagramView {
     // The side lines of the paint under way, found by where they lie (null
     // outside a paint).
     THopIndex* PaintHopIndex() const { return paintHopIndex_; }
+    // Whether control, drawn in the paint under way, was freed by a handler
+    // meanwhile: what draws it then reads nothing more of it.
+    bool FreedWhilePainting(const TDiagramControl* control) const;
     void SetShowCrossIndicators(bool v);
     TDiagramKeyActions KeyActions() const { return keyActions_; }
     void SetKeyActions(TDiagramKeyActions v) { keyActions_ = v; }
@@ -565,6 +569,7 @@ protected:
     uint64_t paintPass_ = 0, paintPasses_ = 0;
     gp::Graphics* paintGraphics_ = nullptr; // lent to the controls for one paint
     THopIndex* paintHopIndex_ = nullptr;     // likewise
+    TPaintRound* paintRound_ = nullptr;      // likewise
     std::unique_ptr<TDiagramMemo> editor_;
     std::unique_ptr<TDiagramUndoStack> undoStack_;
     std::unique_ptr<TSelectionBlock> selectionBlock_;
@@ -580,6 +585,9 @@ private:
     void setAndRedraw(bool& field, bool v);
     // A handler is assigned that draws on the window.
     bool drawingHooked() const;
+    // Stops the drawing of control when a handler of the paint under way
+    // took it off the canvas (TPaintAbandoned).
+    void abandonIfGone(const TDiagramControl* control) const;
     TList<TCustomDiagramBlock> blocks_;
     TList<TCustomDiagramLine> links_;
     TList<TDiagramControl> controls_;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -94,6 +95,9 @@ void TDiagramControl::SetDiagram(TDiagram* value) {
     // throws, and the removal is told once it is over.
     const bool listed = old && old->UnlistDControl(this);
     diagram_ = value;
+    // A handler told of the joining may free us, or send us elsewhere.
+    std::optional<TFreeWatch> watch;
+    if (value) watch.emplace().Watch(this);
     std::exception_ptr first;
     try {
         DiagramChanged(old, value);
@@ -107,8 +111,15 @@ void TDiagramControl::SetDiagram(TDiagram* value) {
             if (!first) first = std::current_exception();
         }
     }
+    // Joined whatever a handler threw: the canvas lists what is on it.
+    if (value && !watch->Freed(this) && diagram_ == value) {
+        try {
+            value->AddDControl(this);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
     if (first) std::rethrow_exception(first);
-    if (value) value->AddDControl(this);
 }
 
 TComponent* TDiagramControl::GetParentComponent() const {
@@ -251,10 +262,14 @@ int32_t TDiagramControl::ClampedTransparency() const {
 void TDiagramControl::PaintControl(TCanvas& canvas, const TRect& clientRect,
                                    gp::Graphics* graphics) {
     {
+        // A handler of the paint's events may free us as we draw.
         struct Lend {
-            TGPBlockDrawer& d;
-            ~Lend() { d.SetGraphics(nullptr); }
-        } lend{*gpDrawer_};
+            TDiagramControl& c;
+            TDiagram* d;
+            ~Lend() {
+                if (!d || !d->FreedWhilePainting(&c)) c.gpDrawer_->SetGraphics(nullptr);
+            }
+        } lend{*this, diagram_};
         gpDrawer_->SetGraphics(graphics);
         drawer_->Canvas = &canvas;
         Paint(canvas, clientRect);
@@ -328,7 +343,10 @@ void TDiagramControl::LinkRemoved(TCustomDiagramLine* link, TLinkPoint* linkPoin
 void TDiagramControl::UpdateLayout() {
     for (int i = 0; i < textCells_->Count(); ++i)
         textCells_->Items(i)->UpdateAngle();
-    if (diagram_) diagram_->UpdateSelectionBlock();
+    // Only a control selected, and no group's member, may be the one the
+    // selection block takes its angle from: the controls a paste reads,
+    // unselected, leave the selection unsearched.
+    if (diagram_ && IsSelected() && !IsGroupMember()) diagram_->UpdateSelectionBlock();
 }
 
 void TDiagramControl::AngleChanged(double, double) {

@@ -428,8 +428,9 @@ void TCustomDiagramLine::DiagramChanged(TDiagram* oldDiagram, TDiagram* newDiagr
         ScopeExit off([this, oldDiagram] { oldDiagram->RemoveLink(this); });
         UpdateAnchoredLinks(1);
     }
-    if (newDiagram) newDiagram->AddLink(this);
     TDiagramControl::DiagramChanged(oldDiagram, newDiagram);
+    // Last: the handler told of it may free the line.
+    if (newDiagram) newDiagram->AddLink(this);
 }
 
 void TCustomDiagramLine::DefineProperties(TFiler& filer) {

@@ -17,6 +17,7 @@
 #include "diagram/DiagramMemo.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramRulers.h"
+#include "diagram/PaintRound.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/GdiObjects.h"
@@ -92,7 +93,19 @@ void TDiagram::PaintDControl(TCanvas& canvas, TDiagramControl* control) {
         if (PaintedArea(control, area) && !IntersectRect(meet, area, windowClip_->Bounds()))
             return;
     }
-    control->PaintControl(canvas, client, paintGraphics_);
+    if (!paintRound_) {
+        control->PaintControl(canvas, client, paintGraphics_);
+        return;
+    }
+    paintRound_->Draw(control, [&] { control->PaintControl(canvas, client, paintGraphics_); });
+}
+
+bool TDiagram::FreedWhilePainting(const TDiagramControl* control) const {
+    return paintRound_ && paintRound_->Freed(control);
+}
+
+void TDiagram::abandonIfGone(const TDiagramControl* control) const {
+    if (paintRound_ && paintRound_->Gone(control)) throw TPaintAbandoned{};
 }
 
 namespace {
@@ -150,6 +163,8 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
     TemporaryChange<uint64_t> passFor(paintPass_, ++paintPasses_);
     THopIndex hops(*this);
     TemporaryChange<THopIndex*> hopsFor(paintHopIndex_, &hops);
+    TPaintRound round(paintRound_, hops);
+    TemporaryChange<TPaintRound*> roundFor(paintRound_, &round);
     gp::Graphics graphics(canvas);
     struct Lend {
         gp::Graphics*& slot;
@@ -216,20 +231,25 @@ void TDiagram::paintPipeline(TCanvas& canvas) {
         graphics.ScaleTransform(float(zoomFactor_), float(zoomFactor_), gp::MatrixOrderAppend);
     }
 
+    // The controls as they stand now: what a handler of the paint frees or
+    // takes off the canvas is passed over, what it adds waits for the next
+    // paint.
+    const std::vector<TDiagramControl*> order(controls_.begin(), controls_.end());
+    const auto kept = [&round](TDiagramControl* c) { return !round.Gone(c); };
     if (!snapshot) {
         decodePicturesAhead(canvas);
         if (paintLinesFirst_) {
-            for (TDiagramControl* c : controls_)
-                if (isLine(c)) PaintDControl(canvas, c);
-            for (TDiagramControl* c : controls_)
-                if (!isLine(c)) PaintDControl(canvas, c);
+            for (TDiagramControl* c : order)
+                if (kept(c) && isLine(c)) PaintDControl(canvas, c);
+            for (TDiagramControl* c : order)
+                if (kept(c) && !isLine(c)) PaintDControl(canvas, c);
         } else {
-            for (TDiagramControl* c : controls_)
-                PaintDControl(canvas, c);
+            for (TDiagramControl* c : order)
+                if (kept(c)) PaintDControl(canvas, c);
         }
     }
-    for (TDiagramControl* c : controls_)
-        if (c->IsDrawable()) c->DrawLinkPoints(canvas, true);
+    for (TDiagramControl* c : order)
+        if (kept(c) && c->IsDrawable()) round.Draw(c, [&] { c->DrawLinkPoints(canvas, true); });
     if (screen)
         for (TDiagramControl* c : selection_)
             if (c->IsDrawable()) c->DrawHandles(canvas);

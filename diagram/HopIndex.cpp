@@ -52,9 +52,21 @@ void THopIndex::fileUpTo(int position) {
     }
 }
 
+void THopIndex::reset() {
+    stale_ = false;
+    positions_.clear();
+    positionsBuilt_ = false;
+    filed_ = 0;
+    entries_.clear();
+    cells_.clear();
+    wide_.clear();
+    seenBy_.clear();
+}
+
 void THopIndex::Earlier(const TCustomDiagramLine* line, const TRect& box,
                         std::vector<const TCustomDiagramLine::TCrossingPath*>& out) {
     out.clear();
+    if (stale_) reset();
     const int position = positionOf(line);
     fileUpTo(position);
     std::vector<int> found;

@@ -24,6 +24,10 @@ public:
     // points or more and whose boxes meet box, in the canvas's order.
     void Earlier(const TCustomDiagramLine* line, const TRect& box,
                  std::vector<const TCustomDiagramLine::TCrossingPath*>& out);
+    // A control left the canvas during the paint (a handler freed it): what
+    // was filed is filed again from the canvas as it stands at the next
+    // query.
+    void Forget() { stale_ = true; }
 
 private:
     struct TEntry {
@@ -41,7 +45,10 @@ private:
     static uint64_t cellKey(int64_t x, int64_t y);
     static int64_t cellOf(int v);
 
+    void reset();
+
     TDiagram& diagram_;
+    bool stale_ = false;
     std::unordered_map<const TDiagramControl*, int> positions_;
     bool positionsBuilt_ = false;
     int filed_ = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/Components.h"
@@ -93,13 +94,16 @@ public:
         staged_.clear();
         // Attached, the children are heard by their owner's handlers, which
         // may free one of them while references are set or others hear they
-        // are loaded: a freed one is not told.
-        TFreeWatch watch;
-        watch.OnFreed = [this](TComponent* c) {
-            std::replace(loaded_.begin(), loaded_.end(), c, static_cast<TComponent*>(nullptr));
-        };
-        for (TComponent* c : loaded_)
-            watch.Watch(c);
+        // are loaded: a freed one is not told. A watch for each: one watch
+        // searches the list of all it watches as it is given one more,
+        // which would cost n * n for n children.
+        std::vector<std::unique_ptr<TFreeWatch>> watches;
+        watches.reserve(loaded_.size());
+        for (size_t i = 0; i < loaded_.size(); ++i) {
+            TFreeWatch& watch = *watches.emplace_back(std::make_unique<TFreeWatch>());
+            watch.OnFreed = [this, i](TComponent*) { loaded_[i] = nullptr; };
+            watch.Watch(loaded_[i]);
+        }
         resolveReferences();
         for (size_t i = 0; i < loaded_.size(); ++i)
             if (TComponent* c = loaded_[i]) c->Loaded();

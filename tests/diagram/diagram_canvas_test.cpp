@@ -614,6 +614,39 @@ TEST(DiagramGroups, NestedGroupsFollowTheOutermost) {
     EXPECT_TRUE(late->IsSelected());
 }
 
+// The selection block carries the angle of a block selected alone (a group
+// stands alone with its members) and keeps the one it had while more stand
+// alone; a block turned outside the selection, or a member, lends nothing.
+TEST(DiagramGroups, TheSelectionBlockTakesTheAngleOfTheBlockSelectedAlone) {
+    TTestForm f;
+    TTestBlock* a = f.block(Rect(0, 0, 10, 10));
+    TTestBlock* b = f.block(Rect(20, 0, 30, 10));
+    TTestBlock* m = f.block(Rect(40, 0, 50, 10));
+    TTestBlock* n = f.block(Rect(60, 0, 70, 10));
+    TGroupBlock* g = AddGroup(*f.diagram, {m, n});
+    const TSelectionBlock& s = *f.diagram->SelectionBlock();
+    b->SetAngle(20);
+    b->SetSelected(true);
+    EXPECT_EQ(s.Angle(), 20) << "lent as it is selected";
+    b->SetAngle(40);
+    EXPECT_EQ(s.Angle(), 40) << "followed as it turns";
+    a->SetAngle(10);
+    EXPECT_EQ(s.Angle(), 40) << "a block outside the selection";
+    a->SetSelected(true);
+    b->SetAngle(50);
+    a->SetAngle(60);
+    EXPECT_EQ(s.Angle(), 40) << "two selected alone";
+    f.diagram->UnselectAll();
+    EXPECT_EQ(s.Angle(), 0) << "nothing selected";
+
+    g->SetAngle(30);
+    g->SetSelected(true);
+    ASSERT_EQ(f.diagram->SelectedCount(), 3);
+    EXPECT_EQ(s.Angle(), 30) << "a group with its members";
+    m->SetAngle(70);
+    EXPECT_EQ(s.Angle(), 30) << "a member turned";
+}
+
 TEST(DiagramMembership, SilencedWhileLoading) {
     TTestForm f;
     f.watch();

@@ -513,6 +513,77 @@ TEST(ComponentStreams, ObjectErrorsKeepWhatWasReadAndFreeTheFailingChild) {
     }
 }
 
+// A root whose loading frees the child named in freeOnLoad, and children
+// that note in the root that they were loaded, freeing the one they name.
+class TFreeingRoot : public TComponent {
+    PLATFORM_CLASS(TFreeingRoot)
+    void Loaded() override;
+    std::string freeOnLoad;
+    std::vector<std::string> loaded;
+};
+
+class TFreeingChild : public TComponent {
+    PLATFORM_CLASS(TFreeingChild)
+    void Loaded() override;
+    const std::string& FreeOnLoad() const { return freeOnLoad_; }
+    void SetFreeOnLoad(const std::string& v) { freeOnLoad_ = v; }
+
+private:
+    std::string freeOnLoad_;
+};
+
+void freeChild(TComponent& root, const std::string& name) {
+    if (TComponent* c = root.FindComponent(name)) root.RemoveComponent(c).reset();
+}
+
+void TFreeingRoot::Loaded() {
+    TComponent::Loaded();
+    freeChild(*this, freeOnLoad);
+}
+
+void TFreeingChild::Loaded() {
+    TComponent::Loaded();
+    auto* root = static_cast<TFreeingRoot*>(Owner());
+    root->loaded.push_back(Name());
+    freeChild(*root, freeOnLoad_);
+}
+
+const TClass& TFreeingRoot::StaticClass() {
+    static const TClass c =
+        DescribeClass<TFreeingRoot>("TFreeingRoot", &TComponent::StaticClass(), [](auto&) {});
+    return c;
+}
+
+const TClass& TFreeingChild::StaticClass() {
+    using T = TFreeingChild;
+    static const TClass c =
+        DescribeClass<T>("TFreeingChild", &TComponent::StaticClass(), [](auto& p) {
+            p.String("FreeOnLoad", &T::FreeOnLoad, &T::SetFreeOnLoad);
+        });
+    return c;
+}
+
+TEST(ComponentStreams, AStagedReadTellsNoFreedChildThatItIsLoaded) {
+    RegisterClass(TFreeingChild::StaticClass());
+    TFreeingRoot root;
+    // The root frees B as it is loaded, A frees D (read after it).
+    root.freeOnLoad = "B";
+    const TStreamObject tree = TextToTree("object TFreeingRoot\r\n"
+                                          "  object A: TFreeingChild\r\n"
+                                          "    FreeOnLoad = 'D'\r\n"
+                                          "  end\r\n"
+                                          "  object B: TFreeingChild\r\n  end\r\n"
+                                          "  object C: TFreeingChild\r\n  end\r\n"
+                                          "  object D: TFreeingChild\r\n  end\r\n"
+                                          "  object E: TFreeingChild\r\n  end\r\n"
+                                          "end\r\n");
+    TStagedTreeRead read(tree, root);
+    read.Build({});
+    read.Commit();
+    EXPECT_EQ(root.loaded, (std::vector<std::string>{"A", "C", "E"}));
+    EXPECT_EQ(root.ComponentCount(), 3);
+}
+
 TEST(ComponentStreams, BinaryReaderRejectsAnythingElse) {
     SampleDocument doc;
     const TBytes good = TreeToBinary(ComponentToTree(doc.root));
