@@ -236,32 +236,60 @@ private:
 
 // --- the step ----------------------------------------------------------------
 
-TChangeStep::TChangeStep() = default;
+TChangeStep::TChangeStep(std::function<void()> setRange) : setRange_(std::move(setRange)) {}
 TChangeStep::~TChangeStep() = default;
 
+namespace {
+// Runs a stage of a level; the first exception is kept for the caller and
+// the stages after it run all the same.
+void attempt(const std::function<void()>& stage, std::exception_ptr& first) {
+    try {
+        stage();
+    } catch (...) {
+        if (!first) first = std::current_exception();
+    }
+}
+} // namespace
+
 void TChangeStep::Run(const std::function<void()>& body) {
+    Run(body, nullptr);
+}
+
+void TChangeStep::Run(const std::function<void()>& body, const std::function<void()>& close) {
     ++depth_;
     std::exception_ptr first;
-    try {
-        body();
-    } catch (...) {
-        first = std::current_exception();
-    }
-    // The words still wait while what an exception cut short follows.
-    if (depth_ == 1 && !unfollowed_.empty()) finish(first);
+    attempt(body, first);
+    if (close) attempt(close, first);
+    // The words still wait while the outermost level finishes.
+    if (depth_ == 1) finish(first);
     --depth_;
     if (depth_ == 0 && !waiting_.empty()) sayWaiting(first);
     if (first) std::rethrow_exception(first);
 }
 
+bool TChangeStep::SetRangeAtFinish() {
+    if (depth_ == 0 || finishing_) return false;
+    rangeWanted_ = true;
+    return true;
+}
+
 void TChangeStep::finish(std::exception_ptr& first) {
+    TemporaryChange<bool> finishing(finishing_, true);
+    followCutShort(first);
+    // Setting the range may move the whole page, and what hangs on it
+    // follows inside that move.
+    if (std::exchange(rangeWanted_, false) && setRange_) {
+        attempt(setRange_, first);
+        followCutShort(first);
+    }
+    // A bracket opened outside the level measures when it closes.
+    if (moveDepth_ == 0) attempt([this] { measureGroups(); }, first);
+}
+
+void TChangeStep::followCutShort(std::exception_ptr& first) {
     while (!unfollowed_.empty()) {
         const std::vector<TDiagramControl*> list = std::exchange(unfollowed_, {});
-        try {
-            Follow(list);
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
+        attempt([&] { Follow(list); }, first);
     }
 }
 
@@ -364,7 +392,9 @@ void TChangeStep::BeginMove() {
 }
 
 void TChangeStep::EndMove() {
-    if (--moveDepth_ == 0 && !groupsToMeasure_.empty()) measureGroups();
+    // Inside a level the groups are measured as it finishes, once the range
+    // is set.
+    if (--moveDepth_ == 0 && depth_ == 0) measureGroups();
 }
 
 void TChangeStep::MeasureAfterMove(TDiagramControl* group) {
@@ -372,6 +402,7 @@ void TChangeStep::MeasureAfterMove(TDiagramControl* group) {
 }
 
 void TChangeStep::measureGroups() {
+    if (groupsToMeasure_.empty()) return;
     std::vector<TDiagramControl*> groups;
     groups.swap(groupsToMeasure_);
     groupsToMeasureSet_.clear();

@@ -10,11 +10,13 @@
 // change in place. Nothing here is shared with another canvas.
 //
 // A level is opened by Run, never by a constructor, so that the words are
-// said by an ordinary call and never from a destructor. Left by an
-// exception, the outermost level still finishes: what was held back
-// follows, every word of a change that happened is said (a word that throws
-// does not keep the rest unsaid), and the first exception goes on to the
-// caller.
+// said by an ordinary call and never from a destructor. Every operation runs
+// in one level, and the outermost level finishes at one point, in one
+// order, also when it is left by an exception: what was held back follows;
+// the canvas's range is set again, when something asked for it, and what
+// that moves follows; the groups whose members moved are measured; then the
+// waiting words are said (a word that throws does not keep the rest
+// unsaid). The first exception goes on to the caller.
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -26,7 +28,8 @@ class TFollowRound;
 
 class TChangeStep {
 public:
-    TChangeStep();
+    // setRange sets the range of the canvas that owns the step again.
+    explicit TChangeStep(std::function<void()> setRange = nullptr);
     ~TChangeStep();
     TChangeStep(const TChangeStep&) = delete;
     TChangeStep& operator=(const TChangeStep&) = delete;
@@ -34,6 +37,12 @@ public:
     // --- levels and waiting words
     // Runs body as one level of the step.
     void Run(const std::function<void()>& body);
+    // The same, then close inside the same level, also when body threw.
+    void Run(const std::function<void()>& body, const std::function<void()>& close);
+    // The range is set again when the outermost level finishes. False, and
+    // nothing noted, outside any level and once the finish has begun: the
+    // caller sets it now.
+    bool SetRangeAtFinish();
     // Whether words wait: some level is open.
     bool Pending() const { return depth_ > 0; }
     // Says say now, or queues it while the step is pending. control is the
@@ -58,12 +67,15 @@ public:
 
     // --- move steps and groups
     // What moves inside one outermost move bracket moves in the same step;
-    // MoveStep tells one step from the next and is 0 outside any.
+    // MoveStep tells one step from the next and is 0 outside any. Closed
+    // inside a level, the bracket leaves the measuring of the groups to the
+    // level's finish: it only counts, and may close in a scope guard.
     void BeginMove();
     void EndMove();
     unsigned MoveStep() const { return moveDepth_ > 0 ? moveStep_ : 0; }
-    // group is measured again when the outermost move bracket closes: once,
-    // however many of its members followed.
+    // group is measured again once the outermost move bracket has closed
+    // (at the finish of the level it closed in): once, however many of its
+    // members followed.
     void MeasureAfterMove(TDiagramControl* group);
 
     // --- the delete set
@@ -93,8 +105,11 @@ private:
     };
     void sayWaiting(std::exception_ptr& first);
     void finish(std::exception_ptr& first);
+    void followCutShort(std::exception_ptr& first);
     void measureGroups();
 
+    std::function<void()> setRange_;
+    bool rangeWanted_ = false, finishing_ = false;
     int depth_ = 0;
     std::vector<TWord> waiting_;
     // The lists being said, innermost last: a handler may free what is

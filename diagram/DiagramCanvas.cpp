@@ -511,7 +511,7 @@ void TDiagram::FreeDControl(TDiagramControl* control) {
 }
 
 void TDiagram::freeControls(const std::vector<TDiagramControl*>& doomed,
-                            std::exception_ptr& first, bool stopAtThrow) {
+                            std::exception_ptr& first) {
     // Until its turn comes, a control passes on no change to what hangs on
     // it (TDiagramControl::UpdateAnchoredLinks): a line released as the one
     // it hangs on goes is re-laid where it stands, and the rest of its chain
@@ -534,7 +534,6 @@ void TDiagram::freeControls(const std::vector<TDiagramControl*>& doomed,
             FreeDControl(c);
         } catch (...) {
             if (!first) first = std::current_exception();
-            if (stopAtThrow) return;
         }
     }
 }
@@ -548,22 +547,35 @@ void TDiagram::AwaitTeardown() {
 
 void TDiagram::Clear() {
     std::exception_ptr first;
-    {
-        // The scroll range is set once, for the empty page, when the lock
-        // opens: setting it at each removal, over the controls left, would
-        // cost n * n for a page of n controls.
-        RedrawLock lock(*this);
-        // The selection block refills itself from the selection when it is
-        // next used; emptied first, it is not searched at every removal.
-        selectionBlock_->ReleaseMembers();
-        // A handler that throws stops the emptying there: the control it
-        // was told of is left detached and whole, the rest on the page.
-        // Those a handler adds meanwhile go too.
-        while (controls_.Count() > 0 && !first)
-            freeControls(std::vector<TDiagramControl*>(controls_.begin(), controls_.end()), first,
-                         true);
+    try {
+        changeStep_.Run([&] {
+            std::exception_ptr thrown;
+            {
+                // The scroll range is set once, for the empty page, when the
+                // step finishes: setting it at each removal, over the
+                // controls left, would cost n * n for a page of n controls.
+                RedrawLock lock(*this);
+                // The selection block refills itself from the selection when
+                // it is next used; emptied first, it is not searched at every
+                // removal.
+                selectionBlock_->ReleaseMembers();
+                // A handler that throws stops nothing: every control goes,
+                // and those a handler adds meanwhile too. One that cannot go
+                // now (being freed already, by the code that called us)
+                // stays.
+                while (controls_.Count() > 0) {
+                    const std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+                    freeControls(all, thrown);
+                    if (std::all_of(all.begin(), all.end(),
+                                    [this](TDiagramControl* c) { return controls_.Contains(c); }))
+                        break;
+                }
+            }
+            if (thrown) std::rethrow_exception(thrown);
+        });
+    } catch (...) {
+        first = std::current_exception();
     }
-    if (first) std::rethrow_exception(first);
     // The empty page may have lost its scroll bars in that last setting,
     // which widens the client area it was set from: set once more from the
     // area the bars leave, so that the range is the one the empty page has
@@ -571,6 +583,7 @@ void TDiagram::Clear() {
     UpdateScrollRange();
     ResetDiagramState();
     CancelInsertion();
+    if (first) std::rethrow_exception(first);
 }
 
 void TDiagram::ResetDiagramState() {

@@ -340,7 +340,9 @@ class TDiagram : public TCustomControl, public TDiagramView {
     void BeginStreaming() { ++streamingCount_; }
     void EndStreaming() { --streamingCount_; }
     int StreamingCount() const { return streamingCount_; }
-    // Grows or shrinks the scrollable area to the content.
+    // Grows or shrinks the scrollable area to the content, moving it out of
+    // negative coordinates. Inside an operation, once, as its change step
+    // finishes.
     void UpdateScrollRange();
     void UpdateSelectionBlock();
     // The invisible group that carries a group selection; never in the lists.
@@ -610,14 +612,17 @@ private:
     TBorderStyle borderStyle_ = bsSingle;
     TBevelCut bevelInner_ = bvRaised, bevelOuter_ = bvLowered;
     int streamingCount_ = 0, updateCount_ = 0, selectionChangeCount_ = 0, redrawLock_ = 0;
-    TChangeStep changeStep_;
+    TChangeStep changeStep_{[this] { setScrollRange(); }};
     bool tearingDown_ = false;
     // Frees the controls of doomed still on the canvas, each with the others
     // in the delete set; the first exception a handler throws is kept in
-    // first, and the rest go all the same unless stopAtThrow. A control
-    // whose leaving threw stays detached and whole (FreeDControl).
-    void freeControls(const std::vector<TDiagramControl*>& doomed, std::exception_ptr& first,
-                      bool stopAtThrow = false);
+    // first, and the rest go all the same. A control whose leaving threw
+    // stays detached and whole (FreeDControl).
+    void freeControls(const std::vector<TDiagramControl*>& doomed, std::exception_ptr& first);
+    // Frees doomed in one change step and records the deletion, whatever a
+    // handler throws; the first exception then reaches the caller.
+    void deleteControls(const std::vector<TDiagramControl*>& doomed);
+    void setScrollRange();
     bool gdiPlusAllowed_ = true;
     bool destroying_ = false;
     bool writeAllControls_ = false;

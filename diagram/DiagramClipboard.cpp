@@ -227,10 +227,7 @@ void TDiagram::CutToClipboard() {
     std::vector<TDiagramControl*> doomed;
     for (TDiagramControl* c : selection_)
         if (copiedSet.count(c) && !c->Restrictions().Contains(crNoDelete)) doomed.push_back(c);
-    for (TDiagramControl* c : doomed)
-        if (controls_.Contains(c)) FreeDControl(c);
-    PushUndoState("delete");
-    Redraw();
+    deleteControls(doomed);
 }
 
 std::vector<TDiagramControl*> TDiagram::copySelection() {
@@ -458,31 +455,31 @@ void TDiagram::placePasted(
     // caller takes it back), before anything is selected, moved or
     // announced.
     if (plan.refused >= 0) throw Exception(pasteRefused);
-    // The pasted controls are placed in one step: a join placed with its
-    // anchor keeps its place on it.
-    BeginMoveStep();
+    // The pasted controls are placed in one move step: a join placed with
+    // its anchor keeps its place on it. The selection's change is told as an
+    // ordinary call, also when a handler threw.
     BeginSelectionChange();
-    {
-        ScopeExit endBracket([this] {
-            EndMoveStep();
-            EndSelectionChange();
-        });
-        UnselectAll();
-        // A handler told of one control may free it or others still to
-        // come: what left the page is passed over.
-        size_t k = 0;
-        for (const auto& [c, b] : walkers) {
-            const int64_t moved = b ? plan.steps[k++] : 0;
-            if (!controls_.Contains(c)) continue;
-            c->SetSelected(true);
-            if (!controls_.Contains(c)) continue;
-            selected.push_back(c);
-            if (!moved) continue;
-            const int64_t x = b->Left(), y = b->Top();
-            b->SetLeft(int32_t(x + moved * pasteShift));
-            if (controls_.Contains(b)) b->SetTop(int32_t(y + moved * pasteShift));
-        }
-    }
+    changeStep_.Run(
+        [&] {
+            BeginMoveStep();
+            ScopeExit endStep([this] { EndMoveStep(); });
+            UnselectAll();
+            // A handler told of one control may free it or others still to
+            // come: what left the page is passed over.
+            size_t k = 0;
+            for (const auto& [c, b] : walkers) {
+                const int64_t moved = b ? plan.steps[k++] : 0;
+                if (!controls_.Contains(c)) continue;
+                c->SetSelected(true);
+                if (!controls_.Contains(c)) continue;
+                selected.push_back(c);
+                if (!moved) continue;
+                const int64_t x = b->Left(), y = b->Top();
+                b->SetLeft(int32_t(x + moved * pasteShift));
+                if (controls_.Contains(b)) b->SetTop(int32_t(y + moved * pasteShift));
+            }
+        },
+        [this] { EndSelectionChange(); });
     UpdateScrollRange();
     announce();
 }

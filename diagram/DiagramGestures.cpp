@@ -204,14 +204,11 @@ void TMoveGesture::Step(TShiftState, int x, int y, TCursor& cursor) {
 
 void TMoveGesture::End(bool cancel) {
     bool applied = false;
-    {
-        ScopeExit always([&] {
-            records_.clear();
-            diagram_.ReleaseMoveSnapshot();
-            diagram_.UpdateScrollRange();
-            diagram_.Redraw();
-        });
-        if (Drawn()) {
+    // One step: the range shifts and the groups are measured before the
+    // moves are announced.
+    diagram_.ChangeStep().Run(
+        [&] {
+            if (!Drawn()) return;
             fill(dmErase, lastDragPoint_.X, lastDragPoint_.Y);
             updateAll();
             fill(dmApply, lastDragPoint_.X, lastDragPoint_.Y);
@@ -219,39 +216,43 @@ void TMoveGesture::End(bool cancel) {
             const bool moves = std::any_of(records_.begin(), records_.end(), [](const Record& r) {
                 return r.info.Delta != Point(0, 0);
             });
-            if (!cancel && moves) {
-                diagram_.BeginUpdate();
-                ScopeExit endUpdate([&] { diagram_.EndUpdate(); });
-                TLinkPoint* moving = records_.front().info.MovingLink;
-                TLinkPoint* anchor = records_.front().info.AnchorLink;
-                TDiagramControl* carrier = diagram_.SelectionBlock();
-                const bool asOne = diagram_.IsGroupSelection();
-                // What hangs on the moved controls follows once, after all
-                // of them moved, and before their moves are announced.
-                std::vector<TDiagramControl*> moved;
-                for (const Record& r : records_)
-                    moved.push_back(r.control);
-                diagram_.ChangeStep().HoldThenFollow(std::move(moved), [&] {
-                    for (size_t i = 0; i < records_.size(); ++i) {
-                        Record r = records_[i];
-                        if (asOne ? r.control != carrier
-                                  : r.control->IsGroupMember() || r.control == carrier)
-                            continue;
-                        r.control->UpdateMove(r.info);
-                        if (!asOne) r.control->DetachUnselectedAnchors();
-                    }
-                    if (moving && anchor && !records_.empty() &&
-                        records_.front().info.MovingLink == moving) {
-                        moving->SetAnchor(anchor->DControl());
-                        moving->SetAnchorIndex(anchor->Index());
-                    }
-                    return Controls();
-                });
-                diagram_.KeepInBounds();
-                applied = true;
-            }
-        }
-    }
+            if (cancel || !moves) return;
+            diagram_.BeginUpdate();
+            ScopeExit endUpdate([&] { diagram_.EndUpdate(); });
+            TLinkPoint* moving = records_.front().info.MovingLink;
+            TLinkPoint* anchor = records_.front().info.AnchorLink;
+            TDiagramControl* carrier = diagram_.SelectionBlock();
+            const bool asOne = diagram_.IsGroupSelection();
+            // What hangs on the moved controls follows once, after all of
+            // them moved.
+            std::vector<TDiagramControl*> moved;
+            for (const Record& r : records_)
+                moved.push_back(r.control);
+            diagram_.ChangeStep().HoldThenFollow(std::move(moved), [&] {
+                for (size_t i = 0; i < records_.size(); ++i) {
+                    Record r = records_[i];
+                    if (asOne ? r.control != carrier
+                              : r.control->IsGroupMember() || r.control == carrier)
+                        continue;
+                    r.control->UpdateMove(r.info);
+                    if (!asOne) r.control->DetachUnselectedAnchors();
+                }
+                if (moving && anchor && !records_.empty() &&
+                    records_.front().info.MovingLink == moving) {
+                    moving->SetAnchor(anchor->DControl());
+                    moving->SetAnchorIndex(anchor->Index());
+                }
+                return Controls();
+            });
+            diagram_.KeepInBounds();
+            applied = true;
+        },
+        [&] {
+            records_.clear();
+            diagram_.ReleaseMoveSnapshot();
+            diagram_.UpdateScrollRange();
+            diagram_.Redraw();
+        });
     lastDragPoint_ = NoDragPoint;
     ScopeExit cursor([&] { restoreCursor(diagram_); });
     if (!applied) return;
@@ -334,15 +335,11 @@ void THandleDragGesture::Step(TShiftState, int x, int y, TCursor& cursor) {
 
 void THandleDragGesture::End(bool cancel) {
     bool applied = false;
-    {
-        ScopeExit always([&] {
-            lastDragPoint_ = NoDragPoint;
-            diagram_.ReleaseMoveSnapshot();
-            diagram_.KeepInBounds();
-            diagram_.UpdateScrollRange();
-            diagram_.Redraw();
-        });
-        if (Drawn() && control_) {
+    // One step, brought back into the page however the drag ended: the range
+    // shifts and the groups are measured before the change is announced.
+    diagram_.ChangeStep().Run(
+        [&] {
+            if (!Drawn() || !control_) return;
             fill(dmErase, lastDragPoint_.X, lastDragPoint_.Y);
             control_->UpdateHandleDrag(info_);
             if (!cancel && control_) {
@@ -350,8 +347,14 @@ void THandleDragGesture::End(bool cancel) {
                 control_->UpdateHandleDrag(info_);
                 applied = true;
             }
-        }
-    }
+        },
+        [&] {
+            lastDragPoint_ = NoDragPoint;
+            diagram_.ReleaseMoveSnapshot();
+            diagram_.KeepInBounds();
+            diagram_.UpdateScrollRange();
+            diagram_.Redraw();
+        });
     ScopeExit cursor([&] { restoreCursor(diagram_); });
     if (!applied) return;
     if (diagram_.OnAfterResize) diagram_.OnAfterResize(&diagram_);

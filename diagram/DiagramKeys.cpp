@@ -91,24 +91,27 @@ void TDiagram::MoveSelection(int dx, int dy) {
     dx = step.X;
     dy = step.Y;
     if (dx == 0 && dy == 0) return;
-    // The moves and the following are one step: a join that moves with its
-    // anchor keeps its place on it.
-    BeginMoveStep();
-    ScopeExit endStep([this] { EndMoveStep(); });
-    BeginUpdate();
-    ScopeExit endUpdate([this] { EndUpdate(); });
-    // What hangs on the moved controls follows once, after all of them
-    // moved, and before their moves are announced.
-    changeStep_.Hold(moved, [&] {
-        if (IsGroupSelection()) {
-            // It carries its members along.
-            selectionBlock_->MoveBy(dx, dy);
-        } else {
-            for (TDiagramControl* c : moved)
-                if (controls_.Contains(c) && !c->IsGroupMember() &&
-                    !c->Restrictions().Contains(crNoMove))
-                    c->MoveBy(dx, dy);
-        }
+    // One step: the range shifts and the groups are measured before the
+    // moves are announced.
+    changeStep_.Run([&] {
+        // The moves and the following are one move step (the update bracket
+        // opens one): a join that moves with its anchor keeps its place on
+        // it.
+        BeginUpdate();
+        ScopeExit endUpdate([this] { EndUpdate(); });
+        // What hangs on the moved controls follows once, after all of them
+        // moved.
+        changeStep_.Hold(moved, [&] {
+            if (IsGroupSelection()) {
+                // It carries its members along.
+                selectionBlock_->MoveBy(dx, dy);
+            } else {
+                for (TDiagramControl* c : moved)
+                    if (controls_.Contains(c) && !c->IsGroupMember() &&
+                        !c->Restrictions().Contains(crNoMove))
+                        c->MoveBy(dx, dy);
+            }
+        });
     });
 }
 
@@ -120,11 +123,23 @@ void TDiagram::DeleteSelected(TControlRestrictions mask) {
     std::vector<TDiagramControl*> doomed;
     for (TDiagramControl* c : selection_)
         if ((c->Restrictions() * mask).Bits() == 0) doomed.push_back(c);
+    deleteControls(doomed);
+}
+
+void TDiagram::deleteControls(const std::vector<TDiagramControl*>& doomed) {
     // A handler that throws stops nothing: every doomed control goes, the
     // deletion is recorded, and the first exception then reaches the caller.
     std::exception_ptr first;
     if (!doomed.empty()) {
-        freeControls(doomed, first);
+        try {
+            changeStep_.Run([&] {
+                std::exception_ptr thrown;
+                freeControls(doomed, thrown);
+                if (thrown) std::rethrow_exception(thrown);
+            });
+        } catch (...) {
+            first = std::current_exception();
+        }
         // A page that lost its scroll bars in that setting has a wider
         // client area: set once more from it.
         UpdateScrollRange();

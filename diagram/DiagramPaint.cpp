@@ -432,6 +432,15 @@ void TDiagram::UpdateScrollBars() {
 
 void TDiagram::UpdateScrollRange() {
     if (redrawLock_ > 0 || !horzScrollBar_ || !HasParentWindow()) return;
+    // Inside an operation the range is set once, as its step finishes: after
+    // what hangs on the changed controls followed, before the groups are
+    // measured and a word is said.
+    if (changeStep_.SetRangeAtFinish()) return;
+    setScrollRange();
+}
+
+void TDiagram::setScrollRange() {
+    if (redrawLock_ > 0 || !horzScrollBar_ || !HasParentWindow()) return;
     const TPoint ro = GetRulerOffset();
     int W = ClientWidth() - ro.X, H = ClientHeight() - ro.Y;
     int maxR = 0, maxB = 0, minL = 0, minT = 0;
@@ -465,18 +474,19 @@ void TDiagram::UpdateScrollRange() {
     if (step.X != 0 || step.Y != 0) {
         const std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
         // The shift and the following are one step: a join keeps its place
-        // on its anchor.
-        BeginMoveStep();
-        ScopeExit endStep([this] { EndMoveStep(); });
-        BeginStreaming();
-        ScopeExit endStreaming([this] { EndStreaming(); });
-        // The moves are announced once everything followed.
-        changeStep_.HoldThenFollow(all, [&] {
-            BeginUpdate();
-            ScopeExit endUpdate([this] { EndUpdate(); });
-            for (TDiagramControl* c : controls_)
-                if (!c->IsGroupMember()) c->MoveBy(step.X, step.Y);
-            return std::vector<TDiagramControl*>(controls_.begin(), controls_.end());
+        // on its anchor. The moves are announced once everything followed.
+        changeStep_.Run([&] {
+            BeginMoveStep();
+            ScopeExit endStep([this] { EndMoveStep(); });
+            BeginStreaming();
+            ScopeExit endStreaming([this] { EndStreaming(); });
+            changeStep_.HoldThenFollow(all, [&] {
+                BeginUpdate();
+                ScopeExit endUpdate([this] { EndUpdate(); });
+                for (TDiagramControl* c : controls_)
+                    if (!c->IsGroupMember()) c->MoveBy(step.X, step.Y);
+                return std::vector<TDiagramControl*>(controls_.begin(), controls_.end());
+            });
         });
     }
     if (autoPage_) {
@@ -523,22 +533,23 @@ void TDiagram::KeepInBounds() {
 
 void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int dx, int dy) {
     // The shift and the following are one step: a join keeps its place on
-    // its anchor.
-    BeginMoveStep();
-    ScopeExit endStep([this] { EndMoveStep(); });
-    // The moves are announced once everything followed.
-    changeStep_.HoldThenFollow(controls, [&] {
-        {
-            BeginStreaming();
-            BeginUpdate();
-            ScopeExit end([this] {
-                EndUpdate();
-                EndStreaming();
-            });
-            for (TDiagramControl* c : controls)
-                if (controls_.Contains(c)) c->MoveBy(dx, dy);
-        }
-        return std::vector<TDiagramControl*>(controls_.begin(), controls_.end());
+    // its anchor. The moves are announced once everything followed.
+    changeStep_.Run([&] {
+        BeginMoveStep();
+        ScopeExit endStep([this] { EndMoveStep(); });
+        changeStep_.HoldThenFollow(controls, [&] {
+            {
+                BeginStreaming();
+                BeginUpdate();
+                ScopeExit end([this] {
+                    EndUpdate();
+                    EndStreaming();
+                });
+                for (TDiagramControl* c : controls)
+                    if (controls_.Contains(c)) c->MoveBy(dx, dy);
+            }
+            return std::vector<TDiagramControl*>(controls_.begin(), controls_.end());
+        });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <set>
 
@@ -396,34 +397,50 @@ void TBaseGroupBlock::placeMembers(TFreeWatch& watch,
     // placed no further.
     for (TDiagramControl* m : members)
         watch.Watch(m);
-    // The members move in one step: a join that moves with its anchor keeps
-    // its place on it.
     TDiagram* d = Diagram();
-    if (d) d->BeginMoveStep();
-    ScopeExit endStep([d] {
-        if (d) d->EndMoveStep();
-    });
-    // Lowered before the step ends: the groups it measures then are placed
-    // by none.
+    // A hook that throws as one member is placed leaves none of the others
+    // where it was: the first exception goes on once they all are.
+    std::exception_ptr first;
+    const auto placeAll = [&] {
+        for (TDiagramControl* m : members) {
+            if (watch.Freed(this)) return;
+            if (watch.Freed(m) || m->Diagram() != d) continue;
+            try {
+                place(m);
+            } catch (...) {
+                if (!first) first = std::current_exception();
+            }
+        }
+    };
+    if (d) {
+        // The members move in one move step: a join that moves with its
+        // anchor keeps its place on it. What hangs on them follows once
+        // they are all placed; as the level finishes, the group is measured
+        // round them however their placing ended, and their moves are
+        // announced after that.
+        d->ChangeStep().Run(
+            [&] {
+                d->BeginMoveStep();
+                ScopeExit endStep([d] { d->EndMoveStep(); });
+                // Lowered before the step finishes: the groups it measures
+                // then are placed by none.
+                ++placing_;
+                ScopeExit placed([this, &watch] {
+                    if (!watch.Freed(this)) --placing_;
+                });
+                d->ChangeStep().Hold(members, placeAll);
+                if (!watch.Freed(this)) d->ChangeStep().Follow(anchorsLeftBehind(members, watch));
+                if (first) std::rethrow_exception(first);
+            },
+            [this, &watch] {
+                if (!watch.Freed(this)) MembersPlaced();
+            });
+        return;
+    }
     ++placing_;
     ScopeExit placed([this, &watch] {
         if (!watch.Freed(this)) --placing_;
     });
-    // What hangs on the members follows once they are all placed, and
-    // their moves are announced after that.
-    const auto placeAll = [&] {
-        for (TDiagramControl* m : members) {
-            if (watch.Freed(this)) return;
-            if (!watch.Freed(m) && m->Diagram() == d) place(m);
-        }
-    };
-    if (d) {
-        d->ChangeStep().Hold(members, placeAll);
-        if (watch.Freed(this)) return;
-        d->ChangeStep().Follow(anchorsLeftBehind(members, watch));
-        if (!watch.Freed(this)) MembersPlaced();
-        return;
-    }
     std::vector<TDiagramControl*> held = members;
     for (TDiagramControl* m : held)
         m->BeginLinkUpdate();
@@ -436,6 +453,7 @@ void TBaseGroupBlock::placeMembers(TFreeWatch& watch,
         placeAll();
     }
     ::UpdateAnchoredLinks(held);
+    if (first) std::rethrow_exception(first);
 }
 
 std::vector<TDiagramControl*>
@@ -458,34 +476,50 @@ TBaseGroupBlock::anchorsLeftBehind(const std::vector<TDiagramControl*>& members,
     return out;
 }
 
+void TBaseGroupBlock::changeThenPlace(TFreeWatch& watch, const std::function<void()>& change,
+                                      const std::function<void(TDiagramControl*)>& place) {
+    // One level for the group's change and its members' placing: what both
+    // say waits until the members are placed and the groups measured round
+    // them, and the members are placed whatever a hook of the group's own
+    // change throws, unless it freed the group.
+    TChangeStep alone;
+    TDiagram* d = Diagram();
+    (d ? d->ChangeStep() : alone).Run(change, [&] {
+        if (!watch.Freed(this)) placeMembers(watch, place);
+    });
+}
+
 void TBaseGroupBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) {
-    // The words of the group's own change may be said here, and a handler
-    // may free the group.
+    // A handler told of the group's own change may free the group.
     TFreeWatch watch{this};
-    TCustomDiagramBlock::BoundsChanged(oldRect, newRect);
-    if (watch.Freed(this)) return;
-    placeMembers(watch, [&](TDiagramControl* m) {
+    const auto place = [&](TDiagramControl* m) {
         if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
             b->SetBlockRect(mapMemberRect(*b, oldRect, newRect));
         } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
             mapLine(*l, TurnKind::None, [&](TPointX p) { return mapLineEnd(p, oldRect, newRect); });
         }
-    });
+    };
+    changeThenPlace(
+        watch, [&] { TCustomDiagramBlock::BoundsChanged(oldRect, newRect); }, place);
 }
 
 void TBaseGroupBlock::AngleChanged(double newAngle, double oldAngle) {
     TFreeWatch watch{this};
-    TCustomDiagramBlock::AngleChanged(newAngle, oldAngle);
-    if (watch.Freed(this)) return;
     const double d = float(newAngle - oldAngle);
     const Turner turner(truncatedCentre(BlockRect()), d);
-    placeMembers(watch, [&](TDiagramControl* m) {
+    const auto place = [&](TDiagramControl* m) {
         if (auto* b = dynamic_cast<TCustomDiagramBlock*>(m)) {
-            b->SetBlockRect(turner.moveRect(b->BlockRect()));
-            // A member group places its own members there, whose hooks
-            // may free it.
-            if (watch.Freed(b)) return;
-            if (!b->Restrictions().Contains(crNoRotation)) b->SetAngle(b->Angle() + d);
+            // Turned also when a hook threw as it was moved, unless it left
+            // the group or was freed (a member group places its own members
+            // there, whose hooks may free it).
+            TChangeStep alone;
+            (Diagram() ? Diagram()->ChangeStep() : alone)
+                .Run([&] { b->SetBlockRect(turner.moveRect(b->BlockRect())); },
+                     [&] {
+                         if (!watch.Freed(this) && !watch.Freed(b) && members_->FindItem(b) &&
+                             !b->Restrictions().Contains(crNoRotation))
+                             b->SetAngle(b->Angle() + d);
+                     });
         } else if (auto* l = dynamic_cast<TCustomDiagramLine*>(m)) {
             TurnKind kind = TurnKind::None;
             if (std::fmod(std::fabs(d), 180.0) == 90.0)
@@ -498,7 +532,9 @@ void TBaseGroupBlock::AngleChanged(double newAngle, double oldAngle) {
                              int(Round(static_cast<long double>(q.Y) - p.Y)));
             });
         }
-    });
+    };
+    changeThenPlace(
+        watch, [&] { TCustomDiagramBlock::AngleChanged(newAngle, oldAngle); }, place);
 }
 
 void TBaseGroupBlock::UpdateHandleDrag(THandleDragInfo& info) {

@@ -127,6 +127,10 @@ private:
     // whose following would have laid it again, freed by a hook.
     std::vector<TDiagramControl*> anchorsLeftBehind(const std::vector<TDiagramControl*>& members,
                                                     const TFreeWatch& watch) const;
+    // Runs change (the inherited reaction to the group's own change), then
+    // places the members, in one level of the change step.
+    void changeThenPlace(TFreeWatch& watch, const std::function<void()>& change,
+                         const std::function<void(TDiagramControl*)>& place);
     std::unique_ptr<TGroupMemberList> members_;
 
 protected:

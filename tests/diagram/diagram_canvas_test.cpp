@@ -117,19 +117,19 @@ TEST(DiagramMembership, ClearFreesEveryControlAndFiresTheRemoves) {
     EXPECT_EQ(f.diagram->Zoom(), 100);
 }
 
-TEST(DiagramMembership, AHandlerThatThrowsDuringClearStopsItCleanly) {
+TEST(DiagramMembership, AHandlerThatThrowsDuringClearStopsNothing) {
     TTestForm f;
-    TTestBlock* a = f.block(Rect(0, 0, 10, 10));
+    f.block(Rect(0, 0, 10, 10));
     f.block(Rect(0, 0, 10, 10));
     f.diagram->OnRemoveDControl = [](TObject*, TDiagramControl*) { throw Exception("non"); };
     EXPECT_THROW(f.diagram->Clear(), Exception);
-    // The first control left the canvas whole and is still its owner's.
-    EXPECT_EQ(a->Diagram(), nullptr);
-    EXPECT_EQ(f.diagram->DControlCount(), 1);
-    EXPECT_EQ(f.diagram->BlockCount(), 1);
+    // Every control left the canvas whole and is still its owner's.
+    EXPECT_EQ(f.diagram->DControlCount(), 0);
+    EXPECT_EQ(f.diagram->BlockCount(), 0);
     EXPECT_EQ(f.ComponentCount(), 3);
     // Freed by its owner, a control whose handler throws still leaves.
-    f.RemoveComponent(f.diagram->GetDControl(0)).reset();
+    TTestBlock* c = f.block(Rect(0, 0, 10, 10));
+    f.RemoveComponent(c).reset();
     EXPECT_EQ(f.diagram->DControlCount(), 0);
     EXPECT_EQ(f.diagram->BlockCount(), 0);
     f.diagram->OnRemoveDControl = nullptr;
