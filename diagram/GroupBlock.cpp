@@ -429,11 +429,20 @@ void TBaseGroupBlock::placeMembers(TFreeWatch& watch,
                     if (!watch.Freed(this)) --placing_;
                 });
                 d->ChangeStep().Hold(members, placeAll);
-                if (!watch.Freed(this)) d->ChangeStep().Follow(anchorsLeftBehind(members, watch));
                 if (first) std::rethrow_exception(first);
             },
-            [this, &watch] {
+            [&] {
+                // Also when a hook threw: the member lines' ends go back on
+                // what they hang on, and the group frames them.
+                if (watch.Freed(this)) return;
+                std::exception_ptr thrown;
+                try {
+                    d->ChangeStep().Follow(anchorsLeftBehind(members, watch));
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
                 if (!watch.Freed(this)) MembersPlaced();
+                if (thrown) std::rethrow_exception(thrown);
             });
         return;
     }

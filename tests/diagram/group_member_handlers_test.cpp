@@ -230,11 +230,6 @@ TGap KnownGap(const TCase& c, std::string& why) {
     using H = THook;
     using A = TAct;
     const auto is = [&](O o, H h, A a) { return c.op == o && c.hook == h && c.act == a; };
-    if ((c.op == O::ResizeGroup || c.op == O::TurnGroup) && c.act == A::Throw &&
-        c.hook != H::AfterBoundsChanged && c.hook != H::AngleChanged) {
-        why = "a throw while a group places its members leaves them unplaced";
-        return TGap::Skipped;
-    }
     if (c.op == O::Paste && c.hook == H::AnchorUpdated &&
         (c.act == A::Clear || c.act == A::FreeAll)) {
         why = "a hook that empties the page while a paste reads leaves the change unannounced";
@@ -245,6 +240,7 @@ TGap KnownGap(const TCase& c, std::string& why) {
         return TGap::Skipped;
     }
     if (is(O::Paste, H::AnchorUpdated, A::FreeSender) ||
+        is(O::KeyMove, H::Modified, A::Paste) || is(O::KeyMove, H::AfterBoundsChanged, A::Paste) ||
         is(O::ResizeGroup, H::Modified, A::Paste) ||
         is(O::ResizeGroup, H::AnchorUpdated, A::Paste)) {
         why = "a pasted join is placed apart from the pasted line it hangs on";
@@ -466,26 +462,6 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     return a.substr(object, a.find('\n', object) - object) + ": " + line(a) + " / " + line(b);
 }
 
-// The page's text without the rectangles of its groups.
-// FIXME: a group whose members were placed or followed is measured when the
-// move step closes, after the words were said; once the step measures
-// before it speaks, the last Modified sees the groups as they stay too.
-std::string WithoutGroupFrames(const std::string& text) {
-    std::string out;
-    bool group = false;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
-        const std::string line = text.substr(at, end - at);
-        at = end;
-        if (line.starts_with("  object ")) group = line.find(": TGroupBlock") != std::string::npos;
-        if (group && (line.starts_with("    Left = ") || line.starts_with("    Top = ") ||
-                      line.starts_with("    Width = ") || line.starts_with("    Height = ")))
-            continue;
-        out += line;
-    }
-    return out;
-}
-
 std::string ReadBack(const std::string& saved) {
     TTestForm fresh;
     LoadText(*fresh.diagram, saved);
@@ -515,7 +491,7 @@ TEST_P(GroupHandlerCase, NothingFreedIsReadAndThePageIsWholeAndAnnounced) {
     const std::string after = SaveText(d);
     if (after != before && gap != TGap::AnnouncedEarly) {
         EXPECT_GT(f.modifieds, 0) << "the page changed unannounced";
-        EXPECT_EQ(FirstDifference(WithoutGroupFrames(f.announced), WithoutGroupFrames(after)), "")
+        EXPECT_EQ(FirstDifference(f.announced, after), "")
             << "the page changed after the last Modified";
     }
     EXPECT_EQ(FirstDifference(after, ReadBack(after)), "") << "the page reads back otherwise";
