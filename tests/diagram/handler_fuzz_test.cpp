@@ -61,13 +61,14 @@ constexpr const char* OpenCauses = "announce,anchors,groups,read back";
 // with what it shows; they run again once it is mended.
 const std::map<unsigned, const char*> OpenSeeds = {
     {5, "crash: a handler's Clear under a handle drag's surround points"},
-    {13, "crash"},
+    {13, "crash: OnGetSurroundPts deletes the selection under a drag"},
     {18, "crash: a paste's references resolved on a freed component"},
-    {22, "crash"},
+    {22, "crash: OnGetSurroundPts frees everything under a drag"},
     {50, "crash: a line join told of its bounds after it was freed"},
-    {51, "crash"},
+    {51, "crash: a range shift that cannot bring a group's members back shifts again "
+         "without end"},
     {21, "lists: a member names a group freed while Modified moved a block and threw"},
-    {58, "lists: group by code"},
+    {58, "lists: a group made by code keeps a member gone"},
     {35, "exception: a paste refused past a handler"},
 };
 
