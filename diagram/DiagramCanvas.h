@@ -623,6 +623,8 @@ private:
     // handler throws; the first exception then reaches the caller.
     void deleteControls(const std::vector<TDiagramControl*>& doomed);
     void setScrollRange();
+    // c moves with a group that is on this canvas.
+    bool carriedByGroup(const TDiagramControl* c) const;
     bool gdiPlusAllowed_ = true;
     bool destroying_ = false;
     bool writeAllControls_ = false;

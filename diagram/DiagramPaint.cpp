@@ -439,6 +439,13 @@ void TDiagram::UpdateScrollRange() {
     setScrollRange();
 }
 
+bool TDiagram::carriedByGroup(const TDiagramControl* c) const {
+    // A group being freed leaves the canvas before it lets its members go:
+    // until then they move themselves, or a shift that left them behind
+    // would be asked for again and again.
+    return c->IsGroupMember() && c->ParentGroup()->Diagram() == this;
+}
+
 void TDiagram::setScrollRange() {
     if (redrawLock_ > 0 || !horzScrollBar_ || !HasParentWindow()) return;
     const TPoint ro = GetRulerOffset();
@@ -464,7 +471,7 @@ void TDiagram::setScrollRange() {
         // The extents are zoomed; the controls move in diagram units.
         std::vector<TDiagramControl*> moving;
         for (TDiagramControl* c : controls_)
-            if (!c->IsGroupMember()) moving.push_back(c);
+            if (!carriedByGroup(c)) moving.push_back(c);
         const int dx = unitsFromZoomed(minL, zoomFactor_);
         const int dy = unitsFromZoomed(minT, zoomFactor_);
         step = StepWithinRange(moving, dx, dy);
@@ -484,7 +491,7 @@ void TDiagram::setScrollRange() {
                 BeginUpdate();
                 ScopeExit endUpdate([this] { EndUpdate(); });
                 for (TDiagramControl* c : controls_)
-                    if (!c->IsGroupMember()) c->MoveBy(step.X, step.Y);
+                    if (!carriedByGroup(c)) c->MoveBy(step.X, step.Y);
                 return std::vector<TDiagramControl*>(controls_.begin(), controls_.end());
             });
         });
