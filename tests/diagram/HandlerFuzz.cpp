@@ -517,6 +517,8 @@ void TRun::addGroup(const std::vector<std::string>& members) {
     auto* g = static_cast<TFuzzGroup*>(d_->CreateDControl(TFuzzGroup::StaticClass(), ""));
     const std::string name = g->Name();
     g->SetDiagram(d_);
+    // A handler told of its coming may have freed it.
+    if (!dynamic_cast<TFuzzGroup*>(named(name))) return;
     // A group left empty reads back no narrower than these.
     g->SetMinWidth(0);
     g->SetMinHeight(0);

@@ -64,9 +64,8 @@ const std::map<unsigned, const char*> OpenSeeds = {
     {13, "crash: OnGetSurroundPts deletes the selection under a drag"},
     {18, "crash: a paste's references resolved on a freed component"},
     {22, "crash: OnGetSurroundPts frees everything under a drag"},
+    {40, "slow: a step takes seconds, past a seed's minute under the sanitizers"},
     {50, "crash: a line join told of its bounds after it was freed"},
-    {51, "crash: a range shift that cannot bring a group's members back shifts again "
-         "without end"},
     {21, "lists: a member names a group freed while Modified moved a block and threw"},
     {58, "lists: a group made by code keeps a member gone"},
     {35, "exception: a paste refused past a handler"},
@@ -163,7 +162,8 @@ TEST(HandlerFuzz, EveryPromiseHoldsWhateverTheHandlersDo) {
         if (!o.failed) continue;
         std::vector<unsigned>& seeds = causes[o.Key()];
         seeds.push_back(seed);
-        if (seeds.size() > 1 || shrunk >= shrinkAtMost) continue;
+        // A hang would take the whole timeout at every run of the shrinking.
+        if (seeds.size() > 1 || shrunk >= shrinkAtMost || o.kind == "hang") continue;
         ++shrunk;
         // What follows the step that failed plays no part in it.
         TProgram head = p;
