@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "PageChecks.h"
 #include "LineFixtures.h"
 #include "diagram/LineJoin.h"
 #include "platform/Bitmap.h"
@@ -92,18 +93,6 @@ public:
     const TClass* ClassType() const override { return &StaticClass(); }
     void AnchorUpdated(TLinkPoint* point, int action) override;
 };
-
-bool OnPage(TDiagram& d, const TDiagramControl* c) {
-    for (int i = 0; i < d.DControlCount(); ++i)
-        if (d.GetDControl(i) == c) return true;
-    return false;
-}
-
-bool ListsOnlyItsOwn(TDiagram& d) {
-    for (int i = 0; i < d.DControlCount(); ++i)
-        if (d.GetDControl(i)->Diagram() != &d) return false;
-    return true;
-}
 
 struct THostileForm : TTestForm {
     THook hook = THook::Modified;
@@ -415,25 +404,6 @@ struct GroupHandlerCase : ::testing::TestWithParam<TCase> {
         return thrown;
     }
 };
-
-// Every anchored end of the page lies on its anchor, which is on the page.
-void ExpectEndsOnAnchors(TDiagram& d) {
-    for (int i = 0; i < d.DControlCount(); ++i) {
-        TDiagramControl* c = d.GetDControl(i);
-        for (int k = 0; k < c->LinkPoints()->Count(); ++k) {
-            TLinkPoint* p = c->LinkPoints()->Items(k);
-            if (p->Anchor()) {
-                EXPECT_TRUE(OnPage(d, p->Anchor())) << c->Name() << "." << k;
-            }
-            TLinkPoint* anchor = p->AnchorLink();
-            if (!anchor) continue;
-            TPoint at, on;
-            p->GetPosition(at);
-            anchor->GetPosition(on);
-            EXPECT_EQ(at, on) << c->Name() << "." << k << " on " << anchor->DControl()->Name();
-        }
-    }
-}
 
 // Every group of the page stands where a page read back puts it: round its
 // members.

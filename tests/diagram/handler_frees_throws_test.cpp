@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "PageChecks.h"
 #include "CanvasMouse.h"
 #include "LineFixtures.h"
 #include "platform/Bitmap.h"
@@ -107,19 +108,6 @@ public:
     THookedLine();
     void AnchorUpdated(TLinkPoint* point, int action) override;
 };
-
-// Whether every control the canvas lists is on it.
-bool ListsOnlyItsOwn(TDiagram& d) {
-    for (int i = 0; i < d.DControlCount(); ++i)
-        if (d.GetDControl(i)->Diagram() != &d) return false;
-    return true;
-}
-
-bool OnPage(TDiagram& d, const TDiagramControl* c) {
-    for (int i = 0; i < d.DControlCount(); ++i)
-        if (d.GetDControl(i) == c) return true;
-    return false;
-}
 
 // Where every control of the page stands, in page order.
 std::string Geometry(TDiagram& d) {
@@ -454,26 +442,6 @@ struct HandlerCase : ::testing::TestWithParam<TCase> {
         }
     }
 };
-
-// Every anchored end of the page lies on its anchor, and every anchor it
-// names is on the page.
-void ExpectEndsOnAnchors(TDiagram& d) {
-    for (int i = 0; i < d.DControlCount(); ++i) {
-        TDiagramControl* c = d.GetDControl(i);
-        for (int k = 0; k < c->LinkPoints()->Count(); ++k) {
-            TLinkPoint* p = c->LinkPoints()->Items(k);
-            if (p->Anchor()) {
-                EXPECT_TRUE(OnPage(d, p->Anchor())) << c->Name() << "." << k;
-            }
-            TLinkPoint* anchor = p->AnchorLink();
-            if (!anchor) continue;
-            TPoint at, on;
-            p->GetPosition(at);
-            anchor->GetPosition(on);
-            EXPECT_EQ(at, on) << c->Name() << "." << k << " on " << anchor->DControl()->Name();
-        }
-    }
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "PageChecks.h"
 #include "LineFixtures.h"
 
 namespace {
@@ -35,12 +36,6 @@ public:
         run(this);
     }
 };
-
-bool OnPage(TDiagram& d, const TDiagramControl* c) {
-    for (int i = 0; i < d.DControlCount(); ++i)
-        if (d.GetDControl(i) == c) return true;
-    return false;
-}
 
 // Every end on the page hangs on an element of the page, or on nothing.
 void ExpectAnchorsOnPage(TDiagram& d) {

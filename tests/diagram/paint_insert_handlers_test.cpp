@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "PageChecks.h"
 #include "LineFixtures.h"
 #include "diagram/SideLine.h"
 #include "platform/Bitmap.h"
@@ -57,18 +58,6 @@ bool Throws(TAct a) {
 struct THandlerThrew : std::runtime_error {
     THandlerThrew() : std::runtime_error("le gestionnaire a levé une exception") {}
 };
-
-bool ListsOnlyItsOwn(TDiagram& d) {
-    for (int i = 0; i < d.DControlCount(); ++i)
-        if (d.GetDControl(i)->Diagram() != &d) return false;
-    return true;
-}
-
-bool OnPage(TDiagram& d, const TDiagramControl* c) {
-    for (int i = 0; i < d.DControlCount(); ++i)
-        if (d.GetDControl(i) == c) return true;
-    return false;
-}
 
 // The canvas's lists of blocks and of lines hold what it lists as controls,
 // nothing else.
