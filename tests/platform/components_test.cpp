@@ -395,3 +395,23 @@ TEST(Component, ASiblingFreeingItselfAndOthersAsItHearsIsTheLastTold) {
     EXPECT_TRUE(helperGone);
     EXPECT_EQ(form.ComponentCount(), 0);
 }
+
+// A component that asked to hear of the freeing of one it owns hears of it
+// still once it let it go to another; freed first, it leaves the other
+// naming nothing freed.
+TEST(Component, AWatcherFreedBeforeOneItOwnedAndLetGoLeavesNothingBehind) {
+    std::vector<TComponent*> heard;
+    auto watch = std::make_unique<TFreeWatch>();
+    watch->OnFreed = [&](TComponent* c) { heard.push_back(c); };
+    TComponent* kept = watch->CreateComponent<TComponent>();
+    TComponent* left = watch->CreateComponent<TComponent>();
+    watch->Watch(kept);
+    watch->Watch(left);
+    TComponent other;
+    other.InsertComponent(watch->RemoveComponent(kept));
+    other.InsertComponent(watch->RemoveComponent(left));
+    other.RemoveComponent(kept).reset();
+    EXPECT_EQ(heard, std::vector<TComponent*>{kept});
+    watch.reset();
+    other.RemoveComponent(left).reset();
+}
