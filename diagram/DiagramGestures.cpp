@@ -305,9 +305,8 @@ void THandleDragGesture::fill(TDragStep mode, int x, int y) {
     // The handlers asked below may free the control or the anchor's: the
     // gesture forgets them (Forget), so both are read from it after each.
     info_.AnchorLink = diagram_.FindLinkPointAt(p, control_, true, false, false);
-    TLinkPoint* lp = info_.AnchorLink && canAnchorAny(control_)
-                         ? control_->HandleLinkPoint(handle_)
-                         : nullptr;
+    TLinkPoint* lp =
+        info_.AnchorLink && canAnchorAny(control_) ? control_->HandleLinkPoint(handle_) : nullptr;
     if (!lp || !lp->CanLink() || !diagram_.AcceptAnchor(lp, info_.AnchorLink))
         info_.AnchorLink = nullptr;
     if (info_.AnchorLink && dynamic_cast<TCustomDiagramLine*>(control_)) {
@@ -322,8 +321,8 @@ void THandleDragGesture::fill(TDragStep mode, int x, int y) {
     }
     info_.ControlUnder = control_ ? diagram_.FindDControlAt(p, true) : nullptr;
     if (info_.AnchorLink)
-        info_.Delta = unzoomed(
-            diagram_, diagram_.CanvasToClient(linkPosition(info_.AnchorLink)) - dragStart_);
+        info_.Delta = unzoomed(diagram_, diagram_.CanvasToClient(linkPosition(info_.AnchorLink)) -
+                                             dragStart_);
     else
         info_.Delta = diagram_.SnapToGrid(unzoomed(diagram_, Point(x, y) - dragStart_));
     // The handle stops at the edge of the range a page stores.
