@@ -241,6 +241,14 @@ TEST(HandlerFreesWhileEndsLetGo, AnEndChangedInTwoHalvesStopsAtWhatAHandlerFreed
              p.lines[1]->changed = p.lines[0]->changed;
              p.d.FreeDControl(p.block);
          }},
+        {"loose ends let go as their block goes, the line told freed", TVictim::OtherLine,
+         [](auto& p) {
+             for (TReleasedLine* l : p.lines)
+                 l->TargetLinkPoint()->SetAnchor(p.block);
+             p.lines[0]->changed = [&p](TReleasedLine* told) { p.d.FreeDControl(told); };
+             p.lines[1]->changed = p.lines[0]->changed;
+             p.d.FreeDControl(p.block);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

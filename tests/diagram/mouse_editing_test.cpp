@@ -520,9 +520,10 @@ TEST_F(MouseEditing, AGestureWhoseHandlerFreesWhatItLooksAtEndsCleanly) {
         for (TAct act : {TAct::FreeBlock, TAct::FreeLine, TAct::Clear}) {
             SCOPED_TRACE(std::string(c.gesture) + ", handler " + std::to_string(int(c.asked)) +
                          ", act " + std::to_string(int(act)));
-            // A block with link points on its sides, a free line below it.
-            TDiagramBlock* b = AddLinkedBlock(f, Rect(100, 100, 200, 200));
+            // A block with link points on its sides, a free line below it,
+            // behind it: looked at after it.
             TDiagramLine* l = AddLine(f, Point(250, 300), Point(350, 350));
+            TDiagramBlock* b = AddLinkedBlock(f, Rect(100, 100, 200, 200));
             const std::string gesture = c.gesture;
             int calls = 0;
             bool armed = false, acted = false;
