@@ -235,16 +235,20 @@ TEST(HandlerFreesWhileEndsLetGo, AnEndChangedInTwoHalvesStopsAtWhatAHandlerFreed
          [](auto& p) { p.lines[0]->DetachUnselectedAnchors(); }},
         {"loose ends let go as their block goes, the other line freed", TVictim::OtherLine,
          [](auto& p) {
-             for (TReleasedLine* l : p.lines)
+             for (TReleasedLine* l : p.lines) {
+                 l->SourceLinkPoint()->AnchorTo(nullptr);
                  l->TargetLinkPoint()->SetAnchor(p.block);
+             }
              p.lines[0]->changed = [&p](TReleasedLine* told) { p.d.FreeDControl(p.besides(told)); };
              p.lines[1]->changed = p.lines[0]->changed;
              p.d.FreeDControl(p.block);
          }},
         {"loose ends let go as their block goes, the line told freed", TVictim::OtherLine,
          [](auto& p) {
-             for (TReleasedLine* l : p.lines)
+             for (TReleasedLine* l : p.lines) {
+                 l->SourceLinkPoint()->AnchorTo(nullptr);
                  l->TargetLinkPoint()->SetAnchor(p.block);
+             }
              p.lines[0]->changed = [&p](TReleasedLine* told) { p.d.FreeDControl(told); };
              p.lines[1]->changed = p.lines[0]->changed;
              p.d.FreeDControl(p.block);
