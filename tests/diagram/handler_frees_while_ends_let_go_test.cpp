@@ -269,8 +269,8 @@ TEST(HandlerFreesWhileEndsLetGo, AnEndChangedInTwoHalvesStopsAtWhatAHandlerFreed
         c.change(page);
 
         int freed = 0;
-        for (TComponent* k : std::initializer_list<TComponent*>{page.block, page.lines[0],
-                                                                page.lines[1]})
+        for (TComponent* k :
+             std::initializer_list<TComponent*>{page.block, page.lines[0], page.lines[1]})
             freed += watch.Freed(k) ? 1 : 0;
         EXPECT_GE(freed, 1) << "the handler ran";
         if (victim) {

@@ -249,10 +249,9 @@ struct TPaintCase {
 std::vector<TPaintCase> PaintCases() {
     std::vector<TPaintCase> cases;
     for (TTarget t : {TTarget::Window, TTarget::Bitmap, TTarget::Export})
-        for (TPaintEvt e :
-             {TPaintEvt::DrawBlock, TPaintEvt::DrawShape, TPaintEvt::GetSurroundPts,
-              TPaintEvt::AfterDrawBlock, TPaintEvt::DrawLinkPoint, TPaintEvt::BeforePaint,
-              TPaintEvt::AfterPaint}) {
+        for (TPaintEvt e : {TPaintEvt::DrawBlock, TPaintEvt::DrawShape, TPaintEvt::GetSurroundPts,
+                            TPaintEvt::AfterDrawBlock, TPaintEvt::DrawLinkPoint,
+                            TPaintEvt::BeforePaint, TPaintEvt::AfterPaint}) {
             // Link points are editing furniture: an export draws none.
             if (t == TTarget::Export && e == TPaintEvt::DrawLinkPoint) continue;
             const bool named = e != TPaintEvt::BeforePaint && e != TPaintEvt::AfterPaint;
