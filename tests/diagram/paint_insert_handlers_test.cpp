@@ -367,6 +367,35 @@ TEST_F(TPage, ASideLineFreedDuringThePaintIsNotHoppedOver) {
     expectThePageGoesOn();
 }
 
+// A handler that paints the canvas again, inside whose paint another
+// handler frees a block still to come: the outer paint passes over it too.
+TEST_F(TPage, ABlockFreedInsideAPaintAHandlerStartedIsPassedOverByTheOuterOne) {
+    int depth = 0;
+    bool freed = false;
+    std::vector<TCustomDiagramBlock*> drawnAfter;
+    d.OnDrawBlock = [&](TObject*, TCustomDiagramBlock* drawn, TCanvas*, TRect, bool&) {
+        if (freed) drawnAfter.push_back(drawn);
+        if (drawn != a || freed) return;
+        if (depth == 0) {
+            ++depth;
+            TBitmap inner(900, 600);
+            d.PaintTo(*inner.Canvas(), ptScreen);
+            --depth;
+        } else {
+            freed = true;
+            free(c);
+        }
+    };
+    TBitmap bmp(900, 600);
+    d.PaintTo(*bmp.Canvas(), ptScreen);
+    d.OnDrawBlock = nullptr;
+    ASSERT_TRUE(freed);
+    EXPECT_EQ(std::count(drawnAfter.begin(), drawnAfter.end(), c), 0);
+    EXPECT_GT(std::count(drawnAfter.begin(), drawnAfter.end(), b), 0);
+    c = nullptr;
+    expectThePageGoesOn();
+}
+
 // --- insertion by code -------------------------------------------------------
 
 enum class TAdded { Block, Line };
