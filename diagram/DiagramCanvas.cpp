@@ -501,12 +501,16 @@ void TDiagram::CancelInsertion() {
 }
 
 void TDiagram::FreeDControl(TDiagramControl* control) {
-    changeStep_.Free(control, [control] {
-        // Leave first, outside any destructor, so that what the remove
-        // handlers throw reaches our caller; the control is then detached
-        // and whole.
-        control->SetDiagram(nullptr);
-        if (TComponent* owner = control->Owner()) owner->RemoveComponent(control).reset();
+    changeStep_.Free(control, [this, control] {
+        // One level: the groups it leaves are measured, and what it let go
+        // of laid out, before the page last hears of it.
+        changeStep_.Run([control] {
+            // Leave first, outside any destructor, so that what the remove
+            // handlers throw reaches our caller; the control is then
+            // detached and whole.
+            control->SetDiagram(nullptr);
+            if (TComponent* owner = control->Owner()) owner->RemoveComponent(control).reset();
+        });
     });
 }
 
@@ -833,8 +837,14 @@ void TDiagram::SendSelectedToBack() {
 // --- change reporting -------------------------------------------------------
 
 void TDiagram::Modified() {
-    if (streamingCount_ > 0 || !OnModified || Loading() || Destroying()) return;
-    OnModified(this);
+    if (streamingCount_ > 0 || Loading() || Destroying()) return;
+    changeStep_.ModifiedSaid();
+    if (OnModified) OnModified(this);
+}
+
+void TDiagram::PageChanged() {
+    if (streamingCount_ > 0 || Loading() || Destroying()) return;
+    changeStep_.PageChanged();
 }
 
 void TDiagram::Redraw() {

@@ -302,6 +302,10 @@ class TDiagram : public TCustomControl, public TDiagramView {
 
     // --- change reporting
     virtual void Modified();
+    // The page changed in a way nothing else announces (a line laid out, a
+    // group measured, a turn): Modified is said once the operation's step
+    // finishes, unless it is said anyway. Nothing while the page is read.
+    void PageChanged();
     void Redraw() override;
     // Only the client rectangle r changed its look: the window paints that
     // part again, the way a whole paint draws it.
@@ -612,7 +616,7 @@ private:
     TBorderStyle borderStyle_ = bsSingle;
     TBevelCut bevelInner_ = bvRaised, bevelOuter_ = bvLowered;
     int streamingCount_ = 0, updateCount_ = 0, selectionChangeCount_ = 0, redrawLock_ = 0;
-    TChangeStep changeStep_{[this] { setScrollRange(); }};
+    TChangeStep changeStep_{[this] { setScrollRange(); }, [this] { Modified(); }};
     bool tearingDown_ = false;
     // Frees the controls of doomed still on the canvas, each with the others
     // in the delete set; the first exception a handler throws is kept in

@@ -434,7 +434,7 @@ void TDiagram::placePasted(
         UpdateAnchoredLinks(arriving);
         // The controls were read in silence: their arrival is the change,
         // said once it is all announced.
-        changeStep_.Announce(nullptr, [this] { Modified(); });
+        changeStep_.AnnounceModified(nullptr);
     };
     // Planned again on the page as it was read: a group measured from its
     // members may stand elsewhere than its stored bounds said.

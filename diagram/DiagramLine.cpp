@@ -253,12 +253,21 @@ void TCustomDiagramLine::UpdateAnchoredEnds() {
 
 void TCustomDiagramLine::HandlesChanged() {
     if (IsDestroying()) return;
-    ArrangeTextCells();
-    // A member line changed other than by its group placing it (moved by
-    // code, a handle set): its groups frame it again, as a page read back
-    // frames them.
-    if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
-    UpdateAnchoredLinks(0);
+    const auto change = [this] {
+        ArrangeTextCells();
+        // A member line changed other than by its group placing it (moved
+        // by code, a handle set): its groups frame it again, as a page read
+        // back frames them.
+        if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
+        UpdateAnchoredLinks(0);
+        // A line says nothing of its own change: the page hears of it once
+        // what hangs on the line followed and its groups are measured.
+        if (TDiagram* d = Diagram()) d->PageChanged();
+    };
+    if (TDiagram* d = Diagram())
+        d->ChangeStep().Run(change);
+    else
+        change();
 }
 
 void TCustomDiagramLine::AnchorChanged(TLinkPoint* linkPoint) {

@@ -483,6 +483,9 @@ void TDiagram::setScrollRange() {
         // The shift and the following are one step: a join keeps its place
         // on its anchor. The moves are announced once everything followed.
         changeStep_.Run([&] {
+            // The moves are silent, one by one: the page hears of the shift
+            // once.
+            PageChanged();
             BeginMoveStep();
             ScopeExit endStep([this] { EndMoveStep(); });
             BeginStreaming();
@@ -542,6 +545,9 @@ void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int 
     // The shift and the following are one step: a join keeps its place on
     // its anchor. The moves are announced once everything followed.
     changeStep_.Run([&] {
+        // The moves are silent, one by one: the page hears of the shift
+        // once.
+        PageChanged();
         BeginMoveStep();
         ScopeExit endStep([this] { EndMoveStep(); });
         changeStep_.HoldThenFollow(controls, [&] {

@@ -323,7 +323,12 @@ void TBaseGroupBlock::StoreRect(const TRect& r) {
 }
 
 void TBaseGroupBlock::UpdateGroupBounds() {
-    StoreRect(CalcControlListRect(*members_, false, Angle()));
+    const TRect r = CalcControlListRect(*members_, false, Angle());
+    if (r == BlockRect()) return;
+    StoreRect(r);
+    // Stored silently, so that measuring moves no member: the page still
+    // hears of it.
+    if (Diagram()) Diagram()->PageChanged();
 }
 
 TRect TBaseGroupBlock::mapMemberRect(const TCustomDiagramBlock& member, const TRect& o,
@@ -599,11 +604,21 @@ void TGroupBlock::CheckMember(TDiagramControl* control) {
 }
 
 void TGroupBlock::MemberAdded(TDiagramControl* control) {
-    if (ComponentState().Contains(csLoading))
-        boundsPending_ = true;
+    const auto join = [&] {
+        if (ComponentState().Contains(csLoading))
+            boundsPending_ = true;
+        else
+            UpdateGroupBounds();
+        control->JoinGroup(this);
+        // The group's list is part of the page.
+        if (Diagram()) Diagram()->PageChanged();
+    };
+    // Joining by code is an operation of its own: the page hears of it
+    // once, with the group measured.
+    if (TDiagram* d = Diagram())
+        d->ChangeStep().Run(join);
     else
-        UpdateGroupBounds();
-    control->JoinGroup(this);
+        join();
 }
 
 void TGroupBlock::MembersRead() {
@@ -649,13 +664,23 @@ void TGroupBlock::MemberRemoved(TDiagramControl* control) {
     // read back keeps that of a group read with none. Nothing is measured
     // for a group that goes too, whether it is freed, deleted with the
     // member, or freed with the rest of its owner's components.
-    if (releasing_ || Members()->Controls().empty()) return;
+    if (releasing_) return;
     if (Owner() && Owner()->FreeingComponents()) return;
-    if (Diagram() && Diagram()->AwaitsDeletion(this)) return;
-    if (ComponentState().Contains(csLoading))
-        boundsPending_ = true;
+    TDiagram* d = Diagram();
+    if (d && d->AwaitsDeletion(this)) return;
+    const auto leave = [&] {
+        // The group's list is part of the page.
+        if (d) d->PageChanged();
+        if (Members()->Controls().empty()) return;
+        if (ComponentState().Contains(csLoading))
+            boundsPending_ = true;
+        else
+            MemberFollowed();
+    };
+    if (d)
+        d->ChangeStep().Run(leave);
     else
-        MemberFollowed();
+        leave();
 }
 
 // --- TSelectionBlock -----------------------------------------------------------
