@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "diagram/DiagramBlock.h"
-#include "diagram/DiagramGestures.h"
-#include "diagram/DiagramUndo.h"
 #include "diagram/DiagramFurniture.h"
+#include "diagram/DiagramGestures.h"
 #include "diagram/DiagramGradient.h"
+#include "diagram/DiagramMemo.h"
+#include "diagram/DiagramRulers.h"
+#include "diagram/DiagramUndo.h"
 #include "diagram/GroupBlock.h"
 #include "diagram/PaintRound.h"
-#include "diagram/DiagramRulers.h"
 #include "platform/Bitmap.h"
-#include "platform/Picture.h"
-#include "diagram/DiagramMemo.h"
 #include "platform/Canvas.h"
 #include "platform/GdiPlus.h"
+#include "platform/Picture.h"
 #include "platform/Region.h"
 #include "platform/ScopeExit.h"
 
@@ -205,8 +205,7 @@ void TDiagram::SetAutoScroll(bool v) {
     if (v) {
         UpdateScrollRange();
         Redraw();
-    }
-    else {
+    } else {
         horzScrollBar_->SetRange(0);
         vertScrollBar_->SetRange(0);
     }
@@ -599,7 +598,8 @@ void TDiagram::ResetDiagramState() {
     if (background_) {
         background_->SetVisible(false);
         background_->Bitmap()->SetSize(0, 0);
-        if (background_->Picture()->Graphic()) background_->Picture()->SetGraphic(static_cast<const TGraphic*>(nullptr));
+        if (background_->Picture()->Graphic())
+            background_->Picture()->SetGraphic(static_cast<const TGraphic*>(nullptr));
         snapGrid_->SetVisible(false);
         snapGrid_->SetActive(false);
         pageLines_->SetVisible(false);
@@ -1138,9 +1138,13 @@ void TDiagram::Loaded() {
     if (StreamingCount() == 0) ClearUndoStack();
 }
 
-void TDiagram::PushUndoState(const std::string& caption) { undoStack_->Push(caption); }
+void TDiagram::PushUndoState(const std::string& caption) {
+    undoStack_->Push(caption);
+}
 
-void TDiagram::ClearUndoStack() { undoStack_->Reset(); }
+void TDiagram::ClearUndoStack() {
+    undoStack_->Reset();
+}
 
 void TDiagram::Assign(const TPersistent* source) {
     auto* src = dynamic_cast<const TDiagram*>(source);

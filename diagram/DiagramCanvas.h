@@ -76,7 +76,8 @@ enum TDiagramEditState {
 enum TPaintTarget : uint8_t { ptScreen = 0, ptExport = 3 };
 
 extern const TEnumInfo MouseWheelModeInfo, DiagramKeyActionInfo, DiagramHandlesStyleInfo,
-    DgrSmoothModeInfo, DgrTextRenderingModeInfo, DiagramSelectionModeInfo, BorderStyleInfo, BevelCutInfo;
+    DgrSmoothModeInfo, DgrTextRenderingModeInfo, DiagramSelectionModeInfo, BorderStyleInfo,
+    BevelCutInfo;
 
 using TDControlEvent = std::function<void(TObject* sender, TDiagramControl* control)>;
 using TDiagramBlockEvent = std::function<void(TObject* sender, TCustomDiagramBlock* block)>;
@@ -572,8 +573,8 @@ protected:
     bool painting_ = false;
     uint64_t paintPass_ = 0, paintPasses_ = 0;
     gp::Graphics* paintGraphics_ = nullptr; // lent to the controls for one paint
-    THopIndex* paintHopIndex_ = nullptr;     // likewise
-    TPaintRound* paintRound_ = nullptr;      // likewise
+    THopIndex* paintHopIndex_ = nullptr;    // likewise
+    TPaintRound* paintRound_ = nullptr;     // likewise
     std::unique_ptr<TDiagramMemo> editor_;
     std::unique_ptr<TDiagramUndoStack> undoStack_;
     std::unique_ptr<TSelectionBlock> selectionBlock_;

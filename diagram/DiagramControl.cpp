@@ -400,8 +400,8 @@ void TDiagramControl::announceLinkAdded(TLinkPoint* linkPoint) {
 
 void TDiagramControl::announceLinkRemoved(TLinkPoint* linkPoint) {
     if (TCustomDiagramLine* line = asLine(linkPoint->DControl()))
-        AnnounceAfterFollowing(this, [this, line, linkPoint] { LinkRemoved(line, linkPoint); },
-                               line);
+        AnnounceAfterFollowing(
+            this, [this, line, linkPoint] { LinkRemoved(line, linkPoint); }, line);
 }
 
 // --- following anchors -------------------------------------------------------

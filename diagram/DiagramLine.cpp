@@ -241,14 +241,27 @@ void TCustomDiagramLine::LineStyleChanged() {
 
 void TCustomDiagramLine::UpdateAnchoredEnds() {
     if (ComponentState().Contains(csLoading)) return;
-    if (Diagram() && Diagram()->StreamingCount() > 0) return;
-    TLineEnds ends = currentEnds(lmFollow);
-    if (ends.SourceAnchor) ends.SourcePoint = linkPointPosition(ends.SourceAnchor);
-    if (ends.TargetAnchor) ends.TargetPoint = linkPointPosition(ends.TargetAnchor);
-    BuildHandles(Handles(), ends);
-    UpdateAnchoredLinks(0);
-    if (lineStyle_ == lsSideLine) TakeEndOrientations();
-    if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
+    TDiagram* d = Diagram();
+    if (d && d->StreamingCount() > 0) return;
+    const auto follow = [&] {
+        TLineEnds ends = currentEnds(lmFollow);
+        if (ends.SourceAnchor) ends.SourcePoint = linkPointPosition(ends.SourceAnchor);
+        if (ends.TargetAnchor) ends.TargetPoint = linkPointPosition(ends.TargetAnchor);
+        BuildHandles(Handles(), ends);
+        UpdateAnchoredLinks(0);
+        if (lineStyle_ == lsSideLine) {
+            TakeEndOrientations();
+            // Also when the handles stayed where they were.
+            if (Diagram()) Diagram()->PageChanged();
+        }
+        if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
+    };
+    // The orientations the ends take are part of the change: the page hears
+    // of it once they are taken.
+    if (d)
+        d->ChangeStep().Run(follow);
+    else
+        follow();
 }
 
 void TCustomDiagramLine::HandlesChanged() {
