@@ -5,18 +5,18 @@
 #include <future>
 #include <thread>
 
-#include <sched.h>
 #include <cmath>
+#include <sched.h>
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramFurniture.h"
+#include "diagram/DiagramGestures.h"
+#include "diagram/DiagramMemo.h"
+#include "diagram/DiagramRulers.h"
 #include "diagram/GdipClasses.h"
 #include "diagram/GroupBlock.h"
 #include "diagram/HopIndex.h"
-#include "diagram/DiagramGestures.h"
-#include "diagram/DiagramMemo.h"
-#include "diagram/DiagramFurniture.h"
-#include "diagram/DiagramRulers.h"
 #include "diagram/PaintRound.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -90,8 +90,7 @@ void TDiagram::PaintDControl(TCanvas& canvas, TDiagramControl* control) {
     // would change none of its pixels.
     if (&canvas == windowCanvas_ && windowClip_) {
         TRect area, meet;
-        if (PaintedArea(control, area) && !IntersectRect(meet, area, windowClip_->Bounds()))
-            return;
+        if (PaintedArea(control, area) && !IntersectRect(meet, area, windowClip_->Bounds())) return;
     }
     if (!paintRound_) {
         control->PaintControl(canvas, client, paintGraphics_);
@@ -483,6 +482,9 @@ void TDiagram::setScrollRange() {
         // The shift and the following are one step: a join keeps its place
         // on its anchor. The moves are announced once everything followed.
         changeStep_.Run([&] {
+            // The moves are silent, one by one: the page hears of the shift
+            // once.
+            PageChanged();
             BeginMoveStep();
             ScopeExit endStep([this] { EndMoveStep(); });
             BeginStreaming();
@@ -542,6 +544,9 @@ void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int 
     // The shift and the following are one step: a join keeps its place on
     // its anchor. The moves are announced once everything followed.
     changeStep_.Run([&] {
+        // The moves are silent, one by one: the page hears of the shift
+        // once.
+        PageChanged();
         BeginMoveStep();
         ScopeExit endStep([this] { EndMoveStep(); });
         changeStep_.HoldThenFollow(controls, [&] {

@@ -516,12 +516,13 @@ void TRun::anchorEnd(TCustomDiagramLine* l, int end, uint32_t k, bool loosely) {
 void TRun::addGroup(const std::vector<std::string>& members) {
     auto* g = static_cast<TFuzzGroup*>(d_->CreateDControl(TFuzzGroup::StaticClass(), ""));
     const std::string name = g->Name();
+    // A group left empty reads back no narrower than these. Set before it
+    // comes: a property set by code tells the page nothing.
+    g->SetMinWidth(0);
+    g->SetMinHeight(0);
     g->SetDiagram(d_);
     // A handler told of its coming may have freed it.
     if (!dynamic_cast<TFuzzGroup*>(named(name))) return;
-    // A group left empty reads back no narrower than these.
-    g->SetMinWidth(0);
-    g->SetMinHeight(0);
     for (const std::string& m : members) {
         auto* group = dynamic_cast<TFuzzGroup*>(named(name));
         TDiagramControl* member = named(m);
