@@ -485,13 +485,21 @@ void TDiagram::setScrollRange() {
         changeStep_.Run([&] {
             BeginMoveStep();
             ScopeExit endStep([this] { EndMoveStep(); });
-            BeginStreaming();
-            ScopeExit endStreaming([this] { EndStreaming(); });
             changeStep_.HoldThenFollow(all, [&] {
-                BeginUpdate();
-                ScopeExit endUpdate([this] { EndUpdate(); });
-                for (TDiagramControl* c : controls_)
-                    if (!carriedByGroup(c)) c->MoveBy(step.X, step.Y);
+                {
+                    BeginStreaming();
+                    BeginUpdate();
+                    ScopeExit end([this] {
+                        EndUpdate();
+                        EndStreaming();
+                    });
+                    for (TDiagramControl* c : controls_)
+                        if (!carriedByGroup(c)) c->MoveBy(step.X, step.Y);
+                }
+                // A link point halfway between two units rounds to the even
+                // one, so a block moved by an odd step carries its points a
+                // unit more or less than the lines moved with it: they
+                // follow once the streaming is over.
                 return std::vector<TDiagramControl*>(controls_.begin(), controls_.end());
             });
         });

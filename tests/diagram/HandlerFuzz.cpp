@@ -1064,6 +1064,13 @@ TOutcome TRun::go() {
     form_->run = this;
     hook();
     std::string before = pageText();
+    // The page as built keeps every promise too: what the steps break is
+    // theirs.
+    outcome_.op = "build";
+    if (!check(before)) {
+        if (outcome_.kind == "lists") (void)form_.release();
+        return outcome_;
+    }
     for (const TStep& s : program_.steps) {
         ++outcome_.steps;
         outcome_.op = Name(s.op);
