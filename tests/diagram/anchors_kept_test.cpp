@@ -45,6 +45,19 @@ TEST_F(AnchorsKept, EveryOperationLeavesTheEndsOnTheirAnchors) {
              t.d.UpdateScrollRange();
              EXPECT_EQ(other->Top(), 0) << "the page came down by 7";
          }},
+        // The line is copied without the block it hangs on; the block
+        // moves before the paste.
+        {"a line pasted onto a block moved since it was copied",
+         [](AnchorsKept& t) {
+             TDiagramBlock* b = AddLinkedBlock(t.f, Rect(200, 100, 260, 140));
+             TDiagramLine* l = t.lineTo(Point(400, 300), b->LinkPoints()->Items(1));
+             l->SetSelected(true);
+             t.d.CopyToClipboard();
+             t.d.UnselectAll();
+             b->MoveBy(-30, 25);
+             t.d.PasteFromClipboard();
+             ASSERT_EQ(t.d.DControlCount(), 3);
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
