@@ -240,8 +240,8 @@ void TCustomDiagramLine::LineStyleChanged() {
 }
 
 void TCustomDiagramLine::UpdateAnchoredEnds() {
-    if (ComponentState().Contains(csLoading)) return;
-    if (Diagram() && Diagram()->StreamingCount() > 0) return;
+    if (!endsBack_ && ComponentState().Contains(csLoading)) return;
+    if (!endsBack_ && Diagram() && Diagram()->StreamingCount() > 0) return;
     TLineEnds ends = currentEnds(lmFollow);
     if (ends.SourceAnchor) ends.SourcePoint = linkPointPosition(ends.SourceAnchor);
     if (ends.TargetAnchor) ends.TargetPoint = linkPointPosition(ends.TargetAnchor);
@@ -249,6 +249,18 @@ void TCustomDiagramLine::UpdateAnchoredEnds() {
     UpdateAnchoredLinks(0);
     if (lineStyle_ == lsSideLine) TakeEndOrientations();
     if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
+}
+
+bool TCustomDiagramLine::EndsBackOnAnchors() {
+    for (int i = 0; i < LinkPoints()->Count(); ++i) {
+        TLinkPoint* p = LinkPoints()->Items(i);
+        TLinkPoint* a = p->AnchorLink();
+        if (!a || linkPointPosition(p) == linkPointPosition(a)) continue;
+        TemporaryChange<bool> back(endsBack_, true);
+        UpdateAnchoredEnds();
+        return true;
+    }
+    return false;
 }
 
 void TCustomDiagramLine::HandlesChanged() {

@@ -485,23 +485,16 @@ void TDiagram::setScrollRange() {
         changeStep_.Run([&] {
             BeginMoveStep();
             ScopeExit endStep([this] { EndMoveStep(); });
+            BeginStreaming();
+            ScopeExit endStreaming([this] { EndStreaming(); });
             changeStep_.HoldThenFollow(all, [&] {
-                {
-                    BeginStreaming();
-                    BeginUpdate();
-                    ScopeExit end([this] {
-                        EndUpdate();
-                        EndStreaming();
-                    });
-                    for (TDiagramControl* c : controls_)
-                        if (!carriedByGroup(c)) c->MoveBy(step.X, step.Y);
-                }
-                // A link point halfway between two units rounds to the even
-                // one, so a block moved by an odd step carries its points a
-                // unit more or less than the lines moved with it: they
-                // follow once the streaming is over.
+                BeginUpdate();
+                ScopeExit endUpdate([this] { EndUpdate(); });
+                for (TDiagramControl* c : controls_)
+                    if (!carriedByGroup(c)) c->MoveBy(step.X, step.Y);
                 return std::vector<TDiagramControl*>(controls_.begin(), controls_.end());
             });
+            endsBackOnAnchors();
         });
     }
     if (autoPage_) {
@@ -523,6 +516,22 @@ void TDiagram::setScrollRange() {
     horzScrollBar_->SetPosition(horzScrollBar_->Position() + shiftX);
     vertScrollBar_->SetPosition(vertScrollBar_->Position() + shiftY);
     UpdateScrollBars();
+}
+
+void TDiagram::endsBackOnAnchors() {
+    // A link point halfway between two units rounds to the even one: a block
+    // shifted by an odd step carries it a unit more or less than the lines
+    // shifted with it, which take their ends back to it (also while a page
+    // is read). A line hanging on such a line takes its turn at the next
+    // pass; a ring whose ends never agree still ends.
+    for (int pass = 0; pass < 8; ++pass) {
+        bool moved = false;
+        const std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+        for (TDiagramControl* c : all)
+            if (auto* line = dynamic_cast<TCustomDiagramLine*>(c); line && controls_.Contains(c))
+                moved = line->EndsBackOnAnchors() || moved;
+        if (!moved) return;
+    }
 }
 
 void TDiagram::KeepInBounds() {

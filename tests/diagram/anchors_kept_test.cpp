@@ -45,6 +45,18 @@ TEST_F(AnchorsKept, EveryOperationLeavesTheEndsOnTheirAnchors) {
              t.d.UpdateScrollRange();
              EXPECT_EQ(other->Top(), 0) << "the page came down by 7";
          }},
+        // The same shift, made as the page is read.
+        {"a page read with a control above the top",
+         [](AnchorsKept& t) {
+             TDiagramBlock* b = AddLinkedBlock(t.f, Rect(200, 100, 260, 141));
+             t.lineTo(Point(400, 300), b->LinkPoints()->Items(0));
+             t.block(Rect(500, -7, 540, 23));
+             LoadText(t.d, SaveText(t.d));
+             ASSERT_EQ(t.d.DControlCount(), 3);
+             TRect r;
+             t.d.GetDControl(2)->GetBoundsRect(r);
+             EXPECT_EQ(r.Top, 0) << "the page came down by 7";
+         }},
         // The line is copied without the block it hangs on; the block
         // moves before the paste.
         {"a line pasted onto a block moved since it was copied",
