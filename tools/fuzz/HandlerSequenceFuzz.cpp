@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static int argc = 1;
     static char name[] = "fuzz_handlers";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Never destroyed: at the fuzzer's exit, a static application would be
+    // torn down after the pointing device its key and mouse events made,
+    // and crash there.
+    new QApplication(argc, argv);
     InitializeDiagramUnit();
     handlerfuzz::RegisterHookedClasses();
     return 0;
