@@ -51,11 +51,11 @@ TSeedRange Seeds() {
 // - announce: a group by code, ungroup, a join turned by code, a member
 //   freed by code, a range shift... change the page after the last Modified
 //   or without one;
-// - anchors: a key move or a range shift leaves a join or a pasted join off
-//   what it hangs on;
-// - groups, read back: a group left not framing its members, a Bézier one
-//   unit off once read back.
-constexpr const char* OpenCauses = "announce,anchors,groups,read back";
+// - groups, read back: a group left not framing its members after a read
+//   whose OnLinkAdded throws, a group holding a join turned by code not
+//   measured again, a Bézier one unit off once read back after two shifts
+//   of the page.
+constexpr const char* OpenCauses = "announce,groups,read back";
 
 // FIXME: seeds of the fixed run that still fail past the open causes, each
 // with what it shows; they run again once it is mended.
