@@ -64,7 +64,8 @@ const std::map<unsigned, const char*> OpenSeeds = {
     {13, "crash: OnGetSurroundPts deletes the selection under a drag"},
     {18, "crash: a paste's references resolved on a freed component"},
     {22, "crash: OnGetSurroundPts frees everything under a drag"},
-    {40, "slow: a step takes seconds, past a seed's minute under the sanitizers"},
+    {40, "slow: handlers' pastes grow the page to 500 controls; Clear then says Modified once "
+         "for each, and the test saves the whole page (0.9 MB) at every Modified"},
     {50, "crash: a line join told of its bounds after it was freed"},
     {21, "lists: a member names a group freed while Modified moved a block and threw"},
     {58, "lists: a group made by code keeps a member gone"},
