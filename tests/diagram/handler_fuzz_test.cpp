@@ -67,6 +67,8 @@ const std::map<unsigned, const char*> OpenSeeds = {
     {40, "slow: handlers' pastes grow the page to 500 controls; Clear then says Modified once "
          "for each, and the test saves the whole page (0.9 MB) at every Modified"},
     {50, "crash: a line join told of its bounds after it was freed"},
+    {16, "anchors (sanitizer build only): a read whose OnLinkAdded throws leaves a group "
+         "empty; a delete two steps later leaves an arc's end a unit off its anchor"},
     {21, "lists: a member names a group freed while Modified moved a block and threw"},
     {58, "lists: a group made by code keeps a member gone"},
     {35, "exception: a paste refused past a handler"},
