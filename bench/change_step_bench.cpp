@@ -1,9 +1,10 @@
 // What a canvas's change step keeps linear, at two sizes each: emptying a
 // page that holds a chain of anchored lines behind a block, or a ring of
 // them (Clear, and the owner freeing everything it holds, as a window does
-// when it closes); and a block moved by code with a group of lines anchored
-// to it, each line following once and the group measured once. Each should
-// cost about twice as much for twice the lines.
+// when it closes); the owner freeing a group of blocks; and a block moved
+// by code with a group of lines anchored to it, each line following once
+// and the group measured once. Each should cost about twice as much for
+// twice the lines.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -84,6 +85,18 @@ void ring(Page& page, int n) {
             lines[size_t(i + 1) % size_t(n)]->SourceLinkPoint());
 }
 
+// n blocks in one group made before them: the owner frees the blocks
+// first, each leaving the group, which goes with them and is measured no
+// more.
+void group(Page& page, int n) {
+    auto* g =
+        static_cast<TGroupBlock*>(page.diagram->CreateDControl(TGroupBlock::StaticClass(), ""));
+    g->SetDiagram(page.diagram);
+    for (int i = 0; i < n; ++i)
+        g->Members()->AddDControl(page.block(
+            Rect(20 + (i % 50) * 30, 20 + (i / 50) * 30, 40 + (i % 50) * 30, 40 + (i / 50) * 30)));
+}
+
 enum class TEmptying { clear, ownerTeardown };
 
 // Each iteration builds the page untimed and times its emptying.
@@ -126,6 +139,11 @@ void BM_OwnerFreesRing(benchmark::State& state) {
     empty(state, ring, TEmptying::ownerTeardown);
 }
 BENCHMARK(BM_OwnerFreesRing)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OwnerFreesGroup(benchmark::State& state) {
+    empty(state, group, TEmptying::ownerTeardown);
+}
+BENCHMARK(BM_OwnerFreesGroup)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // n lines fan out from a block's link point, all of them members of one
 // group that the block is not in; the block is moved by code, one unit to

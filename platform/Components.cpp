@@ -144,7 +144,9 @@ void TComponent::removeNotify(TComponent* other) {
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
-    if (operation == opRemove) removeNotify(component);
+    // A component freed has left our list already; one only taken out of its
+    // owner still names us, and we keep it, or we would leave it naming us
+    // once we are freed.
     // Last first: a handler may free the component it is told about.
     for (int i = static_cast<int>(hearers_.size()) - 1; i >= 0; --i)
         if (i < static_cast<int>(hearers_.size()))

@@ -418,3 +418,53 @@ TEST_F(Unregistered, RandomEditsNeverLeaveAPointOnAFreedElement) {
     }
     QGuiApplication::clipboard()->clear();
 }
+
+namespace {
+
+// A line told when one of its ends changes anchor.
+class THookLine : public TTestLine {
+public:
+    std::function<void(TLinkPoint*)> anchorChanged;
+    void AnchorChanged(TLinkPoint* p) override {
+        if (anchorChanged) anchorChanged(p);
+    }
+};
+
+} // namespace
+
+// An element that goes lets go of the ends naming it without a point. A
+// hook told as one of them is let go may hang another of them, loosely, on
+// a second element: that end stays there, and is let go in its turn when the
+// second element goes, after its own line was freed.
+TEST(LooseEnds, AnEndAHookHangsElsewhereAsItsElementGoesStaysThere) {
+    TTestForm form;
+    TDiagram& d = *form.diagram;
+    TTestBlock* first = form.block(Rect(0, 0, 50, 50));
+    TTestBlock* second = form.block(Rect(200, 0, 250, 50));
+    const auto line = [&] {
+        auto* l = static_cast<THookLine*>(form.InsertComponent(std::make_unique<THookLine>()));
+        l->SetPath({FloatPoint(0, 100), FloatPoint(100, 100)});
+        l->SetDiagram(&d);
+        l->EnsureLinkPoints();
+        return l;
+    };
+    THookLine* told = line();
+    THookLine* moved = line();
+    TLinkPoint* toldEnd = told->LinkPoints()->Items(0);
+    TLinkPoint* movedEnd = moved->LinkPoints()->Items(0);
+    toldEnd->SetAnchor(first);
+    movedEnd->SetAnchor(first);
+    ASSERT_EQ(movedEnd->Anchor(), first);
+    ASSERT_EQ(movedEnd->AnchorLink(), nullptr);
+    told->anchorChanged = [&](TLinkPoint* p) {
+        if (p == toldEnd && !p->Anchor() && movedEnd->Anchor() == first)
+            movedEnd->SetAnchor(second);
+    };
+
+    d.FreeDControl(first);
+    EXPECT_EQ(toldEnd->Anchor(), nullptr);
+    EXPECT_EQ(movedEnd->Anchor(), second);
+    d.FreeDControl(moved);
+    d.FreeDControl(second);
+    EXPECT_EQ(d.DControlCount(), 1);
+}

@@ -326,6 +326,31 @@ TEST(DiagramControl, PaintControlLendsTheGraphicsOnlyWhilePainting) {
     EXPECT_NE(b.GPDrawer().Canvas()->GetGraphics(), &graphics);
 }
 
+// The element hears of a line joining it before the canvas does; when its
+// handler frees the line or the element, the canvas hears nothing of it.
+TEST(DiagramControl, TheCanvasHearsOfNoLinkTheElementsHandlerFreed) {
+    for (const bool freeLine : {true, false}) {
+        SCOPED_TRACE(freeLine ? "frees the line" : "frees the element");
+        TTestForm f;
+        TTestBlock* b = f.block(Rect(0, 0, 10, 10));
+        b->LinkPoints()->AddLinkPoint(0, 50);
+        TTestLine* l = f.line({FloatPoint(0, 5), FloatPoint(50, 5)});
+        l->EnsureLinkPoints();
+        Log log;
+        b->OnLinkAdded = [&](TObject*, TCustomDiagramLine* line, TLinkPoint*) {
+            log.push_back("element added");
+            f.diagram->FreeDControl(freeLine ? static_cast<TDiagramControl*>(line) : b);
+        };
+        f.diagram->OnLinkAdded = [&](TObject*, TDiagramControl* c, TCustomDiagramLine* line,
+                                     TLinkPoint*) {
+            log.push_back("canvas added " + c->Name() + " " + line->Name());
+        };
+        l->LinkPoints()->Items(0)->AnchorTo(b->LinkPoints()->Items(0));
+        EXPECT_EQ(log, Log{"element added"});
+        EXPECT_EQ(f.diagram->DControlCount(), 1);
+    }
+}
+
 TEST(DiagramControl, LinkNotificationsReachTheElementThenTheCanvas) {
     TTestForm f;
     TTestBlock* b = f.block(Rect(0, 0, 10, 10));

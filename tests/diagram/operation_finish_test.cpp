@@ -336,3 +336,18 @@ TEST_F(OperationFinish, AGroupChangedByCodePlacesItsMembersPastAThrowingHandler)
         }
     }
 }
+
+// G3 turned by code while L4, told as G2 places its members, takes G2 out
+// of G3: G2, no longer a member, is not turned with G3.
+TEST_F(OperationFinish, AMemberThatLeavesItsGroupAsItIsPlacedIsNotTurnedWithIt) {
+    build();
+    l4->hook = [&] {
+        if (g3->Members()->FindItem(g2)) g3->Members()->RemoveDControl(g2);
+    };
+    g3->SetAngle(90);
+    l4->hook = nullptr;
+    EXPECT_EQ(g2->ParentGroup(), nullptr);
+    EXPECT_EQ(g2->Angle(), 0);
+    EXPECT_EQ(g3->Angle(), 90);
+    expectReadsBack();
+}

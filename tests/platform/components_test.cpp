@@ -352,3 +352,66 @@ TEST(Component, FreeWatchTellsFreedComponentsFromMovedOnes) {
     EXPECT_TRUE(watch.Freed(moved));
     EXPECT_EQ(heard, (std::vector<TComponent*>{kept, moved}));
 }
+
+namespace {
+
+// Hears no sibling, as an element of a canvas.
+class TDeaf : public TComponent {
+protected:
+    bool HearsSiblings() const override { return false; }
+};
+
+// Goes, and takes a helper with it, once what it serves leaves the owner.
+class TServant : public TComponent {
+public:
+    TComponent* served = nullptr;
+    TComponent* helper = nullptr;
+
+protected:
+    void Notification(TComponent* c, TOperation op) override {
+        TComponent::Notification(c, op);
+        if (op != opRemove || c != served) return;
+        served = nullptr;
+        TComponent* owner = Owner();
+        owner->RemoveComponent(helper).reset();
+        owner->RemoveComponent(this).reset();
+    }
+};
+
+} // namespace
+
+// The owner tells its siblings of a removal, last first; one told that
+// frees itself and others it comes before is the last told.
+TEST(Component, ASiblingFreeingItselfAndOthersAsItHearsIsTheLastTold) {
+    TComponent form;
+    bool helperGone = false;
+    auto* helper = form.CreateComponent<TSampleControl>();
+    helper->destroyedFlag = &helperGone;
+    auto* servant = form.CreateComponent<TServant>();
+    auto* served = form.CreateComponent<TDeaf>();
+    servant->served = served;
+    servant->helper = helper;
+    form.RemoveComponent(served).reset();
+    EXPECT_TRUE(helperGone);
+    EXPECT_EQ(form.ComponentCount(), 0);
+}
+
+// A component that asked to hear of the freeing of one it owns hears of it
+// still once it let it go to another; freed first, it leaves the other
+// naming nothing freed.
+TEST(Component, AWatcherFreedBeforeOneItOwnedAndLetGoLeavesNothingBehind) {
+    std::vector<TComponent*> heard;
+    auto watch = std::make_unique<TFreeWatch>();
+    watch->OnFreed = [&](TComponent* c) { heard.push_back(c); };
+    TComponent* kept = watch->CreateComponent<TComponent>();
+    TComponent* left = watch->CreateComponent<TComponent>();
+    watch->Watch(kept);
+    watch->Watch(left);
+    TComponent other;
+    other.InsertComponent(watch->RemoveComponent(kept));
+    other.InsertComponent(watch->RemoveComponent(left));
+    other.RemoveComponent(kept).reset();
+    EXPECT_EQ(heard, std::vector<TComponent*>{kept});
+    watch.reset();
+    other.RemoveComponent(left).reset();
+}
