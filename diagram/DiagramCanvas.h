@@ -587,6 +587,8 @@ private:
     // Moves the controls by (dx, dy) as one step, then lets anchored lines
     // follow.
     void shiftControls(const std::vector<TDiagramControl*>& controls, int dx, int dy);
+    // After a shift of the page: every line end back on the point it hangs on.
+    void endsBackOnAnchors();
     void setAndRedraw(bool& field, bool v);
     // A handler is assigned that draws on the window.
     bool drawingHooked() const;

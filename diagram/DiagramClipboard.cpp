@@ -480,6 +480,24 @@ void TDiagram::placePasted(
                     if (OnInsertBlock) OnInsertBlock(this, block);
                 }
             });
+        // A pasted line hanging on a control left on the page was copied
+        // where that control stood then: it ends where it stands now.
+        const std::unordered_set<TDiagramControl*> came(arriving.begin(), arriving.end());
+        for (TDiagramControl* c : arriving) {
+            if (!controls_.Contains(c) || !dynamic_cast<TCustomDiagramLine*>(c)) continue;
+            for (int i = 0; i < c->LinkPoints()->Count(); ++i) {
+                TLinkPoint* p = c->LinkPoints()->Items(i);
+                TLinkPoint* a = p->AnchorLink();
+                if (!a || came.contains(a->DControl())) continue;
+                TPoint at, on;
+                p->GetPosition(at);
+                a->GetPosition(on);
+                if (at == on) continue;
+                // It follows all its ends at once.
+                p->AnchorMoved(0);
+                break;
+            }
+        }
         UpdateAnchoredLinks(arriving);
         // The controls were read in silence: their arrival is the change,
         // said once it is all announced.

@@ -240,9 +240,9 @@ void TCustomDiagramLine::LineStyleChanged() {
 }
 
 void TCustomDiagramLine::UpdateAnchoredEnds() {
-    if (ComponentState().Contains(csLoading)) return;
+    if (!endsBack_ && ComponentState().Contains(csLoading)) return;
     TDiagram* d = Diagram();
-    if (d && d->StreamingCount() > 0) return;
+    if (!endsBack_ && d && d->StreamingCount() > 0) return;
     const auto follow = [&] {
         TLineEnds ends = currentEnds(lmFollow);
         if (ends.SourceAnchor) ends.SourcePoint = linkPointPosition(ends.SourceAnchor);
@@ -262,6 +262,18 @@ void TCustomDiagramLine::UpdateAnchoredEnds() {
         d->ChangeStep().Run(follow);
     else
         follow();
+}
+
+bool TCustomDiagramLine::EndsBackOnAnchors() {
+    for (int i = 0; i < LinkPoints()->Count(); ++i) {
+        TLinkPoint* p = LinkPoints()->Items(i);
+        TLinkPoint* a = p->AnchorLink();
+        if (!a || linkPointPosition(p) == linkPointPosition(a)) continue;
+        TemporaryChange<bool> back(endsBack_, true);
+        UpdateAnchoredEnds();
+        return true;
+    }
+    return false;
 }
 
 void TCustomDiagramLine::HandlesChanged() {

@@ -496,6 +496,7 @@ void TDiagram::setScrollRange() {
                     if (!carriedByGroup(c)) c->MoveBy(step.X, step.Y);
                 return std::vector<TDiagramControl*>(controls_.begin(), controls_.end());
             });
+            endsBackOnAnchors();
         });
     }
     if (autoPage_) {
@@ -517,6 +518,22 @@ void TDiagram::setScrollRange() {
     horzScrollBar_->SetPosition(horzScrollBar_->Position() + shiftX);
     vertScrollBar_->SetPosition(vertScrollBar_->Position() + shiftY);
     UpdateScrollBars();
+}
+
+void TDiagram::endsBackOnAnchors() {
+    // A link point halfway between two units rounds to the even one: a block
+    // shifted by an odd step carries it a unit more or less than the lines
+    // shifted with it, which take their ends back to it (also while a page
+    // is read). A line hanging on such a line takes its turn at the next
+    // pass; a ring whose ends never agree still ends.
+    for (int pass = 0; pass < 8; ++pass) {
+        bool moved = false;
+        const std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+        for (TDiagramControl* c : all)
+            if (auto* line = dynamic_cast<TCustomDiagramLine*>(c); line && controls_.Contains(c))
+                moved = line->EndsBackOnAnchors() || moved;
+        if (!moved) return;
+    }
 }
 
 void TDiagram::KeepInBounds() {
