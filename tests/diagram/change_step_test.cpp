@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AnchorProbes.h"
@@ -741,6 +742,39 @@ TEST_F(ChangeStep, KeepInBoundsIsSilent) {
     EXPECT_GE(b->Left(), 0);
     for (const std::string& word : log)
         EXPECT_NE(word, "modified");
+    EXPECT_EQ(OffAnchors(d), "");
+}
+
+// Inside an operation the range is set once, as its step finishes. As line
+// L follows a key move, its hook carries block A left of the page and adds a
+// block by code, twice: the hook still finds A where it left it, and the
+// page shifts once, by the whole way, so block B, which nothing else moves,
+// hears of one move.
+TEST_F(ChangeStep, TheRangeShiftsOnceAsAnOperationFinishes) {
+    TProbeBlock* s = linked("S", Rect(40, 300, 100, 360));
+    THookLine* l = line("L", s->LinkPoints()->Items(1), Point(300, 250));
+    TProbeBlock* a = linked("A", Rect(100, 100, 160, 160));
+    TProbeBlock* b = linked("B", Rect(300, 100, 360, 160));
+    int bHeard = 0;
+    b->afterBounds = [&](TDiagramControl*) { ++bHeard; };
+    bool carried = false;
+    l->followed = [&] {
+        if (std::exchange(carried, true)) return;
+        for (int y : {400, 480}) {
+            a->MoveBy(-300, 0);
+            block(Rect(200, y, 240, y + 40));
+            log.push_back("A at " + std::to_string(a->Left()));
+        }
+    };
+    s->SetSelected(true);
+    d.MoveSelection(10, 0);
+    b->afterBounds = nullptr;
+    l->followed = nullptr;
+    const std::vector<std::string> expected = {"A at -200", "A at -500"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(bHeard, 1);
+    EXPECT_EQ(a->Left(), 0);
+    EXPECT_EQ(b->Left(), 800);
     EXPECT_EQ(OffAnchors(d), "");
 }
 
