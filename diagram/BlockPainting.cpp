@@ -2,6 +2,7 @@
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
 #include "diagram/GdipClasses.h"
+#include "diagram/PaintRound.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Metafile.h"
@@ -19,7 +20,10 @@ bool metafileIsEmpty(const TMetafile* m) {
 
 // Runs draw between ClipToShape and UnclipShape, unclipping also on a throw.
 template <class F> void clipped(TCustomDiagramBlock& b, TCanvas& canvas, F draw) {
+    TDiagram* d = b.Diagram();
     b.ClipToShape(canvas);
+    // The outline's handler freed the block: its drawing stops here.
+    if (d && d->FreedWhilePainting(&b)) throw TPaintAbandoned{};
     struct Unclip {
         TCustomDiagramBlock& b;
         TCanvas& c;

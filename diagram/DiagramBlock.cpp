@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "diagram/ChangeStep.h"
 #include "diagram/DiagramCanvas.h"
@@ -462,14 +463,36 @@ void TCustomDiagramBlock::PictureChanged() {
 
 void TCustomDiagramBlock::GetOutlinePoints(TPointArray&) {}
 
+namespace {
+// Whether a block was freed by a call that may run the canvas's outline
+// handler; watched only while such a handler is set.
+class OutlineWatch {
+public:
+    explicit OutlineWatch(TCustomDiagramBlock* b) : b_(b) {
+        if (b->Diagram() && b->Diagram()->OnGetSurroundPts) watch_.emplace().Watch(b);
+    }
+    bool Freed() const { return watch_ && watch_->Freed(b_); }
+
+private:
+    TCustomDiagramBlock* b_;
+    std::optional<TFreeWatch> watch_;
+};
+} // namespace
+
 TPointArray TCustomDiagramBlock::GetSurroundPoints() {
     TBlockDrawer& d = Drawer();
-    PushedDrawer saved(d);
+    // The handler may free the block, and its drawer with it.
+    const OutlineWatch watch(this);
+    d.Push();
+    ScopeExit pop([&] {
+        if (!watch.Freed()) d.Pop();
+    });
     d.BlockRect = GetBlockRect();
     d.SetAngle(Angle());
     d.PivotKind = 0;
     TPointArray points;
     if (Diagram()) Diagram()->DoGetSurroundPts(this, points);
+    if (watch.Freed()) return {};
     if (points.empty()) GetOutlinePoints(points);
     return points;
 }
@@ -562,7 +585,10 @@ void TCustomDiagramBlock::DrawShape(TCanvas& canvas, const TRect& rect, double a
 }
 
 bool TCustomDiagramBlock::HitTest(TPoint p) {
+    // A block freed by the outline's handler meets nothing.
+    const OutlineWatch watch(this);
     const TPointArray points = GetSurroundPoints();
+    if (watch.Freed()) return false;
     // A handler's outline of fewer than three points encloses nothing.
     if (!points.empty()) return points.size() >= 3 && TRegion(points).Contains(p);
     UpdateGPDrawer(GPDrawer());
@@ -572,7 +598,9 @@ bool TCustomDiagramBlock::HitTest(TPoint p) {
 }
 
 TRegion TCustomDiagramBlock::GetShapeRegion() {
+    const OutlineWatch watch(this);
     TPointArray points = GetSurroundPoints();
+    if (watch.Freed()) return TRegion();
     if (points.empty()) {
         GraphicsPath path;
         GetSurroundPath(path);
@@ -586,7 +614,9 @@ TRegion TCustomDiagramBlock::GetShapeRegion() {
 }
 
 void TCustomDiagramBlock::ClipToShape(TCanvas& canvas) {
+    const OutlineWatch watch(this);
     const TRegion r = GetShapeRegion();
+    if (watch.Freed()) return;
     if (Diagram()) Diagram()->SetClipRegion(canvas, r);
     if (UseGdiPlus())
         if (Graphics* g = GPDrawer().Canvas()->GetGraphics()) g->SetClip(r, CombineModeReplace);

@@ -504,9 +504,16 @@ void TDiagram::FreeDControl(TDiagramControl* control) {
     changeStep_.Free(control, [control] {
         // Leave first, outside any destructor, so that what the remove
         // handlers throw reaches our caller; the control is then detached
-        // and whole.
-        control->SetDiagram(nullptr);
+        // and whole, and goes whatever they threw: a group kept off the
+        // page would still be named by its members on it.
+        std::exception_ptr first;
+        try {
+            control->SetDiagram(nullptr);
+        } catch (...) {
+            first = std::current_exception();
+        }
         if (TComponent* owner = control->Owner()) owner->RemoveComponent(control).reset();
+        if (first) std::rethrow_exception(first);
     });
 }
 
@@ -665,7 +672,9 @@ void TDiagram::SelectGroupMembers(TDiagramControl* control, bool selected) {
         if (TDiagramControl* g = m->ParentGroup()) members[g].push_back(m);
     SelectionBracket bracket(*this);
     // Members are set directly, past the checks and the hook of SetSelected.
+    // A handler told of one member may free others still to come.
     std::function<void(TDiagramControl*)> set = [&](TDiagramControl* c) {
+        if (!controls_.Contains(c)) return;
         if (c->selected_ != selected) {
             c->selected_ = selected;
             if (selected)
@@ -692,7 +701,8 @@ void TDiagram::SelectAll() {
     SelectionBracket bracket(*this);
     std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
     for (TDiagramControl* c : all)
-        if (c->IsDrawable() && !c->IsSelected() && !c->IsGroupMember()) c->SetSelected(true);
+        if (controls_.Contains(c) && c->IsDrawable() && !c->IsSelected() && !c->IsGroupMember())
+            c->SetSelected(true);
 }
 
 void TDiagram::UnselectAll() {
@@ -715,10 +725,13 @@ void TDiagram::UnselectAll() {
 
 void TDiagram::SelectInRect(const TRect& rect) {
     SelectionBracket bracket(*this);
+    // Handlers told of one control (its outline, its selection) may free
+    // others still to come, or the control itself.
     std::vector<TCustomDiagramBlock*> blocks(blocks_.begin(), blocks_.end());
     for (TCustomDiagramBlock* b : blocks) {
-        if (!b->IsDrawable() || IsGroupBlock(b)) continue;
+        if (!controls_.Contains(b) || !b->IsDrawable() || IsGroupBlock(b)) continue;
         TPointArray pts = b->GetSurroundPoints();
+        if (!controls_.Contains(b)) continue;
         if (!pts.empty()) {
             b->SetSelected(!TRegion(pts).Intersected(rect).IsEmpty());
             continue;
@@ -734,7 +747,7 @@ void TDiagram::SelectInRect(const TRect& rect) {
     }
     std::vector<TCustomDiagramLine*> links(links_.begin(), links_.end());
     for (TCustomDiagramLine* l : links) {
-        if (!l->IsDrawable()) continue;
+        if (!controls_.Contains(l) || !l->IsDrawable()) continue;
         l->UpdatePoints(l->Handles());
         for (TPointX p : l->PathPoints()) {
             if (PtInRect(rect, Point(int(Round(p.X)), int(Round(p.Y))))) {
@@ -957,14 +970,18 @@ TPoint TDiagram::GetCanvasOrigin() const {
 TDiagramControl* TDiagram::findAt(TPoint p, bool blocksOnly, TSelectionFilter mode,
                                   bool frontFirst) {
     if (RulerAt(CanvasToClient(p))) return nullptr;
-    int n = controls_.Count();
-    for (int k = 0; k < n; ++k) {
-        TDiagramControl* c = controls_[frontFirst ? n - 1 - k : k];
-        if (!c->IsDrawable() || (blocksOnly && isLine(c))) continue;
+    // A block's outline handler may free controls: the controls as they
+    // stood, passing over those gone since.
+    const std::vector<TDiagramControl*> order(controls_.begin(), controls_.end());
+    const size_t n = order.size();
+    for (size_t k = 0; k < n; ++k) {
+        TDiagramControl* c = order[frontFirst ? n - 1 - k : k];
+        if (!controls_.Contains(c) || !c->IsDrawable() || (blocksOnly && isLine(c))) continue;
         TRect r;
         c->GetExtentRect(r);
         InflateRect(r, 5, 5);
-        if (PtInRect(r, p) && c->HitTest(p) && passesMode(c, mode)) return c;
+        if (PtInRect(r, p) && c->HitTest(p) && controls_.Contains(c) && passesMode(c, mode))
+            return c;
     }
     return nullptr;
 }

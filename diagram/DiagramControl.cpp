@@ -169,6 +169,7 @@ void TDiagramControl::SetSelected(bool value) {
             d->DoUnselectDControl(this);
         if (listed && !d->ListsDControl(this)) return;
         d->SelectGroupMembers(this, selected_);
+        if (listed && !d->ListsDControl(this)) return;
     }
     SelectedChanged();
 }
@@ -494,15 +495,20 @@ void TDiagramControl::UpdateAnchoredLinks(int action) {
 
 void TDiagramControl::releaseLooseAnchored() {
     // Such a point never followed this element: it is only let go, and its
-    // element hears that its anchor changed, as for any release.
+    // element hears that its anchor changed, as for any release. Each stays
+    // listed until its turn, taken from the back in the order listed: one
+    // freed meanwhile by a handler told of another has left the list.
+    std::reverse(looseAnchored_.begin(), looseAnchored_.end());
     while (!looseAnchored_.empty()) {
-        const std::vector<TLinkPoint*> loose = std::exchange(looseAnchored_, {});
-        for (TLinkPoint* p : loose) {
-            if (!p->listedLoose_ || p->anchor_ != this) continue;
-            p->listedLoose_ = false;
-            p->SetAnchor(nullptr);
-            p->SetAnchorIndex(-1);
+        TLinkPoint* p = looseAnchored_.back();
+        if (!p->listedLoose_ || p->anchor_ != this) {
+            looseAnchored_.pop_back();
+            continue;
         }
+        TDiagramControl* e = p->DControl();
+        TFreeWatch watch{e};
+        p->SetAnchor(nullptr);
+        if (!watch.Freed(e)) p->SetAnchorIndex(-1);
     }
 }
 
@@ -513,11 +519,13 @@ bool TDiagramControl::HasLinkedPoints() const {
 }
 
 void TDiagramControl::DetachUnselectedAnchors() {
-    for (int i = 0; i < linkPoints_->Count(); ++i) {
+    // A handler told of a release may free this element.
+    TFreeWatch watch{this};
+    for (int i = 0; !watch.Freed(this) && i < linkPoints_->Count(); ++i) {
         TLinkPoint* p = linkPoints_->Items(i);
         if (p->Anchor() && !p->Anchor()->IsSelected()) {
             p->SetAnchor(nullptr);
-            p->SetAnchorIndex(-1);
+            if (!watch.Freed(this)) p->SetAnchorIndex(-1);
         }
     }
 }

@@ -145,20 +145,28 @@ void TMoveGesture::fill(TDragStep mode, int x, int y) {
     if (mode != dmErase) {
         const TPoint travel =
             diagram_.ClientToCanvas(Point(x, y)) - diagram_.ClientToCanvas(dragStart_);
-        for (const Record& r : records_) {
-            TDiagramControl* c = r.control;
-            if (c->IsGroupMember() || c->Restrictions().Contains(crNoMove) || !canAnchorAny(c))
+        // The acceptance handlers may free controls, moved ones or the one
+        // found under an end: the records forget what left, and what was
+        // found is read only while it is still on the canvas.
+        const auto here = [this](const TDiagramControl* c) {
+            return diagram_.ListsDControl(c) || c == diagram_.SelectionBlock();
+        };
+        for (TDiagramControl* c : Controls()) {
+            if (!here(c) || c->IsGroupMember() || c->Restrictions().Contains(crNoMove) ||
+                !canAnchorAny(c))
                 continue;
-            for (int i = 0; i < c->LinkPoints()->Count() && !anchor; ++i) {
+            for (int i = 0; here(c) && i < c->LinkPoints()->Count() && !anchor; ++i) {
                 TLinkPoint* lp = c->LinkPoints()->Items(i);
                 if (!lp->CanLink() || (lp->Anchor() && lp->Anchor()->IsSelected())) continue;
                 // The delta the grid allows plus what it swallowed: the
                 // whole travel of the mouse.
                 TLinkPoint* t =
                     diagram_.FindLinkPointAt(linkPosition(lp) + travel, c, true, false, true);
-                if (t && !lineAccepts(diagram_, c, lp->Index(), t, true)) t = nullptr;
-                if (t && !diagram_.AcceptAnchor(lp, t)) t = nullptr;
-                if (t) {
+                if (!t) continue;
+                const TDiagramControl* under = t->DControl();
+                const auto kept = [&] { return here(c) && here(under); };
+                if (lineAccepts(diagram_, c, lp->Index(), t, true) && kept() &&
+                    diagram_.AcceptAnchor(lp, t) && kept()) {
                     anchor = t;
                     moving = lp;
                 }
@@ -235,7 +243,9 @@ void TMoveGesture::End(bool cancel) {
                               : r.control->IsGroupMember() || r.control == carrier)
                         continue;
                     r.control->UpdateMove(r.info);
-                    if (!asOne) r.control->DetachUnselectedAnchors();
+                    // A handler told of the move may have freed the control.
+                    if (!asOne && diagram_.ListsDControl(r.control))
+                        r.control->DetachUnselectedAnchors();
                 }
                 if (moving && anchor && !records_.empty() &&
                     records_.front().info.MovingLink == moving) {
@@ -292,23 +302,27 @@ void THandleDragGesture::fill(TDragStep mode, int x, int y) {
     // Erasing keeps what the last draw had, so it takes away exactly that.
     if (mode == dmErase || !control_) return;
     const TPoint p = diagram_.ClientToCanvas(Point(x, y));
-    TLinkPoint* anchor = diagram_.FindLinkPointAt(p, control_, true, false, false);
+    // The handlers asked below may free the control or the anchor's: the
+    // gesture forgets them (Forget), so both are read from it after each.
+    info_.AnchorLink = diagram_.FindLinkPointAt(p, control_, true, false, false);
     TLinkPoint* lp =
-        anchor && canAnchorAny(control_) ? control_->HandleLinkPoint(handle_) : nullptr;
-    if (!lp || !lp->CanLink() || !diagram_.AcceptAnchor(lp, anchor)) anchor = nullptr;
-    if (anchor && dynamic_cast<TCustomDiagramLine*>(control_)) {
+        info_.AnchorLink && canAnchorAny(control_) ? control_->HandleLinkPoint(handle_) : nullptr;
+    if (!lp || !lp->CanLink() || !diagram_.AcceptAnchor(lp, info_.AnchorLink))
+        info_.AnchorLink = nullptr;
+    if (info_.AnchorLink && dynamic_cast<TCustomDiagramLine*>(control_)) {
         TStretchHandles* hs = control_->Handles();
         const bool first = hs->Count() > 0 && hs->Items(0) == handle_;
         const bool last = hs->Count() > 0 && hs->Items(hs->Count() - 1) == handle_;
-        if ((first && !lineAccepts(diagram_, control_, 0, anchor, false)) ||
-            (last && !first && !lineAccepts(diagram_, control_, 1, anchor, false)))
-            anchor = nullptr;
+        if (first && !lineAccepts(diagram_, control_, 0, info_.AnchorLink, false))
+            info_.AnchorLink = nullptr;
+        if (info_.AnchorLink && control_ && last && !first &&
+            !lineAccepts(diagram_, control_, 1, info_.AnchorLink, false))
+            info_.AnchorLink = nullptr;
     }
-    info_.AnchorLink = anchor;
-    info_.ControlUnder = diagram_.FindDControlAt(p, true);
-    if (anchor)
-        info_.Delta =
-            unzoomed(diagram_, diagram_.CanvasToClient(linkPosition(anchor)) - dragStart_);
+    info_.ControlUnder = control_ ? diagram_.FindDControlAt(p, true) : nullptr;
+    if (info_.AnchorLink)
+        info_.Delta = unzoomed(diagram_, diagram_.CanvasToClient(linkPosition(info_.AnchorLink)) -
+                                             dragStart_);
     else
         info_.Delta = diagram_.SnapToGrid(unzoomed(diagram_, Point(x, y) - dragStart_));
     // The handle stops at the edge of the range a page stores.
@@ -327,6 +341,9 @@ void THandleDragGesture::Step(TShiftState, int x, int y, TCursor& cursor) {
     }
     if (!control_) return;
     fill(dmDraw, x, y);
+    // A handler asked while filling may have freed the control: the drag
+    // has ended.
+    if (!control_) return;
     control_->UpdateHandleDrag(info_);
     lastDragPoint_ = Point(x, y);
     if (handle_) cursor = info_.AnchorLink ? diagram_.LinkCursor() : handle_->Cursor();
@@ -344,6 +361,7 @@ void THandleDragGesture::End(bool cancel) {
             control_->UpdateHandleDrag(info_);
             if (!cancel && control_) {
                 fill(dmApply, lastDragPoint_.X, lastDragPoint_.Y);
+                if (!control_) return;
                 control_->UpdateHandleDrag(info_);
                 applied = true;
             }

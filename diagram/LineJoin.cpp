@@ -110,7 +110,10 @@ void TDiagramLineJoin::placeOnAnchor(TPoint anchor) {
 }
 
 void TDiagramLineJoin::BoundsChanged(const TRect& oldRect, const TRect& newRect) {
+    // A handler told of the move may free the join.
+    TFreeWatch watch{this};
     TCustomDiagramBlock::BoundsChanged(oldRect, newRect);
+    if (watch.Freed(this)) return;
     TLinkPoint* j = joint();
     TLinkPoint* a = j ? j->AnchorLink() : nullptr;
     if (following_ || !a || ComponentState().Contains(csLoading)) return;

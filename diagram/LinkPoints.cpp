@@ -108,13 +108,15 @@ TLinkPoint* TLinkPoint::AnchorLink() const {
 }
 
 void TLinkPoint::AnchorTo(TLinkPoint* target) {
-    if (target) {
-        SetAnchor(target->DControl());
-        SetAnchorIndex(target->Index());
-    } else {
-        SetAnchor(nullptr);
-        SetAnchorIndex(-1);
-    }
+    TDiagramControl* e = DControl();
+    TDiagramControl* to = target ? target->DControl() : nullptr;
+    const int index = target ? target->Index() : -1;
+    // A handler told of the new anchor may free this point's element, and
+    // the point with it, or the element joined: the index is then not set.
+    TFreeWatch watch{e, to};
+    SetAnchor(to);
+    if (watch.Freed(e) || watch.Freed(to)) return;
+    SetAnchorIndex(index);
 }
 
 void TLinkPoint::unlistLoose() {

@@ -261,8 +261,10 @@ TPointX TCustomPolygonBlock::RotationCenterFromHandle(int dx, int dy) const {
 }
 
 void TCustomPolygonBlock::BoundsChanged(const TRect& oldRect, const TRect& newRect) {
+    // A handler told of the move may free the block.
+    TFreeWatch watch{this};
     TCustomDiagramBlock::BoundsChanged(oldRect, newRect);
-    if (!polygon_) return;
+    if (watch.Freed(this) || !polygon_) return;
     PointsToRect(*polygon_, newRect);
     UpdatePolygon();
 }

@@ -460,6 +460,37 @@ TEST_F(Groups, TheSelectionBlockFramesAGroupSelectionOnly) {
     EXPECT_EQ(d.SelectionBlock()->BlockRect(), d.GetSelectionRect(false, 20));
 }
 
+// Selecting a group selects its members, each told to OnSelectDControl: a
+// handler told of one frees the group, a member still to come, or
+// everything. The selecting stops at what is gone and reads nothing freed.
+TEST_F(Groups, AHandlerFreeingWhileAGroupsMembersAreSelectedStopsTheSelecting) {
+    enum class TAct { FreeGroup, FreeLastMember, Clear };
+    for (TAct act : {TAct::FreeGroup, TAct::FreeLastMember, TAct::Clear})
+        for (int call : {1, 2}) {
+            SCOPED_TRACE("act " + std::to_string(int(act)) + " at call " + std::to_string(call));
+            TDiagramBlock* a = block(Rect(10, 10, 60, 60));
+            TDiagramBlock* b = block(Rect(100, 10, 160, 60));
+            TDiagramBlock* c = block(Rect(200, 10, 260, 60));
+            TGroupBlock* g = group({a, b, c});
+            int calls = 0;
+            d.OnSelectDControl = [&](TObject*, TDiagramControl*) {
+                if (++calls != call) return;
+                if (act == TAct::Clear)
+                    d.Clear();
+                else
+                    d.FreeDControl(act == TAct::FreeGroup ? static_cast<TDiagramControl*>(g) : c);
+            };
+            g->SetSelected(true);
+            d.OnSelectDControl = nullptr;
+            EXPECT_GE(calls, call);
+            for (int i = 0; i < d.DControlCount(); ++i)
+                EXPECT_EQ(d.GetDControl(i)->Diagram(), &d);
+            d.SelectAll();
+            d.Clear();
+            EXPECT_EQ(d.DControlCount(), 0);
+        }
+}
+
 namespace {
 struct GroupMouse : Groups {
     QWidget* w = TControlAccess::Widget(d);

@@ -17,7 +17,8 @@
 
 namespace {
 
-// A line that, told it let go of its anchor, runs released once.
+// A line that, told it let go of its anchor, runs released once, and told
+// its anchor changed, runs changed once.
 class TReleasedLine : public TDiagramLine {
 public:
     static const TClass& StaticClass() {
@@ -27,7 +28,13 @@ public:
     }
     const char* ClassName() const override { return "TReleasedLine"; }
     const TClass* ClassType() const override { return &StaticClass(); }
-    std::function<void(TReleasedLine*)> released;
+    std::function<void(TReleasedLine*)> released, changed;
+    void AnchorChanged(TLinkPoint* point) override {
+        TDiagramLine::AnchorChanged(point);
+        if (!changed) return;
+        const auto run = std::exchange(changed, nullptr);
+        run(this);
+    }
     void AnchorUpdated(TLinkPoint* point, int action) override {
         TDiagramLine::AnchorUpdated(point, action);
         if (action != 1 || !released) return;
@@ -201,6 +208,73 @@ TEST(HandlerFreesWhileEndsLetGo, FreeingWhatTheEndJoinsSilencesTheRest) {
         if (victim != page.line) {
             ASSERT_TRUE(OnPage(page.d, page.line));
             EXPECT_EQ(page.line->SourceLinkPoint()->AnchorLink(), nullptr);
+        }
+        ExpectPageGoesOn(page.d);
+    }
+}
+
+// An end anchored, let go or detached by code in two halves (the element,
+// then the point): a handler told of the first half frees the line, the
+// element it joins or the other line hanging there. The second half is not
+// done on what is gone.
+TEST(HandlerFreesWhileEndsLetGo, AnEndChangedInTwoHalvesStopsAtWhatAHandlerFreed) {
+    if (!GetClass("TReleasedLine")) RegisterClass(TReleasedLine::StaticClass());
+    enum class TVictim { Line, Block, OtherLine };
+    const struct Case {
+        const char* name;
+        TVictim victim;
+        std::function<void(TTwoLinesOnOnePoint&)> change;
+    } cases[] = {
+        {"AnchorTo, the line freed", TVictim::Line,
+         [](auto& p) { p.lines[0]->TargetLinkPoint()->AnchorTo(p.block->LinkPoints()->Items(0)); }},
+        {"AnchorTo, the block joined freed", TVictim::Block,
+         [](auto& p) { p.lines[0]->TargetLinkPoint()->AnchorTo(p.block->LinkPoints()->Items(0)); }},
+        {"AnchorTo nothing, the line freed", TVictim::Line,
+         [](auto& p) { p.lines[0]->SourceLinkPoint()->AnchorTo(nullptr); }},
+        {"unselected anchors detached, the line freed", TVictim::Line,
+         [](auto& p) { p.lines[0]->DetachUnselectedAnchors(); }},
+        {"loose ends let go as their block goes, the other line freed", TVictim::OtherLine,
+         [](auto& p) {
+             for (TReleasedLine* l : p.lines) {
+                 l->SourceLinkPoint()->AnchorTo(nullptr);
+                 l->TargetLinkPoint()->SetAnchor(p.block);
+             }
+             p.lines[0]->changed = [&p](TReleasedLine* told) { p.d.FreeDControl(p.besides(told)); };
+             p.lines[1]->changed = p.lines[0]->changed;
+             p.d.FreeDControl(p.block);
+         }},
+        {"loose ends let go as their block goes, the line told freed", TVictim::OtherLine,
+         [](auto& p) {
+             for (TReleasedLine* l : p.lines) {
+                 l->SourceLinkPoint()->AnchorTo(nullptr);
+                 l->TargetLinkPoint()->SetAnchor(p.block);
+             }
+             p.lines[0]->changed = [&p](TReleasedLine* told) { p.d.FreeDControl(told); };
+             p.lines[1]->changed = p.lines[0]->changed;
+             p.d.FreeDControl(p.block);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTwoLinesOnOnePoint page(true);
+        TDiagramControl* victim = nullptr;
+        if (c.victim == TVictim::Line) victim = page.lines[0];
+        if (c.victim == TVictim::Block) victim = page.block;
+        TFreeWatch watch{page.block, page.lines[0], page.lines[1]};
+        if (victim)
+            page.lines[0]->changed = [&page, victim](TReleasedLine*) {
+                page.d.FreeDControl(victim);
+            };
+
+        c.change(page);
+
+        int freed = 0;
+        for (TComponent* k :
+             std::initializer_list<TComponent*>{page.block, page.lines[0], page.lines[1]})
+            freed += watch.Freed(k) ? 1 : 0;
+        EXPECT_GE(freed, 1) << "the handler ran";
+        if (victim) {
+            EXPECT_TRUE(watch.Freed(victim));
         }
         ExpectPageGoesOn(page.d);
     }

@@ -215,3 +215,39 @@ TEST_F(Joins, TwoJoinsHangingOnEachOtherMoveAndStop) {
     QTest::keyClick(w, Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(pointOf(other, 0).Y - pointOf(join, 0).Y, 150) << "one above the other still";
 }
+
+// A join, or a polygon block, moved by code is told of its move after the
+// canvas said it changed: a handler told of the change frees it, or
+// everything, and the join's or polygon's own follow-up reads nothing more.
+TEST_F(Joins, FreedByAHandlerAsItIsMovedByCodeItReadsNothingMore) {
+    for (bool polygon : {false, true})
+        for (bool clear : {false, true}) {
+            SCOPED_TRACE(std::string(polygon ? "a polygon block" : "a join") +
+                         (clear ? ", Clear" : ", freed"));
+            if (d.DControlCount() == 0) placeJoin();
+            TCustomDiagramBlock* moved = join;
+            if (polygon) {
+                moved = static_cast<TCustomDiagramBlock*>(
+                    d.CreateDControl(TPolygonBlock::StaticClass(), ""));
+                moved->SetBounds(300, 100, 60, 40);
+                moved->SetDiagram(&d);
+            }
+            TFreeWatch watch{moved};
+            bool acted = false;
+            d.OnModified = [&](TObject*) {
+                if (acted) return;
+                acted = true;
+                if (clear)
+                    d.Clear();
+                else
+                    d.FreeDControl(moved);
+            };
+            moved->MoveBy(15, 10);
+            d.OnModified = nullptr;
+            EXPECT_TRUE(acted);
+            EXPECT_TRUE(watch.Freed(moved));
+            for (int i = 0; i < d.DControlCount(); ++i)
+                EXPECT_EQ(d.GetDControl(i)->Diagram(), &d);
+            d.Clear();
+        }
+}

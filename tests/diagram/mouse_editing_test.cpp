@@ -7,6 +7,8 @@
 
 #include "CanvasMouse.h"
 #include "DiagramFixtures.h"
+#include "LineFixtures.h"
+#include "PageChecks.h"
 #include "diagram/Diagram.h"
 #include "diagram/DiagramGestures.h"
 #include "platform/CustomControl.h"
@@ -104,6 +106,9 @@ struct Unhook {
         d.OnMoving = d.OnDControlResizing = nullptr;
         d.OnMouseDown = d.OnMouseUp = nullptr;
         d.OnMouseMove = nullptr;
+        d.OnGetSurroundPts = nullptr;
+        d.OnAcceptAnchor = nullptr;
+        d.OnAcceptLink = nullptr;
     }
 };
 
@@ -485,6 +490,109 @@ TEST_F(MouseEditing, AControlFreedByAHandlerDuringAGestureIsForgotten) {
         EXPECT_EQ(leaves, 0);
     }
     EXPECT_TRUE(errors.empty());
+}
+
+// The handlers a gesture asks as it looks under the mouse (a block's
+// outline, whether an end may hang on a link point) free the block looked
+// at, the line moved or everything: the gesture reads nothing freed, ends
+// with the release, and the page goes on.
+TEST_F(MouseEditing, AGestureWhoseHandlerFreesWhatItLooksAtEndsCleanly) {
+    enum class TAsked { Outline, AcceptAnchor, AcceptLink };
+    enum class TAct { FreeBlock, FreeLine, Clear };
+    struct TCase {
+        const char* gesture;
+        TAsked asked;
+        // The handler acts at this call after the gesture's press.
+        int call;
+    };
+    const TCase cases[] = {
+        {"press on the block", TAsked::Outline, 1},
+        {"hover over the block", TAsked::Outline, 1},
+        // The hover looks first, then the drag under the same point.
+        {"drag a handle of the block into it", TAsked::Outline, 2},
+        {"rubber band over the block", TAsked::Outline, 1},
+        {"move the line's end onto the block", TAsked::AcceptAnchor, 1},
+        {"move the line's end onto the block", TAsked::AcceptLink, 1},
+        {"drag the line's end onto the block", TAsked::AcceptAnchor, 1},
+        {"drag the line's end onto the block", TAsked::AcceptLink, 1},
+    };
+    for (const TCase& c : cases)
+        for (TAct act : {TAct::FreeBlock, TAct::FreeLine, TAct::Clear}) {
+            SCOPED_TRACE(std::string(c.gesture) + ", handler " + std::to_string(int(c.asked)) +
+                         ", act " + std::to_string(int(act)));
+            // A block with link points on its sides, a free line below it,
+            // behind it: looked at after it.
+            TDiagramLine* l = AddLine(f, Point(250, 300), Point(350, 350));
+            TDiagramBlock* b = AddLinkedBlock(f, Rect(100, 100, 200, 200));
+            const std::string gesture = c.gesture;
+            int calls = 0;
+            bool armed = false, acted = false;
+            const auto ask = [&] {
+                if (!armed || ++calls != c.call || acted) return;
+                acted = true;
+                if (act == TAct::Clear)
+                    d.Clear();
+                else
+                    d.FreeDControl(act == TAct::FreeBlock ? static_cast<TDiagramControl*>(b) : l);
+            };
+            switch (c.asked) {
+            case TAsked::Outline:
+                d.OnGetSurroundPts = [&](TObject*, TCustomDiagramBlock*, TPointArray&) { ask(); };
+                break;
+            case TAsked::AcceptAnchor:
+                d.OnAcceptAnchor = [&](TObject*, TLinkPoint*, TLinkPoint*, bool&) { ask(); };
+                break;
+            case TAsked::AcceptLink:
+                d.OnAcceptLink = [&](TObject*, TCustomDiagramLine*, TLinkPoint*, TLinkPoint*,
+                                     bool&) { ask(); };
+                break;
+            }
+            // The line's source end (250,300) lands on the block's right
+            // link point (200,150).
+            const QPoint onto(200, 150);
+            if (gesture == "press on the block") {
+                armed = true;
+                press(QPoint(150, 150));
+                release(QPoint(150, 150));
+            } else if (gesture == "hover over the block") {
+                armed = true;
+                move(QPoint(150, 150));
+            } else if (gesture == "drag a handle of the block into it") {
+                b->SetSelected(true);
+                press(handleAt(b, 5));
+                armed = true;
+                move(QPoint(180, 180));
+                release(QPoint(180, 180));
+            } else if (gesture == "rubber band over the block") {
+                press(QPoint(20, 20));
+                move(QPoint(250, 250));
+                armed = true;
+                release(QPoint(250, 250));
+            } else if (gesture == "move the line's end onto the block") {
+                l->SetSelected(true);
+                press(QPoint(300, 325));
+                armed = true;
+                move(QPoint(250, 175));
+                release(QPoint(250, 175));
+            } else {
+                l->SetSelected(true);
+                press(QPoint(250, 300));
+                armed = true;
+                move(onto);
+                release(onto);
+            }
+            armed = false;
+            EXPECT_TRUE(acted) << "the gesture asked the handler";
+            EXPECT_EQ(d.EditState(), esIdle);
+            EXPECT_TRUE(ListsOnlyItsOwn(d));
+            EXPECT_TRUE(errors.empty());
+            d.OnGetSurroundPts = nullptr;
+            d.OnAcceptAnchor = nullptr;
+            d.OnAcceptLink = nullptr;
+            drag(QPoint(400, 50), QPoint(420, 60));
+            d.Clear();
+            errors.clear();
+        }
 }
 
 TEST_F(MouseEditing, HoverEntersThenLeavesAndPicksTheCursor) {

@@ -1,5 +1,6 @@
-// Handlers of the events a paint fires (a block drawn, its shape, after it,
-// a link point, before and after the paint) and of the events code adding a
+// Handlers of the events a paint fires (a block drawn, its shape, its
+// outline when its text is clipped to it, after it, a link point, before
+// and after the paint) and of the events code adding a
 // control fires, on a page of three blocks and a line joining the first two.
 // Once, about the middle block (or at the first call of an event that names
 // no control), a handler frees that block, the first control, the line,
@@ -132,6 +133,7 @@ struct TPage : ::testing::Test {
         d.OnModified = nullptr;
         d.OnDrawBlock = d.OnAfterDrawBlock = nullptr;
         d.OnDrawShape = nullptr;
+        d.OnGetSurroundPts = nullptr;
         d.OnDrawLinkPoint = nullptr;
         d.OnBeforePaint = d.OnAfterPaint = nullptr;
         d.OnInsertDControl = nullptr;
@@ -221,6 +223,7 @@ enum class TTarget { Window, Bitmap, Export };
 enum class TPaintEvt {
     DrawBlock,
     DrawShape,
+    GetSurroundPts,
     AfterDrawBlock,
     DrawLinkPoint,
     BeforePaint,
@@ -232,7 +235,7 @@ const char* Name(TTarget t) {
     return names[int(t)];
 }
 const char* Name(TPaintEvt e) {
-    const char* names[] = {"DrawBlock",     "DrawShape",   "AfterDrawBlock",
+    const char* names[] = {"DrawBlock",     "DrawShape",   "GetSurroundPts", "AfterDrawBlock",
                            "DrawLinkPoint", "BeforePaint", "AfterPaint"};
     return names[int(e)];
 }
@@ -246,9 +249,9 @@ struct TPaintCase {
 std::vector<TPaintCase> PaintCases() {
     std::vector<TPaintCase> cases;
     for (TTarget t : {TTarget::Window, TTarget::Bitmap, TTarget::Export})
-        for (TPaintEvt e :
-             {TPaintEvt::DrawBlock, TPaintEvt::DrawShape, TPaintEvt::AfterDrawBlock,
-              TPaintEvt::DrawLinkPoint, TPaintEvt::BeforePaint, TPaintEvt::AfterPaint}) {
+        for (TPaintEvt e : {TPaintEvt::DrawBlock, TPaintEvt::DrawShape, TPaintEvt::GetSurroundPts,
+                            TPaintEvt::AfterDrawBlock, TPaintEvt::DrawLinkPoint,
+                            TPaintEvt::BeforePaint, TPaintEvt::AfterPaint}) {
             // Link points are editing furniture: an export draws none.
             if (t == TTarget::Export && e == TPaintEvt::DrawLinkPoint) continue;
             const bool named = e != TPaintEvt::BeforePaint && e != TPaintEvt::AfterPaint;
@@ -272,9 +275,16 @@ struct PaintHandler : TPage, ::testing::WithParamInterface<TPaintCase> {
         d.OnDrawShape = [=](TObject*, TCustomDiagramBlock* k, TCanvas*, TRect, double, bool&) {
             on(TPaintEvt::DrawShape, k);
         };
+        d.OnGetSurroundPts = [=](TObject*, TCustomDiagramBlock* k, TPointArray&) {
+            on(TPaintEvt::GetSurroundPts, k);
+        };
         d.OnAfterDrawBlock = [=](TObject*, TCustomDiagramBlock* k, TCanvas*, TRect, bool&) {
             on(TPaintEvt::AfterDrawBlock, k);
         };
+        // The text clipped to the outline asks for it as the block is drawn.
+        if (watched == TPaintEvt::GetSurroundPts)
+            for (TDiagramBlock* k : {a, b, c})
+                k->SetClipText(true);
         d.OnDrawLinkPoint = [=](TObject*, TCanvas*, TLinkPoint* p, TPoint, bool&) {
             on(TPaintEvt::DrawLinkPoint, p->DControl());
         };
