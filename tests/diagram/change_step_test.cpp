@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AnchorProbes.h"
@@ -532,6 +533,62 @@ TEST_F(ChangeStep, AFollowThatThrowsDuringAKeyMoveStillAnnouncesTheMove) {
     d.Clear();
 }
 
+namespace {
+// A block whose own notification throws once it has moved: the throw comes
+// from inside the change that the step holds, not from what follows it.
+class TBalkingBlock : public TProbeBlock {
+public:
+    bool balks = false;
+    void BoundsChanged(const TRect& oldRect, const TRect& newRect) override {
+        TProbeBlock::BoundsChanged(oldRect, newRect);
+        if (balks) throw std::runtime_error("B refuses");
+    }
+};
+} // namespace
+
+// A canvas in no window sets no range as an operation finishes, so nothing
+// follows then but what the step still owes. A selected block's notification
+// throws as a key move moves it, while the step holds what hangs on it: the
+// lines on it still follow, the move is announced, and the exception reaches
+// the caller.
+TEST(ChangeStepInNoWindow, AMovedBlockThatThrowsStillHasItsLinesFollow) {
+    TComponent owner;
+    auto* d = owner.CreateComponent<TDiagram>();
+    ASSERT_FALSE(d->HasParentWindow());
+    auto* b = owner.CreateComponent<TBalkingBlock>();
+    b->SetName("B");
+    b->SetBounds(40, 200, 60, 60);
+    b->LinkPoints()->AddLinkPoint(100, 50);
+    b->SetDiagram(d);
+    std::vector<TDiagramLine*> lines;
+    TLinkPoint* from = b->LinkPoints()->Items(0);
+    // A chain: the second line hangs on the first one's end.
+    for (const char* name : {"L", "K"}) {
+        auto* l = owner.CreateComponent<TDiagramLine>();
+        l->SetName(name);
+        TLineEnds ends;
+        ends.SourcePoint = At(from);
+        ends.TargetPoint = AddPoints(At(from), Point(80, -40));
+        l->BuildHandles(l->Handles(), ends);
+        l->SetDiagram(d);
+        l->SourceLinkPoint()->AnchorTo(from);
+        lines.push_back(l);
+        from = l->TargetLinkPoint();
+    }
+    std::vector<std::string> log;
+    d->OnModified = [&](TObject*) { log.push_back("modified" + OffAnchors(*d)); };
+    b->afterBounds = [&](TDiagramControl*) { log.push_back("bounds B" + OffAnchors(*d)); };
+    b->SetSelected(true);
+    b->balks = true;
+    EXPECT_THROW(d->MoveSelection(10, 0), std::runtime_error);
+    EXPECT_EQ(b->Left(), 50);
+    EXPECT_EQ(OffAnchors(*d), "");
+    const std::vector<std::string> expected = {"modified", "bounds B"};
+    EXPECT_EQ(log, expected);
+    d->OnModified = nullptr;
+    b->afterBounds = nullptr;
+}
+
 // Group G holds block A and group H, which holds block M; line L hangs on A
 // and line K on M. G moves by code and places A, then H, which places M: as
 // K follows M, its hook throws, or frees A. A, moved already, still has L
@@ -685,6 +742,39 @@ TEST_F(ChangeStep, KeepInBoundsIsAnnouncedOnce) {
     d.KeepInBounds();
     EXPECT_GE(b->Left(), 0);
     EXPECT_EQ(std::count(log.begin(), log.end(), "modified"), 1);
+    EXPECT_EQ(OffAnchors(d), "");
+}
+
+// Inside an operation the range is set once, as its step finishes. As line
+// L follows a key move, its hook carries block A left of the page and adds a
+// block by code, twice: the hook still finds A where it left it, and the
+// page shifts once, by the whole way, so block B, which nothing else moves,
+// hears of one move.
+TEST_F(ChangeStep, TheRangeShiftsOnceAsAnOperationFinishes) {
+    TProbeBlock* s = linked("S", Rect(40, 300, 100, 360));
+    THookLine* l = line("L", s->LinkPoints()->Items(1), Point(300, 250));
+    TProbeBlock* a = linked("A", Rect(100, 100, 160, 160));
+    TProbeBlock* b = linked("B", Rect(300, 100, 360, 160));
+    int bHeard = 0;
+    b->afterBounds = [&](TDiagramControl*) { ++bHeard; };
+    bool carried = false;
+    l->followed = [&] {
+        if (std::exchange(carried, true)) return;
+        for (int y : {400, 480}) {
+            a->MoveBy(-300, 0);
+            block(Rect(200, y, 240, y + 40));
+            log.push_back("A at " + std::to_string(a->Left()));
+        }
+    };
+    s->SetSelected(true);
+    d.MoveSelection(10, 0);
+    b->afterBounds = nullptr;
+    l->followed = nullptr;
+    const std::vector<std::string> expected = {"A at -200", "A at -500"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(bHeard, 1);
+    EXPECT_EQ(a->Left(), 0);
+    EXPECT_EQ(b->Left(), 800);
     EXPECT_EQ(OffAnchors(d), "");
 }
 
