@@ -504,9 +504,16 @@ void TDiagram::FreeDControl(TDiagramControl* control) {
     changeStep_.Free(control, [control] {
         // Leave first, outside any destructor, so that what the remove
         // handlers throw reaches our caller; the control is then detached
-        // and whole.
-        control->SetDiagram(nullptr);
+        // and whole, and goes whatever they threw: a group kept off the
+        // page would still be named by its members on it.
+        std::exception_ptr first;
+        try {
+            control->SetDiagram(nullptr);
+        } catch (...) {
+            first = std::current_exception();
+        }
         if (TComponent* owner = control->Owner()) owner->RemoveComponent(control).reset();
+        if (first) std::rethrow_exception(first);
     });
 }
 

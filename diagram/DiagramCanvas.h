@@ -616,8 +616,8 @@ private:
     bool tearingDown_ = false;
     // Frees the controls of doomed still on the canvas, each with the others
     // in the delete set; the first exception a handler throws is kept in
-    // first, and the rest go all the same. A control whose leaving threw
-    // stays detached and whole (FreeDControl).
+    // first, and the rest go all the same, also one whose leaving threw
+    // (FreeDControl).
     void freeControls(const std::vector<TDiagramControl*>& doomed, std::exception_ptr& first);
     // Frees doomed in one change step and records the deletion, whatever a
     // handler throws; the first exception then reaches the caller.
@@ -655,6 +655,9 @@ private:
     std::optional<TRegion> windowClip_;
     int pageMargins_[4] = {50, 50, 50, 50};
     std::string clipPrefix_ = "___clip___";
+    // Pastes reading on this canvas: one a handler starts while another
+    // reads marks its controls apart (readClipboard).
+    int pastesReading_ = 0;
     TColor exportColor_ = 0xFFFFFF;
 };
 

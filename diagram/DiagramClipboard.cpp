@@ -130,6 +130,39 @@ int64_t firstStepPast(int64_t v, int64_t limit) {
     return (limit - v) / pasteShift + 1;
 }
 
+// Every name and reference of a read tree that starts with the mark from
+// starts with to instead; a dotted reference, in each of its parts.
+void remark(std::string& ident, const std::string& from, const std::string& to) {
+    for (size_t at = 0; at <= ident.size();) {
+        if (ident.compare(at, from.size(), from) == 0) ident.replace(at, from.size(), to);
+        const size_t dot = ident.find('.', at);
+        if (dot == std::string::npos) break;
+        at = dot + 1;
+    }
+}
+
+void remark(std::vector<TStreamProp>& props, const std::string& from, const std::string& to);
+
+void remark(TStreamValue& v, const std::string& from, const std::string& to) {
+    if (v.Kind == TStreamValue::Ident) remark(v.Text, from, to);
+    for (TStreamValue& item : v.Items)
+        remark(item, from, to);
+    for (std::vector<TStreamProp>& element : v.Elements)
+        remark(element, from, to);
+}
+
+void remark(std::vector<TStreamProp>& props, const std::string& from, const std::string& to) {
+    for (TStreamProp& p : props)
+        remark(p.Value, from, to);
+}
+
+void remark(TStreamObject& node, const std::string& from, const std::string& to) {
+    if (node.Name.starts_with(from)) node.Name.replace(0, from.size(), to);
+    remark(node.Props, from, to);
+    for (TStreamObject& child : node.Children)
+        remark(child, from, to);
+}
+
 const char* const pasteRefused = "Impossible de coller : les éléments sortiraient de la page";
 
 // A block as the placing of a paste sees it: its corner and size, and
@@ -289,6 +322,14 @@ void TDiagram::readClipboard(std::vector<TDiagramControl*>& pasted) {
     // Parsed whole before anything is touched: malformed text raises here.
     TStreamObject tree = TextToTree(bytes);
     CheckGroupMembership(tree);
+    // A paste a handler starts while another reads (as that one's references
+    // are set) finds that one's controls under their marked names still:
+    // it reads its own under marks of its own.
+    const std::string prefix =
+        pastesReading_ == 0 ? clipPrefix_ : clipPrefix_ + std::to_string(pastesReading_);
+    if (prefix != clipPrefix_) remark(tree, clipPrefix_, prefix);
+    ++pastesReading_;
+    ScopeExit doneReading([this] { --pastesReading_; });
 
     BeginStreaming();
     ScopeExit endStreaming([this] { EndStreaming(); });
@@ -326,7 +367,7 @@ void TDiagram::readClipboard(std::vector<TDiagramControl*>& pasted) {
     // The prefix goes on every way out, also when attaching fails.
     ScopeExit stripPrefix([&] {
         for (TDiagramControl* c : pasted)
-            if (c->Name().starts_with(clipPrefix_)) c->SetName(c->Name().substr(clipPrefix_.size()));
+            if (c->Name().starts_with(prefix)) c->SetName(c->Name().substr(prefix.size()));
     });
     // What hangs on the pasted controls follows once they are all loaded,
     // in one round: a handler it tells may free one of them, which then no
@@ -338,7 +379,7 @@ void TDiagram::readClipboard(std::vector<TDiagramControl*>& pasted) {
     TNameNumbers numbers;
     for (TDiagramControl* c : pasted) {
         std::string name = c->Name();
-        if (name.starts_with(clipPrefix_)) name.erase(0, clipPrefix_.size());
+        if (name.starts_with(prefix)) name.erase(0, prefix.size());
         if (name.empty() || nameTaken(owner, name)) {
             c->SetName(""); // frees the prefixed name for the search below
             TComponent* own = c->Owner();

@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/Components.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ struct TFixup {
     TPersistent* Object;
     const TPropInfo* Prop;
     std::string Reference;
+    // The component read whose property this is (Object or what holds it).
+    const TComponent* Holder;
 };
 
 } // namespace
@@ -37,7 +41,10 @@ public:
     void Read(const TStreamObject& tree) {
         root_.BeginLoading();
         loaded_.push_back(&root_);
-        ApplyProps(root_, tree.Props);
+        {
+            TemporaryChange<const TComponent*> reading(holder_, &root_);
+            ApplyProps(root_, tree.Props);
+        }
         ReadChildren(root_, tree.Children);
         resolveReferences();
         for (TComponent* c : loaded_)
@@ -64,13 +71,16 @@ public:
             made->BeginLoading();
             if (!node.Name.empty()) made->SetName(node.Name);
             TComponent* child = staging_.InsertComponent(std::move(made));
+            TemporaryChange<const TComponent*> reading(holder_, child);
             child->ReadState([&] { ApplyProps(*child, node.Props); }, nullptr);
             staged_.push_back({child, &node});
         }
     }
 
     void ApplyRootProps(TPersistent& target, const TStreamObject& tree) {
-        if (auto* c = dynamic_cast<TComponent*>(&target)) c->BeginLoading();
+        auto* c = dynamic_cast<TComponent*>(&target);
+        if (c) c->BeginLoading();
+        TemporaryChange<const TComponent*> reading(holder_, c);
         ApplyProps(target, tree.Props);
     }
 
@@ -101,7 +111,10 @@ public:
         watches.reserve(loaded_.size());
         for (size_t i = 0; i < loaded_.size(); ++i) {
             TFreeWatch& watch = *watches.emplace_back(std::make_unique<TFreeWatch>());
-            watch.OnFreed = [this, i](TComponent*) { loaded_[i] = nullptr; };
+            watch.OnFreed = [this, i](TComponent* c) {
+                loaded_[i] = nullptr;
+                freed_.insert(c);
+            };
             watch.Watch(loaded_[i]);
         }
         resolveReferences();
@@ -119,20 +132,28 @@ private:
 
     // References are set in the order they were read. Those of the items of
     // one collection come one after another; the collection hears when its
-    // run is over (a group is then measured once, not at every member).
+    // run is over (a group is then measured once, not at every member). A
+    // handler told as one is set may free components read here: what they
+    // hold is passed over, and a collection freed so hears nothing.
     void resolveReferences() {
         const auto collectionOf = [](TPersistent* o) {
             auto* item = dynamic_cast<TCollectionItem*>(o);
             return item ? item->Collection() : nullptr;
         };
+        const auto freed = [this](const TFixup& f) { return freed_.contains(f.Holder); };
         std::erase_if(fixups_, [](const TFixup& f) { return !f.Object; });
         pending_.clear();
         itemFixups_.clear();
         for (size_t i = 0; i < fixups_.size(); ++i) {
             const TFixup& f = fixups_[i];
-            SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
+            if (freed(f)) continue;
             TCollection* c = collectionOf(f.Object);
-            if (c && (i + 1 == fixups_.size() || collectionOf(fixups_[i + 1].Object) != c))
+            SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
+            if (!c || freed(f)) continue;
+            // The items of one collection share its holder: a run goes on
+            // only while the holder lives.
+            if (i + 1 == fixups_.size() || freed(fixups_[i + 1]) ||
+                collectionOf(fixups_[i + 1].Object) != c)
                 c->ReferencesRead();
         }
     }
@@ -150,6 +171,7 @@ private:
             if (!node.Name.empty()) made->SetName(node.Name);
             TComponent* child = owner->InsertComponent(std::move(made));
             try {
+                TemporaryChange<const TComponent*> reading(holder_, child);
                 if (child->HasParent()) child->SetParentComponent(&parent);
                 child->ReadState([&] { ApplyProps(*child, node.Props); }, &parent);
             } catch (...) {
@@ -331,7 +353,7 @@ private:
             pending_[{&o, &p}] = fixups_.size();
             if (auto* item = dynamic_cast<TCollectionItem*>(&o); item && item->Collection())
                 itemFixups_[item->Collection()].push_back(fixups_.size());
-            fixups_.push_back({&o, &p, v.Text});
+            fixups_.push_back({&o, &p, v.Text, holder_});
             return;
         }
         case TPropKind::Collection:
@@ -350,6 +372,10 @@ private:
 
     TComponent& root_;
     std::vector<TComponent*> loaded_;
+    // The component whose properties are being read, and those of the
+    // components read that a handler freed as they were committed.
+    const TComponent* holder_ = nullptr;
+    std::unordered_set<const TComponent*> freed_;
     // A dropped reference keeps its place with no object.
     std::vector<TFixup> fixups_;
     // The reference each property is waiting for, and those of the items of

@@ -615,8 +615,8 @@ TEST_F(ChangeStep, AnElementThatFreesItselfAsALineLeavesIsNotNamedAfter) {
 }
 
 // A line or a block freed by code lets go of a line hanging on it whose
-// handler throws: it leaves the canvas's lists all the same, the hanging
-// line is let go, and the exception reaches the caller.
+// handler throws: it leaves the canvas's lists and is freed all the same,
+// the hanging line is let go, and the exception reaches the caller.
 TEST_F(ChangeStep, AControlWhoseLeavingThrowsLeavesTheCanvassLists) {
     for (const bool block : {false, true}) {
         SCOPED_TRACE(block ? "a block" : "a line");
@@ -627,13 +627,13 @@ TEST_F(ChangeStep, AControlWhoseLeavingThrowsLeavesTheCanvassLists) {
         TDiagramControl* leaving = block ? static_cast<TDiagramControl*>(b) : first;
         hanging->followed = [] { throw std::runtime_error("refused"); };
         const int blocks = d.BlockCount(), links = d.LinkCount();
+        TFreeWatch watch{leaving};
         EXPECT_THROW(d.FreeDControl(leaving), std::runtime_error);
         hanging->followed = nullptr;
         EXPECT_EQ(d.BlockCount(), blocks - (block ? 1 : 0));
         EXPECT_EQ(d.LinkCount(), links - (block ? 0 : 1));
+        EXPECT_TRUE(watch.Freed(leaving));
         EXPECT_EQ(hanging->SourceLinkPoint()->Anchor(), nullptr);
-        // Detached and whole, it is freed by its owner.
-        f.RemoveComponent(leaving).reset();
         d.Clear();
     }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <set>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QTest>
 
 #include "DiagramFixtures.h"
+#include "PageChecks.h"
 #include "TestSupport.h"
 #include "diagram/DiagramMemo.h"
 #include "diagram/DiagramRegistry.h"
@@ -192,6 +195,86 @@ TEST_F(Clip, AnchorsFollowThePastedBlocksOrResolveByName) {
     d.PasteFromClipboard();
     ASSERT_EQ(d.DControlCount(), 5);
     EXPECT_EQ(d.GetDControl(4)->LinkPoints()->Items(0)->Anchor(), b);
+}
+
+namespace {
+
+// A form whose lines call its hook as an end of theirs is anchored: also
+// the lines a paste reads, as their references are set.
+struct TAnchorHookForm : TTestForm {
+    std::function<void()> anchored;
+};
+
+class TAnchorHookLine : public TDiagramLine {
+public:
+    static const TClass& StaticClass() {
+        static const TClass c = DescribeClass<TAnchorHookLine>(
+            "TAnchorHookLine", &TDiagramLine::StaticClass(), [](auto&) {});
+        return c;
+    }
+    const char* ClassName() const override { return "TAnchorHookLine"; }
+    const TClass* ClassType() const override { return &StaticClass(); }
+    void AnchorChanged(TLinkPoint* p) override {
+        TDiagramLine::AnchorChanged(p);
+        auto* f = dynamic_cast<TAnchorHookForm*>(Owner());
+        if (f && f->anchored) f->anchored();
+    }
+};
+
+} // namespace
+
+// A handler pastes while a paste reads, before that one's controls have
+// their names: each paste lands whole, under names of its own, its line on
+// its block and its group round its own members.
+TEST(ClipNested, APasteFromAHandlerWhileAPasteReadsLandsBesideIt) {
+    RegisterClass(TAnchorHookLine::StaticClass());
+    QGuiApplication::clipboard()->clear();
+    TAnchorHookForm form;
+    TDiagram& d = *form.diagram;
+    auto* b = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
+    b->SetBounds(40, 40, 60, 60);
+    b->LinkPoints()->AddLinkPoint(100, 50);
+    b->SetDiagram(&d);
+    auto* l = static_cast<TAnchorHookLine*>(d.CreateDControl(TAnchorHookLine::StaticClass(), ""));
+    TLineEnds ends;
+    ends.SourcePoint = Point(100, 70);
+    ends.TargetPoint = Point(200, 150);
+    l->BuildHandles(l->Handles(), ends);
+    l->SetDiagram(&d);
+    l->SourceLinkPoint()->AnchorTo(b->LinkPoints()->Items(0));
+    auto* g = static_cast<TGroupBlock*>(d.CreateDControl(TGroupBlock::StaticClass(), ""));
+    g->SetDiagram(&d);
+    g->Members()->AddDControl(b);
+    g->Members()->AddDControl(l);
+    g->SetSelected(true);
+    d.CopyToClipboard();
+
+    int nested = 0;
+    form.anchored = [&] {
+        if (nested++ == 0) d.PasteFromClipboard();
+    };
+    d.PasteFromClipboard();
+    form.anchored = nullptr;
+
+    ASSERT_EQ(nested > 0, true) << "the handler ran";
+    ASSERT_TRUE(ListsOnlyItsOwn(d));
+    ASSERT_EQ(d.DControlCount(), 9);
+    std::set<std::string> names;
+    for (int i = 0; i < d.DControlCount(); ++i) {
+        const std::string name = d.GetDControl(i)->Name();
+        EXPECT_FALSE(name.starts_with("___clip___")) << name;
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
+    for (int i = 0; i < d.DControlCount(); ++i) {
+        auto* group = dynamic_cast<TGroupBlock*>(d.GetDControl(i));
+        if (!group) continue;
+        const std::vector<TDiagramControl*> members = group->Members()->Controls();
+        ASSERT_EQ(members.size(), 2u) << group->Name();
+        auto* line = dynamic_cast<TAnchorHookLine*>(members[1]);
+        ASSERT_NE(line, nullptr) << group->Name();
+        EXPECT_EQ(line->SourceLinkPoint()->Anchor(), members[0]) << group->Name();
+    }
+    ExpectEndsOnAnchors(d);
 }
 
 TEST_F(Clip, PastingKeepsTheTargetsSettingsAndLeavesOtherControlsAlone) {

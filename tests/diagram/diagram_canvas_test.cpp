@@ -123,10 +123,10 @@ TEST(DiagramMembership, AHandlerThatThrowsDuringClearStopsNothing) {
     f.block(Rect(0, 0, 10, 10));
     f.diagram->OnRemoveDControl = [](TObject*, TDiagramControl*) { throw Exception("non"); };
     EXPECT_THROW(f.diagram->Clear(), Exception);
-    // Every control left the canvas whole and is still its owner's.
+    // Every control left the canvas and was freed all the same.
     EXPECT_EQ(f.diagram->DControlCount(), 0);
     EXPECT_EQ(f.diagram->BlockCount(), 0);
-    EXPECT_EQ(f.ComponentCount(), 3);
+    EXPECT_EQ(f.ComponentCount(), 1);
     // Freed by its owner, a control whose handler throws still leaves.
     TTestBlock* c = f.block(Rect(0, 0, 10, 10));
     f.RemoveComponent(c).reset();

@@ -3,8 +3,8 @@
 // AngleChanged, a line's AnchorUpdated and the canvas's OnModified. The page
 // holds a group inside a group, lines inside them, a member line anchored
 // out of its group, a line from outside anchored into it and a join with a
-// line on that line's end. A group is resized or turned by code, the page is
-// pasted, or a block is moved by key; at its first call a hook frees its
+// line on that line's end. A group is resized, turned or freed by code, the
+// page is pasted, or a block is moved by key; at its first call a hook frees its
 // sender, another control, the selection or everything, clears the page,
 // deletes the selection, pastes, moves another block or throws. Whatever it
 // frees, nothing reads it afterwards (the sanitizer build,
@@ -34,7 +34,7 @@
 
 namespace {
 
-enum class TOp { ResizeGroup, TurnGroup, Paste, KeyMove };
+enum class TOp { ResizeGroup, TurnGroup, Paste, KeyMove, FreeGroup };
 enum class THook { Modified, AfterBoundsChanged, AngleChanged, AnchorUpdated };
 enum class TAct {
     None,
@@ -50,7 +50,7 @@ enum class TAct {
 };
 
 const char* Name(TOp o) {
-    const char* names[] = {"ResizeGroup", "TurnGroup", "Paste", "KeyMove"};
+    const char* names[] = {"ResizeGroup", "TurnGroup", "Paste", "KeyMove", "FreeGroup"};
     return names[int(o)];
 }
 const char* Name(THook h) {
@@ -224,13 +224,8 @@ TGap KnownGap(const TCase& c, std::string& why) {
         why = "a hook that empties the page while a paste reads leaves the change unannounced";
         return TGap::Skipped;
     }
-    if (is(O::Paste, H::AnchorUpdated, A::Paste)) {
-        why = "a paste while a paste reads clashes with its names";
-        return TGap::Skipped;
-    }
-    if (is(O::Paste, H::AnchorUpdated, A::FreeSender) ||
-        is(O::KeyMove, H::Modified, A::Paste) || is(O::KeyMove, H::AfterBoundsChanged, A::Paste) ||
-        is(O::ResizeGroup, H::Modified, A::Paste) ||
+    if (is(O::Paste, H::AnchorUpdated, A::Paste) || is(O::KeyMove, H::Modified, A::Paste) ||
+        is(O::KeyMove, H::AfterBoundsChanged, A::Paste) ||
         is(O::ResizeGroup, H::AnchorUpdated, A::Paste)) {
         why = "a pasted join is placed apart from the pasted line it hangs on";
         return TGap::Skipped;
@@ -245,6 +240,10 @@ TGap KnownGap(const TCase& c, std::string& why) {
         why = "a control freed inside a step is announced before what lets go of it settles";
         return TGap::AnnouncedEarly;
     }
+    if (c.op == O::FreeGroup) {
+        why = "a member freed by code is announced before its group is measured";
+        return TGap::AnnouncedEarly;
+    }
     return TGap::None;
 }
 
@@ -255,6 +254,7 @@ std::vector<TCase> AllCases() {
          {THook::Modified, THook::AfterBoundsChanged, THook::AngleChanged, THook::AnchorUpdated}},
         {TOp::Paste, {THook::Modified, THook::AfterBoundsChanged, THook::AnchorUpdated}},
         {TOp::KeyMove, {THook::Modified, THook::AfterBoundsChanged, THook::AnchorUpdated}},
+        {TOp::FreeGroup, {THook::Modified}},
     };
     std::vector<TCase> cases;
     for (const auto& [op, hooks] : fired)
@@ -364,6 +364,7 @@ struct GroupHandlerCase : ::testing::TestWithParam<TCase> {
         case TOp::Paste:
             break;
         case TOp::KeyMove:
+        case TOp::FreeGroup:
             a->SetSelected(true);
             break;
         }
@@ -387,6 +388,9 @@ struct GroupHandlerCase : ::testing::TestWithParam<TCase> {
                 break;
             case TOp::KeyMove:
                 QTest::keyClick(w, Qt::Key_Right, Qt::ControlModifier);
+                break;
+            case TOp::FreeGroup:
+                d.FreeDControl(inner);
                 break;
             }
         } catch (const THookThrew&) {

@@ -60,11 +60,8 @@ constexpr const char* OpenCauses = "announce,anchors,groups,read back";
 // FIXME: seeds of the fixed run that still fail past the open causes, each
 // with what it shows; they run again once it is mended.
 const std::map<unsigned, const char*> OpenSeeds = {
-    {18, "crash: a paste's references resolved on a freed component"},
     {40, "slow: a step takes seconds, past a seed's minute under the sanitizers"},
-    {21, "lists: a member names a group freed while Modified moved a block and threw"},
     {58, "lists: a group made by code keeps a member gone"},
-    {35, "exception: a paste refused past a handler"},
 };
 
 // Whether q fails with the same cause as o.

@@ -527,9 +527,16 @@ class TFreeingChild : public TComponent {
     void Loaded() override;
     const std::string& FreeOnLoad() const { return freeOnLoad_; }
     void SetFreeOnLoad(const std::string& v) { freeOnLoad_ = v; }
+    // Told its buddy, it frees the child named by FreeOnBuddy, as a handler
+    // told of a reference may.
+    TFreeingChild* Buddy() const { return buddy_; }
+    void SetBuddy(TFreeingChild* v);
+    const std::string& FreeOnBuddy() const { return freeOnBuddy_; }
+    void SetFreeOnBuddy(const std::string& v) { freeOnBuddy_ = v; }
 
 private:
-    std::string freeOnLoad_;
+    std::string freeOnLoad_, freeOnBuddy_;
+    TFreeingChild* buddy_ = nullptr;
 };
 
 void freeChild(TComponent& root, const std::string& name) {
@@ -539,6 +546,11 @@ void freeChild(TComponent& root, const std::string& name) {
 void TFreeingRoot::Loaded() {
     TComponent::Loaded();
     freeChild(*this, freeOnLoad);
+}
+
+void TFreeingChild::SetBuddy(TFreeingChild* v) {
+    buddy_ = v;
+    if (v && Owner() && !freeOnBuddy_.empty()) freeChild(*Owner(), freeOnBuddy_);
 }
 
 void TFreeingChild::Loaded() {
@@ -559,6 +571,8 @@ const TClass& TFreeingChild::StaticClass() {
     static const TClass c =
         DescribeClass<T>("TFreeingChild", &TComponent::StaticClass(), [](auto& p) {
             p.String("FreeOnLoad", &T::FreeOnLoad, &T::SetFreeOnLoad);
+            p.String("FreeOnBuddy", &T::FreeOnBuddy, &T::SetFreeOnBuddy);
+            p.Component("Buddy", &T::Buddy, &T::SetBuddy);
         });
     return c;
 }
@@ -582,6 +596,36 @@ TEST(ComponentStreams, AStagedReadTellsNoFreedChildThatItIsLoaded) {
     read.Commit();
     EXPECT_EQ(root.loaded, (std::vector<std::string>{"A", "C", "E"}));
     EXPECT_EQ(root.ComponentCount(), 3);
+}
+
+// A reference set as a staged read commits frees a child read after it:
+// nothing is set in the freed child, which is not told it is loaded, and the
+// references of the others are all set.
+TEST(ComponentStreams, AStagedReadSetsNoReferenceInAChildFreedMeanwhile) {
+    RegisterClass(TFreeingChild::StaticClass());
+    TFreeingRoot root;
+    const TStreamObject tree = TextToTree("object TFreeingRoot\r\n"
+                                          "  object A: TFreeingChild\r\n"
+                                          "    FreeOnBuddy = 'B'\r\n"
+                                          "    Buddy = C\r\n"
+                                          "  end\r\n"
+                                          "  object B: TFreeingChild\r\n"
+                                          "    Buddy = A\r\n"
+                                          "  end\r\n"
+                                          "  object C: TFreeingChild\r\n"
+                                          "    Buddy = A\r\n"
+                                          "  end\r\n"
+                                          "end\r\n");
+    TStagedTreeRead read(tree, root);
+    read.Build({});
+    read.Commit();
+    EXPECT_EQ(root.loaded, (std::vector<std::string>{"A", "C"}));
+    auto* a = static_cast<TFreeingChild*>(root.FindComponent("A"));
+    auto* c = static_cast<TFreeingChild*>(root.FindComponent("C"));
+    ASSERT_TRUE(a && c);
+    EXPECT_EQ(root.FindComponent("B"), nullptr);
+    EXPECT_EQ(a->Buddy(), c);
+    EXPECT_EQ(c->Buddy(), a);
 }
 
 TEST(ComponentStreams, BinaryReaderRejectsAnythingElse) {
