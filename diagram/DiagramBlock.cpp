@@ -253,8 +253,10 @@ void TCustomDiagramBlock::BoundsChanged(const TRect&, const TRect&) {
 }
 
 void TCustomDiagramBlock::AngleChanged(double newAngle, double oldAngle) {
+    // A handler told as what hangs on the block follows may free the block.
+    TFreeWatch watch{this};
     TDiagramControl::AngleChanged(newAngle, oldAngle);
-    groupMemberMoved();
+    if (!watch.Freed(this)) groupMemberMoved();
 }
 
 void TCustomDiagramBlock::groupMemberMoved() {

@@ -251,8 +251,10 @@ public:
         Notify(this, TEvent::AfterBoundsChanged, this, nullptr);
     }
     void AngleChanged(double n, double o) override {
+        // A group turns its members, whose handlers may free it.
+        TFreeWatch watch{this};
         Base::AngleChanged(n, o);
-        Notify(this, TEvent::AngleChanged, this, nullptr);
+        if (!watch.Freed(this)) Notify(this, TEvent::AngleChanged, this, nullptr);
     }
     void AnchorUpdated(TLinkPoint* p, int action) override {
         Base::AnchorUpdated(p, action);
@@ -279,8 +281,10 @@ public:
         };
     }
     void AngleChanged(double n, double o) override {
+        // A group turns its members, whose handlers may free it.
+        TFreeWatch watch{this};
         Base::AngleChanged(n, o);
-        Notify(this, TEvent::AngleChanged, this, nullptr);
+        if (!watch.Freed(this)) Notify(this, TEvent::AngleChanged, this, nullptr);
     }
     void AnchorUpdated(TLinkPoint* p, int action) override {
         Base::AnchorUpdated(p, action);

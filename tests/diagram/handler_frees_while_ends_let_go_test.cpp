@@ -12,13 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "PageChecks.h"
 #include "LineFixtures.h"
+#include "PageChecks.h"
 
 namespace {
 
-// A line that, told it let go of its anchor, runs released once, and told
-// its anchor changed, runs changed once.
+// A line that, told it let go of its anchor, runs released once, told its
+// anchor moved, runs followed once, and told its anchor changed, runs changed
+// once.
 class TReleasedLine : public TDiagramLine {
 public:
     static const TClass& StaticClass() {
@@ -28,7 +29,7 @@ public:
     }
     const char* ClassName() const override { return "TReleasedLine"; }
     const TClass* ClassType() const override { return &StaticClass(); }
-    std::function<void(TReleasedLine*)> released, changed;
+    std::function<void(TReleasedLine*)> released, followed, changed;
     void AnchorChanged(TLinkPoint* point) override {
         TDiagramLine::AnchorChanged(point);
         if (!changed) return;
@@ -37,9 +38,10 @@ public:
     }
     void AnchorUpdated(TLinkPoint* point, int action) override {
         TDiagramLine::AnchorUpdated(point, action);
-        if (action != 1 || !released) return;
+        auto& handler = action == 1 ? released : followed;
+        if (!handler) return;
         // The handler may free this line: nothing of it is touched after.
-        const auto run = std::exchange(released, nullptr);
+        const auto run = std::exchange(handler, nullptr);
         run(this);
     }
 };
@@ -275,6 +277,35 @@ TEST(HandlerFreesWhileEndsLetGo, AnEndChangedInTwoHalvesStopsAtWhatAHandlerFreed
         EXPECT_GE(freed, 1) << "the handler ran";
         if (victim) {
             EXPECT_TRUE(watch.Freed(victim));
+        }
+        ExpectPageGoesOn(page.d);
+    }
+}
+
+// A block turned by code, alone or as a member of a group: the first line
+// told to follow it frees the block. The turn reads nothing more of it (the
+// group is not told of a member gone), and the lines hang on nothing.
+TEST(HandlerFreesWhileEndsLetGo, ABlockFreedAsTheLinesOnItFollowItsTurnIsReadNoMore) {
+    if (!GetClass("TReleasedLine")) RegisterClass(TReleasedLine::StaticClass());
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "a member of a group" : "alone");
+        TTwoLinesOnOnePoint page(true);
+        if (grouped)
+            AddGroup(page.d, {page.block, AddLinkedBlock(page.form, Rect(40, 300, 140, 360))});
+        TFreeWatch watch{page.block};
+        int told = 0;
+        for (TReleasedLine* l : page.lines)
+            l->followed = [&](TReleasedLine*) {
+                if (told++ == 0) page.d.FreeDControl(page.block);
+            };
+
+        page.block->SetAngle(30);
+
+        EXPECT_EQ(told, 1) << "the line told first freed the block; the other was not told";
+        EXPECT_TRUE(watch.Freed(page.block));
+        for (TReleasedLine* l : page.lines) {
+            ASSERT_TRUE(OnPage(page.d, l));
+            EXPECT_EQ(l->SourceLinkPoint()->AnchorLink(), nullptr);
         }
         ExpectPageGoesOn(page.d);
     }
