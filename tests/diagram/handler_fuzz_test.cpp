@@ -61,7 +61,6 @@ constexpr const char* OpenCauses = "announce,anchors,groups,read back";
 // with what it shows; they run again once it is mended.
 const std::map<unsigned, const char*> OpenSeeds = {
     {40, "slow: a step takes seconds, past a seed's minute under the sanitizers"},
-    {58, "lists: a group made by code keeps a member gone"},
 };
 
 // Whether q fails with the same cause as o.
