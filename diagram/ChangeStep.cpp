@@ -236,7 +236,8 @@ private:
 
 // --- the step ----------------------------------------------------------------
 
-TChangeStep::TChangeStep(std::function<void()> setRange) : setRange_(std::move(setRange)) {}
+TChangeStep::TChangeStep(std::function<void()> setRange, std::function<void()> modified)
+    : setRange_(std::move(setRange)), modified_(std::move(modified)) {}
 TChangeStep::~TChangeStep() = default;
 
 namespace {
@@ -284,6 +285,25 @@ void TChangeStep::finish(std::exception_ptr& first) {
     }
     // A bracket opened outside the level measures when it closes.
     if (moveDepth_ == 0) attempt([this] { measureGroups(); }, first);
+    // Said after every other word, it sees the page as it stays; one that
+    // waits already does the same.
+    if (std::exchange(unannounced_, false) && modified_ &&
+        std::none_of(waiting_.begin(), waiting_.end(),
+                     [](const TWord& w) { return w.modified && !w.dropped; }))
+        waiting_.push_back({nullptr, nullptr, modified_, false, true});
+}
+
+void TChangeStep::AnnounceModified(TDiagramControl* control) {
+    if (modified_) announce(control, modified_, nullptr, true);
+}
+
+void TChangeStep::PageChanged() {
+    if (!modified_) return;
+    if (depth_ > 0) {
+        unannounced_ = true;
+        return;
+    }
+    Run([this] { unannounced_ = true; });
 }
 
 void TChangeStep::followCutShort(std::exception_ptr& first) {
@@ -311,6 +331,11 @@ void TChangeStep::sayWaiting(std::exception_ptr& first) {
 
 void TChangeStep::Announce(TDiagramControl* control, std::function<void()> say,
                            TDiagramControl* other) {
+    announce(control, std::move(say), other, false);
+}
+
+void TChangeStep::announce(TDiagramControl* control, std::function<void()> say,
+                           TDiagramControl* other, bool modified) {
     // What is being freed, or has left the canvas, is said at once: nothing
     // may name it later.
     if (depth_ == 0 || (control && control->IsDestroying()) ||
@@ -318,7 +343,7 @@ void TChangeStep::Announce(TDiagramControl* control, std::function<void()> say,
         say();
         return;
     }
-    waiting_.push_back({control, other, std::move(say), false});
+    waiting_.push_back({control, other, std::move(say), false, modified});
 }
 
 void TChangeStep::Follow(const std::vector<TDiagramControl*>& controls) {

@@ -16,7 +16,10 @@
 // the canvas's range is set again, when something asked for it, and what
 // that moves follows; the groups whose members moved are measured; then the
 // waiting words are said (a word that throws does not keep the rest
-// unsaid). The first exception goes on to the caller.
+// unsaid). The first exception goes on to the caller. A change no word of
+// its own tells (a line laid out again, a group measured, a turn, the page
+// shifted) marks the page changed: unless a word saying the page changed
+// waits already, or was said since, the finish says one more, last.
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -28,8 +31,10 @@ class TFollowRound;
 
 class TChangeStep {
 public:
-    // setRange sets the range of the canvas that owns the step again.
-    explicit TChangeStep(std::function<void()> setRange = nullptr);
+    // setRange sets the range of the canvas that owns the step again;
+    // modified says that its page changed.
+    explicit TChangeStep(std::function<void()> setRange = nullptr,
+                         std::function<void()> modified = nullptr);
     ~TChangeStep();
     TChangeStep(const TChangeStep&) = delete;
     TChangeStep& operator=(const TChangeStep&) = delete;
@@ -51,6 +56,20 @@ public:
     // meanwhile is dropped.
     void Announce(TDiagramControl* control, std::function<void()> say,
                   TDiagramControl* other = nullptr);
+    // The same for the word that the page changed, about control.
+    void AnnounceModified(TDiagramControl* control);
+    // The page changed and no word of the change tells it: the word that it
+    // changed is said as the outermost level finishes, unless one waits or
+    // was said since; outside any level, in a level of its own.
+    void PageChanged();
+    // The word that the page changed was said (by whatever path).
+    void ModifiedSaid() {
+        unannounced_ = false;
+        ++modifiedSaid_;
+    }
+    // How many times it was said: a change that may or may not have told
+    // itself on the way knows whether it did.
+    unsigned ModifiedCount() const { return modifiedSaid_; }
 
     // --- following
     // What hangs on the controls follows once, in one round; inside a
@@ -102,14 +121,21 @@ private:
         TDiagramControl* other;
         std::function<void()> say;
         bool dropped;
+        // The word that the page changed.
+        bool modified = false;
     };
+    void announce(TDiagramControl* control, std::function<void()> say, TDiagramControl* other,
+                  bool modified);
     void sayWaiting(std::exception_ptr& first);
     void finish(std::exception_ptr& first);
     void followCutShort(std::exception_ptr& first);
     void measureGroups();
 
-    std::function<void()> setRange_;
+    std::function<void()> setRange_, modified_;
     bool rangeWanted_ = false, finishing_ = false;
+    // The page changed since the word was last said.
+    bool unannounced_ = false;
+    unsigned modifiedSaid_ = 0;
     int depth_ = 0;
     std::vector<TWord> waiting_;
     // The lists being said, innermost last: a handler may free what is

@@ -243,7 +243,7 @@ void TCustomDiagramBlock::BoundsChanged(const TRect&, const TRect&) {
         // is its own, so that one whose handler frees the block is the last.
         // Queued before the following starts, they are said after the words
         // of what hangs on the block, and also when a follower throws.
-        if (d->StreamingCount() == 0) step.Announce(this, [d] { d->Modified(); });
+        if (d->StreamingCount() == 0) step.AnnounceModified(this);
         if (!ComponentState().Contains(csLoading))
             step.Announce(this, [this] { AfterBoundsChanged(); });
         if (d->UpdateCount() == 0) step.Announce(this, [d] { d->Redraw(); });

@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "diagram/DiagramBlock.h"
-#include "diagram/DiagramGestures.h"
-#include "diagram/DiagramUndo.h"
 #include "diagram/DiagramFurniture.h"
+#include "diagram/DiagramGestures.h"
 #include "diagram/DiagramGradient.h"
+#include "diagram/DiagramMemo.h"
+#include "diagram/DiagramRulers.h"
+#include "diagram/DiagramUndo.h"
 #include "diagram/GroupBlock.h"
 #include "diagram/PaintRound.h"
-#include "diagram/DiagramRulers.h"
 #include "platform/Bitmap.h"
-#include "platform/Picture.h"
-#include "diagram/DiagramMemo.h"
 #include "platform/Canvas.h"
 #include "platform/GdiPlus.h"
+#include "platform/Picture.h"
 #include "platform/Region.h"
 #include "platform/ScopeExit.h"
 
@@ -205,8 +205,7 @@ void TDiagram::SetAutoScroll(bool v) {
     if (v) {
         UpdateScrollRange();
         Redraw();
-    }
-    else {
+    } else {
         horzScrollBar_->SetRange(0);
         vertScrollBar_->SetRange(0);
     }
@@ -501,19 +500,23 @@ void TDiagram::CancelInsertion() {
 }
 
 void TDiagram::FreeDControl(TDiagramControl* control) {
-    changeStep_.Free(control, [control] {
-        // Leave first, outside any destructor, so that what the remove
-        // handlers throw reaches our caller; the control is then detached
-        // and whole, and goes whatever they threw: a group kept off the
-        // page would still be named by its members on it.
-        std::exception_ptr first;
-        try {
-            control->SetDiagram(nullptr);
-        } catch (...) {
-            first = std::current_exception();
-        }
-        if (TComponent* owner = control->Owner()) owner->RemoveComponent(control).reset();
-        if (first) std::rethrow_exception(first);
+    changeStep_.Free(control, [this, control] {
+        // One level: the groups it leaves are measured, and what it let go
+        // of laid out, before the page last hears of it.
+        changeStep_.Run([control] {
+            // Leave first, outside any destructor, so that what the remove
+            // handlers throw reaches our caller; the control is then
+            // detached and whole, and goes whatever they threw: a group kept
+            // off the page would still be named by its members on it.
+            std::exception_ptr first;
+            try {
+                control->SetDiagram(nullptr);
+            } catch (...) {
+                first = std::current_exception();
+            }
+            if (TComponent* owner = control->Owner()) owner->RemoveComponent(control).reset();
+            if (first) std::rethrow_exception(first);
+        });
     });
 }
 
@@ -602,7 +605,8 @@ void TDiagram::ResetDiagramState() {
     if (background_) {
         background_->SetVisible(false);
         background_->Bitmap()->SetSize(0, 0);
-        if (background_->Picture()->Graphic()) background_->Picture()->SetGraphic(static_cast<const TGraphic*>(nullptr));
+        if (background_->Picture()->Graphic())
+            background_->Picture()->SetGraphic(static_cast<const TGraphic*>(nullptr));
         snapGrid_->SetVisible(false);
         snapGrid_->SetActive(false);
         pageLines_->SetVisible(false);
@@ -862,8 +866,14 @@ void TDiagram::SendSelectedToBack() {
 // --- change reporting -------------------------------------------------------
 
 void TDiagram::Modified() {
-    if (streamingCount_ > 0 || !OnModified || Loading() || Destroying()) return;
-    OnModified(this);
+    if (streamingCount_ > 0 || Loading() || Destroying()) return;
+    changeStep_.ModifiedSaid();
+    if (OnModified) OnModified(this);
+}
+
+void TDiagram::PageChanged() {
+    if (streamingCount_ > 0 || Loading() || Destroying()) return;
+    changeStep_.PageChanged();
 }
 
 void TDiagram::Redraw() {
@@ -1161,9 +1171,13 @@ void TDiagram::Loaded() {
     if (StreamingCount() == 0) ClearUndoStack();
 }
 
-void TDiagram::PushUndoState(const std::string& caption) { undoStack_->Push(caption); }
+void TDiagram::PushUndoState(const std::string& caption) {
+    undoStack_->Push(caption);
+}
 
-void TDiagram::ClearUndoStack() { undoStack_->Reset(); }
+void TDiagram::ClearUndoStack() {
+    undoStack_->Reset();
+}
 
 void TDiagram::Assign(const TPersistent* source) {
     auto* src = dynamic_cast<const TDiagram*>(source);

@@ -76,7 +76,8 @@ enum TDiagramEditState {
 enum TPaintTarget : uint8_t { ptScreen = 0, ptExport = 3 };
 
 extern const TEnumInfo MouseWheelModeInfo, DiagramKeyActionInfo, DiagramHandlesStyleInfo,
-    DgrSmoothModeInfo, DgrTextRenderingModeInfo, DiagramSelectionModeInfo, BorderStyleInfo, BevelCutInfo;
+    DgrSmoothModeInfo, DgrTextRenderingModeInfo, DiagramSelectionModeInfo, BorderStyleInfo,
+    BevelCutInfo;
 
 using TDControlEvent = std::function<void(TObject* sender, TDiagramControl* control)>;
 using TDiagramBlockEvent = std::function<void(TObject* sender, TCustomDiagramBlock* block)>;
@@ -302,6 +303,10 @@ class TDiagram : public TCustomControl, public TDiagramView {
 
     // --- change reporting
     virtual void Modified();
+    // The page changed in a way nothing else announces (a line laid out, a
+    // group measured, a turn): Modified is said once the operation's step
+    // finishes, unless it is said anyway. Nothing while the page is read.
+    void PageChanged();
     void Redraw() override;
     // Only the client rectangle r changed its look: the window paints that
     // part again, the way a whole paint draws it.
@@ -568,8 +573,8 @@ protected:
     bool painting_ = false;
     uint64_t paintPass_ = 0, paintPasses_ = 0;
     gp::Graphics* paintGraphics_ = nullptr; // lent to the controls for one paint
-    THopIndex* paintHopIndex_ = nullptr;     // likewise
-    TPaintRound* paintRound_ = nullptr;      // likewise
+    THopIndex* paintHopIndex_ = nullptr;    // likewise
+    TPaintRound* paintRound_ = nullptr;     // likewise
     std::unique_ptr<TDiagramMemo> editor_;
     std::unique_ptr<TDiagramUndoStack> undoStack_;
     std::unique_ptr<TSelectionBlock> selectionBlock_;
@@ -582,6 +587,8 @@ private:
     // Moves the controls by (dx, dy) as one step, then lets anchored lines
     // follow.
     void shiftControls(const std::vector<TDiagramControl*>& controls, int dx, int dy);
+    // After a shift of the page: every line end back on the point it hangs on.
+    void endsBackOnAnchors();
     void setAndRedraw(bool& field, bool v);
     // A handler is assigned that draws on the window.
     bool drawingHooked() const;
@@ -612,7 +619,7 @@ private:
     TBorderStyle borderStyle_ = bsSingle;
     TBevelCut bevelInner_ = bvRaised, bevelOuter_ = bvLowered;
     int streamingCount_ = 0, updateCount_ = 0, selectionChangeCount_ = 0, redrawLock_ = 0;
-    TChangeStep changeStep_{[this] { setScrollRange(); }};
+    TChangeStep changeStep_{[this] { setScrollRange(); }, [this] { Modified(); }};
     bool tearingDown_ = false;
     // Frees the controls of doomed still on the canvas, each with the others
     // in the delete set; the first exception a handler throws is kept in

@@ -7,8 +7,8 @@
 #include <exception>
 #include <memory>
 #include <set>
-#include <unordered_set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,8 +16,8 @@
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramLine.h"
 #include "diagram/DiagramMemo.h"
-#include "diagram/GroupBlock.h"
 #include "diagram/DiagramRegistry.h"
+#include "diagram/GroupBlock.h"
 #include "platform/Clipboard.h"
 #include "platform/ComponentStreams.h"
 #include "platform/ScopeExit.h"
@@ -407,7 +407,13 @@ void TDiagram::PasteFromClipboard() {
     try {
         changeStep_.Run([&] {
             try {
+                const int before = controls_.Count();
                 readClipboard(pasted);
+                // What a handler did to the page while it was read (clear
+                // it, free the pasted controls) is announced with the rest,
+                // whatever is left to place; a paste refused unhindered
+                // leaves no trace.
+                if (controls_.Count() != before + int(pasted.size())) changeStep_.PageChanged();
                 placePasted(pasted, announced);
             } catch (...) {
                 // Taken out while their words still wait: those go unsaid.
@@ -428,16 +434,18 @@ void TDiagram::takeBackPaste(const std::vector<TDiagramControl*>& pasted,
     std::vector<TDiagramControl*> unheard, heard;
     for (TDiagramControl* c : pasted)
         if (controls_.Contains(c)) (announced.contains(c) ? heard : unheard).push_back(c);
-    BeginStreaming();
-    ScopeExit endStreaming([this] { EndStreaming(); });
     // The caller hears of the first exception only.
     std::exception_ptr ignored;
     {
+        BeginStreaming();
+        ScopeExit endStreaming([this] { EndStreaming(); });
         // Their links were not announced either.
         TemporaryChange<TDControlEvent> unannounced(OnRemoveDControl, nullptr);
         TemporaryChange<TDiagramLinkNotifyEvent> unlinked(OnLinkRemoved, nullptr);
         freeControls(unheard, ignored);
     }
+    // Those whose arrival was announced go as any control goes: the page
+    // hears of it.
     freeControls(heard, ignored);
 }
 
@@ -472,10 +480,28 @@ void TDiagram::placePasted(
                     if (OnInsertBlock) OnInsertBlock(this, block);
                 }
             });
+        // A pasted line hanging on a control left on the page was copied
+        // where that control stood then: it ends where it stands now.
+        const std::unordered_set<TDiagramControl*> came(arriving.begin(), arriving.end());
+        for (TDiagramControl* c : arriving) {
+            if (!controls_.Contains(c) || !dynamic_cast<TCustomDiagramLine*>(c)) continue;
+            for (int i = 0; i < c->LinkPoints()->Count(); ++i) {
+                TLinkPoint* p = c->LinkPoints()->Items(i);
+                TLinkPoint* a = p->AnchorLink();
+                if (!a || came.contains(a->DControl())) continue;
+                TPoint at, on;
+                p->GetPosition(at);
+                a->GetPosition(on);
+                if (at == on) continue;
+                // It follows all its ends at once.
+                p->AnchorMoved(0);
+                break;
+            }
+        }
         UpdateAnchoredLinks(arriving);
         // The controls were read in silence: their arrival is the change,
         // said once it is all announced.
-        changeStep_.Announce(nullptr, [this] { Modified(); });
+        changeStep_.AnnounceModified(nullptr);
     };
     // Planned again on the page as it was read: a group measured from its
     // members may stand elsewhere than its stored bounds said.

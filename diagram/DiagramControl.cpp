@@ -206,10 +206,20 @@ void TDiagramControl::SetAngle(double value) {
     if (a < 0) a += 360.0;
     if (a >= 360.0) a -= 360.0; // -tiny + 360 rounds up to 360
     angle_ = a;
-    // An override told of the turn may free the control.
-    TFreeWatch watch{this};
-    AngleChanged(angle_, old);
-    if (!watch.Freed(this)) Changed();
+    const auto turn = [&] {
+        // An override told of the turn may free the control.
+        TFreeWatch watch{this};
+        AngleChanged(angle_, old);
+        if (watch.Freed(this)) return;
+        Changed();
+        if (diagram_) diagram_->PageChanged();
+    };
+    // A turn by code is an operation of its own: what hangs on the control
+    // follows and its groups are measured before the page hears of it.
+    if (TDiagram* d = diagram_)
+        d->ChangeStep().Run(turn);
+    else
+        turn();
 }
 
 void TDiagramControl::FontChanged() {
@@ -391,8 +401,8 @@ void TDiagramControl::announceLinkAdded(TLinkPoint* linkPoint) {
 
 void TDiagramControl::announceLinkRemoved(TLinkPoint* linkPoint) {
     if (TCustomDiagramLine* line = asLine(linkPoint->DControl()))
-        AnnounceAfterFollowing(this, [this, line, linkPoint] { LinkRemoved(line, linkPoint); },
-                               line);
+        AnnounceAfterFollowing(
+            this, [this, line, linkPoint] { LinkRemoved(line, linkPoint); }, line);
 }
 
 // --- following anchors -------------------------------------------------------

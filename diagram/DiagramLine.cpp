@@ -240,25 +240,59 @@ void TCustomDiagramLine::LineStyleChanged() {
 }
 
 void TCustomDiagramLine::UpdateAnchoredEnds() {
-    if (ComponentState().Contains(csLoading)) return;
-    if (Diagram() && Diagram()->StreamingCount() > 0) return;
-    TLineEnds ends = currentEnds(lmFollow);
-    if (ends.SourceAnchor) ends.SourcePoint = linkPointPosition(ends.SourceAnchor);
-    if (ends.TargetAnchor) ends.TargetPoint = linkPointPosition(ends.TargetAnchor);
-    BuildHandles(Handles(), ends);
-    UpdateAnchoredLinks(0);
-    if (lineStyle_ == lsSideLine) TakeEndOrientations();
-    if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
+    if (!endsBack_ && ComponentState().Contains(csLoading)) return;
+    TDiagram* d = Diagram();
+    if (!endsBack_ && d && d->StreamingCount() > 0) return;
+    const auto follow = [&] {
+        TLineEnds ends = currentEnds(lmFollow);
+        if (ends.SourceAnchor) ends.SourcePoint = linkPointPosition(ends.SourceAnchor);
+        if (ends.TargetAnchor) ends.TargetPoint = linkPointPosition(ends.TargetAnchor);
+        BuildHandles(Handles(), ends);
+        UpdateAnchoredLinks(0);
+        if (lineStyle_ == lsSideLine) {
+            TakeEndOrientations();
+            // Also when the handles stayed where they were.
+            if (Diagram()) Diagram()->PageChanged();
+        }
+        if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
+    };
+    // The orientations the ends take are part of the change: the page hears
+    // of it once they are taken.
+    if (d)
+        d->ChangeStep().Run(follow);
+    else
+        follow();
+}
+
+bool TCustomDiagramLine::EndsBackOnAnchors() {
+    for (int i = 0; i < LinkPoints()->Count(); ++i) {
+        TLinkPoint* p = LinkPoints()->Items(i);
+        TLinkPoint* a = p->AnchorLink();
+        if (!a || linkPointPosition(p) == linkPointPosition(a)) continue;
+        TemporaryChange<bool> back(endsBack_, true);
+        UpdateAnchoredEnds();
+        return true;
+    }
+    return false;
 }
 
 void TCustomDiagramLine::HandlesChanged() {
     if (IsDestroying()) return;
-    ArrangeTextCells();
-    // A member line changed other than by its group placing it (moved by
-    // code, a handle set): its groups frame it again, as a page read back
-    // frames them.
-    if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
-    UpdateAnchoredLinks(0);
+    const auto change = [this] {
+        ArrangeTextCells();
+        // A member line changed other than by its group placing it (moved
+        // by code, a handle set): its groups frame it again, as a page read
+        // back frames them.
+        if (auto* group = dynamic_cast<TGroupBlock*>(ParentGroup())) group->MemberFollowed();
+        UpdateAnchoredLinks(0);
+        // A line says nothing of its own change: the page hears of it once
+        // what hangs on the line followed and its groups are measured.
+        if (TDiagram* d = Diagram()) d->PageChanged();
+    };
+    if (TDiagram* d = Diagram())
+        d->ChangeStep().Run(change);
+    else
+        change();
 }
 
 void TCustomDiagramLine::AnchorChanged(TLinkPoint* linkPoint) {

@@ -104,6 +104,9 @@ class TCustomDiagramLine : public TDiagramControl {
     virtual void BuildHandles(TStretchHandles* handles, TLineEnds ends);
     virtual void UpdatePoints(TStretchHandles* handles);
     virtual void UpdateAnchoredEnds();
+    // Follows its anchors if an end stands off the point it hangs on, also
+    // while the page is read; whether it did.
+    bool EndsBackOnAnchors();
     virtual void LineStyleChanged();
     virtual const TClass& ArrowClass() const;
 
@@ -189,6 +192,7 @@ private:
     TCrossingPath crossing_;
     uint8_t cellLayout_ = 1;
     bool stickyEnds_ = false;
+    bool endsBack_ = false;
     TAnchorOrientation orientation1_ = aoNone, orientation2_ = aoNone;
     TDiagramLineStyle lineStyle_ = lsLine;
 };

@@ -5,18 +5,18 @@
 #include <future>
 #include <thread>
 
-#include <sched.h>
 #include <cmath>
+#include <sched.h>
 
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramFurniture.h"
+#include "diagram/DiagramGestures.h"
+#include "diagram/DiagramMemo.h"
+#include "diagram/DiagramRulers.h"
 #include "diagram/GdipClasses.h"
 #include "diagram/GroupBlock.h"
 #include "diagram/HopIndex.h"
-#include "diagram/DiagramGestures.h"
-#include "diagram/DiagramMemo.h"
-#include "diagram/DiagramFurniture.h"
-#include "diagram/DiagramRulers.h"
 #include "diagram/PaintRound.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -90,8 +90,7 @@ void TDiagram::PaintDControl(TCanvas& canvas, TDiagramControl* control) {
     // would change none of its pixels.
     if (&canvas == windowCanvas_ && windowClip_) {
         TRect area, meet;
-        if (PaintedArea(control, area) && !IntersectRect(meet, area, windowClip_->Bounds()))
-            return;
+        if (PaintedArea(control, area) && !IntersectRect(meet, area, windowClip_->Bounds())) return;
     }
     if (!paintRound_) {
         control->PaintControl(canvas, client, paintGraphics_);
@@ -483,6 +482,9 @@ void TDiagram::setScrollRange() {
         // The shift and the following are one step: a join keeps its place
         // on its anchor. The moves are announced once everything followed.
         changeStep_.Run([&] {
+            // The moves are silent, one by one: the page hears of the shift
+            // once.
+            PageChanged();
             BeginMoveStep();
             ScopeExit endStep([this] { EndMoveStep(); });
             BeginStreaming();
@@ -494,6 +496,7 @@ void TDiagram::setScrollRange() {
                     if (!carriedByGroup(c)) c->MoveBy(step.X, step.Y);
                 return std::vector<TDiagramControl*>(controls_.begin(), controls_.end());
             });
+            endsBackOnAnchors();
         });
     }
     if (autoPage_) {
@@ -515,6 +518,22 @@ void TDiagram::setScrollRange() {
     horzScrollBar_->SetPosition(horzScrollBar_->Position() + shiftX);
     vertScrollBar_->SetPosition(vertScrollBar_->Position() + shiftY);
     UpdateScrollBars();
+}
+
+void TDiagram::endsBackOnAnchors() {
+    // A link point halfway between two units rounds to the even one: a block
+    // shifted by an odd step carries it a unit more or less than the lines
+    // shifted with it, which take their ends back to it (also while a page
+    // is read). A line hanging on such a line takes its turn at the next
+    // pass; a ring whose ends never agree still ends.
+    for (int pass = 0; pass < 8; ++pass) {
+        bool moved = false;
+        const std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+        for (TDiagramControl* c : all)
+            if (auto* line = dynamic_cast<TCustomDiagramLine*>(c); line && controls_.Contains(c))
+                moved = line->EndsBackOnAnchors() || moved;
+        if (!moved) return;
+    }
 }
 
 void TDiagram::KeepInBounds() {
@@ -542,6 +561,9 @@ void TDiagram::shiftControls(const std::vector<TDiagramControl*>& controls, int 
     // The shift and the following are one step: a join keeps its place on
     // its anchor. The moves are announced once everything followed.
     changeStep_.Run([&] {
+        // The moves are silent, one by one: the page hears of the shift
+        // once.
+        PageChanged();
         BeginMoveStep();
         ScopeExit endStep([this] { EndMoveStep(); });
         changeStep_.HoldThenFollow(controls, [&] {

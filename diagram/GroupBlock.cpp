@@ -27,7 +27,8 @@ struct Turner {
 };
 
 TPoint roundedCentre(const TRect& r) {
-    return Point(int(Round((static_cast<long double>(r.Left) + r.Right) / 2)), int(Round((static_cast<long double>(r.Top) + r.Bottom) / 2)));
+    return Point(int(Round((static_cast<long double>(r.Left) + r.Right) / 2)),
+                 int(Round((static_cast<long double>(r.Top) + r.Bottom) / 2)));
 }
 
 TPoint truncatedCentre(const TRect& r) {
@@ -122,9 +123,8 @@ std::string upper(std::string s) {
 const TClass& TDControlListItem::StaticClass() {
     using T = TDControlListItem;
     static const TClass c =
-        DescribeClass<T>("TDControlListItem", &TCollectionItem::StaticClass(), [](auto& p) {
-            p.Component("DControl", &T::DControl, &T::SetDControl);
-        });
+        DescribeClass<T>("TDControlListItem", &TCollectionItem::StaticClass(),
+                         [](auto& p) { p.Component("DControl", &T::DControl, &T::SetDControl); });
     return c;
 }
 
@@ -168,6 +168,9 @@ TDControlList::TDControlList(TPersistent* owner, const TClass& itemClass)
 TDControlList::~TDControlList() = default;
 
 TDControlListItem* TDControlList::AddDControl(TDiagramControl* control) {
+    // The list is told it changed once the item holds the control.
+    BeginUpdate();
+    ScopeExit end([this] { EndUpdate(); });
     auto* item = static_cast<TDControlListItem*>(Add());
     try {
         item->SetDControl(control);
@@ -220,6 +223,10 @@ void TGroupMemberList::DControlAdded(TDiagramControl* control) {
 
 void TGroupMemberList::DControlRemoved(TDiagramControl* control) {
     if (group_) group_->MemberRemoved(control);
+}
+
+void TGroupMemberList::Update(TCollectionItem*) {
+    if (group_) group_->MembersChanged();
 }
 
 void TGroupMemberList::ReferencesRead() {
@@ -322,8 +329,11 @@ void TBaseGroupBlock::StoreRect(const TRect& r) {
     TCustomDiagramBlock::StoreBlockRect(r);
 }
 
-void TBaseGroupBlock::UpdateGroupBounds() {
-    StoreRect(CalcControlListRect(*members_, false, Angle()));
+bool TBaseGroupBlock::UpdateGroupBounds() {
+    const TRect r = CalcControlListRect(*members_, false, Angle());
+    if (r == BlockRect()) return false;
+    StoreRect(r);
+    return true;
 }
 
 TRect TBaseGroupBlock::mapMemberRect(const TCustomDiagramBlock& member, const TRect& o,
@@ -385,7 +395,8 @@ TPoint TBaseGroupBlock::mapLineEnd(TPointX p, const TRect& o, const TRect& n) co
     const double x = o.Left == o.Right ? q.X + n.Left - o.Left : map.MapXF(q.X);
     const double y = o.Top == o.Bottom ? q.Y + n.Bottom - o.Bottom : map.MapYF(q.Y);
     const TPointX r = Turner(roundedCentre(n), a).turn(x, y);
-    return Point(int(Round(static_cast<long double>(r.X) - p.X)), int(Round(static_cast<long double>(r.Y) - p.Y)));
+    return Point(int(Round(static_cast<long double>(r.X) - p.X)),
+                 int(Round(static_cast<long double>(r.Y) - p.Y)));
 }
 
 void TBaseGroupBlock::placeMembers(TFreeWatch& watch,
@@ -591,8 +602,9 @@ void TGroupBlock::CheckMember(TDiagramControl* control) {
             Format("Le groupe %s ne peut pas être son propre membre", Name().c_str()));
     for (TDiagramControl* g = ParentGroup(); g; g = g->ParentGroup())
         if (g == control)
-            throw EComponentError(Format("Le groupe %s ne peut pas contenir le groupe %s qui le contient",
-                                         Name().c_str(), control->Name().c_str()));
+            throw EComponentError(
+                Format("Le groupe %s ne peut pas contenir le groupe %s qui le contient",
+                       Name().c_str(), control->Name().c_str()));
     if (control->ParentGroup())
         throw EComponentError(
             Format("L'élément %s appartient déjà à un groupe", control->Name().c_str()));
@@ -604,6 +616,7 @@ void TGroupBlock::MemberAdded(TDiagramControl* control) {
     else
         UpdateGroupBounds();
     control->JoinGroup(this);
+    listChanged_ = true;
 }
 
 void TGroupBlock::MembersRead() {
@@ -632,8 +645,20 @@ void TGroupBlock::MemberFollowed() {
     }
     // Inner groups first: an outer group measures the inner ones by their
     // rectangles.
+    bool changed = false;
     for (TGroupBlock* g : chain)
-        g->UpdateGroupBounds();
+        changed = g->UpdateGroupBounds() || changed;
+    // Stored silently, so that measuring moves no member: the page still
+    // hears of it, and of a member leaving once the list is whole again.
+    if (!changed) return;
+    if (quiet_)
+        listChanged_ = true;
+    else if (Diagram())
+        Diagram()->PageChanged();
+}
+
+void TGroupBlock::MembersChanged() {
+    if (std::exchange(listChanged_, false) && !releasing_ && Diagram()) Diagram()->PageChanged();
 }
 
 void TGroupBlock::MembersPlaced() {
@@ -649,13 +674,18 @@ void TGroupBlock::MemberRemoved(TDiagramControl* control) {
     // read back keeps that of a group read with none. Nothing is measured
     // for a group that goes too, whether it is freed, deleted with the
     // member, or freed with the rest of its owner's components.
-    if (releasing_ || Members()->Controls().empty()) return;
+    if (releasing_) return;
+    listChanged_ = true;
+    if (Members()->Controls().empty()) return;
     if (Owner() && Owner()->FreeingComponents()) return;
     if (Diagram() && Diagram()->AwaitsDeletion(this)) return;
-    if (ComponentState().Contains(csLoading))
+    if (ComponentState().Contains(csLoading)) {
         boundsPending_ = true;
-    else
-        MemberFollowed();
+        return;
+    }
+    // The item is still in the list: the page hears of it once it is out.
+    TemporaryChange<bool> quiet(quiet_, true);
+    MemberFollowed();
 }
 
 // --- TSelectionBlock -----------------------------------------------------------

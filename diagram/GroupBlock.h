@@ -65,6 +65,9 @@ public:
     void DControlRemoved(TDiagramControl* control) override;
     void ReferencesRead() override;
 
+protected:
+    void Update(TCollectionItem* item) override;
+
 private:
     friend class TBaseGroupBlock;
     TBaseGroupBlock* group_;
@@ -73,8 +76,7 @@ private:
 // The rectangle round the controls, seen in a frame turned by angle (degrees)
 // about their common centre, then placed back. An empty list gives an empty
 // rectangle.
-TRect CalcControlListRect(const std::vector<TDiagramControl*>& list, bool blocksOnly,
-                          double angle);
+TRect CalcControlListRect(const std::vector<TDiagramControl*>& list, bool blocksOnly, double angle);
 TRect CalcControlListRect(const TDControlList& list, bool blocksOnly, double angle);
 
 class TBaseGroupBlock : public TCustomDiagramBlock {
@@ -93,6 +95,8 @@ public:
     virtual void RefreshMembers() {}
     // The members read with a page are all in.
     virtual void MembersRead() {}
+    // The list of members changed, and is whole again.
+    virtual void MembersChanged() {}
 
     void GroupMembers(std::vector<TDiagramControl*>& out) const override;
     // Proc for the group, then for every member in list order, nested
@@ -108,8 +112,9 @@ public:
     void ReleaseMembers();
 
 protected:
-    // The group's rectangle becomes the bounds of its members, stored as is.
-    void UpdateGroupBounds();
+    // The group's rectangle becomes the bounds of its members, stored as is;
+    // true when it changed. Nothing is said.
+    bool UpdateGroupBounds();
     // Stores r without the bounds-changed path: the members stay put.
     void StoreRect(const TRect& r);
 
@@ -156,6 +161,8 @@ class TGroupBlock : public TBaseGroupBlock {
     // holding it) round the members left, when there are any.
     void MemberRemoved(TDiagramControl* control) override;
     void MembersRead() override;
+    // A member came or went: the page hears of it.
+    void MembersChanged() override;
     void Loaded() override;
     // A member moved other than by its group (following what it is
     // anchored to, or by code): the group, and each group holding it, are
@@ -175,6 +182,10 @@ private:
     bool boundsPending_ = false;
     // Set while the group's destructor lets its members go.
     bool releasing_ = false;
+    // The list changed, or the group was measured as a member left, and the
+    // page has not heard of it yet; quiet_ while the member's item is still
+    // in the list.
+    bool listChanged_ = false, quiet_ = false;
 };
 
 class TSelectionBlock : public TBaseGroupBlock {

@@ -191,10 +191,16 @@ void TLinkPoint::anchorChanged(TDiagramControl* left, TDiagramControl* joined,
             if (!first) first = std::current_exception();
         }
     };
+    // What an end hangs on is part of the page: it hears of it, once, also
+    // when the end did not move (a line laid out again tells it already).
+    TDiagram* d = e && !elementDestroying(e) ? e->Diagram() : nullptr;
+    const unsigned said = d ? d->ChangeStep().ModifiedCount() : 0;
     if (left) say([&] { left->announceLinkRemoved(this); });
     if (joined && !gone(e) && !gone(joined)) say([&] { joined->announceLinkAdded(this); });
     if (e && !gone(e) && !(unlessDestroying && elementDestroying(e)))
         say([&] { e->AnchorChanged(this); });
+    if (d && !gone(e) && e->Diagram() == d && d->ChangeStep().ModifiedCount() == said)
+        say([&] { d->PageChanged(); });
     if (first) std::rethrow_exception(first);
 }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -431,6 +432,22 @@ private:
         return v.empty() ? nullptr : v[k % v.size()];
     }
     std::string pageText() { return WithoutScroll(SaveText(*d_)); }
+    // A line moved without what it hangs on keeps its end where the move
+    // took it, until that moves: where each anchored end's anchor stands
+    // (its element, its point, its place), by "line.end", as the step found
+    // them.
+    std::map<std::string, std::string> anchorsBefore_;
+    std::map<std::string, std::string> anchorPlaces() const {
+        std::map<std::string, std::string> out;
+        for (TCustomDiagramLine* l : allOf<TCustomDiagramLine>())
+            for (int k = 0; k < l->LinkPoints()->Count(); ++k)
+                if (TLinkPoint* a = l->LinkPoints()->Items(k)->AnchorLink())
+                    out[l->Name() + "." + std::to_string(k)] = a->DControl()->Name() + "." +
+                                                               std::to_string(a->Index()) + " at " +
+                                                               Text(At(a));
+        return out;
+    }
+    std::string offAnchors() const;
 
     TFuzzBlock* addBlock(TRect r, int angle);
     TCustomDiagramLine* addLine(int kind, TPoint a, TPoint b);
@@ -516,12 +533,13 @@ void TRun::anchorEnd(TCustomDiagramLine* l, int end, uint32_t k, bool loosely) {
 void TRun::addGroup(const std::vector<std::string>& members) {
     auto* g = static_cast<TFuzzGroup*>(d_->CreateDControl(TFuzzGroup::StaticClass(), ""));
     const std::string name = g->Name();
+    // A group left empty reads back no narrower than these. Set before it
+    // comes: a property set by code tells the page nothing.
+    g->SetMinWidth(0);
+    g->SetMinHeight(0);
     g->SetDiagram(d_);
     // A handler told of its coming may have freed it.
     if (!dynamic_cast<TFuzzGroup*>(named(name))) return;
-    // A group left empty reads back no narrower than these.
-    g->SetMinWidth(0);
-    g->SetMinHeight(0);
     for (const std::string& m : members) {
         auto* group = dynamic_cast<TFuzzGroup*>(named(name));
         TDiagramControl* member = named(m);
@@ -975,6 +993,25 @@ void TRun::perform(const TStep& s) {
     }
 }
 
+// Every line end anchored away from the point it hangs on, but one whose
+// anchor has not moved since the step began: its line moved without it.
+std::string TRun::offAnchors() const {
+    const std::map<std::string, std::string> now = anchorPlaces();
+    std::string out;
+    for (TCustomDiagramLine* l : allOf<TCustomDiagramLine>())
+        for (int k = 0; k < l->LinkPoints()->Count(); ++k) {
+            TLinkPoint* p = l->LinkPoints()->Items(k);
+            TLinkPoint* a = p->AnchorLink();
+            if (!a || At(p) == At(a)) continue;
+            const std::string end = l->Name() + "." + std::to_string(k);
+            if (auto was = anchorsBefore_.find(end);
+                was != anchorsBefore_.end() && was->second == now.at(end))
+                continue;
+            out += " " + end + " at " + Text(At(p)) + ", its anchor at " + Text(At(a));
+        }
+    return out;
+}
+
 // The promises, once the step is over; before is the page's text as the
 // step found it.
 bool TRun::check(const std::string& before) {
@@ -988,7 +1025,7 @@ bool TRun::check(const std::string& before) {
         if (!seen.contains(d.GetSelected(i)))
             return fail("lists", "the selection holds a control not on the canvas");
 
-    std::string off = OffAnchors(d);
+    std::string off = offAnchors();
     for (TDiagramControl* c : all()) {
         for (int k = 0; k < c->LinkPoints()->Count(); ++k) {
             TLinkPoint* p = c->LinkPoints()->Items(k);
@@ -1064,6 +1101,14 @@ TOutcome TRun::go() {
     form_->run = this;
     hook();
     std::string before = pageText();
+    // The page as built keeps every promise too: what the steps break is
+    // theirs.
+    outcome_.op = "build";
+    if (!check(before)) {
+        if (outcome_.kind == "lists") (void)form_.release();
+        return outcome_;
+    }
+    anchorsBefore_ = anchorPlaces();
     for (const TStep& s : program_.steps) {
         ++outcome_.steps;
         outcome_.op = Name(s.op);
@@ -1108,6 +1153,7 @@ TOutcome TRun::go() {
             return outcome_;
         }
         before = pageText();
+        anchorsBefore_ = anchorPlaces();
     }
     form_->run = nullptr;
     form_.reset();

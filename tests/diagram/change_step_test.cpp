@@ -695,11 +695,12 @@ TEST_F(ChangeStep, APasteWhoseHandlerThrowsChangesNothing) {
     }
 }
 
-// --- silent moves ------------------------------------------------------------
+// --- moves silent one by one --------------------------------------------------
 
 // A block left outside the page is brought back into it with what hangs on
-// it, and nothing is said of the change.
-TEST_F(ChangeStep, KeepInBoundsIsSilent) {
+// it: the moves say nothing one by one, and the page hears of the shift
+// once, with the line followed.
+TEST_F(ChangeStep, KeepInBoundsIsAnnouncedOnce) {
     d.SetCanMoveOutOfBounds(false);
     TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
     line("L", b->LinkPoints()->Items(1), Point(300, 150));
@@ -708,8 +709,7 @@ TEST_F(ChangeStep, KeepInBoundsIsSilent) {
     probe({b});
     d.KeepInBounds();
     EXPECT_GE(b->Left(), 0);
-    for (const std::string& word : log)
-        EXPECT_NE(word, "modified");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "modified"), 1);
     EXPECT_EQ(OffAnchors(d), "");
 }
 

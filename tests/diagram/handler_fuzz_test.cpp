@@ -51,16 +51,23 @@ TSeedRange Seeds() {
 // - announce: a group by code, ungroup, a join turned by code, a member
 //   freed by code, a range shift... change the page after the last Modified
 //   or without one;
-// - anchors: a key move or a range shift leaves a join or a pasted join off
-//   what it hangs on;
-// - groups, read back: a group left not framing its members, a Bézier one
-//   unit off once read back.
-constexpr const char* OpenCauses = "announce,anchors,groups,read back";
+// - groups, read back: a group left not framing its members after a read
+//   whose OnLinkAdded throws, a group holding a join turned by code not
+//   measured again, a Bézier one unit off once read back after two shifts
+//   of the page.
+constexpr const char* OpenCauses = "announce,groups,read back";
 
 // FIXME: seeds of the fixed run that still fail past the open causes, each
 // with what it shows; they run again once it is mended.
 const std::map<unsigned, const char*> OpenSeeds = {
-    {40, "slow: a step takes seconds, past a seed's minute under the sanitizers"},
+    {40, "slow: handlers' pastes grow the page to 500 controls; Clear then says Modified once "
+         "for each, and the test saves the whole page (0.9 MB) at every Modified"},
+    {16, "anchors (sanitizer build only): a read whose OnLinkAdded throws leaves a group "
+         "empty; a delete two steps later leaves an arc's end a unit off its anchor"},
+    {21, "anchors: a Bezier nudged alone by key after KeepInBounds, both ends a unit off "
+         "anchors that moved in the step"},
+    {35, "anchors: a paste made by a line's AnchorChanged during a paste leaves the lines "
+         "pasted a paste step (20 units) off the blocks pasted with them"},
 };
 
 // Whether q fails with the same cause as o.

@@ -19,6 +19,7 @@
 #include "CanvasMouse.h"
 #include "LineFixtures.h"
 #include "ShownCanvas.h"
+#include "diagram/SideLine.h"
 
 namespace {
 
@@ -163,14 +164,13 @@ TEST_F(OperationFinish, TheLastModifiedOfEveryOperationSeesThePageAsItStays) {
         const char* name;
         std::function<void()> prepare;
         std::function<void()> run;
-        // Silent operations announce nothing.
-        bool announces = true;
     };
     const auto select = [this](std::initializer_list<TDiagramControl*> controls) {
         d.UnselectAll();
         for (TDiagramControl* c : controls)
             c->SetSelected(true);
     };
+    TDiagramBlock* loose = nullptr;
     const auto dragA = [this](int dx, int dy) {
         MouseDrag(w, client(Point(70, 70)), client(Point(70 + dx, 70 + dy)));
     };
@@ -204,7 +204,7 @@ TEST_F(OperationFinish, TheLastModifiedOfEveryOperationSeesThePageAsItStays) {
              select({a});
              a->SetLeft(-30);
          },
-         [&] { d.KeepInBounds(); }, false},
+         [&] { d.KeepInBounds(); }},
         {"drag kept in bounds",
          [&] {
              d.SetCanMoveOutOfBounds(false);
@@ -212,6 +212,26 @@ TEST_F(OperationFinish, TheLastModifiedOfEveryOperationSeesThePageAsItStays) {
          },
          [&] { dragA(-60, 20); }},
         {"range shift by key", [&] { select({a}); }, [&] { d.MoveSelection(-100, 20); }},
+        // By code, one call each: no operation around them.
+        {"member turned by code", [] {}, [&] { b3->SetAngle(30); }},
+        {"member line moved by code", [] {}, [&] { l4->MoveBy(0, 40); }},
+        {"member freed by code", [] {}, [&] { d.FreeDControl(b2); }},
+        {"line anchored by code", [&] { l4->TargetLinkPoint()->SetAnchor(nullptr); },
+         [&] { l4->TargetLinkPoint()->AnchorTo(b2->LinkPoints()->Items(0)); }},
+        {"side line anchored by code", [] {},
+         [&] {
+             auto* l = AddLine<TDiagramSideLine>(f, Point(600, 100), Point(620, 130));
+             l->TargetLinkPoint()->AnchorTo(b2->LinkPoints()->Items(1));
+         }},
+        {"group by code", [&] { loose = block(Rect(700, 100, 740, 150)); },
+         [&] {
+             TGroupBlock* g = group({});
+             g->Members()->AddDControl(a);
+             g->Members()->AddDControl(loose);
+         }},
+        {"ungroup by code", [] {}, [&] { g3->Members()->Clear(); }},
+        {"member leaves by code", [] {}, [&] { g3->Members()->RemoveDControl(b4); }},
+        {"range shift by code", [&] { a->MoveBy(-90, 0); }, [&] { d.UpdateScrollRange(); }},
         {"range shift by drag", [&] { select({a}); }, [&] { dragA(-80, 20); }},
     };
     for (const TOperation& op : operations) {
@@ -224,12 +244,8 @@ TEST_F(OperationFinish, TheLastModifiedOfEveryOperationSeesThePageAsItStays) {
         d.OnModified = nullptr;
         const std::string after = SaveText(d);
         EXPECT_NE(ControlsOf(after), ControlsOf(before)) << "the operation changed the page";
-        if (op.announces) {
-            EXPECT_GT(modifieds, 0);
-            EXPECT_EQ(ControlsOf(announced), ControlsOf(after));
-        } else {
-            EXPECT_EQ(modifieds, 0);
-        }
+        EXPECT_GT(modifieds, 0);
+        EXPECT_EQ(ControlsOf(announced), ControlsOf(after));
         expectReadsBack();
     }
 }
