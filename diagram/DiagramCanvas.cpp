@@ -667,6 +667,11 @@ void TDiagram::DoUnselectDControl(TDiagramControl* control) {
 
 void TDiagram::SelectGroupMembers(TDiagramControl* control, bool selected) {
     if (!IsGroupBlock(control) && !control->IsGroupMember()) return;
+    // The members are found once the bracket is open: a handler told that
+    // the selection changes may free any of them, or everything.
+    TFreeWatch watch{control};
+    SelectionBracket bracket(*this);
+    if (watch.Freed(control)) return;
     TDiagramControl* group = control->OutermostGroup();
     if (!group) return;
     // The members of every group, in canvas order, found in one pass: a
@@ -674,12 +679,23 @@ void TDiagram::SelectGroupMembers(TDiagramControl* control, bool selected) {
     std::unordered_map<const TDiagramControl*, std::vector<TDiagramControl*>> members;
     for (TDiagramControl* m : controls_)
         if (TDiagramControl* g = m->ParentGroup()) members[g].push_back(m);
-    SelectionBracket bracket(*this);
+    // A handler told of one member may free others still to come, and a
+    // control made meanwhile may take a freed one's place: all are watched
+    // before the first is told, and only then, so that a group joined by
+    // many members at once is walked in linear time.
+    bool watching = false;
+    const auto watchAll = [&] {
+        watching = true;
+        watch.Watch(group);
+        for (const auto& [g, ms] : members)
+            for (TDiagramControl* m : ms)
+                watch.Watch(m);
+    };
     // Members are set directly, past the checks and the hook of SetSelected.
-    // A handler told of one member may free others still to come.
     std::function<void(TDiagramControl*)> set = [&](TDiagramControl* c) {
-        if (!controls_.Contains(c)) return;
+        if (watch.Freed(c) || !controls_.Contains(c)) return;
         if (c->selected_ != selected) {
+            if (!watching) watchAll();
             c->selected_ = selected;
             if (selected)
                 DoSelectDControl(c);

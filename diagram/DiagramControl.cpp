@@ -463,7 +463,10 @@ void UpdateAnchoredLinks(const std::vector<TDiagramControl*>& controls) {
 }
 
 void TDiagramControl::UpdateAnchoredLinks(int action) {
-    if (linkUpdateDepth_ > 0) return;
+    // Held or being followed, the control tells what hangs on it later; but
+    // leaving the canvas, it lets go of it now, in an ordinary call, or its
+    // destructor would.
+    if (linkUpdateDepth_ > 0 && action == 0) return;
     if (action == 0) {
         // What hangs on a control waiting to be deleted with others is
         // released where it stands when the control goes, and is not told

@@ -695,6 +695,30 @@ TEST_F(ChangeStep, AControlWhoseLeavingThrowsLeavesTheCanvassLists) {
     }
 }
 
+// A block moved by code is freed by the hook of a line following it, while
+// another line still hangs on it and the block's own OnLinkRemoved throws:
+// the block lets go of that line as it leaves, not in its destructor; it is
+// freed, the line is let go, and the exception reaches the mover.
+TEST_F(ChangeStep, ABlockFreedWhileFollowedLetsGoBeforeItsDestructor) {
+    TProbeBlock* b = linked("B", Rect(40, 200, 100, 260));
+    THookLine* following = line("L", b->LinkPoints()->Items(1), Point(300, 100));
+    THookLine* hanging = line("H", b->LinkPoints()->Items(0), Point(0, 100));
+    bool once = true;
+    following->followed = [&] {
+        if (std::exchange(once, false)) d.FreeDControl(b);
+    };
+    b->OnLinkRemoved = [](TObject*, TCustomDiagramLine*, TLinkPoint*) {
+        throw std::runtime_error("refused");
+    };
+    TFreeWatch watch{b};
+    EXPECT_THROW(b->SetBounds(60, 200, 60, 60), std::runtime_error);
+    following->followed = nullptr;
+    EXPECT_TRUE(watch.Freed(b));
+    EXPECT_EQ(hanging->SourceLinkPoint()->Anchor(), nullptr);
+    EXPECT_EQ(following->SourceLinkPoint()->Anchor(), nullptr);
+    EXPECT_EQ(OffAnchors(d), "");
+}
+
 // A handler throws during a paste: the paste takes its controls out again
 // and the page is as it was; the exception reaches the caller.
 TEST_F(ChangeStep, APasteWhoseHandlerThrowsChangesNothing) {

@@ -491,6 +491,42 @@ TEST_F(Groups, AHandlerFreeingWhileAGroupsMembersAreSelectedStopsTheSelecting) {
         }
 }
 
+// Selecting a group tells OnSelectionChanging before its members are set: a
+// handler told so takes a member out of the group, frees one, or empties the
+// page. The members set are those the group holds after it: one taken out
+// stays unselected, and nothing freed is read or selected.
+TEST_F(Groups, ASelectionChangingHandlerIsSeenByTheMembersSelected) {
+    enum class TAct { TakeOutMember, FreeMember, Clear };
+    for (TAct act : {TAct::TakeOutMember, TAct::FreeMember, TAct::Clear}) {
+        SCOPED_TRACE("act " + std::to_string(int(act)));
+        TDiagramBlock* a = block(Rect(10, 10, 60, 60));
+        TDiagramBlock* b = block(Rect(100, 10, 160, 60));
+        TGroupBlock* g = group({a, b});
+        // The first call is the group's own selecting; the second opens the
+        // setting of its members.
+        int calls = 0;
+        d.OnSelectionChanging = [&](TObject*) {
+            if (++calls != 2) return;
+            if (act == TAct::TakeOutMember)
+                g->Members()->RemoveDControl(b);
+            else if (act == TAct::FreeMember)
+                d.FreeDControl(b);
+            else
+                d.Clear();
+        };
+        g->SetSelected(true);
+        d.OnSelectionChanging = nullptr;
+        EXPECT_GE(calls, 2);
+        for (int i = 0; i < d.SelectedCount(); ++i)
+            EXPECT_EQ(d.GetSelected(i)->Diagram(), &d);
+        if (act == TAct::TakeOutMember) {
+            EXPECT_TRUE(a->IsSelected());
+            EXPECT_FALSE(b->IsSelected());
+        }
+        d.Clear();
+    }
+}
+
 namespace {
 struct GroupMouse : Groups {
     QWidget* w = TControlAccess::Widget(d);

@@ -64,9 +64,10 @@ const std::map<unsigned, const char*> OpenSeeds = {
          "for each, and the test saves the whole page (0.9 MB) at every Modified"},
     {16, "anchors (sanitizer build only): a read whose OnLinkAdded throws leaves a group "
          "empty; a delete two steps later leaves an arc's end a unit off its anchor"},
-    {58, "lists: a group made by code keeps a member gone"},
     {21, "anchors: a Bezier nudged alone by key after KeepInBounds, both ends a unit off "
          "anchors that moved in the step"},
+    {58, "crash: OnSelectionChanging frees everything while a group made by code takes a "
+         "member: TDControlList::AddDControl ends its update on the freed group's list"},
     {35, "anchors: a paste made by a line's AnchorChanged during a paste leaves the lines "
          "pasted a paste step (20 units) off the blocks pasted with them"},
 };
