@@ -180,8 +180,11 @@ void TLinkPoint::anchorChanged(TDiagramControl* left, TDiagramControl* joined,
     // free the point's element, and the point with it, or the element it
     // joined: nothing more is said of what is gone. One that throws keeps
     // nothing unsaid; the first exception goes on at the end.
+    // What an end hangs on is part of the page: it hears of it, once, also
+    // when the end did not move (a line laid out again tells it already).
+    TDiagram* d = e && !elementDestroying(e) ? e->Diagram() : nullptr;
     std::optional<TFreeWatch> watch;
-    if (left || joined) watch.emplace(std::initializer_list<TComponent*>{e, joined});
+    if (left || joined || d) watch.emplace(std::initializer_list<TComponent*>{e, joined});
     const auto gone = [&](const TComponent* c) { return watch && watch->Freed(c); };
     std::exception_ptr first;
     const auto say = [&first](const auto& word) {
@@ -191,9 +194,6 @@ void TLinkPoint::anchorChanged(TDiagramControl* left, TDiagramControl* joined,
             if (!first) first = std::current_exception();
         }
     };
-    // What an end hangs on is part of the page: it hears of it, once, also
-    // when the end did not move (a line laid out again tells it already).
-    TDiagram* d = e && !elementDestroying(e) ? e->Diagram() : nullptr;
     const unsigned said = d ? d->ChangeStep().ModifiedCount() : 0;
     if (left) say([&] { left->announceLinkRemoved(this); });
     if (joined && !gone(e) && !gone(joined)) say([&] { joined->announceLinkAdded(this); });
