@@ -48,9 +48,8 @@ TSeedRange Seeds() {
 // FIXME: promises the engine does not keep yet on every path. The fixed run
 // passes over them (a long run chooses with HANDLER_FUZZ_IGNORE), so that
 // it still reaches the memory faults and broken lists behind them:
-// - announce: a group by code, ungroup, a join turned by code, a member
-//   freed by code, a range shift... change the page after the last Modified
-//   or without one;
+// - announce: a page read back differs from the page saved (the read-back
+//   faults below, seen first as a change no Modified told);
 // - groups, read back: a group left not framing its members after a read
 //   whose OnLinkAdded throws, a group holding a join turned by code not
 //   measured again, a Bézier one unit off once read back after two shifts
