@@ -1,10 +1,11 @@
-// Hooks that run while a group places its members or while what hangs on
-// moved controls follows: a member block's AfterBoundsChanged and
-// AngleChanged, a line's AnchorUpdated and the canvas's OnModified. The page
-// holds a group inside a group, lines inside them, a member line anchored
-// out of its group, a line from outside anchored into it and a join with a
-// line on that line's end. A group is resized, turned or freed by code, the
-// page is pasted, or a block is moved by key; at its first call a hook frees its
+// Hooks that run while a group places or takes its members or while what
+// hangs on moved controls follows: a member block's AfterBoundsChanged and
+// AngleChanged, a line's AnchorUpdated and the canvas's OnModified and
+// OnSelectionChanging. The page holds a group inside a group, lines inside
+// them, a member line anchored out of its group, a line from outside
+// anchored into it and a join with a line on that line's end. A group is
+// resized, turned, freed or given a block by code, the page is pasted, or
+// a block is moved by key; at its first call a hook frees its
 // sender, another control, the selection or everything, clears the page,
 // deletes the selection, pastes, moves another block or throws. Whatever it
 // frees, nothing reads it afterwards (the sanitizer build,
@@ -34,8 +35,8 @@
 
 namespace {
 
-enum class TOp { ResizeGroup, TurnGroup, Paste, KeyMove, FreeGroup };
-enum class THook { Modified, AfterBoundsChanged, AngleChanged, AnchorUpdated };
+enum class TOp { ResizeGroup, TurnGroup, Paste, KeyMove, FreeGroup, JoinGroup };
+enum class THook { Modified, AfterBoundsChanged, AngleChanged, AnchorUpdated, SelectionChanging };
 enum class TAct {
     None,
     FreeSender,
@@ -50,11 +51,13 @@ enum class TAct {
 };
 
 const char* Name(TOp o) {
-    const char* names[] = {"ResizeGroup", "TurnGroup", "Paste", "KeyMove", "FreeGroup"};
+    const char* names[] = {"ResizeGroup", "TurnGroup", "Paste",
+                           "KeyMove",     "FreeGroup", "JoinGroup"};
     return names[int(o)];
 }
 const char* Name(THook h) {
-    const char* names[] = {"Modified", "AfterBoundsChanged", "AngleChanged", "AnchorUpdated"};
+    const char* names[] = {"Modified", "AfterBoundsChanged", "AngleChanged", "AnchorUpdated",
+                           "SelectionChanging"};
     return names[int(h)];
 }
 const char* Name(TAct a) {
@@ -226,7 +229,8 @@ TGap KnownGap(const TCase& c, std::string& why) {
     }
     if (is(O::Paste, H::AnchorUpdated, A::Paste) || is(O::KeyMove, H::Modified, A::Paste) ||
         is(O::KeyMove, H::AfterBoundsChanged, A::Paste) ||
-        is(O::ResizeGroup, H::AnchorUpdated, A::Paste)) {
+        is(O::ResizeGroup, H::AnchorUpdated, A::Paste) || is(O::JoinGroup, H::Modified, A::Paste) ||
+        is(O::JoinGroup, H::SelectionChanging, A::Paste)) {
         why = "a pasted join is placed apart from the pasted line it hangs on";
         return TGap::Skipped;
     }
@@ -255,13 +259,16 @@ std::vector<TCase> AllCases() {
         {TOp::Paste, {THook::Modified, THook::AfterBoundsChanged, THook::AnchorUpdated}},
         {TOp::KeyMove, {THook::Modified, THook::AfterBoundsChanged, THook::AnchorUpdated}},
         {TOp::FreeGroup, {THook::Modified}},
+        {TOp::JoinGroup, {THook::Modified, THook::SelectionChanging}},
     };
     std::vector<TCase> cases;
     for (const auto& [op, hooks] : fired)
         for (THook h : hooks)
             for (int a = 0; a <= int(TAct::Throw); ++a) {
-                // Modified names no sender.
-                if (h == THook::Modified && TAct(a) == TAct::FreeSender) continue;
+                // The canvas's events name no sender.
+                if ((h == THook::Modified || h == THook::SelectionChanging) &&
+                    TAct(a) == TAct::FreeSender)
+                    continue;
                 cases.push_back({op, h, TAct(a)});
             }
     return cases;
@@ -343,10 +350,12 @@ struct GroupHandlerCase : ::testing::TestWithParam<TCase> {
     }
     void hook() {
         d.OnModified = [this](TObject*) { f.modified(); };
+        d.OnSelectionChanging = [this](TObject*) { f.fire(THook::SelectionChanging, nullptr); };
     }
     void unhook() {
         f.armed = false;
         d.OnModified = nullptr;
+        d.OnSelectionChanging = nullptr;
     }
 
     // Selects what the operation and a hook that deletes or frees the
@@ -365,6 +374,7 @@ struct GroupHandlerCase : ::testing::TestWithParam<TCase> {
             break;
         case TOp::KeyMove:
         case TOp::FreeGroup:
+        case TOp::JoinGroup:
             a->SetSelected(true);
             break;
         }
@@ -391,6 +401,11 @@ struct GroupHandlerCase : ::testing::TestWithParam<TCase> {
                 break;
             case TOp::FreeGroup:
                 d.FreeDControl(inner);
+                break;
+            case TOp::JoinGroup:
+                // The joining selects the group with its members: the
+                // handlers told so may free the group as it takes A.
+                outer->Members()->AddDControl(a);
                 break;
             }
         } catch (const THookThrew&) {
