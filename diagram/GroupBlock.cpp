@@ -586,10 +586,20 @@ void TBaseGroupBlock::UpdateHandleDrag(THandleDragInfo& info) {
     }
     d->BeginUpdate();
     ScopeExit end([d] { d->EndUpdate(); });
-    // A line end keeps its anchor only when what it hangs on goes along.
+    // A line end keeps its anchor only when what it hangs on goes along. A
+    // handler told an end let go may free the group, lines still to come,
+    // or everything: what was freed, or left the canvas, is passed over.
+    std::vector<TDiagramControl*> lines;
     for (TDiagramControl* m : members_->Controls())
-        if (dynamic_cast<TCustomDiagramLine*>(m)) m->TDiagramControl::DetachUnselectedAnchors();
-    TCustomDiagramBlock::UpdateHandleDrag(info);
+        if (dynamic_cast<TCustomDiagramLine*>(m)) lines.push_back(m);
+    TFreeWatch watch{this};
+    for (TDiagramControl* l : lines)
+        watch.Watch(l);
+    for (TDiagramControl* l : lines) {
+        if (watch.Freed(this)) return;
+        if (!watch.Freed(l) && l->Diagram() == d) l->TDiagramControl::DetachUnselectedAnchors();
+    }
+    if (!watch.Freed(this)) TCustomDiagramBlock::UpdateHandleDrag(info);
 }
 
 // --- TGroupBlock ---------------------------------------------------------------
