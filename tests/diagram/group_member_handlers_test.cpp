@@ -219,11 +219,6 @@ TGap KnownGap(const TCase& c, std::string& why) {
     using H = THook;
     using A = TAct;
     const auto is = [&](O o, H h, A a) { return c.op == o && c.hook == h && c.act == a; };
-    if (c.op == O::Paste && c.hook == H::AnchorUpdated &&
-        (c.act == A::Clear || c.act == A::FreeAll)) {
-        why = "a hook that empties the page while a paste reads leaves the change unannounced";
-        return TGap::Skipped;
-    }
     if (is(O::Paste, H::AnchorUpdated, A::Paste) || is(O::KeyMove, H::Modified, A::Paste) ||
         is(O::KeyMove, H::AfterBoundsChanged, A::Paste) ||
         is(O::ResizeGroup, H::AnchorUpdated, A::Paste)) {
