@@ -409,6 +409,10 @@ void TDiagram::PasteFromClipboard() {
     // Shared with the words, which a step open around the paste may say
     // after it returned.
     auto announced = std::make_shared<std::unordered_set<const TDiagramControl*>>();
+    // A paste a handler makes while the canvas reads (another paste, a
+    // document) is an operation of its own: what it places follows as
+    // usual, and the read goes on in silence once it is over.
+    TemporaryChange<int> ownStreaming(streamingCount_, 0);
     try {
         changeStep_.Run([&] {
             try {
