@@ -520,9 +520,21 @@ void TDiagram::placePasted(
     };
     std::vector<TWalker> walkers;
     std::vector<TPasteBlock> walking;
+    const std::unordered_set<const TDiagramControl*> pastedSet(pasted.begin(), pasted.end());
+    // A block hanging on what was pasted with it (a join on a pasted line)
+    // goes where that takes it, as a line does: walked a step of its own,
+    // it would stand apart from what it hangs on.
+    const auto hangsOnPasted = [&](const TDiagramControl& c) {
+        for (int i = 0; i < c.LinkPoints()->Count(); ++i) {
+            const TLinkPoint* a = c.LinkPoints()->Items(i)->AnchorLink();
+            if (a && pastedSet.contains(a->DControl())) return true;
+        }
+        return false;
+    };
     for (TDiagramControl* c : pasted) {
         if (!controls_.Contains(c) || c->IsGroupMember()) continue;
         auto* b = dynamic_cast<TCustomDiagramBlock*>(c);
+        if (b && hangsOnPasted(*b)) b = nullptr;
         walkers.push_back({c, b});
         if (b) walking.push_back(pasteBlock(*b, countedOnPage(*b)));
     }
