@@ -65,8 +65,6 @@ const std::map<unsigned, const char*> OpenSeeds = {
          "empty; a delete two steps later leaves an arc's end a unit off its anchor"},
     {21, "anchors: a Bezier nudged alone by key after KeepInBounds, both ends a unit off "
          "anchors that moved in the step"},
-    {35, "anchors: a paste made by a line's AnchorChanged during a paste leaves the lines "
-         "pasted a paste step (20 units) off the blocks pasted with them"},
 };
 
 // Whether q fails with the same cause as o.
