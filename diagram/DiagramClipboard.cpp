@@ -501,7 +501,8 @@ void TDiagram::placePasted(
             }
         }
         // A handler told as a line followed may have freed some.
-        std::erase_if(arriving, [this](const TDiagramControl* c) { return !controls_.Contains(c); });
+        std::erase_if(arriving,
+                      [this](const TDiagramControl* c) { return !controls_.Contains(c); });
         UpdateAnchoredLinks(arriving);
         // The controls were read in silence: their arrival is the change,
         // said once it is all announced.

@@ -34,10 +34,11 @@ TLinkPoint* pointOf(TDiagramControl* element, int index) {
 // Tells element of a change to one of its points. What hangs on it follows
 // once its notification method is over, not inside it: a handler told as
 // it follows may free the element, which then runs none of its own code
-// (nor an override's) after the base's.
+// (nor an override's) after the base's. One waiting to be freed passes
+// nothing on.
 template <class F> void tellHeld(TDiagramControl* element, const F& tell) {
     TDiagram* d = element->Diagram();
-    if (!d || elementDestroying(element)) {
+    if (!d || elementDestroying(element) || d->AwaitsDeletion(element)) {
         tell();
         return;
     }
