@@ -238,8 +238,7 @@ void TDiagram::pressIdle(TMouseButton button, TShiftState shift, int x, int y) {
             break;
         }
         selectOnly();
-        // Nothing is dragged once the control pressed is gone.
-        if (!alive(c) || SelectedCount() == 0) break;
+        if (SelectedCount() == 0) break;
         {
             auto move = std::make_unique<TMoveGesture>(*this, Point(x, y));
             TMoveGesture* g = move.get();
