@@ -317,10 +317,13 @@ std::vector<TDiagramControl*> TDiagram::copySelection() {
 
 void TDiagram::readClipboard(std::vector<TDiagramControl*>& pasted) {
     if (!Clipboard()->HasFormat(DiagramClipboardFormatName)) return;
-    const std::string bytes = Clipboard()->FormatBytes(DiagramClipboardFormatName);
-    if (bytes.empty()) return;
-    // Parsed whole before anything is touched: malformed text raises here.
-    TStreamObject tree = TextToTree(bytes);
+    TStreamObject tree;
+    {
+        const std::string bytes = Clipboard()->FormatBytes(DiagramClipboardFormatName);
+        if (bytes.empty()) return;
+        // Parsed whole before anything is touched: malformed text raises here.
+        tree = TextToTree(bytes);
+    }
     CheckGroupMembership(tree);
     // A paste a handler starts while another reads (as that one's references
     // are set) finds that one's controls under their marked names still:
@@ -330,13 +333,16 @@ void TDiagram::readClipboard(std::vector<TDiagramControl*>& pasted) {
     if (prefix != clipPrefix_) remark(tree, clipPrefix_, prefix);
     ++pastesReading_;
     ScopeExit doneReading([this] { --pastesReading_; });
+    // Which controls join a group, told before the tree goes.
+    const std::vector<bool> members = GroupMembersOfTree(tree);
 
     BeginStreaming();
     ScopeExit endStreaming([this] { EndStreaming(); });
     // The source canvas's own settings stay out of this canvas: only the
     // children of the stream are read, built apart and attached only when
     // every one of them was read.
-    TStagedTreeRead read(tree, *this);
+    // It frees each control's part of the tree once that control is built.
+    TStagedTreeRead read(std::move(tree), *this);
     TComponent* owner = GetChildOwner() ? GetChildOwner() : this;
     read.Build([&](const std::string& name) { return nameTaken(owner, name); });
     for (TComponent* c : read.Built()) {
@@ -349,7 +355,6 @@ void TDiagram::readClipboard(std::vector<TDiagramControl*>& pasted) {
     {
         // A paste that cannot be placed is refused before anything joins
         // the page: nothing changes and nothing is announced.
-        const std::vector<bool> members = GroupMembersOfTree(tree);
         std::vector<TPasteBlock> onPage = pageBlocks(blocks_), walking;
         for (size_t i = 0; i < pasted.size(); ++i)
             if (auto* b = dynamic_cast<TCustomDiagramBlock*>(pasted[i]); b && !members[i])
@@ -404,6 +409,10 @@ void TDiagram::PasteFromClipboard() {
     // Shared with the words, which a step open around the paste may say
     // after it returned.
     auto announced = std::make_shared<std::unordered_set<const TDiagramControl*>>();
+    // A paste a handler makes while the canvas reads (another paste, a
+    // document) is an operation of its own: what it places follows as
+    // usual, and the read goes on in silence once it is over.
+    TemporaryChange<int> ownStreaming(streamingCount_, 0);
     try {
         changeStep_.Run([&] {
             try {
@@ -511,9 +520,21 @@ void TDiagram::placePasted(
     };
     std::vector<TWalker> walkers;
     std::vector<TPasteBlock> walking;
+    const std::unordered_set<const TDiagramControl*> pastedSet(pasted.begin(), pasted.end());
+    // A block hanging on what was pasted with it (a join on a pasted line)
+    // goes where that takes it, as a line does: walked a step of its own,
+    // it would stand apart from what it hangs on.
+    const auto hangsOnPasted = [&](const TDiagramControl& c) {
+        for (int i = 0; i < c.LinkPoints()->Count(); ++i) {
+            const TLinkPoint* a = c.LinkPoints()->Items(i)->AnchorLink();
+            if (a && pastedSet.contains(a->DControl())) return true;
+        }
+        return false;
+    };
     for (TDiagramControl* c : pasted) {
         if (!controls_.Contains(c) || c->IsGroupMember()) continue;
         auto* b = dynamic_cast<TCustomDiagramBlock*>(c);
+        if (b && hangsOnPasted(*b)) b = nullptr;
         walkers.push_back({c, b});
         if (b) walking.push_back(pasteBlock(*b, countedOnPage(*b)));
     }

@@ -53,9 +53,13 @@ public:
 
     // Staged reading: the children are built under a private owner and
     // join the root only when all of them were read.
+    // freed: the same children, each emptied once it is built (nothing
+    // reads it again), or null to keep them.
     void Build(const std::vector<TStreamObject>& children,
-               const std::function<bool(const std::string&)>& nameTaken) {
-        for (const TStreamObject& node : children) {
+               const std::function<bool(const std::string&)>& nameTaken,
+               std::vector<TStreamObject>* freed = nullptr) {
+        for (size_t i = 0; i < children.size(); ++i) {
+            const TStreamObject& node = children[i];
             const TClass& cls = FindClass(node.ClassName);
             if (!node.Name.empty() &&
                 (staging_.FindComponent(node.Name) || (nameTaken && nameTaken(node.Name))))
@@ -73,7 +77,8 @@ public:
             TComponent* child = staging_.InsertComponent(std::move(made));
             TemporaryChange<const TComponent*> reading(holder_, child);
             child->ReadState([&] { ApplyProps(*child, node.Props); }, nullptr);
-            staged_.push_back({child, &node});
+            staged_.push_back(child);
+            if (freed) (*freed)[i] = TStreamObject();
         }
     }
 
@@ -84,22 +89,17 @@ public:
         ApplyProps(target, tree.Props);
     }
 
-    std::vector<TComponent*> Built() const {
-        std::vector<TComponent*> out;
-        for (const TStaged& s : staged_)
-            out.push_back(s.Child);
-        return out;
-    }
+    std::vector<TComponent*> Built() const { return staged_; }
 
     void Commit() {
         TComponent* owner = root_.GetChildOwner();
         if (!owner) owner = &root_;
         loaded_.push_back(&root_);
-        for (const TStaged& s : staged_) {
-            owner->InsertComponent(staging_.RemoveComponent(s.Child));
+        for (TComponent* child : staged_) {
+            owner->InsertComponent(staging_.RemoveComponent(child));
             // Nothing is left to read: this only joins the parent.
-            s.Child->ReadState({}, &root_);
-            loaded_.push_back(s.Child);
+            child->ReadState({}, &root_);
+            loaded_.push_back(child);
         }
         staged_.clear();
         // Attached, the children are heard by their owner's handlers, which
@@ -123,12 +123,8 @@ public:
     }
 
 private:
-    struct TStaged {
-        TComponent* Child;
-        const TStreamObject* Node;
-    };
     TComponent staging_;
-    std::vector<TStaged> staged_;
+    std::vector<TComponent*> staged_;
 
     // References are set in the order they were read. Those of the items of
     // one collection come one after another; the collection hears when its
@@ -584,10 +580,14 @@ void TreeToComponent(const TStreamObject& tree, TComponent& root) {
 TStagedTreeRead::TStagedTreeRead(const TStreamObject& tree, TComponent& root)
     : tree_(tree), reader_(std::make_unique<TTreeReader>(root)) {}
 
+TStagedTreeRead::TStagedTreeRead(TStreamObject&& tree, TComponent& root)
+    : owned_(std::move(tree)), tree_(owned_), freeBuilt_(true),
+      reader_(std::make_unique<TTreeReader>(root)) {}
+
 TStagedTreeRead::~TStagedTreeRead() = default;
 
 void TStagedTreeRead::Build(const std::function<bool(const std::string&)>& nameTaken) {
-    reader_->Build(tree_.Children, nameTaken);
+    reader_->Build(tree_.Children, nameTaken, freeBuilt_ ? &owned_.Children : nullptr);
 }
 
 void TStagedTreeRead::ApplyRootProps(TPersistent& target) {

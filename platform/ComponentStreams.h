@@ -83,6 +83,10 @@ class TTreeReader;
 class TStagedTreeRead {
 public:
     TStagedTreeRead(const TStreamObject& tree, TComponent& root);
+    // Takes the tree over: Build frees each child's part of it as soon as
+    // that child is built, so that a long read does not keep the whole
+    // parsed text beside the objects made from it.
+    TStagedTreeRead(TStreamObject&& tree, TComponent& root);
     // Frees whatever was built and never committed.
     ~TStagedTreeRead();
     TStagedTreeRead(const TStagedTreeRead&) = delete;
@@ -105,7 +109,9 @@ public:
     std::vector<TComponent*> Built() const;
 
 private:
+    TStreamObject owned_; // the tree taken over, if it was
     const TStreamObject& tree_;
+    bool freeBuilt_ = false;
     std::unique_ptr<TTreeReader> reader_;
 };
 

@@ -257,7 +257,7 @@ TEST_F(FollowOrder, WhatAHookMovesIsFollowedToTheEnd) {
 // Three lines in a ring, each starting on the end of the one before. Moved
 // by key, the ring ends with every end on its anchor; and when a hook of the
 // ring moves the first line each time it follows, so that the ring's ends
-// never agree, the move still ends.
+// never agree, the move still ends, after eight more turns.
 TEST_F(FollowOrder, ARingEndsWhateverItsHooksMove) {
     for (bool restless : {false, true}) {
         SCOPED_TRACE(restless ? "a hook moves the first line" : "no hook");
@@ -273,8 +273,10 @@ TEST_F(FollowOrder, ARingEndsWhateverItsHooksMove) {
         l1->SetSelected(true);
         d.MoveSelection(10, 5);
         l2->followed = nullptr;
-        EXPECT_GE(l2->follows, 1);
-        EXPECT_LT(l2->follows, 50);
+        // Where the ends never agree, L2 is told at its turn and then eight
+        // times again, so that the handlers of a restless ring hear a
+        // bounded number of words, the same each time.
+        EXPECT_EQ(l2->follows, restless ? 9 : 1);
         if (!restless) {
             EXPECT_EQ(OffAnchors(d), "");
         }
