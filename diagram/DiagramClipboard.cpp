@@ -551,9 +551,9 @@ void TDiagram::placePasted(
     // The pasted controls are placed in one move step: a join placed with
     // its anchor keeps its place on it. The selection's change is told as an
     // ordinary call, also when a handler threw.
-    BeginSelectionChange();
     changeStep_.Run(
         [&] {
+            BeginSelectionChange();
             BeginMoveStep();
             ScopeExit endStep([this] { EndMoveStep(); });
             UnselectAll();

@@ -325,6 +325,11 @@ TEST_F(MouseEditing, ASelectionChangeWhoseOpeningHandlerThrowsIsClosedAllTheSame
          [&] { QTest::mouseClick(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(150, 150)); }},
         {"unselect all", true, [&] { d.UnselectAll(); }},
         {"select all", false, [&] { d.SelectAll(); }},
+        {"paste", true,
+         [&] {
+             d.CopyToClipboard();
+             d.PasteFromClipboard();
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.change);
