@@ -48,13 +48,9 @@ TSeedRange Seeds() {
 // FIXME: promises the engine does not keep yet on every path. The fixed run
 // passes over them (a long run chooses with HANDLER_FUZZ_IGNORE), so that
 // it still reaches the memory faults and broken lists behind them:
-// - announce: a page read back differs from the page saved (the read-back
-//   faults below, seen first as a change no Modified told);
-// - groups, read back: a group left not framing its members after a read
-//   whose OnLinkAdded throws, a group holding a join turned by code not
-//   measured again, a Bézier one unit off once read back after two shifts
-//   of the page.
-constexpr const char* OpenCauses = "announce,groups,read back";
+// - announce: a page read back differs from the page saved, seen first as
+//   a change no Modified told.
+constexpr const char* OpenCauses = "announce";
 
 // FIXME: seeds of the fixed run that still fail past the open causes, each
 // with what it shows; they run again once it is mended.
