@@ -409,6 +409,10 @@ void TDiagram::PasteFromClipboard() {
     // Shared with the words, which a step open around the paste may say
     // after it returned.
     auto announced = std::make_shared<std::unordered_set<const TDiagramControl*>>();
+    // A paste a handler makes while the canvas reads (another paste, a
+    // document) is an operation of its own: what it places follows as
+    // usual, and the read goes on in silence once it is over.
+    TemporaryChange<int> ownStreaming(streamingCount_, 0);
     try {
         changeStep_.Run([&] {
             try {
@@ -516,9 +520,21 @@ void TDiagram::placePasted(
     };
     std::vector<TWalker> walkers;
     std::vector<TPasteBlock> walking;
+    const std::unordered_set<const TDiagramControl*> pastedSet(pasted.begin(), pasted.end());
+    // A block hanging on what was pasted with it (a join on a pasted line)
+    // goes where that takes it, as a line does: walked a step of its own,
+    // it would stand apart from what it hangs on.
+    const auto hangsOnPasted = [&](const TDiagramControl& c) {
+        for (int i = 0; i < c.LinkPoints()->Count(); ++i) {
+            const TLinkPoint* a = c.LinkPoints()->Items(i)->AnchorLink();
+            if (a && pastedSet.contains(a->DControl())) return true;
+        }
+        return false;
+    };
     for (TDiagramControl* c : pasted) {
         if (!controls_.Contains(c) || c->IsGroupMember()) continue;
         auto* b = dynamic_cast<TCustomDiagramBlock*>(c);
+        if (b && hangsOnPasted(*b)) b = nullptr;
         walkers.push_back({c, b});
         if (b) walking.push_back(pasteBlock(*b, countedOnPage(*b)));
     }

@@ -277,6 +277,56 @@ TEST(ClipNested, APasteFromAHandlerWhileAPasteReadsLandsBesideIt) {
     ExpectEndsOnAnchors(d);
 }
 
+// A group of two lines hanging between two blocks left on the page, copied;
+// the blocks move, then a handler pastes the group again while the paste
+// reads. The lines of both pastes end where the blocks stand now.
+TEST(ClipNested, APasteFromAHandlerWhileAPasteReadsHasItsLinesOnWhatStayed) {
+    RegisterClass(TAnchorHookLine::StaticClass());
+    QGuiApplication::clipboard()->clear();
+    TAnchorHookForm form;
+    TDiagram& d = *form.diagram;
+    std::vector<TDiagramBlock*> blocks;
+    for (TRect r : {Rect(40, 40, 100, 100), Rect(300, 200, 360, 260)}) {
+        auto* b = static_cast<TDiagramBlock*>(d.CreateDControl(TDiagramBlock::StaticClass(), ""));
+        b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        b->LinkPoints()->AddLinkPoint(100, 50);
+        b->SetDiagram(&d);
+        blocks.push_back(b);
+    }
+    const auto line = [&](TDiagramBlock* from, TDiagramBlock* to) {
+        auto* l =
+            static_cast<TAnchorHookLine*>(d.CreateDControl(TAnchorHookLine::StaticClass(), ""));
+        TLineEnds ends;
+        from->LinkPoints()->Items(0)->GetPosition(ends.SourcePoint);
+        to->LinkPoints()->Items(0)->GetPosition(ends.TargetPoint);
+        l->BuildHandles(l->Handles(), ends);
+        l->SetDiagram(&d);
+        l->SourceLinkPoint()->AnchorTo(from->LinkPoints()->Items(0));
+        l->TargetLinkPoint()->AnchorTo(to->LinkPoints()->Items(0));
+        return l;
+    };
+    auto* g = static_cast<TGroupBlock*>(d.CreateDControl(TGroupBlock::StaticClass(), ""));
+    g->SetDiagram(&d);
+    g->Members()->AddDControl(line(blocks[0], blocks[1]));
+    g->Members()->AddDControl(line(blocks[1], blocks[0]));
+    g->SetSelected(true);
+    d.CopyToClipboard();
+    for (TDiagramBlock* b : blocks)
+        b->SetTop(b->Top() - 5);
+
+    int nested = 0;
+    form.anchored = [&] {
+        if (nested++ == 0) d.PasteFromClipboard();
+    };
+    d.PasteFromClipboard();
+    form.anchored = nullptr;
+
+    ASSERT_GT(nested, 0) << "the handler ran";
+    ASSERT_TRUE(ListsOnlyItsOwn(d));
+    ASSERT_EQ(d.DControlCount(), 11);
+    ExpectEndsOnAnchors(d);
+}
+
 TEST_F(Clip, PastingKeepsTheTargetsSettingsAndLeavesOtherControlsAlone) {
     d.SetZoom(200);
     d.SetNettoExportOffset(9);

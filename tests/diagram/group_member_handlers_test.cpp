@@ -219,15 +219,10 @@ TGap KnownGap(const TCase& c, std::string& why) {
     using H = THook;
     using A = TAct;
     const auto is = [&](O o, H h, A a) { return c.op == o && c.hook == h && c.act == a; };
-    if (c.op == O::Paste && c.hook == H::AnchorUpdated &&
-        (c.act == A::Clear || c.act == A::FreeAll)) {
-        why = "a hook that empties the page while a paste reads leaves the change unannounced";
-        return TGap::Skipped;
-    }
-    if (is(O::Paste, H::AnchorUpdated, A::Paste) || is(O::KeyMove, H::Modified, A::Paste) ||
-        is(O::KeyMove, H::AfterBoundsChanged, A::Paste) ||
-        is(O::ResizeGroup, H::AnchorUpdated, A::Paste)) {
-        why = "a pasted join is placed apart from the pasted line it hangs on";
+    if (is(O::Paste, H::AnchorUpdated, A::Paste)) {
+        why = "a paste a hook makes as the lines of a paste follow, while that paste still "
+              "reads, has its lines told in that paste's round, where they do not follow: "
+              "they stay a step off the blocks pasted with them";
         return TGap::Skipped;
     }
     if (is(O::KeyMove, H::AfterBoundsChanged, A::FreeOther) ||

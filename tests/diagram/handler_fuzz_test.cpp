@@ -63,8 +63,6 @@ const std::map<unsigned, const char*> OpenSeeds = {
          "anchors that moved in the step"},
     {58, "crash: OnSelectionChanging frees everything while a group made by code takes a "
          "member: TDControlList::AddDControl ends its update on the freed group's list"},
-    {35, "anchors: a paste made by a line's AnchorChanged during a paste leaves the lines "
-         "pasted a paste step (20 units) off the blocks pasted with them"},
 };
 
 // Whether q fails with the same cause as o.
