@@ -57,8 +57,6 @@ constexpr const char* OpenCauses = "announce";
 const std::map<unsigned, const char*> OpenSeeds = {
     {40, "slow: handlers' pastes grow the page to 500 controls; Clear then says Modified once "
          "for each, and the test saves the whole page (0.9 MB) at every Modified"},
-    {16, "anchors (sanitizer build only): a read whose OnLinkAdded throws leaves a group "
-         "empty; a delete two steps later leaves an arc's end a unit off its anchor"},
     {21, "anchors: a Bezier nudged alone by key after KeepInBounds, both ends a unit off "
          "anchors that moved in the step"},
     {58, "crash: OnSelectionChanging frees everything while a group made by code takes a "
