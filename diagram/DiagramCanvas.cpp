@@ -38,28 +38,6 @@ const TEnumInfo BevelCutInfo("TBevelCut", {"bvNone", "bvLowered", "bvRaised", "b
 const TEnumInfo BorderStyleInfo("TBorderStyle", {"bsNone", "bsSingle"});
 
 namespace {
-// Restores a counter on every way out of a bracket.
-// While an exception is already on its way out, the closing step still
-// runs but a second exception from its handlers is dropped: the first one
-// is what the caller needs to see.
-template <void (TDiagram::*Open)(), void (TDiagram::*Close)()> struct Bracket {
-    TDiagram& d;
-    int unwinding = std::uncaught_exceptions();
-    explicit Bracket(TDiagram& diagram) : d(diagram) { (d.*Open)(); }
-    ~Bracket() noexcept(false) {
-        if (std::uncaught_exceptions() == unwinding) {
-            (d.*Close)();
-            return;
-        }
-        try {
-            (d.*Close)();
-        } catch (...) {
-        }
-    }
-};
-using SelectionBracket = Bracket<&TDiagram::BeginSelectionChange, &TDiagram::EndSelectionChange>;
-using RedrawLock = Bracket<&TDiagram::LockRedraw, &TDiagram::UnlockRedraw>;
-
 bool isLine(const TDiagramControl* c) {
     return dynamic_cast<const TCustomDiagramLine*>(c);
 }
@@ -144,9 +122,13 @@ TDiagram::TDiagram()
     auto fontChange = Font()->OnChange;
     Font()->OnChange = [this, fontChange](TObject* sender) {
         if (fontChange) fontChange(sender);
-        RedrawLock lock(*this);
-        for (TDiagramControl* c : controls_)
-            c->UpdateDiagramFont();
+        LockRedraw();
+        RunThenClose(
+            [this] {
+                for (TDiagramControl* c : controls_)
+                    c->UpdateDiagramFont();
+            },
+            [this] { UnlockRedraw(); });
     };
     ResetDiagramState();
     undoStack_ = std::make_unique<TDiagramUndoStack>(this);
@@ -560,27 +542,30 @@ void TDiagram::Clear() {
     try {
         changeStep_.Run([&] {
             std::exception_ptr thrown;
-            {
-                // The scroll range is set once, for the empty page, when the
-                // step finishes: setting it at each removal, over the
-                // controls left, would cost n * n for a page of n controls.
-                RedrawLock lock(*this);
-                // The selection block refills itself from the selection when
-                // it is next used; emptied first, it is not searched at every
-                // removal.
-                selectionBlock_->ReleaseMembers();
-                // A handler that throws stops nothing: every control goes,
-                // and those a handler adds meanwhile too. One that cannot go
-                // now (being freed already, by the code that called us)
-                // stays.
-                while (controls_.Count() > 0) {
-                    const std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
-                    freeControls(all, thrown);
-                    if (std::all_of(all.begin(), all.end(),
-                                    [this](TDiagramControl* c) { return controls_.Contains(c); }))
-                        break;
-                }
-            }
+            // The scroll range is set once, for the empty page, when the
+            // step finishes: setting it at each removal, over the controls
+            // left, would cost n * n for a page of n controls.
+            LockRedraw();
+            RunThenClose(
+                [&] {
+                    // The selection block refills itself from the selection when
+                    // it is next used; emptied first, it is not searched at every
+                    // removal.
+                    selectionBlock_->ReleaseMembers();
+                    // A handler that throws stops nothing: every control goes,
+                    // and those a handler adds meanwhile too. One that cannot go
+                    // now (being freed already, by the code that called us)
+                    // stays.
+                    while (controls_.Count() > 0) {
+                        const std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+                        freeControls(all, thrown);
+                        if (std::all_of(all.begin(), all.end(), [this](TDiagramControl* c) {
+                                return controls_.Contains(c);
+                            }))
+                            break;
+                    }
+                },
+                [this] { UnlockRedraw(); });
             if (thrown) std::rethrow_exception(thrown);
         });
     } catch (...) {
@@ -619,6 +604,17 @@ void TDiagram::BeginSelectionChange() {
     if (++selectionChangeCount_ == 1 && OnSelectionChanging) OnSelectionChanging(this);
 }
 
+void TDiagram::changeSelection(const std::function<void()>& change) {
+    // Opened, the change is closed also when the handler told that it opens
+    // throws.
+    RunThenClose(
+        [&] {
+            BeginSelectionChange();
+            change();
+        },
+        [this] { EndSelectionChange(); });
+}
+
 void TDiagram::EndSelectionChange() {
     if (selectionChangeCount_ > 0) --selectionChangeCount_;
     if (selectionChangeCount_ != 0) return;
@@ -655,59 +651,62 @@ void TDiagram::fitSelectionBlock() {
 
 void TDiagram::DoSelectDControl(TDiagramControl* control) {
     if (!selection_.Contains(control)) selection_.Add(control);
-    SelectionBracket bracket(*this);
-    if (OnSelectDControl) OnSelectDControl(this, control);
+    changeSelection([&] {
+        if (OnSelectDControl) OnSelectDControl(this, control);
+    });
 }
 
 void TDiagram::DoUnselectDControl(TDiagramControl* control) {
     selection_.Remove(control);
-    SelectionBracket bracket(*this);
-    if (OnUnselectDControl) OnUnselectDControl(this, control);
+    changeSelection([&] {
+        if (OnUnselectDControl) OnUnselectDControl(this, control);
+    });
 }
 
 void TDiagram::SelectGroupMembers(TDiagramControl* control, bool selected) {
     if (!IsGroupBlock(control) && !control->IsGroupMember()) return;
-    // The members are found once the bracket is open: a handler told that
+    // The members are found once the change is open: a handler told that
     // the selection changes may free any of them, or everything.
     TFreeWatch watch{control};
-    SelectionBracket bracket(*this);
-    if (watch.Freed(control)) return;
-    TDiagramControl* group = control->OutermostGroup();
-    if (!group) return;
-    // The members of every group, in canvas order, found in one pass: a
-    // group of many members, or many groups nested, is walked once.
-    std::unordered_map<const TDiagramControl*, std::vector<TDiagramControl*>> members;
-    for (TDiagramControl* m : controls_)
-        if (TDiagramControl* g = m->ParentGroup()) members[g].push_back(m);
-    // A handler told of one member may free others still to come, and a
-    // control made meanwhile may take a freed one's place: all are watched
-    // before the first is told, and only then, so that a group joined by
-    // many members at once is walked in linear time.
-    bool watching = false;
-    const auto watchAll = [&] {
-        watching = true;
-        watch.Watch(group);
-        for (const auto& [g, ms] : members)
-            for (TDiagramControl* m : ms)
-                watch.Watch(m);
-    };
-    // Members are set directly, past the checks and the hook of SetSelected.
-    std::function<void(TDiagramControl*)> set = [&](TDiagramControl* c) {
-        if (watch.Freed(c) || !controls_.Contains(c)) return;
-        if (c->selected_ != selected) {
-            if (!watching) watchAll();
-            c->selected_ = selected;
-            if (selected)
-                DoSelectDControl(c);
-            else
-                DoUnselectDControl(c);
-        }
-        const auto own = members.find(c);
-        if (own == members.end()) return;
-        for (TDiagramControl* m : own->second)
-            set(m);
-    };
-    set(group);
+    changeSelection([&] {
+        if (watch.Freed(control)) return;
+        TDiagramControl* group = control->OutermostGroup();
+        if (!group) return;
+        // The members of every group, in canvas order, found in one pass: a
+        // group of many members, or many groups nested, is walked once.
+        std::unordered_map<const TDiagramControl*, std::vector<TDiagramControl*>> members;
+        for (TDiagramControl* m : controls_)
+            if (TDiagramControl* g = m->ParentGroup()) members[g].push_back(m);
+        // A handler told of one member may free others still to come, and a
+        // control made meanwhile may take a freed one's place: all are watched
+        // before the first is told, and only then, so that a group joined by
+        // many members at once is walked in linear time.
+        bool watching = false;
+        const auto watchAll = [&] {
+            watching = true;
+            watch.Watch(group);
+            for (const auto& [g, ms] : members)
+                for (TDiagramControl* m : ms)
+                    watch.Watch(m);
+        };
+        // Members are set directly, past the checks and the hook of SetSelected.
+        std::function<void(TDiagramControl*)> set = [&](TDiagramControl* c) {
+            if (watch.Freed(c) || !controls_.Contains(c)) return;
+            if (c->selected_ != selected) {
+                if (!watching) watchAll();
+                c->selected_ = selected;
+                if (selected)
+                    DoSelectDControl(c);
+                else
+                    DoUnselectDControl(c);
+            }
+            const auto own = members.find(c);
+            if (own == members.end()) return;
+            for (TDiagramControl* m : own->second)
+                set(m);
+        };
+        set(group);
+    });
 }
 
 void TDiagram::GroupChanged(TDiagramControl* group, TDiagramControl* member) {
@@ -718,64 +717,74 @@ void TDiagram::GroupChanged(TDiagramControl* group, TDiagramControl* member) {
 }
 
 void TDiagram::SelectAll() {
-    SelectionBracket bracket(*this);
-    std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
-    for (TDiagramControl* c : all)
-        if (controls_.Contains(c) && c->IsDrawable() && !c->IsSelected() && !c->IsGroupMember())
-            c->SetSelected(true);
+    changeSelection([this] {
+        std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+        for (TDiagramControl* c : all)
+            if (controls_.Contains(c) && c->IsDrawable() && !c->IsSelected() && !c->IsGroupMember())
+                c->SetSelected(true);
+    });
 }
 
 void TDiagram::UnselectAll() {
-    SelectionBracket bracket(*this);
-    // Blocks whose look is known each have their part of the window painted
-    // again; anything else is redrawn whole, once, at the end.
-    bool eachKnown = true;
-    for (TDiagramControl* c : selection_) {
-        TRect area;
-        eachKnown = eachKnown && PaintedArea(c, area);
-    }
-    std::optional<RedrawLock> lock;
-    if (!eachKnown) lock.emplace(*this);
-    // A handler told of one control may free others still to come.
-    std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
-    for (TDiagramControl* c : all)
-        if (controls_.Contains(c) && c->IsDrawable() && c->IsSelected() && !c->IsGroupMember())
-            c->SetSelected(false);
+    changeSelection([this] {
+        // Blocks whose look is known each have their part of the window
+        // painted again; anything else is redrawn whole, once, at the end.
+        bool eachKnown = true;
+        for (TDiagramControl* c : selection_) {
+            TRect area;
+            eachKnown = eachKnown && PaintedArea(c, area);
+        }
+        // A handler told of one control may free others still to come.
+        const auto unselect = [this] {
+            std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+            for (TDiagramControl* c : all)
+                if (controls_.Contains(c) && c->IsDrawable() && c->IsSelected() &&
+                    !c->IsGroupMember())
+                    c->SetSelected(false);
+        };
+        if (eachKnown) {
+            unselect();
+            return;
+        }
+        LockRedraw();
+        RunThenClose(unselect, [this] { UnlockRedraw(); });
+    });
 }
 
 void TDiagram::SelectInRect(const TRect& rect) {
-    SelectionBracket bracket(*this);
-    // Handlers told of one control (its outline, its selection) may free
-    // others still to come, or the control itself.
-    std::vector<TCustomDiagramBlock*> blocks(blocks_.begin(), blocks_.end());
-    for (TCustomDiagramBlock* b : blocks) {
-        if (!controls_.Contains(b) || !b->IsDrawable() || IsGroupBlock(b)) continue;
-        TPointArray pts = b->GetSurroundPoints();
-        if (!controls_.Contains(b)) continue;
-        if (!pts.empty()) {
-            b->SetSelected(!TRegion(pts).Intersected(rect).IsEmpty());
-            continue;
+    changeSelection([&] {
+        // Handlers told of one control (its outline, its selection) may free
+        // others still to come, or the control itself.
+        std::vector<TCustomDiagramBlock*> blocks(blocks_.begin(), blocks_.end());
+        for (TCustomDiagramBlock* b : blocks) {
+            if (!controls_.Contains(b) || !b->IsDrawable() || IsGroupBlock(b)) continue;
+            TPointArray pts = b->GetSurroundPoints();
+            if (!controls_.Contains(b)) continue;
+            if (!pts.empty()) {
+                b->SetSelected(!TRegion(pts).Intersected(rect).IsEmpty());
+                continue;
+            }
+            // An outline drawn as a path: it selects when it meets the band and
+            // never unselects.
+            b->UpdateGPDrawer(b->GPDrawer());
+            gp::GraphicsPath path;
+            b->GetSurroundPath(path);
+            const gp::RectF band{float(rect.Left), float(rect.Top), float(rect.Width()),
+                                 float(rect.Height())};
+            if (gp::Region(path).IsVisible(band)) b->SetSelected(true);
         }
-        // An outline drawn as a path: it selects when it meets the band and
-        // never unselects.
-        b->UpdateGPDrawer(b->GPDrawer());
-        gp::GraphicsPath path;
-        b->GetSurroundPath(path);
-        const gp::RectF band{float(rect.Left), float(rect.Top), float(rect.Width()),
-                             float(rect.Height())};
-        if (gp::Region(path).IsVisible(band)) b->SetSelected(true);
-    }
-    std::vector<TCustomDiagramLine*> links(links_.begin(), links_.end());
-    for (TCustomDiagramLine* l : links) {
-        if (!controls_.Contains(l) || !l->IsDrawable()) continue;
-        l->UpdatePoints(l->Handles());
-        for (TPointX p : l->PathPoints()) {
-            if (PtInRect(rect, Point(int(Round(p.X)), int(Round(p.Y))))) {
-                l->SetSelected(true);
-                break;
+        std::vector<TCustomDiagramLine*> links(links_.begin(), links_.end());
+        for (TCustomDiagramLine* l : links) {
+            if (!controls_.Contains(l) || !l->IsDrawable()) continue;
+            l->UpdatePoints(l->Handles());
+            for (TPointX p : l->PathPoints()) {
+                if (PtInRect(rect, Point(int(Round(p.X)), int(Round(p.Y))))) {
+                    l->SetSelected(true);
+                    break;
+                }
             }
         }
-    }
+    });
 }
 
 TRect TDiagram::GetSelectionRect(bool blocksOnly, double angle) const {
@@ -828,9 +837,10 @@ void TDiagram::SelectNearest(int direction) {
         }
     }
     if (!found) return;
-    SelectionBracket bracket(*this);
-    UnselectAll();
-    found->SetSelected(true);
+    changeSelection([&] {
+        UnselectAll();
+        found->SetSelected(true);
+    });
 }
 
 // --- z-order ----------------------------------------------------------------

@@ -580,6 +580,10 @@ protected:
     std::unique_ptr<TSelectionBlock> selectionBlock_;
 
 private:
+    // Runs change between the two: the selection's change is told as an
+    // ordinary call, also when change threw, and the first exception goes on
+    // to the caller.
+    void changeSelection(const std::function<void()>& change);
     void paintPipeline(TCanvas& canvas);
     // Whether the control's client bounds (set) meet the area painted.
     bool meetsPaintArea(TCanvas& canvas, TDiagramControl* control, TRect& client);

@@ -369,10 +369,12 @@ void TDiagram::readClipboard(std::vector<TDiagramControl*>& pasted) {
     ScopeExit endLoading([this] {
         if (Loading()) TComponent::Loaded();
     });
-    // The prefix goes on every way out, also when attaching fails.
+    // The prefix goes on every way out, also when attaching fails; a
+    // handler that threw may have freed some of them first.
     ScopeExit stripPrefix([&] {
         for (TDiagramControl* c : pasted)
-            if (c->Name().starts_with(prefix)) c->SetName(c->Name().substr(prefix.size()));
+            if (controls_.Contains(c) && c->Name().starts_with(prefix))
+                c->SetName(c->Name().substr(prefix.size()));
     });
     // What hangs on the pasted controls follows once they are all loaded,
     // in one round: a handler it tells may free one of them, which then no
@@ -507,6 +509,9 @@ void TDiagram::placePasted(
                 break;
             }
         }
+        // A handler told as a line followed may have freed some.
+        std::erase_if(arriving,
+                      [this](const TDiagramControl* c) { return !controls_.Contains(c); });
         UpdateAnchoredLinks(arriving);
         // The controls were read in silence: their arrival is the change,
         // said once it is all announced.

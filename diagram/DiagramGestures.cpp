@@ -515,8 +515,22 @@ void TInsertGesture::Step(TShiftState, int x, int y, TCursor& cursor) {
 void TInsertGesture::Finish(bool cancel, int x, int y) {
     const std::string id = control_ ? control_->GetDControlID() : std::string();
     bool placed = false;
-    {
-        ScopeExit always([&] {
+    RunThenClose(
+        [&] {
+            if (control_ && Drawn()) {
+                fill(dmErase, lastDragPoint_.X, lastDragPoint_.Y);
+                control_->UpdateInsert(info_);
+            }
+            if (!cancel && control_) {
+                fill(dmApply, x, y);
+                control_->UpdateInsert(info_);
+                if (control_) {
+                    place();
+                    placed = true;
+                }
+            }
+        },
+        [&] {
             lastDragPoint_ = NoDragPoint;
             freeControl();
             diagram_.KeepInBounds();
@@ -524,19 +538,6 @@ void TInsertGesture::Finish(bool cancel, int x, int y) {
             diagram_.Redraw();
             restoreCursor(diagram_);
         });
-        if (control_ && Drawn()) {
-            fill(dmErase, lastDragPoint_.X, lastDragPoint_.Y);
-            control_->UpdateInsert(info_);
-        }
-        if (!cancel && control_) {
-            fill(dmApply, x, y);
-            control_->UpdateInsert(info_);
-            if (control_) {
-                place();
-                placed = true;
-            }
-        }
-    }
     if (placed && keepInserting_ && !id.empty()) diagram_.BeginInsert(id, true);
 }
 
@@ -609,24 +610,27 @@ bool TPointInsertGesture::Release(int x, int y) {
 }
 
 void TPointInsertGesture::Finish(bool cancel, int x, int y) {
-    ScopeExit always([&] {
-        lastDragPoint_ = NoDragPoint;
-        freeControl();
-        diagram_.UpdateScrollRange();
-        diagram_.Redraw();
-        restoreCursor(diagram_);
-    });
-    if (control_ && Drawn()) {
-        fill(dmErase, lastDragPoint_.X, lastDragPoint_.Y);
-        control_->UpdatePointInsert(info_);
-    }
-    // A shape needs two distinct points; fewer is no shape at all.
-    std::vector<TPoint> distinct = points_;
-    std::sort(distinct.begin(), distinct.end(),
-              [](TPoint a, TPoint b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    if (cancel || !control_ || distinct.size() < 2) return;
-    fill(dmFinishPoints, x, y);
-    control_->UpdatePointInsert(info_);
-    if (control_) place();
+    RunThenClose(
+        [&] {
+            if (control_ && Drawn()) {
+                fill(dmErase, lastDragPoint_.X, lastDragPoint_.Y);
+                control_->UpdatePointInsert(info_);
+            }
+            // A shape needs two distinct points; fewer is no shape at all.
+            std::vector<TPoint> distinct = points_;
+            std::sort(distinct.begin(), distinct.end(),
+                      [](TPoint a, TPoint b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            if (cancel || !control_ || distinct.size() < 2) return;
+            fill(dmFinishPoints, x, y);
+            control_->UpdatePointInsert(info_);
+            if (control_) place();
+        },
+        [&] {
+            lastDragPoint_ = NoDragPoint;
+            freeControl();
+            diagram_.UpdateScrollRange();
+            diagram_.Redraw();
+            restoreCursor(diagram_);
+        });
 }

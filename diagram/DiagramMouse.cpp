@@ -7,9 +7,9 @@
 #include "diagram/DiagramBlock.h"
 #include "diagram/DiagramFurniture.h"
 #include "diagram/DiagramGestures.h"
-#include "diagram/GroupBlock.h"
 #include "diagram/DiagramRegistry.h"
 #include "diagram/DiagramRulers.h"
+#include "diagram/GroupBlock.h"
 #include "platform/ScopeExit.h"
 #include "platform/Screen.h"
 
@@ -217,13 +217,13 @@ void TDiagram::pressIdle(TMouseButton button, TShiftState shift, int x, int y) {
         action = Action::RubberBand;
     }
 
+    // The handlers told that the selection changes, or of a control
+    // unselected, may free the control pressed.
     const auto selectOnly = [&] {
-        {
-            BeginSelectionChange();
-            ScopeExit close([this] { EndSelectionChange(); });
-            if (!c->IsSelected()) UnselectAll();
-            c->SetSelected(true);
-        }
+        changeSelection([&] {
+            if (alive(c) && !c->IsSelected()) UnselectAll();
+            if (alive(c)) c->SetSelected(true);
+        });
         // What the selection changed is painted now; where it changed
         // nothing the window keeps what it shows.
         Update();
@@ -231,11 +231,9 @@ void TDiagram::pressIdle(TMouseButton button, TShiftState shift, int x, int y) {
     switch (action) {
     case Action::SelectAndMove:
         if (shift.Contains(ssShift)) {
-            {
-                BeginSelectionChange();
-                ScopeExit close([this] { EndSelectionChange(); });
-                c->SetSelected(!c->IsSelected());
-            }
+            changeSelection([&] {
+                if (alive(c)) c->SetSelected(!c->IsSelected());
+            });
             Update();
             break;
         }

@@ -120,7 +120,13 @@ void TDiagram::LoadFromStream(TStream& stream, bool textForm) {
     // Clear left the rulers at the zoom of the page before it, which a page
     // at that same factor does not change: they take this page's now.
     zoomRulers();
-    read.Commit();
+    // What hangs on the controls read follows once they are all loaded, in
+    // one round: a handler it tells may free one of them, which then no
+    // longer runs its own loading.
+    std::vector<TDiagramControl*> held;
+    for (TComponent* c : read.Built())
+        if (auto* control = dynamic_cast<TDiagramControl*>(c)) held.push_back(control);
+    changeStep_.Hold(std::move(held), [&] { read.Commit(); });
 }
 
 void TDiagram::SaveToFile(const std::string& fileName) {

@@ -168,17 +168,37 @@ TDControlList::TDControlList(TPersistent* owner, const TClass& itemClass)
 TDControlList::~TDControlList() = default;
 
 TDControlListItem* TDControlList::AddDControl(TDiagramControl* control) {
-    // The list is told it changed once the item holds the control.
-    BeginUpdate();
-    ScopeExit end([this] { EndUpdate(); });
-    auto* item = static_cast<TDControlListItem*>(Add());
-    try {
-        item->SetDControl(control);
-    } catch (...) {
-        Delete(item->Index());
-        throw;
+    // A handler told of the joining may free the owner, and this list with
+    // it, or the control, and its item with it: the item is looked for
+    // again by its number, which is never given twice.
+    TFreeWatch watch;
+    auto* owner = dynamic_cast<TComponent*>(GetOwner());
+    watch.Watch(owner);
+    const auto freed = [&] { return owner && watch.Freed(owner); };
+    const auto find = [this](int id) -> TDControlListItem* {
+        // Still the last one, unless a handler changed the list.
+        if (Count() > 0 && GetItem(Count() - 1)->ID() == id) return GetItem(Count() - 1);
+        return static_cast<TDControlListItem*>(FindItemID(id));
+    };
+    int id = 0;
+    {
+        // The list is told it changed once the item holds the control; what
+        // that tells may free the owner too.
+        BeginUpdate();
+        ScopeExit end([&] {
+            if (!freed()) EndUpdate();
+        });
+        auto* item = static_cast<TDControlListItem*>(Add());
+        id = item->ID();
+        try {
+            item->SetDControl(control);
+        } catch (...) {
+            if (!freed())
+                if (TDControlListItem* left = find(id)) Delete(left->Index());
+            throw;
+        }
     }
-    return item;
+    return freed() ? nullptr : find(id);
 }
 
 TDControlListItem* TDControlList::FindItem(const TDiagramControl* control) const {
@@ -566,10 +586,20 @@ void TBaseGroupBlock::UpdateHandleDrag(THandleDragInfo& info) {
     }
     d->BeginUpdate();
     ScopeExit end([d] { d->EndUpdate(); });
-    // A line end keeps its anchor only when what it hangs on goes along.
+    // A line end keeps its anchor only when what it hangs on goes along. A
+    // handler told an end let go may free the group, lines still to come,
+    // or everything: what was freed, or left the canvas, is passed over.
+    std::vector<TDiagramControl*> lines;
     for (TDiagramControl* m : members_->Controls())
-        if (dynamic_cast<TCustomDiagramLine*>(m)) m->TDiagramControl::DetachUnselectedAnchors();
-    TCustomDiagramBlock::UpdateHandleDrag(info);
+        if (dynamic_cast<TCustomDiagramLine*>(m)) lines.push_back(m);
+    TFreeWatch watch{this};
+    for (TDiagramControl* l : lines)
+        watch.Watch(l);
+    for (TDiagramControl* l : lines) {
+        if (watch.Freed(this)) return;
+        if (!watch.Freed(l) && l->Diagram() == d) l->TDiagramControl::DetachUnselectedAnchors();
+    }
+    if (!watch.Freed(this)) TCustomDiagramBlock::UpdateHandleDrag(info);
 }
 
 // --- TGroupBlock ---------------------------------------------------------------
@@ -615,8 +645,9 @@ void TGroupBlock::MemberAdded(TDiagramControl* control) {
         boundsPending_ = true;
     else
         UpdateGroupBounds();
-    control->JoinGroup(this);
     listChanged_ = true;
+    // Last: a handler told of the joining may free the group.
+    control->JoinGroup(this);
 }
 
 void TGroupBlock::MembersRead() {

@@ -38,6 +38,8 @@ public:
     explicit TDControlList(TPersistent* owner = nullptr,
                            const TClass& itemClass = TDControlListItem::StaticClass());
     ~TDControlList() override;
+    // The new item; null when a handler told of the joining freed the
+    // control, took it out again, or freed the list's owner.
     TDControlListItem* AddDControl(TDiagramControl* control);
     TDControlListItem* GetItem(int index) const { return ItemAs<TDControlListItem>(index); }
     TDControlListItem* FindItem(const TDiagramControl* control) const;

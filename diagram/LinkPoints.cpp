@@ -31,6 +31,20 @@ TLinkPoint* pointOf(TDiagramControl* element, int index) {
     return element->LinkPoints()->Items(index);
 }
 
+// Tells element of a change to one of its points. What hangs on it follows
+// once its notification method is over, not inside it: a handler told as
+// it follows may free the element, which then runs none of its own code
+// (nor an override's) after the base's. One waiting to be freed passes
+// nothing on.
+template <class F> void tellHeld(TDiagramControl* element, const F& tell) {
+    TDiagram* d = element->Diagram();
+    if (!d || elementDestroying(element) || d->AwaitsDeletion(element)) {
+        tell();
+        return;
+    }
+    d->ChangeStep().Hold({element}, tell);
+}
+
 } // namespace
 
 const TClass& TLinkPoint::StaticClass() {
@@ -198,7 +212,7 @@ void TLinkPoint::anchorChanged(TDiagramControl* left, TDiagramControl* joined,
     if (left) say([&] { left->announceLinkRemoved(this); });
     if (joined && !gone(e) && !gone(joined)) say([&] { joined->announceLinkAdded(this); });
     if (e && !gone(e) && !(unlessDestroying && elementDestroying(e)))
-        say([&] { e->AnchorChanged(this); });
+        say([&] { tellHeld(e, [&] { e->AnchorChanged(this); }); });
     if (d && !gone(e) && e->Diagram() == d && d->ChangeStep().ModifiedCount() == said)
         say([&] { d->PageChanged(); });
     if (first) std::rethrow_exception(first);
@@ -207,7 +221,7 @@ void TLinkPoint::anchorChanged(TDiagramControl* left, TDiagramControl* joined,
 void TLinkPoint::AnchorMoved(int action) {
     TDiagramControl* e = DControl();
     if (action == 0) {
-        if (e) e->AnchorUpdated(this, 0);
+        if (e) tellHeld(e, [&] { e->AnchorUpdated(this, 0); });
     } else if (action == 1) {
         // Let go whatever a handler told of it does: it ends on no anchor,
         // unless a handler freed it.
@@ -224,7 +238,7 @@ void TLinkPoint::AnchorMoved(int action) {
         step([this] { SetAnchor(nullptr); });
         step([this] { SetAnchorIndex(-1); });
         step([this, e] {
-            if (e) e->AnchorUpdated(this, 1);
+            if (e) tellHeld(e, [&] { e->AnchorUpdated(this, 1); });
         });
         if (first) std::rethrow_exception(first);
     }

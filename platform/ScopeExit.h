@@ -30,6 +30,28 @@ private:
     bool armed_ = true;
 };
 
+// Runs body, then close by an ordinary call on every way out of body: a
+// close that tells handlers ends its operation at one point, never from a
+// destructor, and what it throws reaches the caller. The first exception
+// goes on; one that close throws after body threw is dropped.
+template <class Body, class Close> void RunThenClose(Body&& body, Close&& close) {
+    std::exception_ptr first;
+    try {
+        body();
+    } catch (...) {
+        first = std::current_exception();
+    }
+    if (!first) {
+        close();
+        return;
+    }
+    try {
+        close();
+    } catch (...) {
+    }
+    std::rethrow_exception(first);
+}
+
 // Sets a value for the scope and puts the old one back on every way out.
 template <class T> class TemporaryChange {
 public:

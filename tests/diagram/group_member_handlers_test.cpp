@@ -1,17 +1,18 @@
-// Hooks that run while a group places its members or while what hangs on
-// moved controls follows: a member block's AfterBoundsChanged and
-// AngleChanged, a line's AnchorUpdated and the canvas's OnModified. The page
-// holds a group inside a group, lines inside them, a member line anchored
-// out of its group, a line from outside anchored into it and a join with a
-// line on that line's end. A group is resized, turned or freed by code, the
-// page is pasted, or a block is moved by key; at its first call a hook frees its
-// sender, another control, the selection or everything, clears the page,
-// deletes the selection, pastes, moves another block or throws. Whatever it
-// frees, nothing reads it afterwards (the sanitizer build,
-// scripts/test-sanitizers, stops at such a use); what it throws reaches the
-// caller; and once the operation is over every anchored end sits on its
-// anchor, every group frames its members, the last Modified saw the page as
-// it stays, and the page reads back as saved.
+// Hooks that run while a group places or takes its members or while what
+// hangs on moved controls follows: a member block's AfterBoundsChanged and
+// AngleChanged, a line's AnchorUpdated and AnchorChanged and the canvas's
+// OnModified and OnSelectionChanging. The page holds a group inside a
+// group, lines inside them, a member line anchored out of its group, a line
+// from outside anchored into it and a join with a line on that line's end.
+// A group is resized, turned, freed or given a block by code or resized by
+// its handle, the page is pasted, or a block is moved by key; at its first
+// call a hook frees its sender, another control, the selection or
+// everything, clears the page, deletes the selection, pastes, moves another
+// block or throws. Whatever it frees, nothing reads it afterwards (the
+// sanitizer build, scripts/test-sanitizers, stops at such a use); what it
+// throws reaches the caller; and once the operation is over every anchored
+// end sits on its anchor, every group frames its members, the last Modified
+// saw the page as it stays, and the page reads back as saved.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "PageChecks.h"
+#include "CanvasMouse.h"
 #include "LineFixtures.h"
 #include "diagram/LineJoin.h"
 #include "platform/Bitmap.h"
@@ -34,8 +36,15 @@
 
 namespace {
 
-enum class TOp { ResizeGroup, TurnGroup, Paste, KeyMove, FreeGroup };
-enum class THook { Modified, AfterBoundsChanged, AngleChanged, AnchorUpdated };
+enum class TOp { ResizeGroup, TurnGroup, Paste, KeyMove, FreeGroup, JoinGroup, DragGroupHandle };
+enum class THook {
+    Modified,
+    AfterBoundsChanged,
+    AngleChanged,
+    AnchorUpdated,
+    SelectionChanging,
+    AnchorChanged
+};
 enum class TAct {
     None,
     FreeSender,
@@ -50,11 +59,13 @@ enum class TAct {
 };
 
 const char* Name(TOp o) {
-    const char* names[] = {"ResizeGroup", "TurnGroup", "Paste", "KeyMove", "FreeGroup"};
+    const char* names[] = {"ResizeGroup", "TurnGroup", "Paste",          "KeyMove",
+                           "FreeGroup",   "JoinGroup", "DragGroupHandle"};
     return names[int(o)];
 }
 const char* Name(THook h) {
-    const char* names[] = {"Modified", "AfterBoundsChanged", "AngleChanged", "AnchorUpdated"};
+    const char* names[] = {"Modified",      "AfterBoundsChanged", "AngleChanged",
+                           "AnchorUpdated", "SelectionChanging",  "AnchorChanged"};
     return names[int(h)];
 }
 const char* Name(TAct a) {
@@ -92,6 +103,7 @@ public:
     const char* ClassName() const override { return "THostileLine"; }
     const TClass* ClassType() const override { return &StaticClass(); }
     void AnchorUpdated(TLinkPoint* point, int action) override;
+    void AnchorChanged(TLinkPoint* point) override;
 };
 
 struct THostileForm : TTestForm {
@@ -205,6 +217,11 @@ void THostileLine::AnchorUpdated(TLinkPoint* point, int action) {
         f->fire(THook::AnchorUpdated, this, anchor ? anchor->DControl() : nullptr);
 }
 
+void THostileLine::AnchorChanged(TLinkPoint* point) {
+    TDiagramLine::AnchorChanged(point);
+    if (THostileForm* f = FormOf(this)) f->fire(THook::AnchorChanged, this);
+}
+
 struct TCase {
     TOp op;
     THook hook;
@@ -250,13 +267,17 @@ std::vector<TCase> AllCases() {
         {TOp::Paste, {THook::Modified, THook::AfterBoundsChanged, THook::AnchorUpdated}},
         {TOp::KeyMove, {THook::Modified, THook::AfterBoundsChanged, THook::AnchorUpdated}},
         {TOp::FreeGroup, {THook::Modified}},
+        {TOp::JoinGroup, {THook::Modified, THook::SelectionChanging}},
+        {TOp::DragGroupHandle, {THook::Modified, THook::AnchorChanged}},
     };
     std::vector<TCase> cases;
     for (const auto& [op, hooks] : fired)
         for (THook h : hooks)
             for (int a = 0; a <= int(TAct::Throw); ++a) {
-                // Modified names no sender.
-                if (h == THook::Modified && TAct(a) == TAct::FreeSender) continue;
+                // The canvas's events name no sender.
+                if ((h == THook::Modified || h == THook::SelectionChanging) &&
+                    TAct(a) == TAct::FreeSender)
+                    continue;
                 cases.push_back({op, h, TAct(a)});
             }
     return cases;
@@ -338,10 +359,12 @@ struct GroupHandlerCase : ::testing::TestWithParam<TCase> {
     }
     void hook() {
         d.OnModified = [this](TObject*) { f.modified(); };
+        d.OnSelectionChanging = [this](TObject*) { f.fire(THook::SelectionChanging, nullptr); };
     }
     void unhook() {
         f.armed = false;
         d.OnModified = nullptr;
+        d.OnSelectionChanging = nullptr;
     }
 
     // Selects what the operation and a hook that deletes or frees the
@@ -356,10 +379,14 @@ struct GroupHandlerCase : ::testing::TestWithParam<TCase> {
             inner->SetSelected(true);
             a->SetSelected(true);
             break;
+        case TOp::DragGroupHandle:
+            outer->SetSelected(true);
+            break;
         case TOp::Paste:
             break;
         case TOp::KeyMove:
         case TOp::FreeGroup:
+        case TOp::JoinGroup:
             a->SetSelected(true);
             break;
         }
@@ -386,6 +413,28 @@ struct GroupHandlerCase : ::testing::TestWithParam<TCase> {
                 break;
             case TOp::FreeGroup:
                 d.FreeDControl(inner);
+                break;
+            case TOp::DragGroupHandle: {
+                // The outer group's lowest right handle, outward: the line
+                // from B3 out to A, which stays, lets go of it as the drag
+                // is applied.
+                TStretchHandle* corner = nullptr;
+                TPoint p, at;
+                for (int i = 0; i < outer->Handles()->Count(); ++i) {
+                    outer->Handles()->Items(i)->GetPosition(p);
+                    if (!corner || p.X + p.Y > at.X + at.Y) {
+                        corner = outer->Handles()->Items(i);
+                        at = p;
+                    }
+                }
+                const TPoint c = d.CanvasToClient(at);
+                MouseDrag(w, QPoint(c.X, c.Y), QPoint(c.X + 30, c.Y + 20));
+                break;
+            }
+            case TOp::JoinGroup:
+                // The joining selects the group with its members: the
+                // handlers told so may free the group as it takes A.
+                outer->Members()->AddDControl(a);
                 break;
             }
         } catch (const THookThrew&) {

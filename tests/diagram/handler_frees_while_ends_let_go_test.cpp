@@ -5,9 +5,12 @@
 // joining. Nothing freed is read afterwards (the sanitizer build,
 // scripts/test-sanitizers, stops at such a use), and the page goes on
 // whole: what is left hangs on nothing freed, saves, reads back and clears.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -308,5 +311,134 @@ TEST(HandlerFreesWhileEndsLetGo, ABlockFreedAsTheLinesOnItFollowItsTurnIsReadNoM
             EXPECT_EQ(l->SourceLinkPoint()->AnchorLink(), nullptr);
         }
         ExpectPageGoesOn(page.d);
+    }
+}
+
+namespace {
+
+// What a line's handler throws.
+struct TLineHandlerThrew : std::runtime_error {
+    TLineHandlerThrew() : std::runtime_error("le gestionnaire de la ligne a levé une exception") {}
+};
+
+// A form whose lines of the kind below, also those a read or a paste makes,
+// hand it what they are told: that they followed their anchor, or that
+// their anchor changed. Each hook runs once.
+struct TToldForm : TTestForm {
+    using THook = std::function<void(TDiagramControl* line, TDiagramControl* anchor)>;
+    THook followed, changed;
+};
+
+// Told, the line runs the inherited method first, then its form's hook with
+// the element its end hangs on, as an override reads its point after the
+// inherited method.
+class TToldLine : public TDiagramLine {
+public:
+    static const TClass& StaticClass() {
+        static const TClass c =
+            DescribeClass<TToldLine>("TToldLine", &TDiagramLine::StaticClass(), [](auto&) {});
+        return c;
+    }
+    const char* ClassName() const override { return "TToldLine"; }
+    const TClass* ClassType() const override { return &StaticClass(); }
+    void AnchorChanged(TLinkPoint* point) override {
+        TDiagramLine::AnchorChanged(point);
+        tell(&TToldForm::changed, point);
+    }
+    void AnchorUpdated(TLinkPoint* point, int action) override {
+        TDiagramLine::AnchorUpdated(point, action);
+        if (action == 0) tell(&TToldForm::followed, point);
+    }
+
+private:
+    void tell(TToldForm::THook TToldForm::*hook, TLinkPoint* point) {
+        TLinkPoint* anchor = point ? point->AnchorLink() : nullptr;
+        auto* form = dynamic_cast<TToldForm*>(Owner());
+        if (!form || !(form->*hook)) return;
+        const auto run = std::exchange(form->*hook, nullptr);
+        run(this, anchor ? anchor->DControl() : nullptr);
+    }
+};
+
+// A block, and a line whose source hangs on its right side.
+struct TLineOnBlock {
+    TToldForm form;
+    TDiagram& d = *form.diagram;
+    TDiagramBlock* block = AddLinkedBlock(form, Rect(40, 40, 140, 100));
+    TToldLine* line = AddLine<TToldLine>(form, Point(140, 70), Point(300, 70));
+
+    TLineOnBlock() { line->SourceLinkPoint()->AnchorTo(block->LinkPoints()->Items(1)); }
+};
+
+} // namespace
+
+// A line's hook, told as the line follows its anchor or as its anchor is
+// set, frees what the operation under way still holds: the block being
+// read, the line being pasted, the line being laid out as the one it hangs
+// on goes, or the whole page, then throws. The operation reads nothing
+// freed, what the hook threw reaches the caller, and the page goes on.
+TEST(HandlerFreesWhileEndsLetGo, ALineToldAsItFollowsFreesWhatTheOperationHolds) {
+    if (!GetClass("TToldLine")) RegisterClass(TToldLine::StaticClass());
+    const struct Case {
+        const char* name;
+        std::function<void(TLineOnBlock&)> run;
+        bool throws = false;
+    } cases[] = {
+        {"the page read back, the line frees the block it hangs on",
+         [](auto& p) {
+             // Read onto an empty canvas: only what is read is told.
+             const std::string text = SaveText(p.d);
+             p.d.Clear();
+             p.form.followed = [&p](TDiagramControl*, TDiagramControl* anchor) {
+                 p.d.FreeDControl(anchor);
+             };
+             LoadText(p.d, text);
+         }},
+        {"the line pasted without the block it hangs on, moved since the copy, frees itself",
+         [](auto& p) {
+             p.d.UnselectAll();
+             p.line->SetSelected(true);
+             p.d.CopyToClipboard();
+             p.block->SetTop(p.block->Top() + 30);
+             p.form.followed = [&p](TDiagramControl* line, TDiagramControl*) {
+                 p.d.FreeDControl(line);
+             };
+             p.d.PasteFromClipboard();
+         }},
+        {"a line freed, the line behind the one it lets go frees that one",
+         [](auto& p) {
+             auto* middle = AddLine<TToldLine>(p.form, Point(300, 70), Point(400, 150));
+             middle->SourceLinkPoint()->AnchorTo(p.line->TargetLinkPoint());
+             auto* behind = AddLine<TToldLine>(p.form, Point(400, 150), Point(500, 150));
+             behind->SourceLinkPoint()->AnchorTo(middle->TargetLinkPoint());
+             p.form.followed = [&p](TDiagramControl*, TDiagramControl* anchor) {
+                 p.d.FreeDControl(anchor);
+             };
+             p.d.FreeDControl(p.line);
+         }},
+        {"the page pasted, the line told its anchor clears the page and throws",
+         [](auto& p) {
+             p.d.SelectAll();
+             p.d.CopyToClipboard();
+             p.form.changed = [&p](TDiagramControl*, TDiagramControl*) {
+                 p.d.Clear();
+                 throw TLineHandlerThrew();
+             };
+             p.d.PasteFromClipboard();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOnBlock page;
+        if (c.throws) {
+            EXPECT_THROW(c.run(page), TLineHandlerThrew);
+        } else {
+            EXPECT_NO_THROW(c.run(page));
+        }
+        EXPECT_FALSE(page.form.followed || page.form.changed) << "the hook ran";
+        ASSERT_TRUE(ListsOnlyItsOwn(page.d));
+        ExpectPageGoesOn(page.d);
+        QGuiApplication::clipboard()->clear();
     }
 }

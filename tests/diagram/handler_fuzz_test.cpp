@@ -59,8 +59,6 @@ const std::map<unsigned, const char*> OpenSeeds = {
          "for each, and the test saves the whole page (0.9 MB) at every Modified"},
     {21, "anchors: a Bezier nudged alone by key after KeepInBounds, both ends a unit off "
          "anchors that moved in the step"},
-    {58, "crash: OnSelectionChanging frees everything while a group made by code takes a "
-         "member: TDControlList::AddDControl ends its update on the freed group's list"},
 };
 
 // Whether q fails with the same cause as o.

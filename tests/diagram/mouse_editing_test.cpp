@@ -5,6 +5,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "CanvasMouse.h"
 #include "DiagramFixtures.h"
 #include "LineFixtures.h"
@@ -302,6 +305,51 @@ TEST_F(MouseEditing, ShiftClickTogglesAndRightClickSelectsWithoutMoving) {
     release(QPoint(30, 30), {}, Qt::RightButton);
     EXPECT_TRUE(a->IsSelected());
     EXPECT_FALSE(b->IsSelected());
+}
+
+TEST_F(MouseEditing, ASelectionChangeWhoseOpeningHandlerThrowsIsClosedAllTheSame) {
+    TDiagramBlock* a = block(Rect(100, 100, 200, 200));
+    block(Rect(300, 100, 400, 200));
+    struct TCase {
+        const char* change;
+        bool selectedBefore;
+        std::function<void()> run;
+    };
+    const TCase cases[] = {
+        {"press on a block", false,
+         [&] {
+             press(QPoint(150, 150));
+             release(QPoint(150, 150));
+         }},
+        {"Shift+click on a block", true,
+         [&] { QTest::mouseClick(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(150, 150)); }},
+        {"unselect all", true, [&] { d.UnselectAll(); }},
+        {"select all", false, [&] { d.SelectAll(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.change);
+        d.UnselectAll();
+        a->SetSelected(c.selectedBefore);
+        std::vector<std::string> told;
+        bool thrown = false;
+        d.OnSelectionChanging = [&](TObject*) {
+            told.push_back("SelectionChanging");
+            if (!std::exchange(thrown, true)) throw Exception("refusé");
+        };
+        d.OnSelectionChanged = [&](TObject*) { told.push_back("SelectionChanged"); };
+        errors.clear();
+        try {
+            c.run();
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+        }
+        EXPECT_EQ(errors, (std::vector<std::string>{"refusé"}));
+        // The next change is told as well: the first did not stay open.
+        d.SelectAll();
+        EXPECT_EQ(told, (std::vector<std::string>{"SelectionChanging", "SelectionChanged",
+                                                  "SelectionChanging", "SelectionChanged"}));
+        d.OnSelectionChanging = d.OnSelectionChanged = nullptr;
+    }
 }
 
 TEST_F(MouseEditing, APressOnTheFirstRowOrColumnEditsNothing) {
