@@ -199,6 +199,7 @@ void TDiagramControl::SetLayer(int32_t value) {
 void TDiagramControl::SetAngle(double value) {
     if (value == angle_) return;
     if (!std::isfinite(value)) throw EConvertError("Angle incorrect");
+    if (!KeepsAngle()) return;
     double old = angle_;
     // fmod gives the same result as stepping by 360 for ordinary values and
     // cannot loop on huge ones.

@@ -81,8 +81,11 @@ class TDiagramControl : public TComponent {
     // --- other state
     double Angle() const { return angle_; }
     // Stored normalised to [0, 360). Non-finite angles are refused with
-    // EConvertError: nothing sensible turns by them.
+    // EConvertError: nothing sensible turns by them. An element that keeps
+    // no angle of its own stays unturned.
     void SetAngle(double value);
+    // Whether the element has an angle of its own, kept with the page.
+    virtual bool KeepsAngle() const { return true; }
     TFont* Font() const { return font_.get(); }
     void SetFont(const TFont* value) { font_->Assign(value); }
     bool DiagramFont() const { return diagramFont_; }

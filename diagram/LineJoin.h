@@ -19,6 +19,10 @@ class TDiagramLineJoin : public TCustomDiagramBlock {
     // Where the anchor's link point stood when last taken as the reference.
     TPoint AnchorPosition() const { return anchorPosition_; }
 
+    // A point where lines meet: turned it would stand the same, and a page
+    // keeps no angle for it, so a turn by code would not read back.
+    bool KeepsAngle() const override { return false; }
+
     void AnchorChanged(TLinkPoint* linkPoint) override;
     void AnchorUpdated(TLinkPoint* linkPoint, int action) override;
 

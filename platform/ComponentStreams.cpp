@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -46,9 +48,11 @@ public:
             ApplyProps(root_, tree.Props);
         }
         ReadChildren(root_, tree.Children);
-        resolveReferences();
+        std::exception_ptr first;
+        resolveReferences(first);
         for (TComponent* c : loaded_)
-            c->Loaded();
+            attempt([c] { c->Loaded(); }, first);
+        if (first) std::rethrow_exception(first);
     }
 
     // Staged reading: the children are built under a private owner and
@@ -117,9 +121,15 @@ public:
             };
             watch.Watch(loaded_[i]);
         }
-        resolveReferences();
+        // A handler that throws as a reference is set, or as a component
+        // hears it is loaded, cuts short neither the references after it
+        // nor the others' Loaded: the first exception reaches the caller
+        // once every component read is whole.
+        std::exception_ptr first;
+        resolveReferences(first);
         for (size_t i = 0; i < loaded_.size(); ++i)
-            if (TComponent* c = loaded_[i]) c->Loaded();
+            if (TComponent* c = loaded_[i]) attempt([c] { c->Loaded(); }, first);
+        if (first) std::rethrow_exception(first);
     }
 
 private:
@@ -131,7 +141,15 @@ private:
     // run is over (a group is then measured once, not at every member). A
     // handler told as one is set may free components read here: what they
     // hold is passed over, and a collection freed so hears nothing.
-    void resolveReferences() {
+    static void attempt(const std::function<void()>& step, std::exception_ptr& first) {
+        try {
+            step();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+
+    void resolveReferences(std::exception_ptr& first) {
         const auto collectionOf = [](TPersistent* o) {
             auto* item = dynamic_cast<TCollectionItem*>(o);
             return item ? item->Collection() : nullptr;
@@ -144,13 +162,18 @@ private:
             const TFixup& f = fixups_[i];
             if (freed(f)) continue;
             TCollection* c = collectionOf(f.Object);
-            SetComponentProp(*f.Object, *f.Prop, ResolveComponentReference(&root_, f.Reference));
+            attempt(
+                [&] {
+                    SetComponentProp(*f.Object, *f.Prop,
+                                     ResolveComponentReference(&root_, f.Reference));
+                },
+                first);
             if (!c || freed(f)) continue;
             // The items of one collection share its holder: a run goes on
             // only while the holder lives.
             if (i + 1 == fixups_.size() || freed(fixups_[i + 1]) ||
                 collectionOf(fixups_[i + 1].Object) != c)
-                c->ReferencesRead();
+                attempt([c] { c->ReferencesRead(); }, first);
         }
     }
 

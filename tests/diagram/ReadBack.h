@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DiagramFixtures.h"
+#include "diagram/CurveLines.h"
 
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
@@ -40,11 +41,21 @@ inline bool CellEdge(const std::string& line, std::string& key, int& value) {
 // doubles; a document keeps 15 significant digits of a number, too few for
 // such a value, so the handles read back lie a hair off it, and the text
 // cell laid along the path from them can round to the next unit. Only that
-// is let pass: an edge of a curve's text cell one unit apart.
+// is let pass: an edge of a curve's text cell one unit apart. A curve is
+// known by its class, so a kind of curve that only adds hooks counts too.
+inline bool IsCurveObject(const std::string& object) {
+    const size_t colon = object.rfind(": ");
+    if (colon == std::string::npos) return false;
+    const size_t from = colon + 2;
+    const size_t to = object.find_first_of(" \r\n", from);
+    const TClass* cls = GetClass(object.substr(from, to == std::string::npos ? to : to - from));
+    return cls && (cls->InheritsFrom(TDiagramBezier::StaticClass()) ||
+                   cls->InheritsFrom(TDiagramArc::StaticClass()));
+}
+
 inline bool CurveCellRoundedApart(const std::string& object, bool inCells, const std::string& x,
                                   const std::string& y) {
-    const bool curve = object.find(": TDiagramBezier") != std::string::npos ||
-                       object.find(": TDiagramArc") != std::string::npos;
+    const bool curve = IsCurveObject(object);
     std::string kx, ky;
     int vx = 0, vy = 0;
     return curve && inCells && CellEdge(x, kx, vx) && CellEdge(y, ky, vy) && kx == ky &&

@@ -531,3 +531,52 @@ INSTANTIATE_TEST_SUITE_P(GroupHandlers, GroupHandlerCase, ::testing::ValuesIn(Al
                              return std::string(Name(info.param.op)) + "_" + Name(info.param.hook) +
                                     "_" + Name(info.param.act);
                          });
+
+// The canvas's OnLinkAdded throws as a page is read, at the first link set
+// or at every one: the read still sets every reference after it and tells
+// every control it is loaded, so each group frames its members and the
+// page stands as saved; what the handler threw reaches the caller.
+TEST(GroupHandlers, AReadWhoseOnLinkAddedThrowsLeavesEveryGroupRoundItsMembers) {
+    for (bool everyLink : {false, true}) {
+        SCOPED_TRACE(everyLink ? "throws at every link" : "throws at the first link");
+        TTestForm f;
+        TDiagram& d = *f.diagram;
+        auto* a = AddLinkedBlock(f, Rect(40, 40, 100, 100));
+        auto* b1 = AddLinkedBlock(f, Rect(200, 40, 260, 100));
+        auto* b2 = AddLinkedBlock(f, Rect(340, 200, 400, 260));
+        auto* between = AddLine<TDiagramLine>(f, Point(260, 70), Point(340, 230));
+        between->SourceLinkPoint()->AnchorTo(b1->LinkPoints()->Items(1));
+        between->TargetLinkPoint()->AnchorTo(b2->LinkPoints()->Items(0));
+        auto* into = AddLine<TDiagramLine>(f, Point(100, 70), Point(200, 70));
+        into->SourceLinkPoint()->AnchorTo(a->LinkPoints()->Items(1));
+        into->TargetLinkPoint()->AnchorTo(b1->LinkPoints()->Items(0));
+        TGroupBlock* inner = AddGroup(d, {b1, b2, between});
+        AddGroup(d, {inner, a});
+        const std::string innerName = inner->Name();
+        const std::string saved = SaveText(d);
+
+        int calls = 0;
+        d.OnLinkAdded = [&](TObject*, TDiagramControl*, TCustomDiagramLine*, TLinkPoint*) {
+            if (calls++ == 0 || everyLink) throw THookThrew();
+        };
+        EXPECT_THROW(LoadText(d, saved), THookThrew);
+        d.OnLinkAdded = nullptr;
+        ASSERT_GT(calls, 1) << "the links after the one that threw are set";
+
+        int groups = 0;
+        for (int i = 0; i < d.DControlCount(); ++i) {
+            TDiagramControl* c = d.GetDControl(i);
+            EXPECT_FALSE(c->ComponentState().Contains(csLoading)) << c->Name() << " still loading";
+            auto* g = dynamic_cast<TGroupBlock*>(c);
+            if (!g) continue;
+            ++groups;
+            EXPECT_EQ(g->Members()->Controls().size(), 2u + (g->Name() == innerName))
+                << g->Name();
+            EXPECT_EQ(g->BlockRect(), CalcControlListRect(*g->Members(), false, g->Angle()))
+                << g->Name();
+        }
+        EXPECT_EQ(groups, 2);
+        ExpectEndsOnAnchors(d);
+        EXPECT_EQ(FirstDifference(saved, SaveText(d)), "");
+    }
+}

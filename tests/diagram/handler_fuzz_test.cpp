@@ -48,21 +48,15 @@ TSeedRange Seeds() {
 // FIXME: promises the engine does not keep yet on every path. The fixed run
 // passes over them (a long run chooses with HANDLER_FUZZ_IGNORE), so that
 // it still reaches the memory faults and broken lists behind them:
-// - announce: a page read back differs from the page saved (the read-back
-//   faults below, seen first as a change no Modified told);
-// - groups, read back: a group left not framing its members after a read
-//   whose OnLinkAdded throws, a group holding a join turned by code not
-//   measured again, a Bézier one unit off once read back after two shifts
-//   of the page.
-constexpr const char* OpenCauses = "announce,groups,read back";
+// - announce: a page read back differs from the page saved, seen first as
+//   a change no Modified told.
+constexpr const char* OpenCauses = "announce";
 
 // FIXME: seeds of the fixed run that still fail past the open causes, each
 // with what it shows; they run again once it is mended.
 const std::map<unsigned, const char*> OpenSeeds = {
     {40, "slow: handlers' pastes grow the page to 500 controls; Clear then says Modified once "
          "for each, and the test saves the whole page (0.9 MB) at every Modified"},
-    {16, "anchors (sanitizer build only): a read whose OnLinkAdded throws leaves a group "
-         "empty; a delete two steps later leaves an arc's end a unit off its anchor"},
     {21, "anchors: a Bezier nudged alone by key after KeepInBounds, both ends a unit off "
          "anchors that moved in the step"},
 };

@@ -17,6 +17,7 @@
 #include "LineFixtures.h"
 #include "ReadBack.h"
 #include "diagram/CurveLines.h"
+#include "diagram/LineJoin.h"
 #include "diagram/SideLine.h"
 
 namespace {
@@ -453,6 +454,73 @@ TEST(ReadBackEdits, AMemberMovedAloneByCodeIsFramedByItsGroups) {
         EXPECT_EQ(inner->BlockRect(), Framed(inner));
         EXPECT_EQ(outer->BlockRect(), Framed(outer));
         ExpectReadsBack(d);
+    }
+}
+
+// A join is a point where lines meet and a page keeps no angle for it: a
+// turn by code leaves it unturned, so its group, measured round it, stands
+// where the page read back puts it.
+TEST(ReadBackEdits, AJoinTurnedByCodeStaysUnturnedAndItsGroupsReadBack) {
+    for (double angle : {45.0, 225.0}) {
+        SCOPED_TRACE(angle);
+        TTestForm f;
+        TDiagram& d = *f.diagram;
+        auto* a = AddLinkedBlock(f, Rect(100, 100, 160, 140));
+        auto* j =
+            static_cast<TDiagramLineJoin*>(d.CreateDControl(TDiagramLineJoin::StaticClass(), ""));
+        j->SetBounds(40, 60, 20, 20);
+        j->SetDiagram(&d);
+        auto* l = AddLine<TDiagramLine>(f, Point(50, 70), Point(100, 120));
+        l->SourceLinkPoint()->AnchorTo(j->LinkPoints()->Items(0));
+        l->TargetLinkPoint()->AnchorTo(a->LinkPoints()->Items(0));
+        TGroupBlock* inner = AddGroup(d, {a, j});
+        TGroupBlock* outer = AddGroup(d, {inner, l});
+        const TRect before = inner->BlockRect();
+        j->SetAngle(angle);
+        EXPECT_EQ(j->Angle(), 0);
+        EXPECT_EQ(inner->BlockRect(), before);
+        EXPECT_EQ(outer->BlockRect(), Framed(outer));
+        ExpectReadsBack(d);
+    }
+}
+
+namespace {
+// A Bézier that only adds a hook, as the handler tests' own kinds do.
+class THookedBezier : public TDiagramBezier {
+public:
+    static const TClass& StaticClass() {
+        static const TClass c = DescribeClass<THookedBezier>(
+            "THookedBezier", &TDiagramBezier::StaticClass(), [](auto&) {});
+        return c;
+    }
+    const char* ClassName() const override { return "THookedBezier"; }
+    const TClass* ClassType() const override { return &StaticClass(); }
+};
+} // namespace
+
+// A curve's cell laid one unit apart from handles read back a hair off is
+// let pass for every kind of curve, by its class and not its class's name,
+// and for no other element.
+TEST(ReadBackEdits, ACurveCellOneUnitApartIsLetPassForEveryKindOfCurve) {
+    RegisterClass(THookedBezier::StaticClass());
+    struct {
+        const char* className;
+        bool letPass;
+    } cases[] = {{"TDiagramBezier", true},
+                 {"TDiagramArc", true},
+                 {"THookedBezier", true},
+                 {"TDiagramLine", false},
+                 {"TDiagramBlock", false}};
+    const auto page = [](const std::string& className, int left) {
+        return "object TDiagram\r\n  object Curve1: " + className +
+               "\r\n    TextCells = <\r\n      item\r\n        Left = " + std::to_string(left) +
+               "\r\n      end>\r\n  end\r\nend\r\n";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        EXPECT_EQ(FirstDifference(page(c.className, 498), page(c.className, 497)).empty(),
+                  c.letPass);
+        EXPECT_FALSE(FirstDifference(page(c.className, 498), page(c.className, 496)).empty());
     }
 }
 
