@@ -48,8 +48,10 @@ TSeedRange Seeds() {
 // FIXME: promises the engine does not keep yet on every path. The fixed run
 // passes over them (a long run chooses with HANDLER_FUZZ_IGNORE), so that
 // it still reaches the memory faults and broken lists behind them:
-// - announce: a page read back differs from the page saved, seen first as
-//   a change no Modified told.
+// - announce: a page read differs from the page saved, seen as a change no
+//   Modified told (seeds 11 12 16 18 20 21 22 46; seed 11 needs no
+//   handler: a selection moved by code past the top left, KeepInBounds,
+//   then the page saved and read).
 constexpr const char* OpenCauses = "announce";
 
 // FIXME: seeds of the fixed run that still fail past the open causes, each
@@ -57,8 +59,6 @@ constexpr const char* OpenCauses = "announce";
 const std::map<unsigned, const char*> OpenSeeds = {
     {40, "slow: handlers' pastes grow the page to 500 controls; Clear then says Modified once "
          "for each, and the test saves the whole page (0.9 MB) at every Modified"},
-    {21, "anchors: a Bezier nudged alone by key after KeepInBounds, both ends a unit off "
-         "anchors that moved in the step"},
 };
 
 // Whether q fails with the same cause as o.
