@@ -38,6 +38,13 @@ const TEnumInfo BevelCutInfo("TBevelCut", {"bvNone", "bvLowered", "bvRaised", "b
 const TEnumInfo BorderStyleInfo("TBorderStyle", {"bsNone", "bsSingle"});
 
 namespace {
+// Runs body with the redraw held back; the window is redrawn as an ordinary
+// call, also when body threw, and the first exception goes on.
+template <class Body> void withRedrawLocked(TDiagram& d, Body&& body) {
+    d.LockRedraw();
+    RunThenClose(std::forward<Body>(body), [&d] { d.UnlockRedraw(); });
+}
+
 bool isLine(const TDiagramControl* c) {
     return dynamic_cast<const TCustomDiagramLine*>(c);
 }
@@ -122,13 +129,10 @@ TDiagram::TDiagram()
     auto fontChange = Font()->OnChange;
     Font()->OnChange = [this, fontChange](TObject* sender) {
         if (fontChange) fontChange(sender);
-        LockRedraw();
-        RunThenClose(
-            [this] {
-                for (TDiagramControl* c : controls_)
-                    c->UpdateDiagramFont();
-            },
-            [this] { UnlockRedraw(); });
+        withRedrawLocked(*this, [this] {
+            for (TDiagramControl* c : controls_)
+                c->UpdateDiagramFont();
+        });
     };
     ResetDiagramState();
     undoStack_ = std::make_unique<TDiagramUndoStack>(this);
@@ -545,27 +549,23 @@ void TDiagram::Clear() {
             // The scroll range is set once, for the empty page, when the
             // step finishes: setting it at each removal, over the controls
             // left, would cost n * n for a page of n controls.
-            LockRedraw();
-            RunThenClose(
-                [&] {
-                    // The selection block refills itself from the selection when
-                    // it is next used; emptied first, it is not searched at every
-                    // removal.
-                    selectionBlock_->ReleaseMembers();
-                    // A handler that throws stops nothing: every control goes,
-                    // and those a handler adds meanwhile too. One that cannot go
-                    // now (being freed already, by the code that called us)
-                    // stays.
-                    while (controls_.Count() > 0) {
-                        const std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
-                        freeControls(all, thrown);
-                        if (std::all_of(all.begin(), all.end(), [this](TDiagramControl* c) {
-                                return controls_.Contains(c);
-                            }))
-                            break;
-                    }
-                },
-                [this] { UnlockRedraw(); });
+            withRedrawLocked(*this, [&] {
+                // The selection block refills itself from the selection when
+                // it is next used; emptied first, it is not searched at every
+                // removal.
+                selectionBlock_->ReleaseMembers();
+                // A handler that throws stops nothing: every control goes,
+                // and those a handler adds meanwhile too. One that cannot go
+                // now (being freed already, by the code that called us)
+                // stays.
+                while (controls_.Count() > 0) {
+                    const std::vector<TDiagramControl*> all(controls_.begin(), controls_.end());
+                    freeControls(all, thrown);
+                    if (std::all_of(all.begin(), all.end(),
+                                    [this](TDiagramControl* c) { return controls_.Contains(c); }))
+                        break;
+                }
+            });
             if (thrown) std::rethrow_exception(thrown);
         });
     } catch (...) {
@@ -746,8 +746,7 @@ void TDiagram::UnselectAll() {
             unselect();
             return;
         }
-        LockRedraw();
-        RunThenClose(unselect, [this] { UnlockRedraw(); });
+        withRedrawLocked(*this, unselect);
     });
 }
 
